@@ -1,0 +1,4 @@
+// carrowhub: the server-side program.
+#include "shell/startup.h"
+
+int main(int argc, char** argv) { return Startup::run(argc, argv, Edition::Kind::Hub); }

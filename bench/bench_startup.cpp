@@ -1,0 +1,121 @@
+// Start-up benchmark: process start to login window ready (without the fixed
+// splash time), login to main window ready, and CheckUserRight calls per
+// second, on SQLite and, when CARROW_TEST_PGPORT names a server, PostgreSQL.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdio>
+
+#include "database/sql.h"
+#include "platform/apppaths.h"
+#include "platform/dialogs.h"
+#include "shell/configfile.h"
+#include "shell/dbsetup.h"
+#include "shell/dm.h"
+#include "shell/frmlogin.h"
+#include "shell/frmmain.h"
+#include "shell/frmsplash.h"
+#include "shell/localconfig.h"
+#include "shell/startup.h"
+
+namespace {
+
+bool preparePg(const QString& dbName, QString* server, QString* error) {
+  const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
+  if (port == 0) return false;
+  const QString host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+  if (!DbSetup::createPgDatabase(host, port, qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres")),
+                                 qEnvironmentVariable("CARROW_TEST_PGPASSWORD"), dbName, QStringLiteral("sa"),
+                                 QStringLiteral("bench-pw"), error))
+    return false;
+  db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), dbName,
+                                        QStringLiteral("bench-pw"), QString());
+  bool ok = false;
+  {
+    if (db::openRaw(p, QStringLiteral("benchsetup"), error)) {
+      QSqlDatabase d = QSqlDatabase::database(QStringLiteral("benchsetup"), false);
+      ok = DbSetup::install(d, {}, error);
+      d.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("benchsetup"));
+  *server = host + QLatin1Char(':') + QString::number(port);
+  return ok;
+}
+
+void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
+  WriteConfigEntries(AppPaths::file(QStringLiteral("Sys.dll")),
+                     {{QStringLiteral("DBServer"), server}, {QStringLiteral("DBName"), dbName}, {QStringLiteral("PWD"), pwd}},
+                     nullptr);
+  CreateDefaultLocalConfig();
+  ResetProgramState();
+
+  QElapsedTimer t;
+  t.start();
+  TDM dm;
+  auto* splash = new TfrmSplash();
+  auto* login = new TfrmLogin();
+  if (!splash->CheckConnect()) {
+    std::printf("%s: cannot connect\n", engine);
+    return;
+  }
+  const LocalConfig cfg = ReadLocalConfig();
+  login->setUserName(cfg.userLogin);
+  delete splash;
+  login->show();
+  QApplication::processEvents();
+  const double startMs = t.nsecsElapsed() / 1e6;
+
+  // A user with grants through a role, so the enabling runs every test.
+  db::exec(Db(), QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES ('B1','b','B','',1,0)"));
+  db::exec(Db(), QStringLiteral("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('B1','0001')"));
+  db::exec(Db(), QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) SELECT '0001',cACode,2,2 FROM tAuth"));
+  login->findChild<QLineEdit*>(QStringLiteral("dxedtName"))->setText(QStringLiteral("B1"));
+  t.restart();
+  login->findChild<QPushButton*>(QStringLiteral("sbtnLogin"))->click();
+  QApplication::processEvents();
+  const double loginMs = t.nsecsElapsed() / 1e6;
+
+  const int calls = 2000;
+  t.restart();
+  int held = 0;
+  for (int i = 0; i < calls; ++i) held += CheckUserRight(QStringLiteral("B1"), QStringLiteral("020201")) ? 1 : 0;
+  const double perSecond = calls / (t.nsecsElapsed() / 1e9);
+  std::printf("%-10s start to login window: %7.1f ms   login to main window: %7.1f ms   CheckUserRight: %8.0f/s (%d held)\n",
+              engine, startMs, loginMs, perSecond, held);
+  delete login;
+  dm.adoCon.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Dlg::setScripted(true);
+  QTemporaryDir dir;
+  AppPaths::setProgramDir(dir.path());
+  QString error;
+  if (!DbSetup::installSqliteFile(QDir(dir.path()).filePath(QStringLiteral("data/carrow.db")), {}, &error)) {
+    std::printf("cannot create the database: %s\n", qPrintable(error));
+    return 1;
+  }
+  run("SQLite", QString(), QStringLiteral("carrow"), QString());
+
+  const QString pgName = QStringLiteral("carrow_bench_%1").arg(QCoreApplication::applicationPid());
+  QString server;
+  if (preparePg(pgName, &server, &error)) {
+    QFile::remove(AppPaths::file(QStringLiteral("Sys.dll")));
+    run("PostgreSQL", server, pgName, QStringLiteral("bench-pw"));
+  } else if (!error.isEmpty()) {
+    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
+  } else {
+    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+#include "database/procedures.h"
+
+#include <QHash>
+
+#include "database/sql.h"
+
+namespace db::procedures {
+namespace {
+QHash<QString, Procedure>& registry() {
+  static QHash<QString, Procedure> r;
+  return r;
+}
+}  // namespace
+
+void add(const QString& name, Procedure proc) { registry().insert(name.toLower(), std::move(proc)); }
+
+bool exists(const QString& name) { return registry().contains(name.toLower()); }
+
+QStringList names() { return registry().keys(); }
+
+bool call(const QSqlDatabase& database, const QString& name, const QVariantList& args, ProcResult* result,
+          QString* error) {
+  const auto it = registry().constFind(name.toLower());
+  if (it == registry().constEnd()) {
+    if (error) *error = QStringLiteral("unknown procedure: ") + name;
+    return false;
+  }
+  ProcResult local;
+  ProcResult* out = result ? result : &local;
+  *out = {};
+  // Our own transaction when the caller has none open; inside the caller's
+  // otherwise, so that its rollback undoes the routine too.
+  Transaction t(database);
+  if (!(*it)(database, args, out, error)) return false;  // t rolls back when it is ours
+  if (t.ok() && !t.commit()) {
+    if (error) *error = QStringLiteral("commit failed");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace db::procedures

@@ -1,0 +1,31 @@
+#pragma once
+// The stored routines of the database, written in C++ and kept in one
+// registry by name. Each runs in one transaction on the caller's
+// connection: its own when the caller has none open, else the caller's.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+namespace db {
+
+struct ProcResult {
+  QStringList columns;        // result columns, for routines that return rows
+  QList<QVariantList> rows;
+};
+
+using Procedure = std::function<bool(const QSqlDatabase& db, const QVariantList& args, ProcResult* result,
+                                     QString* error)>;
+
+namespace procedures {
+// Registers a routine under its name (names compare without regard to case).
+void add(const QString& name, Procedure proc);
+bool exists(const QString& name);
+// Runs the routine; an unknown name fails like a statement that cannot run.
+bool call(const QSqlDatabase& db, const QString& name, const QVariantList& args, ProcResult* result = nullptr,
+          QString* error = nullptr);
+QStringList names();
+}  // namespace procedures
+
+}  // namespace db

@@ -1,0 +1,73 @@
+#pragma once
+// Running statements on a connection: bound parameters, batches inside one
+// transaction, new keys through RETURNING, and the one quoting function.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+namespace db {
+
+// The only way typed text may enter statement text: as a quoted literal
+// with inner quotes doubled.
+QString quote(const QString& text);
+// The pattern text for LIKE '%...%' with '%', '_' and the escape character
+// itself matched literally; use with likeEscape() after the pattern.
+QString likeEscaped(const QString& text);
+// " ESCAPE '\'" — the clause that goes after a pattern made by likeEscaped.
+QString likeEscape();
+// '%' + likeEscaped(text) + '%', ready to bind.
+QString containsPattern(const QString& text);
+
+// One statement with positional ('?') bound values.
+struct Stmt {
+  QString sql;
+  QVariantList binds;
+};
+
+// Prepares and runs a statement. Returns false (and the driver's message in
+// *error) when it fails. The query stays positioned before the first row.
+bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds = {}, QString* error = nullptr);
+// Runs a statement that returns no rows.
+bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}, QString* error = nullptr);
+// First column of the first row, or an invalid QVariant (no row / error; *ok says which).
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}, bool* ok = nullptr);
+// True when the statement returns at least one row; *ok false when it failed.
+bool hasRow(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}, bool* ok = nullptr);
+
+// Runs the statements in order inside one transaction; commits when all
+// succeed, otherwise rolls back and reports the first failure.
+bool runBatch(const QSqlDatabase& db, const QList<Stmt>& stmts, QString* error = nullptr);
+
+// INSERT ... RETURNING key: the new key on the same connection (-1 on failure).
+qint64 insertReturningKey(const QSqlDatabase& db, const QString& insertSql, const QVariantList& binds,
+                          const QString& keyColumn, QString* error = nullptr);
+
+// True while a db::Transaction is open on the connection. Open every
+// transaction through db::Transaction so that routines can tell.
+bool inTransaction(const QSqlDatabase& db);
+
+// Transaction that rolls back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(const QSqlDatabase& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  bool ok() const { return began_; }
+  bool commit();
+  void rollback();
+
+ private:
+  QSqlDatabase db_;
+  bool began_ = false;
+  bool done_ = false;
+};
+
+// Column value by name, case-insensitive (PostgreSQL folds unquoted names).
+QVariant field(const QSqlQuery& q, const QString& name);
+QString text(const QSqlQuery& q, const QString& name);
+
+}  // namespace db

@@ -1,0 +1,58 @@
+#include "shell/frmsplash.h"
+
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QScreen>
+#include <QThread>
+
+#include "platform/dialogs.h"
+#include "shell/dm.h"
+#include "shell/startup.h"
+#include "ui_frmsplash.h"
+
+TfrmSplash::TfrmSplash(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmSplash>()) {
+  ui->setupUi(this);
+  setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+  setFixedSize(505, 276);
+  ui->BerSion->setText(QStringLiteral("版本：") + VersionStr);
+}
+
+TfrmSplash::~TfrmSplash() = default;
+
+bool TfrmSplash::CheckConnect() {
+  const QString message = Startup::connect();
+  if (message.isEmpty()) return true;
+  Dlg::info(message);
+  return false;
+}
+
+void TfrmSplash::setPicture(const QString& file) {
+  QImageReader reader(file);
+  const QImage img = reader.read();
+  if (img.isNull()) return;
+  ui->Image1->setPixmap(QPixmap::fromImage(img));
+  ui->lblTitle->hide();
+}
+
+QString TfrmSplash::progressText() const { return ui->lblplan->text(); }
+
+void TfrmSplash::runProgress() {
+  const Startup::SplashTimings& t = Startup::splashTimings();
+  if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
+  show();
+  repaint();
+  ui->lblplan->setText(QStringLiteral("数据加载中 >"));
+  QElapsedTimer timer;
+  timer.start();
+  int marks = 0;
+  while (timer.elapsed() <= t.totalMs) {
+    repaint();
+    QThread::msleep(static_cast<unsigned long>(t.stepMs));
+    if (marks < t.maxMarks) {
+      ui->lblplan->setText(ui->lblplan->text() + QLatin1Char('>'));
+      ++marks;
+    }
+  }
+  repaint();
+  QThread::msleep(static_cast<unsigned long>(t.afterMs));
+}

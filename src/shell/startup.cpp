@@ -1,0 +1,111 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include "database/sql.h"
+#include "platform/apppaths.h"
+#include "platform/autostart.h"
+#include "platform/modal.h"
+#include "shell/commands.h"
+#include "shell/configfile.h"
+#include "shell/dbsetup.h"
+#include "shell/dm.h"
+#include "shell/frmlogin.h"
+#include "shell/frmsplash.h"
+#include "shell/localconfig.h"
+
+namespace Startup {
+
+SplashTimings& splashTimings() {
+  static SplashTimings t;
+  return t;
+}
+
+QString schemaMessage() {
+  return QStringLiteral("数据库尚未安装或版本不符,请在程序目录运行 %1 安装或升级数据库!").arg(DbSetup::fixCommand());
+}
+
+QString connect() {
+  const QString file = AppPaths::file(QStringLiteral("Sys.dll"));
+  QByteArray plain;
+  switch (ReadConfigFile(file, &plain)) {
+    case ConfigStatus::Missing:
+      return Edition::isDesk() ? QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!")
+                               : QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!");
+    case ConfigStatus::BadSign: return QStringLiteral("对不起,数据库连接参数文件格式错误!");
+    case ConfigStatus::Ok: break;
+  }
+  const QString server = ReadConfigValue(plain, QStringLiteral("DBServer"));
+  const QString dbName = ReadConfigValue(plain, QStringLiteral("DBName"));
+  const QString pwd = ReadConfigValue(plain, QStringLiteral("PWD"));
+  const db::Params params = db::Params::fromConfig(server, dbName, pwd, AppPaths::programDir());
+  if (!DM) return QStringLiteral("其它错误!");
+  if (!DM->adoCon.open(params)) return QStringLiteral("打开数据库失败!");
+  if (DbSetup::schemaState(DM->adoCon.db()) != DbSetup::SchemaState::Current) {
+    DM->adoCon.close();
+    return schemaMessage();
+  }
+  if (!Edition::isDesk()) renewAutostart();
+  CurDBName = dbName;
+  return {};
+}
+
+void renewAutostart() {
+  QSqlQuery q(Db());
+  // N is 1 unless option 30/"0003" reads "False", compared without regard to case.
+  if (!db::run(q, QStringLiteral("SELECT CASE WHEN (SELECT cName FROM tbase WHERE cCCode='30'"
+                                 " AND cCode='0003') IS NULL THEN '1' "
+                                 " WHEN UPPER((SELECT cName FROM tbase WHERE cCCode='30' AND cCode='0003'))=UPPER('False')"
+                                 " THEN '0' ELSE '1' END AS N")))
+    return;
+  if (!q.next() || q.value(0).toString() != QLatin1String("1")) return;
+  Autostart::renew(AppPaths::executablePath());
+}
+
+int run(int argc, char** argv, Edition::Kind edition) {
+  Edition::set(edition);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(edition == Edition::Kind::Desk ? QStringLiteral("carrowdesk")
+                                                                  : QStringLiteral("carrowhub"));
+  QApplication::setApplicationDisplayName(QStringLiteral("蓝鹊车辆管理系统"));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  TDM dm;
+  auto* splash = new TfrmSplash();
+  auto* login = new TfrmLogin();
+
+  if (!splash->CheckConnect()) {
+    Commands::runForm(QStringLiteral("TfrmConnectSet"), nullptr);
+    delete splash;
+    delete login;
+    return 0;
+  }
+
+  LocalConfig cfg;
+  if (LocalConfigExists()) {
+    cfg = ReadLocalConfig();
+    login->setUserName(cfg.userLogin);
+  } else {
+    CreateDefaultLocalConfig();
+  }
+  const QString imageDir = AppPaths::file(QStringLiteral("image"));
+  if (!cfg.image0.isEmpty() && QFileInfo::exists(QDir(imageDir).filePath(cfg.image0)))
+    splash->setPicture(QDir(imageDir).filePath(cfg.image0));
+  if (!cfg.image1.isEmpty() && QFileInfo::exists(QDir(imageDir).filePath(cfg.image1)))
+    login->setPicture(QDir(imageDir).filePath(cfg.image1));
+  login->setCompanyName(cfg.companyName);
+  login->setMainPicture(cfg.image2);
+
+  splash->runProgress();
+  splash->hide();
+  login->show();
+  delete splash;
+  const int rc = app.exec();
+  delete login;
+  return rc;
+}
+
+}  // namespace Startup

@@ -1,0 +1,33 @@
+#pragma once
+// Bringing the program up: the connection from Sys.dll, the start-with-the-
+// desktop renewal and the program body.
+#include <QString>
+
+#include "platform/edition.h"
+
+namespace Startup {
+
+// Opens DM's connection from Sys.dll beside the executable. Returns the empty
+// text on success (CurDBName is then set) or the message to show.
+QString connect();
+
+// carrowhub only: renews the autostart entry unless option 30/"0003" reads
+// "False" (any case). Reports nothing.
+void renewAutostart();
+
+// The message shown when the database has no or another schema version.
+QString schemaMessage();
+
+// Splash timings in milliseconds (tests shorten them).
+struct SplashTimings {
+  int totalMs = 2000;
+  int stepMs = 30;
+  int afterMs = 800;
+  int maxMarks = 49;
+};
+SplashTimings& splashTimings();
+
+// The program body of carrowhub and carrowdesk.
+int run(int argc, char** argv, Edition::Kind edition);
+
+}  // namespace Startup

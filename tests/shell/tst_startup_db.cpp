@@ -1,0 +1,236 @@
+// Start-up and login: the connection from Sys.dll, the autostart renewal,
+// the ini file, the login paths and the main window's caption.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+
+#include "database/sql.h"
+#include "platform/apppaths.h"
+#include "platform/autostart.h"
+#include "platform/dialogs.h"
+#include "platform/edition.h"
+#include "shell/configfile.h"
+#include "shell/dm.h"
+#include "shell/frmlogin.h"
+#include "shell/frmmain.h"
+#include "shell/frmsplash.h"
+#include "shell/localconfig.h"
+#include "shell/loginstore.h"
+#include "shell/password.h"
+#include "shell/startup.h"
+#include "testdb.h"
+
+class TestStartup : public QObject {
+  Q_OBJECT
+  TestDb t;
+  QTemporaryDir xdg;
+
+  static void addUser(const QString& code, const QString& py, const QString& stored, int used) {
+    QVERIFY(db::exec(Db(),
+                     QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES (?,?,?,?,?,0)"),
+                     {code, code + QStringLiteral("名"), py, stored, used}));
+  }
+
+ private slots:
+  void initTestCase() { qputenv("XDG_CONFIG_HOME", xdg.path().toUtf8()); }
+  void init() {
+    QVERIFY(t.setUp());
+    QFile::remove(xdg.filePath(QStringLiteral("autostart/VAZAVUV.desktop")));
+  }
+  void cleanup() {
+    t.tearDown();
+    Edition::set(Edition::Kind::Hub);
+  }
+
+  void connectFromTheConnectionFile() {
+    DM->adoCon.close();
+    QCOMPARE(Startup::connect(), QString());
+    QVERIFY(DM->adoCon.isOpen());
+    QCOMPARE(CurDBName, t.dbName());
+  }
+
+  void connectFailures() {
+    DM->adoCon.close();
+    const QString sys = AppPaths::file(QStringLiteral("Sys.dll"));
+    QFile::rename(sys, sys + QStringLiteral(".keep"));
+    QCOMPARE(Startup::connect(), QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!"));
+    Edition::set(Edition::Kind::Desk);
+    QCOMPARE(Startup::connect(), QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!"));
+    Edition::set(Edition::Kind::Hub);
+
+    QFile f(sys);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("DBServer=\r\nDBName=carrow\r\n");  // no trailer
+    f.close();
+    QCOMPARE(Startup::connect(), QStringLiteral("对不起,数据库连接参数文件格式错误!"));
+
+    QVERIFY(WriteConfigEntries(sys, {{QStringLiteral("DBServer"), t.dbServer()},
+                                     {QStringLiteral("DBName"), t.dbName() + QStringLiteral("_missing")},
+                                     {QStringLiteral("PWD"), t.password()}},
+                               nullptr));
+    QCOMPARE(Startup::connect(), QStringLiteral("打开数据库失败!"));
+    QVERIFY(!DM->adoCon.isOpen());
+  }
+
+  void connectRefusesAnotherSchemaVersion() {
+    QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=iVersion+1")));
+    DM->adoCon.close();
+    const QString message = Startup::connect();
+    QVERIFY2(message.contains(QLatin1String("carrowdb")), qPrintable(message));
+    QVERIFY(!DM->adoCon.isOpen());
+  }
+
+  void autostartRenewal_data() {
+    QTest::addColumn<QString>("option");  // "-" for no row
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no row") << QStringLiteral("-") << true;
+    QTest::newRow("True") << QStringLiteral("True") << true;
+    QTest::newRow("False") << QStringLiteral("False") << false;
+    QTest::newRow("false") << QStringLiteral("false") << false;
+    QTest::newRow("other text") << QStringLiteral("x") << true;
+  }
+  void autostartRenewal() {
+    QFETCH(QString, option);
+    QFETCH(bool, written);
+    QVERIFY(db::exec(Db(), QStringLiteral("DELETE FROM tBase WHERE cCCode='30' AND cCode='0003'")));
+    if (option != QLatin1String("-"))
+      QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('30','0003',?)"), {option}));
+    Startup::renewAutostart();
+    QCOMPARE(Autostart::value().isEmpty(), !written);
+    if (written) QCOMPARE(Autostart::value(), AppPaths::executablePath());
+  }
+
+  void desktopProgramNeverRenews() {
+    Edition::set(Edition::Kind::Desk);
+    DM->adoCon.close();
+    QCOMPARE(Startup::connect(), QString());
+    QVERIFY(Autostart::value().isEmpty());
+  }
+
+  void login_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("who");
+    QTest::newRow("empty name") << QStringLiteral("  ") << QString() << QStringLiteral("请输入用户编码!") << QString();
+    QTest::newRow("unknown") << QStringLiteral("nobody") << QString() << QStringLiteral("对不起,该用户编码不存在!")
+                             << QString();
+    QTest::newRow("injection is just unknown") << QStringLiteral("' OR '1'='1") << QString()
+                                               << QStringLiteral("对不起,该用户编码不存在!") << QString();
+    QTest::newRow("disabled") << QStringLiteral("OFF") << QString() << QStringLiteral("对不起,该用户编码已禁用!")
+                              << QString();
+    QTest::newRow("wrong password") << QStringLiteral("U1") << QStringLiteral("bad")
+                                    << QStringLiteral("对不起,密码错误!") << QString();
+    QTest::newRow("right password") << QStringLiteral("U1") << QStringLiteral("pw1") << QString()
+                                    << QStringLiteral("U1");
+    QTest::newRow("by pinyin initials") << QStringLiteral("x") << QStringLiteral("pw2") << QString()
+                                        << QStringLiteral("ZS");
+    QTest::newRow("admin any case, empty password") << QStringLiteral("admin") << QString() << QString()
+                                                    << QStringLiteral("Admin");
+    QTest::newRow("code preferred over initials") << QStringLiteral("ZS") << QStringLiteral("pw2") << QString()
+                                                  << QStringLiteral("ZS");
+    QTest::newRow("old digit password") << QStringLiteral("OLD") << QStringLiteral("12") << QString()
+                                        << QStringLiteral("OLD");
+  }
+  void login() {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    QFETCH(QString, who);
+    addUser(QStringLiteral("U1"), QStringLiteral("ZS"), Password::hashForStorage(QStringLiteral("pw1")), 1);
+    addUser(QStringLiteral("ZS"), QStringLiteral("X"), Password::hashForStorage(QStringLiteral("pw2")), 1);
+    addUser(QStringLiteral("OFF"), QStringLiteral("OFF"), QString(), 0);
+    addUser(QStringLiteral("OLD"), QStringLiteral("OLD"), TDM::Encrypt(QStringLiteral("12"), 5173), 1);
+    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('18','0001','/srv/bk/')")));
+    QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tBase SET cName=' true ' WHERE cCCode='30' AND cCode='0001'")));
+    QCOMPARE(LoginStore::authenticate(user, password), message);
+    if (who.isEmpty()) {
+      QCOMPARE(CurUserCode, QString());
+      return;
+    }
+    QCOMPARE(CurUserCode, who);
+    QCOMPARE(BackupPath, QStringLiteral("/srv/bk/"));
+    QCOMPARE(PrintDJD, 1);
+    if (who == QLatin1String("OLD")) {  // the old digits are replaced by a hash
+      const QString stored =
+          db::scalar(Db(), QStringLiteral("SELECT cPWD FROM tUser WHERE cUCode='OLD'")).toString();
+      QVERIFY(stored.startsWith(QLatin1String("$argon2id$")));
+      QCOMPARE(CurUserPWD, stored);
+    }
+  }
+
+  void loginStopsWhenTheOptionsCannotBeRead() {
+    QVERIFY(db::exec(Db(), QStringLiteral("DROP TABLE tBase")));
+    QCOMPARE(LoginStore::authenticate(QStringLiteral("Admin"), QString()), QStringLiteral("打开基础表失败!"));
+    QCOMPARE(CurUserCode, QStringLiteral("Admin"));  // already stored, as the login leaves it
+  }
+
+  void captions_data() {
+    QTest::addColumn<QString>("organisation");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("none") << QString() << QStringLiteral("蓝鹊车辆管理系统  V 3.05")
+                          << QStringLiteral(" 软件开发商：") + LoginStore::makerName();
+    QTest::newRow("placeholder") << QStringLiteral("在此设置公司名称") << QStringLiteral("蓝鹊车辆管理系统  V 3.05")
+                                 << QStringLiteral(" 软件开发商：") + LoginStore::makerName();
+    QTest::newRow("named") << QStringLiteral("东方公司 ") << QStringLiteral("东方公司 车辆管理系统  V 3.05")
+                           << QStringLiteral(" 软件开发商：东方公司");
+  }
+  void captions() {
+    QFETCH(QString, organisation);
+    QFETCH(QString, caption);
+    QFETCH(QString, panel);
+    const LoginStore::Caption c = LoginStore::captionFor(organisation);
+    QCOMPARE(c.caption, caption);
+    QCOMPARE(c.makerPanel, panel);
+  }
+
+  void iniFileFirstAndNextStart() {
+    QVERIFY(!LocalConfigExists());
+    QVERIFY(CreateDefaultLocalConfig());
+    const LocalConfig c = ReadLocalConfig();
+    QCOMPARE(c.userLogin, QStringLiteral("Admin"));
+    QCOMPARE(c.companyName, QStringLiteral("在此设置公司名称"));
+    QVERIFY(WriteUserLogin(QStringLiteral("张三")));
+    QCOMPARE(ReadLocalConfig().userLogin, QStringLiteral("张三"));
+    QCOMPARE(ReadLocalConfig().image0, QStringLiteral("在此设置图片名称.jpg"));
+  }
+
+  void splashMarksStopAt49() {
+    Startup::SplashTimings& timing = Startup::splashTimings();
+    const Startup::SplashTimings saved = timing;
+    timing = {200, 1, 0, 49};
+    TfrmSplash splash;
+    splash.runProgress();
+    QCOMPARE(splash.progressText(), QStringLiteral("数据加载中 >") + QString(49, QLatin1Char('>')));
+    timing = saved;
+  }
+
+  void loginWindowOpensTheMainWindow() {
+    TfrmLogin login;
+    login.setCompanyName(QStringLiteral("东方公司"));
+    login.show();
+    auto* name = login.findChild<QLineEdit*>(QStringLiteral("dxedtName"));
+    auto* pwd = login.findChild<QLineEdit*>(QStringLiteral("dxedtPWD"));
+    QVERIFY(name && pwd);
+    QCOMPARE(pwd->maxLength(), 20);
+    QCOMPARE(pwd->echoMode(), QLineEdit::Password);
+    name->setText(QStringLiteral("Admin"));
+    pwd->setText(QStringLiteral("wrong"));
+    QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("sbtnLogin")), Qt::LeftButton);
+    QCOMPARE(Dlg::shownTexts().value(0), QStringLiteral("对不起,密码错误!"));
+    QVERIFY(!login.mainWindow());
+    pwd->clear();
+    QTest::keyClick(pwd, Qt::Key_Return);
+    QVERIFY(login.mainWindow());
+    QCOMPARE(login.mainWindow()->windowTitle(), QStringLiteral("东方公司车辆管理系统  V 3.05"));
+    QVERIFY(login.isHidden());
+    QCOMPARE(ReadLocalConfig().userLogin, QStringLiteral("Admin"));
+  }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup_db.moc"

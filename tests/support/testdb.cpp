@@ -1,0 +1,185 @@
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <QUuid>
+
+#include "database/sql.h"
+#include "platform/apppaths.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "shell/configfile.h"
+#include "shell/dbsetup.h"
+#include "shell/dm.h"
+
+namespace {
+const QString kSaPassword = QStringLiteral("sa-test-pw");
+
+QString& sqliteTemplate() {
+  static QString f;
+  return f;
+}
+QString& pgTemplate() {
+  static QString n;
+  return n;
+}
+std::unique_ptr<QTemporaryDir>& templateDir() {
+  static std::unique_ptr<QTemporaryDir> d;
+  return d;
+}
+int g_serial = 0;
+
+bool adminExec(const QString& sql, QString* error) {
+  const PgAdmin a = PgAdmin::fromEnv();
+  const QString conn = QStringLiteral("testadmin_") + QUuid::createUuid().toString(QUuid::Id128);
+  bool ok = false;
+  {
+    db::Params p;
+    p.engine = db::Engine::PostgreSQL;
+    p.host = a.host;
+    p.port = a.port;
+    p.dbName = QStringLiteral("postgres");
+    p.user = a.user;
+    p.password = a.password;
+    if (db::openRaw(p, conn, error)) {
+      QSqlDatabase d = QSqlDatabase::database(conn, false);
+      ok = db::exec(d, sql, {}, error);
+      d.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(conn);
+  return ok;
+}
+
+// Drops this process's template database while the application (and so
+// the database drivers) still exist.
+void dropPgTemplate() {
+  if (!pgTemplate().isEmpty()) adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + pgTemplate(), nullptr);
+  pgTemplate().clear();
+}
+}  // namespace
+
+PgAdmin PgAdmin::fromEnv() {
+  PgAdmin a;
+  a.host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+  a.port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
+  if (a.port == 0) a.port = 5432;
+  a.user = qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres"));
+  a.password = qEnvironmentVariable("CARROW_TEST_PGPASSWORD", QStringLiteral("postgres"));
+  return a;
+}
+
+bool TestDb::usePg() { return qEnvironmentVariable("CARROW_TEST_ENGINE") == QLatin1String("pg"); }
+
+TestDb::TestDb() = default;
+TestDb::~TestDb() { tearDown(); }
+
+QString TestDb::programDir() const { return dir_ ? dir_->path() : QString(); }
+
+QString TestDb::dbServer() const {
+  if (params_.engine == db::Engine::SQLite) return {};
+  return params_.host + QLatin1Char(':') + QString::number(params_.port);
+}
+QString TestDb::dbName() const { return params_.dbName; }
+QString TestDb::password() const { return params_.password; }
+
+bool TestDb::setUp() {
+  tearDown();
+  Dlg::setScripted(true);
+  Clock::set({});
+  dir_ = std::make_unique<QTemporaryDir>();
+  if (!dir_->isValid()) return false;
+  AppPaths::setProgramDir(dir_->path());
+  QString error;
+  ++g_serial;
+  if (!usePg()) {
+    if (sqliteTemplate().isEmpty()) {
+      templateDir() = std::make_unique<QTemporaryDir>();
+      const QString f = templateDir()->filePath(QStringLiteral("template.db"));
+      if (!DbSetup::installSqliteFile(f, {}, &error)) {
+        qWarning("cannot create the SQLite template: %s", qPrintable(error));
+        return false;
+      }
+      sqliteTemplate() = f;
+    }
+    QDir(dir_->path()).mkpath(QStringLiteral("data"));
+    params_ = db::Params::fromConfig(QString(), QStringLiteral("carrow"), QString(), dir_->path());
+    if (!QFile::copy(sqliteTemplate(), params_.sqliteFile)) return false;
+  } else {
+    const PgAdmin a = PgAdmin::fromEnv();
+    if (pgTemplate().isEmpty()) {
+      const QString name = QStringLiteral("carrow_tpl_%1").arg(QCoreApplication::applicationPid());
+      adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + name, nullptr);
+      if (!DbSetup::createPgDatabase(a.host, a.port, a.user, a.password, name, QStringLiteral("sa"), kSaPassword,
+                                     &error)) {
+        qWarning("cannot create the PostgreSQL template: %s", qPrintable(error));
+        return false;
+      }
+      db::Params p;
+      p.engine = db::Engine::PostgreSQL;
+      p.host = a.host;
+      p.port = a.port;
+      p.dbName = name;
+      p.password = kSaPassword;
+      bool ok = false;
+      {
+        if (db::openRaw(p, QStringLiteral("tpl"), &error)) {
+          QSqlDatabase d = QSqlDatabase::database(QStringLiteral("tpl"), false);
+          ok = DbSetup::install(d, {}, &error);
+          d.close();
+        }
+      }
+      QSqlDatabase::removeDatabase(QStringLiteral("tpl"));
+      if (!ok) {
+        qWarning("cannot install the PostgreSQL template: %s", qPrintable(error));
+        return false;
+      }
+      // No one may connect to the template, or copying it would fail.
+      adminExec(QStringLiteral("ALTER DATABASE ") + name + QStringLiteral(" WITH ALLOW_CONNECTIONS false"), nullptr);
+      pgTemplate() = name;
+      qAddPostRoutine(dropPgTemplate);
+    }
+    pgDbName_ = QStringLiteral("carrow_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_serial);
+    adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + pgDbName_, nullptr);
+    bool created = false;
+    for (int attempt = 0; attempt < 20 && !created; ++attempt) {
+      created = adminExec(QStringLiteral("CREATE DATABASE ") + pgDbName_ + QStringLiteral(" TEMPLATE ") +
+                              pgTemplate() + QStringLiteral(" OWNER sa"),
+                          &error);
+      if (!created) QThread::msleep(100);
+    }
+    if (!created) {
+      qWarning("cannot create a test database: %s", qPrintable(error));
+      return false;
+    }
+    params_ = db::Params::fromConfig(a.host + QLatin1Char(':') + QString::number(a.port), pgDbName_, kSaPassword,
+                                     dir_->path());
+  }
+  if (!WriteConfigEntries(AppPaths::file(QStringLiteral("Sys.dll")),
+                          {{QStringLiteral("DBServer"), dbServer()},
+                           {QStringLiteral("DBName"), params_.dbName},
+                           {QStringLiteral("PWD"), params_.password}},
+                          &error))
+    return false;
+  ResetProgramState();
+  dm_ = std::make_unique<TDM>();
+  if (!dm_->adoCon.open(params_, &error)) {
+    qWarning("cannot open the test database: %s", qPrintable(error));
+    return false;
+  }
+  return true;
+}
+
+void TestDb::tearDown() {
+  dm_.reset();
+  if (!pgDbName_.isEmpty()) {
+    adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + pgDbName_ + QStringLiteral(" WITH (FORCE)"), nullptr);
+    pgDbName_.clear();
+  }
+  dir_.reset();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A fresh database for each test, on the engine the test run selects
+// (CARROW_TEST_ENGINE=sqlite|pg), opened as DM's connection.
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "database/connection.h"
+
+class TDM;
+
+class TestDb {
+ public:
+  TestDb();
+  ~TestDb();
+  static bool usePg();
+  // Creates a new database with the schema and seeds, a DM holding its
+  // connection, and a program folder (AppPaths) in a temporary directory
+  // with a Sys.dll pointing at the database. False (with a message) on failure.
+  bool setUp();
+  void tearDown();
+  const db::Params& params() const { return params_; }
+  QString programDir() const;
+  // The connection file entries that reach this database.
+  QString dbServer() const;
+  QString dbName() const;
+  QString password() const;
+
+ private:
+  db::Params params_;
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TDM> dm_;
+  QString pgDbName_;
+};
+
+// PostgreSQL test server login (superuser), from the environment.
+struct PgAdmin {
+  QString host;
+  int port;
+  QString user;
+  QString password;
+  static PgAdmin fromEnv();
+};
