@@ -96,7 +96,16 @@ QList<Table> buildTables() {
 }
 
 QList<View>& viewList() {
-  static QList<View> v;
+  // The fee categories: the two statutory fees the system supplies itself,
+  // then the fee and income categories of the dictionary.
+  static QList<View> v = {
+      {QStringLiteral("vFB"),
+       QStringLiteral("SELECT 'F8' AS cCode,'养路费' AS cName,1 AS iOrder UNION ALL SELECT 'F9','路桥费',2 "
+                      "UNION ALL SELECT cCode,cName,10 FROM tBase WHERE cCCode='13'"),
+       QStringLiteral("SELECT CAST('F8' AS citext) AS cCode,CAST('养路费' AS citext) AS cName,1 AS iOrder "
+                      "UNION ALL SELECT CAST('F9' AS citext),CAST('路桥费' AS citext),2 "
+                      "UNION ALL SELECT cCode,cName,10 FROM tBase WHERE cCCode='13'")},
+  };
   return v;
 }
 

@@ -71,7 +71,10 @@ bool runBatch(const QSqlDatabase& db, const QList<Stmt>& stmts, QString* error) 
   }
   for (const Stmt& s : stmts) {
     QSqlQuery q(db);
-    if (!run(q, s.sql, s.binds, error)) return false;
+    if (!run(q, s.sql, s.binds, error)) {
+      t.rollback();  // before the failed statement is released
+      return false;
+    }
   }
   return !t.ok() || t.commit();
 }

@@ -163,7 +163,7 @@ class TestStartup : public QObject {
   }
 
   void loginStopsWhenTheOptionsCannotBeRead() {
-    QVERIFY(db::exec(Db(), QStringLiteral("DROP TABLE tBase")));
+    QVERIFY(TestDb::dropTable(QStringLiteral("tBase")));
     QCOMPARE(LoginStore::authenticate(QStringLiteral("Admin"), QString()), QStringLiteral("打开基础表失败!"));
     QCOMPARE(CurUserCode, QStringLiteral("Admin"));  // already stored, as the login leaves it
   }

@@ -74,6 +74,10 @@ PgAdmin PgAdmin::fromEnv() {
   return a;
 }
 
+bool TestDb::dropTable(const QString& table) {
+  return db::exec(Db(), QStringLiteral("DROP TABLE ") + table + (usePg() ? QStringLiteral(" CASCADE") : QString()));
+}
+
 bool TestDb::usePg() { return qEnvironmentVariable("CARROW_TEST_ENGINE") == QLatin1String("pg"); }
 
 TestDb::TestDb() = default;
@@ -115,8 +119,15 @@ bool TestDb::setUp() {
     if (pgTemplate().isEmpty()) {
       const QString name = QStringLiteral("carrow_tpl_%1").arg(QCoreApplication::applicationPid());
       adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + name, nullptr);
-      if (!DbSetup::createPgDatabase(a.host, a.port, a.user, a.password, name, QStringLiteral("sa"), kSaPassword,
-                                     &error)) {
+      // Test programs run in parallel and all set up the role "sa": retry
+      // when another one changed it at the same moment.
+      bool created = false;
+      for (int attempt = 0; attempt < 20 && !created; ++attempt) {
+        created = DbSetup::createPgDatabase(a.host, a.port, a.user, a.password, name, QStringLiteral("sa"),
+                                            kSaPassword, &error);
+        if (!created) QThread::msleep(100 + 50 * attempt);
+      }
+      if (!created) {
         qWarning("cannot create the PostgreSQL template: %s", qPrintable(error));
         return false;
       }

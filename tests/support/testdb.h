@@ -14,6 +14,9 @@ class TestDb {
   TestDb();
   ~TestDb();
   static bool usePg();
+  // Drops a table of the current test database, with the views that read
+  // it, so that statements on it fail (failure paths).
+  static bool dropTable(const QString& table);
   // Creates a new database with the schema and seeds, a DM holding its
   // connection, and a program folder (AppPaths) in a temporary directory
   // with a Sys.dll pointing at the database. False (with a message) on failure.

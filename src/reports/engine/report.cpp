@@ -1,0 +1,83 @@
+#include "reports/engine/report.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/apppaths.h"
+#include "reports/engine/reportrender.h"
+
+namespace rpt {
+
+QString Report::templatePath(const QString& fileName) {
+  if (QFileInfo(fileName).isAbsolute()) return fileName;
+  return QDir(AppPaths::file(QStringLiteral("rpt"))).filePath(fileName);
+}
+
+bool Report::load(const QString& fileName) {
+  tpl_.reset();
+  doc_.reset();
+  dirty_ = true;
+  memoTexts_.clear();
+  error_.clear();
+  if (fileName.trimmed().isEmpty()) {
+    error_ = QStringLiteral("没有指定报表模板文件");
+    return false;
+  }
+  auto tpl = std::make_shared<ReportTemplate>();
+  if (!tpl->load(templatePath(fileName), &error_)) return false;
+  tpl_ = std::move(tpl);
+  return true;
+}
+
+bool Report::hasMemo(const QString& name) const { return tpl_ && tpl_->hasMemo(name); }
+
+bool Report::setMemoText(const QString& name, const QString& text) {
+  if (!hasMemo(name)) return false;
+  memoTexts_.insert(name.toLower(), text);
+  dirty_ = true;
+  return true;
+}
+
+void Report::setData(DataSource data) {
+  data_ = std::move(data);
+  dataRead_ = false;
+  dirty_ = true;
+}
+
+bool Report::prepare() {
+  error_.clear();
+  if (!tpl_) {
+    error_ = QStringLiteral("没有载入报表模板");
+    return false;
+  }
+  RowSource* rows = data_.get();
+  if (rows && dataRead_ && !rows->rewind()) {
+    error_ = QStringLiteral("报表 %1 的数据只能读取一次，请重新提供数据").arg(tpl_->fileName());
+    return false;
+  }
+  LayoutInput in;
+  in.tpl = tpl_;
+  in.memoTexts = memoTexts_;
+  in.rows = rows;
+  in.imageDir = AppPaths::file(QStringLiteral("image"));
+  auto doc = std::make_shared<ReportDocument>();
+  dataRead_ = rows != nullptr;
+  if (!layoutReport(in, doc.get(), &error_)) return false;
+  doc_ = std::move(doc);
+  dirty_ = false;
+  return true;
+}
+
+bool Report::ensurePrepared() { return isPrepared() || prepare(); }
+
+bool Report::exportPdf(const QString& path) {
+  if (!ensurePrepared()) return false;
+  return writePdf(*doc_, path, &error_);
+}
+
+bool Report::print(QPrinter* printer, int fromPage, int toPage) {
+  if (!ensurePrepared()) return false;
+  return printDocument(*doc_, printer, fromPage, toPage, &error_);
+}
+
+}  // namespace rpt

@@ -1,0 +1,63 @@
+#pragma once
+// A report to be shown, printed or saved: template + named memo texts +
+// data rows, laid out into pages by prepare(). Messages are returned, not
+// shown; the print preview window shows them.
+#include <QHash>
+#include <QString>
+#include <memory>
+
+#include "reports/engine/reportlayout.h"
+#include "reports/engine/reporttemplate.h"
+#include "reports/engine/rowsource.h"
+
+class QPrinter;
+
+namespace rpt {
+
+class Report {
+ public:
+  Report() = default;
+
+  // The file a template name stands for: an absolute path as it is, else
+  // a name under the program's rpt/ folder.
+  static QString templatePath(const QString& fileName);
+
+  // Reads the template; false with errorString() when missing or broken.
+  bool load(const QString& fileName);
+  bool isLoaded() const { return tpl_ != nullptr; }
+  std::shared_ptr<const ReportTemplate> reportTemplate() const { return tpl_; }
+
+  // Named memos: the text set here is shown as it is, in place of the
+  // template's text. Setting a memo the template does not have does nothing
+  // and returns false.
+  bool hasMemo(const QString& name) const;
+  bool setMemoText(const QString& name, const QString& text);
+
+  void setData(DataSource data);
+
+  // Lays out all pages. False with errorString() on failure.
+  bool prepare();
+  bool isPrepared() const { return doc_ != nullptr && !dirty_; }
+  std::shared_ptr<const ReportDocument> document() const { return doc_; }
+  int pageCount() const { return doc_ ? doc_->pageCount() : 0; }
+
+  // Writes the report as PDF (preparing it first when needed).
+  bool exportPdf(const QString& path);
+  // Prints pages from..to (1-based, inclusive; 0 = the last page).
+  bool print(QPrinter* printer, int fromPage = 1, int toPage = 0);
+
+  QString errorString() const { return error_; }
+
+ private:
+  bool ensurePrepared();
+
+  std::shared_ptr<const ReportTemplate> tpl_;
+  QHash<QString, QString> memoTexts_;  // lower-case name -> text
+  DataSource data_;
+  bool dataRead_ = false;
+  std::shared_ptr<const ReportDocument> doc_;
+  bool dirty_ = true;
+  QString error_;
+};
+
+}  // namespace rpt

@@ -1,0 +1,369 @@
+#include "reports/engine/reportrender.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QRawFont>
+#include <QSaveFile>
+#include <QSet>
+#include <optional>
+#include <vector>
+
+namespace rpt {
+
+// ---- fonts -------------------------------------------------------------
+
+QStringList fontFamilies(const QString& family) {
+  static QHash<QString, QStringList> cache;
+  const auto hit = cache.constFind(family);
+  if (hit != cache.constEnd()) return hit.value();
+
+  static const QSet<QString> serif = {
+      QStringLiteral("宋体"),     QStringLiteral("simsun"),    QStringLiteral("nsimsun"),
+      QStringLiteral("新宋体"),   QStringLiteral("仿宋"),      QStringLiteral("fangsong"),
+      QStringLiteral("仿宋_gb2312"), QStringLiteral("楷体"),   QStringLiteral("kaiti"),
+      QStringLiteral("楷体_gb2312"), QStringLiteral("stsong"), QStringLiteral("华文宋体"),
+      QStringLiteral("华文仿宋"), QStringLiteral("stfangsong"), QStringLiteral("华文楷体"),
+      QStringLiteral("stkaiti"),  QStringLiteral("times new roman"), QStringLiteral("serif")};
+  const QString serifCjk = QStringLiteral("Noto Serif CJK SC");
+  const QString sansCjk = QStringLiteral("Noto Sans CJK SC");
+  QStringList out;
+  const QString f = family.trimmed();
+  if (!f.isEmpty() && QFontDatabase::hasFamily(f)) out << f;
+  if (serif.contains(f.toLower())) out << serifCjk << sansCjk;
+  else out << sansCjk << serifCjk;
+  out << QStringLiteral("Droid Sans Fallback") << QStringLiteral("WenQuanYi Micro Hei")
+      << QStringLiteral("AR PL UMing CN");
+  out.removeDuplicates();
+  cache.insert(family, out);
+  return out;
+}
+
+QFont makeFont(const FontSpec& spec) {
+  QFont f;
+  f.setFamilies(fontFamilies(spec.family));
+  f.setPointSizeF(spec.size);
+  f.setBold(spec.bold);
+  f.setItalic(spec.italic);
+  f.setUnderline(spec.underline);
+  // Same text width at every zoom and on every device.
+  f.setHintingPreference(QFont::PreferNoHinting);
+  // Plain character-to-glyph mapping where the script allows it: Noto CJK's
+  // 'locl' would otherwise swap digits after Latin letters ("京A00001") for
+  // glyphs that no character maps to, and they would be lost from PDF text.
+  f.setStyleStrategy(QFont::PreferNoShaping);
+  return f;
+}
+
+QPageLayout pageLayout(const PageSetup& setup) {
+  const QSizeF s = setup.pageSize();
+  const bool wide = s.width() > s.height();
+  const QSizeF upright = wide ? s.transposed() : s;
+  const QPageSize size(upright, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+  return QPageLayout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                     QPageLayout::Millimeter);
+}
+
+// ---- painting ----------------------------------------------------------
+
+PageRenderer::PageRenderer(const ReportDocument& doc) : doc_(doc) {
+  fonts_.reserve(doc.tpl->objects.size());
+  for (const ReportObject& o : doc.tpl->objects) fonts_.append(makeFont(o.font));
+}
+
+void PageRenderer::paint(QPainter& p, int index) const {
+  if (index < 0 || index >= doc_.pageCount()) return;
+  const ReportTemplate& tpl = *doc_.tpl;
+  QPaintDevice* dev = p.device();
+  const double sx = dev->logicalDpiX() / 25.4;
+  const double sy = dev->logicalDpiY() / 25.4;
+  auto px = [&](const QRectF& r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
+  auto pt = [&](const QPointF& q) { return QPointF(q.x() * sx, q.y() * sy); };
+
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.setBrush(Qt::NoBrush);
+
+  std::vector<std::optional<QFontMetricsF>> metrics(tpl.objects.size());
+  int fontOf = -1;
+  QPen pen;
+  auto usePen = [&](const QColor& color, double widthMm, Qt::PenCapStyle cap) {
+    const QPen want(color, widthMm * sx, Qt::SolidLine, cap, Qt::MiterJoin);
+    if (want != pen) {
+      pen = want;
+      p.setPen(pen);
+    }
+  };
+  const double pad = 0.5 * sx;
+
+  for (const DrawItem& item : doc_.pages[index].items) {
+    const ReportObject& o = tpl.objects[item.object];
+    const QRectF mm = o.rect.translated(item.x, item.y);
+    switch (o.kind) {
+      case ReportObject::Memo: {
+        const QRectF r = px(mm);
+        if (o.fill.isValid()) p.fillRect(r, o.fill);
+        const QString text = doc_.itemText(item, index);
+        if (!text.isEmpty()) {
+          if (fontOf != item.object) {
+            p.setFont(fonts_[item.object]);
+            fontOf = item.object;
+          }
+          usePen(o.color, 0, Qt::FlatCap);
+          const QRectF tr = r.adjusted(pad, 0, -pad, 0);
+          int flags = static_cast<int>(o.align);
+          if (o.wrap) flags |= Qt::TextWordWrap;
+          auto& fm = metrics[item.object];
+          if (!fm) fm.emplace(fonts_[item.object], dev);
+          bool overflow;
+          if (o.wrap || text.contains(QLatin1Char('\n'))) {
+            const QRectF need = fm->boundingRect(tr, flags, text);
+            overflow = need.width() > tr.width() + 0.5 || need.height() > tr.height() + 0.5;
+          } else {
+            overflow = fm->horizontalAdvance(text) > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
+          }
+          if (overflow) {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+            p.drawText(tr, flags, text);
+            p.restore();
+          } else {
+            p.drawText(tr, flags, text);
+          }
+        }
+        if (o.frame != FrameNone) {
+          usePen(o.color, o.penWidth, Qt::SquareCap);
+          if (o.frame == FrameAll) {
+            p.drawRect(r);
+          } else {
+            if (o.frame & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
+            if (o.frame & FrameTop) p.drawLine(r.topLeft(), r.topRight());
+            if (o.frame & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
+            if (o.frame & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+          }
+        }
+        break;
+      }
+      case ReportObject::Line:
+        usePen(o.color, o.penWidth, Qt::SquareCap);
+        p.drawLine(pt(mm.topLeft()), pt(mm.bottomRight()));
+        break;
+      case ReportObject::Rect: {
+        const QRectF r = px(mm);
+        if (o.fill.isValid()) p.fillRect(r, o.fill);
+        if (o.penWidth > 0) {
+          usePen(o.color, o.penWidth, Qt::SquareCap);
+          p.drawRect(r);
+        }
+        break;
+      }
+      case ReportObject::Picture: {
+        const QImage img = doc_.images.value(o.file);
+        if (img.isNull()) break;
+        QRectF r = px(mm);
+        if (!o.stretch) {
+          const QSizeF fit = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
+          r = QRectF(r.x() + (r.width() - fit.width()) / 2, r.y() + (r.height() - fit.height()) / 2, fit.width(),
+                     fit.height());
+        }
+        p.drawImage(r, img);
+        break;
+      }
+    }
+  }
+  p.restore();
+}
+
+// ---- PDF ---------------------------------------------------------------
+
+namespace {
+
+// For one font family: radical code point -> the ideograph drawn with the same glyph.
+QHash<char16_t, char16_t> radicalsOf(const QString& family) {
+  static QHash<QString, QHash<char16_t, char16_t>> cache;
+  const auto hit = cache.constFind(family);
+  if (hit != cache.constEnd()) return hit.value();
+  QHash<char16_t, char16_t> map;
+  QFont font(family);
+  font.setStyleStrategy(QFont::NoFontMerging);
+  const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
+  if (raw.isValid()) {
+    QString ideographs;
+    ideographs.reserve(0xA000 - 0x4E00);
+    for (char16_t u = 0x4E00; u < 0xA000; ++u) ideographs += QChar(u);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(ideographs);
+    QHash<quint32, char16_t> byGlyph;
+    for (int i = 0; i < glyphs.size(); ++i)
+      if (glyphs[i] != 0 && !byGlyph.contains(glyphs[i])) byGlyph.insert(glyphs[i], char16_t(0x4E00 + i));
+    QString radicals;
+    for (char16_t u = 0x2E80; u < 0x2FE0; ++u) radicals += QChar(u);
+    const QList<quint32> rg = raw.glyphIndexesForString(radicals);
+    for (int i = 0; i < rg.size(); ++i) {
+      const auto it = byGlyph.constFind(rg[i]);
+      if (rg[i] != 0 && it != byGlyph.constEnd()) map.insert(char16_t(0x2E80 + i), it.value());
+    }
+  }
+  cache.insert(family, map);
+  return map;
+}
+
+int hexValue(const char* s, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    const char c = s[i];
+    v <<= 4;
+    if (c >= '0' && c <= '9') v |= c - '0';
+    else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+    else return -1;
+  }
+  return v;
+}
+
+}  // namespace
+
+int fixToUnicodeMaps(QByteArray* pdf, const QList<QFont>& fonts) {
+  QHash<char16_t, char16_t> map;
+  map.insert(0x0009, 0x0020);  // the space glyph is first reached through TAB
+  QSet<QString> seen;
+  for (const QFont& f : fonts) {
+    for (const QString& fam : f.families()) {
+      if (seen.contains(fam)) continue;
+      seen.insert(fam);
+      if (!QFontDatabase::hasFamily(fam)) continue;
+      const auto m = radicalsOf(fam);
+      for (auto it = m.begin(); it != m.end(); ++it)
+        if (!map.contains(it.key())) map.insert(it.key(), it.value());
+    }
+  }
+  int changed = 0;
+  char* data = pdf->data();
+  const qsizetype size = pdf->size();
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype begin = pdf->indexOf("begincmap", from);
+    if (begin < 0) break;
+    const qsizetype end = pdf->indexOf("endcmap", begin);
+    if (end < 0) break;
+    from = end;
+    enum { None, Range, Char } state = None;
+    qsizetype pos = begin;
+    while (pos < end) {
+      qsizetype eol = pdf->indexOf('\n', pos);
+      if (eol < 0 || eol > end) eol = end;
+      const QByteArray line = QByteArray::fromRawData(data + pos, eol - pos);
+      if (line.contains("beginbfrange")) state = Range;
+      else if (line.contains("beginbfchar")) state = Char;
+      else if (line.contains("endbfrange") || line.contains("endbfchar")) state = None;
+      else if (state != None) {
+        // Token positions (offsets of the hex digits) and lengths on this line.
+        QList<QPair<qsizetype, int>> tokens;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+          if (line[i] != '<') continue;
+          const qsizetype close = line.indexOf('>', i);
+          if (close < 0) break;
+          tokens.append({pos + i + 1, int(close - i - 1)});
+          i = close;
+        }
+        int firstTarget;
+        if (state == Char) firstTarget = 1;
+        else if (line.contains('[')) firstTarget = 2;
+        else firstTarget = (tokens.size() == 3 && tokens[0].second == tokens[1].second &&
+                            hexValue(data + tokens[0].first, tokens[0].second) ==
+                                hexValue(data + tokens[1].first, tokens[1].second))
+                               ? 2
+                               : int(tokens.size());
+        for (int t = firstTarget; t < tokens.size(); ++t) {
+          if (tokens[t].second != 4 || tokens[t].first + 4 > size) continue;
+          const int code = hexValue(data + tokens[t].first, 4);
+          const auto it = map.constFind(char16_t(code));
+          if (code < 0 || it == map.constEnd()) continue;
+          const QByteArray hex = QByteArray::number(int(it.value()), 16).toUpper().rightJustified(4, '0');
+          memcpy(data + tokens[t].first, hex.constData(), 4);
+          ++changed;
+        }
+      }
+      pos = eol + 1;
+    }
+  }
+  return changed;
+}
+
+bool writePdf(const ReportDocument& doc, const QString& path, QString* error) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  PageRenderer renderer(doc);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("carrow"));
+    writer.setTitle(QFileInfo(doc.tpl->fileName()).completeBaseName());
+    writer.setPageLayout(pageLayout(doc.tpl->page));
+    QPainter p;
+    if (!p.begin(&writer)) {
+      if (error) *error = QStringLiteral("无法生成 PDF");
+      return false;
+    }
+    for (int i = 0; i < doc.pageCount(); ++i) {
+      if (i > 0) writer.newPage();
+      renderer.paint(p, i);
+    }
+    p.end();
+  }
+  buffer.close();
+  QByteArray pdf = buffer.data();
+  buffer.setData(QByteArray());
+  fixToUnicodeMaps(&pdf, renderer.fonts());
+
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+    if (error)
+      *error = QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, int toPage, QString* error) {
+  const int last = doc.pageCount();
+  if (fromPage < 1) fromPage = 1;
+  if (toPage < 1 || toPage > last) toPage = last;
+  if (fromPage > toPage) {
+    if (error) *error = QStringLiteral("没有要打印的页");
+    return false;
+  }
+  printer->setFullPage(true);
+  if (printer->docName().isEmpty())
+    printer->setDocName(QFileInfo(doc.tpl->fileName()).completeBaseName());
+  PageRenderer renderer(doc);
+  QPainter p;
+  if (!p.begin(printer)) {
+    if (error) *error = QStringLiteral("无法开始打印，请检查打印机是否可用");
+    return false;
+  }
+  for (int i = fromPage; i <= toPage; ++i) {
+    if (i > fromPage) printer->newPage();
+    renderer.paint(p, i - 1);
+  }
+  p.end();
+  // "Print to file" writes PDF: give it the same readable text as 导出PDF.
+  if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+    QFile file(printer->outputFileName());
+    if (file.open(QIODevice::ReadWrite)) {
+      QByteArray pdf = file.readAll();
+      if (fixToUnicodeMaps(&pdf, renderer.fonts()) > 0 && file.seek(0)) file.write(pdf);
+    }
+  }
+  return true;
+}
+
+}  // namespace rpt

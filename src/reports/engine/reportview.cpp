@@ -1,0 +1,78 @@
+#include "reports/engine/reportview.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QtMath>
+
+#include "reports/engine/reportrender.h"
+
+namespace rpt {
+
+ReportView::ReportView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setBackgroundRole(QPalette::Dark);
+}
+
+ReportView::~ReportView() = default;
+
+void ReportView::setDocument(std::shared_ptr<const ReportDocument> doc) {
+  renderer_.reset();
+  doc_ = std::move(doc);
+  if (doc_) renderer_ = std::make_unique<PageRenderer>(*doc_);
+  page_ = doc_ && doc_->pageCount() > 0 ? 0 : -1;
+  updateGeometry();
+  resize(sizeHint());
+  update();
+  emit pageChanged(currentPage(), pageCount());
+}
+
+void ReportView::setCurrentPage(int page) {
+  if (!doc_ || doc_->pageCount() == 0) return;
+  const int p = qBound(1, page, doc_->pageCount()) - 1;
+  if (p == page_) return;
+  page_ = p;
+  update();
+  emit pageChanged(currentPage(), pageCount());
+}
+
+void ReportView::setZoom(double zoom) {
+  zoom = qBound(0.1, zoom, 8.0);
+  if (qFuzzyCompare(zoom, zoom_)) return;
+  zoom_ = zoom;
+  updateGeometry();
+  resize(sizeHint());
+  update();
+}
+
+QSizeF ReportView::pagePixels() const {
+  if (!doc_) return QSizeF(logicalDpiX() * 210 / 25.4, logicalDpiY() * 297 / 25.4);
+  const QSizeF mm = doc_->tpl->page.pageSize();
+  return QSizeF(mm.width() * logicalDpiX() / 25.4, mm.height() * logicalDpiY() / 25.4);
+}
+
+double ReportView::zoomToFitWidth(int width) const {
+  const double w = pagePixels().width();
+  if (w <= 0) return 1.0;
+  return qMax(0.1, (width - 2.0 * kBorder) / w);
+}
+
+QSize ReportView::sizeHint() const {
+  const QSizeF s = pagePixels() * zoom_;
+  return QSize(qCeil(s.width()) + 2 * kBorder, qCeil(s.height()) + 2 * kBorder);
+}
+
+void ReportView::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  p.fillRect(event->rect(), palette().color(QPalette::Dark));
+  const QSizeF s = pagePixels() * zoom_;
+  const QRectF pageRect(kBorder, kBorder, s.width(), s.height());
+  p.fillRect(pageRect.translated(3, 3), QColor(0, 0, 0, 90));
+  p.fillRect(pageRect, Qt::white);
+  if (!renderer_ || page_ < 0) return;
+  p.setClipRect(pageRect);
+  p.translate(pageRect.topLeft());
+  p.scale(zoom_, zoom_);
+  renderer_->paint(p, page_);
+}
+
+}  // namespace rpt

@@ -1,0 +1,132 @@
+#include "reports/engine/rowsource.h"
+
+#include <QAbstractItemModel>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace rpt {
+
+// ---- TableSource -------------------------------------------------------
+
+TableSource::TableSource(QStringList columns, QList<QVariantList> rows)
+    : columns_(std::move(columns)), rows_(std::move(rows)) {}
+
+bool TableSource::rewind() {
+  pos_ = -1;
+  return true;
+}
+
+bool TableSource::next() {
+  if (pos_ < rows_.size()) ++pos_;
+  return pos_ < rows_.size();
+}
+
+QVariant TableSource::value(int column) const {
+  if (pos_ < 0 || pos_ >= rows_.size()) return {};
+  return rows_[pos_].value(column);
+}
+
+// ---- QuerySource -------------------------------------------------------
+
+QuerySource::QuerySource(QSqlQuery&& query) : own_(std::move(query)), query_(&own_) {}
+QuerySource::QuerySource(QSqlQuery* query) : query_(query ? query : &own_) {}
+
+QStringList QuerySource::columnNames() const {
+  QStringList out;
+  const QSqlRecord rec = query_->record();
+  for (int i = 0; i < rec.count(); ++i) out << rec.fieldName(i);
+  return out;
+}
+
+QString QuerySource::problem() const {
+  if (!query_->isActive()) {
+    const QString err = query_->lastError().text().trimmed();
+    return err.isEmpty() ? QStringLiteral("报表的数据查询没有执行") : QStringLiteral("报表的数据查询没有执行：%1").arg(err);
+  }
+  if (!query_->isSelect()) return QStringLiteral("报表的数据查询不返回记录");
+  return {};
+}
+
+bool QuerySource::rewind() {
+  if (!started_) return true;
+  if (query_->isForwardOnly()) return false;
+  started_ = false;
+  return true;
+}
+
+bool QuerySource::next() {
+  if (!query_->isActive()) return false;
+  if (!started_) {
+    started_ = true;
+    const int at = query_->at();
+    if (at >= 0) {
+      // Already on a row: a forward-only query keeps it as the first row.
+      if (query_->isForwardOnly()) return true;
+      return query_->first();
+    }
+    if (at == QSql::AfterLastRow) return query_->isForwardOnly() ? false : query_->first();
+    return query_->next();
+  }
+  return query_->next();
+}
+
+QVariant QuerySource::value(int column) const { return query_->value(column); }
+
+// ---- ModelSource -------------------------------------------------------
+
+ModelSource::ModelSource(const QAbstractItemModel* model) : model_(model) {}
+
+QStringList ModelSource::columnNames() const {
+  QStringList out;
+  if (!model_) return out;
+  for (int c = 0; c < model_->columnCount(); ++c)
+    out << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  return out;
+}
+
+QStringList ModelSource::columnAliases(int column) const {
+  if (const auto* sql = qobject_cast<const QSqlQueryModel*>(model_.data())) {
+    const QString name = sql->record().fieldName(column);
+    if (!name.isEmpty()) return {name};
+  }
+  return {};
+}
+
+QString ModelSource::problem() const {
+  if (!model_) return QStringLiteral("报表的数据表格已不存在");
+  return {};
+}
+
+bool ModelSource::rewind() {
+  row_ = -1;
+  return true;
+}
+
+bool ModelSource::next() {
+  if (!model_) return false;
+  ++row_;
+  auto* m = const_cast<QAbstractItemModel*>(model_.data());
+  while (row_ >= m->rowCount() && m->canFetchMore({})) m->fetchMore({});
+  return row_ < m->rowCount();
+}
+
+QVariant ModelSource::value(int column) const {
+  if (!model_ || row_ < 0) return {};
+  const QModelIndex idx = model_->index(row_, column);
+  QVariant v = model_->data(idx, Qt::EditRole);
+  if (!v.isValid()) v = model_->data(idx, Qt::DisplayRole);
+  return v;
+}
+
+// ---- DataSource --------------------------------------------------------
+
+DataSource::DataSource(QSqlQuery&& query) : source_(std::make_shared<QuerySource>(std::move(query))) {}
+DataSource::DataSource(QSqlQuery* query) : source_(query ? std::make_shared<QuerySource>(query) : nullptr) {}
+DataSource::DataSource(const QAbstractItemModel* model)
+    : source_(model ? std::make_shared<ModelSource>(model) : nullptr) {}
+DataSource::DataSource(const QStringList& columns, const QList<QVariantList>& rows)
+    : source_(std::make_shared<TableSource>(columns, rows)) {}
+DataSource::DataSource(std::shared_ptr<RowSource> source) : source_(std::move(source)) {}
+
+}  // namespace rpt

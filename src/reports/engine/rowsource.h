@@ -1,0 +1,103 @@
+#pragma once
+// Where a report's data band gets its rows: a query, an item model or an
+// in-memory table, read once from the first row to the last.
+#include <QList>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class QAbstractItemModel;
+
+namespace rpt {
+
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Column names; the index is the column passed to value().
+  virtual QStringList columnNames() const = 0;
+  // Further names a column answers to (e.g. a model's field name beside its header).
+  virtual QStringList columnAliases(int column) const {
+    Q_UNUSED(column);
+    return {};
+  }
+  // Goes back before the first row. False when the source can be read only once.
+  virtual bool rewind() = 0;
+  // Moves to the next row; false after the last.
+  virtual bool next() = 0;
+  virtual QVariant value(int column) const = 0;
+  // Why the source cannot deliver rows (e.g. a query that did not run); empty when fine.
+  virtual QString problem() const { return {}; }
+};
+
+// Column names and rows held in memory.
+class TableSource : public RowSource {
+ public:
+  TableSource(QStringList columns, QList<QVariantList> rows);
+  QStringList columnNames() const override { return columns_; }
+  bool rewind() override;
+  bool next() override;
+  QVariant value(int column) const override;
+
+ private:
+  QStringList columns_;
+  QList<QVariantList> rows_;
+  qsizetype pos_ = -1;
+};
+
+// An executed query; forward-only queries are read once.
+class QuerySource : public RowSource {
+ public:
+  explicit QuerySource(QSqlQuery&& query);  // takes the query over
+  explicit QuerySource(QSqlQuery* query);   // the caller's query, which must outlive the report
+  QuerySource(const QuerySource&) = delete;
+  QuerySource& operator=(const QuerySource&) = delete;
+  QStringList columnNames() const override;
+  bool rewind() override;
+  bool next() override;
+  QVariant value(int column) const override;
+  QString problem() const override;
+
+ private:
+  QSqlQuery own_;
+  QSqlQuery* query_;
+  bool started_ = false;
+};
+
+// The rows of a table model (Qt::EditRole, else Qt::DisplayRole). Column
+// names are the horizontal headers; a QSqlQueryModel's field names also work.
+class ModelSource : public RowSource {
+ public:
+  explicit ModelSource(const QAbstractItemModel* model);
+  QStringList columnNames() const override;
+  QStringList columnAliases(int column) const override;
+  bool rewind() override;
+  bool next() override;
+  QVariant value(int column) const override;
+  QString problem() const override;
+
+ private:
+  QPointer<const QAbstractItemModel> model_;
+  int row_ = -1;
+};
+
+// What callers hand to a report as its data; converts from the usual row
+// holders. An empty DataSource means a report without data rows.
+class DataSource {
+ public:
+  DataSource() = default;
+  DataSource(QSqlQuery&& query);                           // NOLINT(google-explicit-constructor)
+  DataSource(QSqlQuery* query);  // NOLINT: the caller's query, which must outlive the report
+  DataSource(const QAbstractItemModel* model);             // NOLINT(google-explicit-constructor)
+  DataSource(const QStringList& columns, const QList<QVariantList>& rows);
+  DataSource(std::shared_ptr<RowSource> source);           // NOLINT(google-explicit-constructor)
+
+  RowSource* get() const { return source_.get(); }
+  bool isNull() const { return !source_; }
+
+ private:
+  std::shared_ptr<RowSource> source_;
+};
+
+}  // namespace rpt

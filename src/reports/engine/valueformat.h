@@ -1,0 +1,28 @@
+#pragma once
+// How a value from the data shows in a memo: with a display format such as
+// "#,##0.00", "0.00", "0.0元" or "yyyy-MM-dd", or in a plain default form.
+#include <QString>
+#include <QVariant>
+
+namespace rpt {
+
+// A number pattern uses '0' (a digit always shown), '#' (a digit shown when
+// not zero), ',' (thousands groups) and '.' (decimal point); other text
+// before or after the pattern is kept. Halves round away from zero on the
+// number's decimal form (1.005 -> "1.01").
+QString formatNumber(double value, const QString& pattern);
+
+// True when the format is a date/time pattern (y, M, d, h, H, m, s, z, AP)
+// rather than a number pattern.
+bool isDateTimeFormat(const QString& format);
+
+// The display text of a value. Empty format: numbers without needless
+// decimals, dates as yyyy-MM-dd, date-times as yyyy-MM-dd hh:mm:ss, NULL as "".
+// A number pattern on text that is not a number, or a date pattern on text
+// that is not a date, leaves the text as it is.
+QString formatValue(const QVariant& value, const QString& format);
+
+// Reads a value as a number; false for NULL and text that is not a number.
+bool toNumber(const QVariant& value, double* out);
+
+}  // namespace rpt

@@ -1,0 +1,93 @@
+#include "reports/export/exportdialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QSqlQuery>
+
+#include "platform/dialogs.h"
+#include "platform/modal.h"
+#include "shell/dm.h"
+
+namespace ExportDialog {
+namespace {
+
+Chooser& chooser() {
+  static Chooser c;
+  return c;
+}
+
+QString& lastErrorText() {
+  static QString e;
+  return e;
+}
+
+QString defaultChoose(QWidget* parent) {
+  QFileDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("SaveDialog1"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (Modal::exec(&dialog) != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
+}
+
+// Writes with the chosen name; the message tells the outcome.
+Outcome run(QWidget* form, const std::function<bool(const QString& file, const QString& title, QString* error)>& write) {
+  lastErrorText().clear();
+  const QString chosen = chooseFile(form);
+  if (chosen.trimmed().isEmpty()) return Outcome::Cancelled;
+  const QString file = XlsxExport::targetFileName(chosen);
+  const QString title = XlsxExport::title(UseUnitName, form ? form->windowTitle() : QString());
+  QString error;
+  bool ok;
+  {
+    const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);
+    ok = write(file, title, &error);
+    if (gui) QApplication::restoreOverrideCursor();
+  }
+  if (!ok) {
+    lastErrorText() = error;
+    Dlg::info(failedMessage(), form);
+    return Outcome::Failed;
+  }
+  Dlg::info(savedMessage(), form);
+  return Outcome::Saved;
+}
+
+}  // namespace
+
+void setChooser(Chooser c) { chooser() = std::move(c); }
+
+QString chooseFile(QWidget* parent) {
+  if (chooser()) return chooser()(parent);
+  return defaultChoose(parent);
+}
+
+QString savedMessage() { return QStringLiteral("Excel 文件保存成功!"); }
+QString failedMessage() { return QStringLiteral("Excel 文件保存失败!"); }
+QString lastError() { return lastErrorText(); }
+
+Outcome exportRows(QWidget* form, const QStringList& headers, const XlsxExport::RowReader& next) {
+  return run(form, [&](const QString& file, const QString& title, QString* error) {
+    return XlsxExport::write(file, title, headers, next, error);
+  });
+}
+
+Outcome exportQuery(QWidget* form, QSqlQuery& dataset, int leaveOut) {
+  return run(form, [&](const QString& file, const QString& title, QString* error) {
+    return XlsxExport::writeQuery(file, title, dataset, leaveOut, error);
+  });
+}
+
+Outcome exportModel(QWidget* form, QAbstractItemModel& model, int leaveOut) {
+  return run(form, [&](const QString& file, const QString& title, QString* error) {
+    return XlsxExport::writeModel(file, title, model, leaveOut, error);
+  });
+}
+
+}  // namespace ExportDialog
+
+ExportDialog::Outcome WriteDatasetToExcel(QWidget* form, QSqlQuery& dataset, int leaveOut) {
+  return ExportDialog::exportQuery(form, dataset, leaveOut);
+}

@@ -1,0 +1,366 @@
+#include "reports/export/xlsxexport.h"
+
+#include <xlsxwriter.h>
+
+#include <QAbstractItemModel>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+#include <QTime>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace XlsxExport {
+namespace {
+
+constexpr int kTitleRow = 0;    // Excel row 1
+constexpr int kHeaderRow = 2;   // Excel row 3
+constexpr int kFirstDataRow = 3;  // Excel row 4
+constexpr int kMaxCellText = 32767;  // characters in one cell
+constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
+
+void setError(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+bool isNumberType(int typeId) {
+  switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString dateTimeText(const QDateTime& dt) {
+  if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+  return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// 'YYYY-MM-DD HH:MM:SS': how the embedded database stores dates.
+bool isStoredDate(const QString& s) {
+  if (s.size() != 19) return false;
+  for (int i = 0; i < 19; ++i) {
+    const QChar c = s.at(i);
+    switch (i) {
+      case 4:
+      case 7:
+        if (c != QLatin1Char('-')) return false;
+        break;
+      case 10:
+        if (c != QLatin1Char(' ')) return false;
+        break;
+      case 13:
+      case 16:
+        if (c != QLatin1Char(':')) return false;
+        break;
+      default:
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    }
+  }
+  return true;
+}
+
+QString numberText(double d) {
+  if (std::isfinite(d) && std::fabs(d) < kExactIntegerLimit && d == std::floor(d))
+    return QString::number(static_cast<qint64>(d));
+  return QString::number(d, 'g', 15);
+}
+
+// Text that is written into one cell: at most the cell's limit.
+QByteArray cellText(const QString& text) {
+  if (text.size() <= kMaxCellText) return text.toUtf8();
+  int n = kMaxCellText;
+  if (text.at(n - 1).isHighSurrogate()) --n;
+  return text.left(n).toUtf8();
+}
+
+// One workbook being written under a temporary name.
+class Writer {
+ public:
+  ~Writer() {
+    if (wb_) workbook_close(wb_);
+  }
+
+  bool open(const QString& path, int columns, QString* error) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = nullptr;
+    options.use_zip64 = LXW_TRUE;
+    const QByteArray name = QFile::encodeName(path);
+    wb_ = workbook_new_opt(name.constData(), &options);
+    if (!wb_) {
+      setError(error, QStringLiteral("cannot start the workbook"));
+      return false;
+    }
+    ws_ = workbook_add_worksheet(wb_, nullptr);
+    blue_ = workbook_add_format(wb_);
+    if (!ws_ || !blue_) {
+      setError(error, QStringLiteral("cannot add the worksheet"));
+      return false;
+    }
+    format_set_font_color(blue_, LXW_COLOR_BLUE);
+    // The exported columns blue, their empty cells included. (Styling all
+    // 16384 columns would widen the sheet's used range to XFD, which some
+    // readers take as the data's width.)
+    worksheet_set_column(ws_, 0, static_cast<lxw_col_t>(qMax(columns, 1) - 1), LXW_DEF_COL_WIDTH, blue_);
+    return true;
+  }
+
+  bool text(int row, int col, const QString& s) {
+    if (s.isEmpty()) return true;
+    const QByteArray utf8 = cellText(s);
+    return check(worksheet_write_string(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                        utf8.constData(), blue_));
+  }
+
+  bool value(int row, int col, const QVariant& v) {
+    const QVariant cell = cellValue(v);
+    if (!cell.isValid()) return true;
+    if (cell.typeId() == QMetaType::Double)
+      return check(worksheet_write_number(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                          cell.toDouble(), blue_));
+    return text(row, col, cell.toString());
+  }
+
+  // Writes the file; the workbook is gone afterwards.
+  bool close(QString* error) {
+    const lxw_error e = workbook_close(wb_);
+    wb_ = nullptr;
+    if (e != LXW_NO_ERROR) {
+      setError(error, QString::fromUtf8(lxw_strerror(e)));
+      return false;
+    }
+    return true;
+  }
+
+  QString lastError() const { return QString::fromUtf8(lxw_strerror(err_)); }
+
+ private:
+  bool check(lxw_error e) {
+    if (e == LXW_NO_ERROR) return true;
+    err_ = e;
+    return false;
+  }
+
+  lxw_workbook* wb_ = nullptr;
+  lxw_worksheet* ws_ = nullptr;
+  lxw_format* blue_ = nullptr;
+  lxw_error err_ = LXW_NO_ERROR;
+};
+
+// The permissions a newly created file gets (0666 less the umask).
+void giveDefaultPermissions(const QString& path, const QString& target) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+    ::chmod(name.constData(), st.st_mode & 07777);
+    return;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(name.constData(), 0666 & ~mask);
+}
+
+}  // namespace
+
+QString title(const QString& unitName, const QString& caption) { return unitName.trimmed() + caption.trimmed(); }
+
+QString targetFileName(const QString& chosen) {
+  if (chosen.isEmpty()) return chosen;
+  if (chosen.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) return chosen;
+  return chosen + QStringLiteral(".xlsx");
+}
+
+QVariant cellValue(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return {};
+  const int type = value.typeId();
+  if (isNumberType(type)) {
+    bool ok = false;
+    if (type == QMetaType::LongLong || type == QMetaType::ULongLong) {
+      // Integers too large for a spreadsheet number keep every digit as text.
+      const double d = value.toDouble();
+      if (std::fabs(d) >= kExactIntegerLimit) return value.toString();
+    }
+    const double d = value.toDouble(&ok);
+    if (ok && std::isfinite(d)) return d;
+    return value.toString();
+  }
+  const QString text = plainText(value);
+  if (text.isEmpty()) return {};
+  return text;
+}
+
+QString plainText(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return {};
+  switch (value.typeId()) {
+    case QMetaType::QDateTime:
+      return dateTimeText(value.toDateTime());
+    case QMetaType::QDate:
+      return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+      return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return numberText(value.toDouble());
+    case QMetaType::Bool:
+      return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QString: {
+      // Read as text, not through QDateTime: that would consult the time
+      // zone for every cell.
+      const QString s = value.toString();
+      if (isStoredDate(s) && s.endsWith(QLatin1String(" 00:00:00"))) return s.left(10);
+      return s;
+    }
+    case QMetaType::QByteArray:
+      return QString::fromUtf8(value.toByteArray());
+    default:
+      return value.toString();
+  }
+}
+
+bool write(const QString& fileName, const QString& title, const QStringList& headers, const RowReader& next,
+           QString* error) {
+  if (fileName.isEmpty()) {
+    setError(error, QStringLiteral("no file name"));
+    return false;
+  }
+  if (headers.size() > LXW_COL_MAX) {
+    setError(error, QStringLiteral("more columns than a sheet holds"));
+    return false;
+  }
+  const QFileInfo target(fileName);
+  if (target.isDir()) {
+    setError(error, QStringLiteral("%1 is a folder").arg(fileName));
+    return false;
+  }
+  const QString folder = target.absolutePath();
+  if (!QFileInfo(folder).isDir()) {
+    setError(error, QStringLiteral("the folder %1 does not exist").arg(folder));
+    return false;
+  }
+
+  // Reserve the temporary name in the target folder; this also finds a
+  // read-only folder before any row is read.
+  QString tempPath;
+  {
+    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".carrow-export-XXXXXX.xlsx")));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+      setError(error, QStringLiteral("cannot write in %1: %2").arg(folder, temp.errorString()));
+      return false;
+    }
+    tempPath = temp.fileName();
+  }
+  auto removeTemp = qScopeGuard([&] { QFile::remove(tempPath); });
+
+  Writer w;
+  if (!w.open(tempPath, int(headers.size()), error)) return false;
+  bool ok = w.text(kTitleRow, 0, title);
+  for (int c = 0; ok && c < headers.size(); ++c) ok = w.text(kHeaderRow, c, headers.at(c));
+  int row = kFirstDataRow;
+  QVariantList values;
+  while (ok && next) {
+    values.clear();
+    if (!next(values)) break;
+    if (row >= LXW_ROW_MAX) {
+      setError(error, QStringLiteral("more rows than a sheet holds"));
+      return false;
+    }
+    const int n = qMin(int(values.size()), int(headers.size()));
+    for (int c = 0; ok && c < n; ++c) ok = w.value(row, c, values.at(c));
+    ++row;
+  }
+  if (!ok) {
+    setError(error, w.lastError());
+    return false;
+  }
+  if (!w.close(error)) return false;
+
+  giveDefaultPermissions(tempPath, fileName);
+  if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(fileName).constData()) != 0) {
+    setError(error, QStringLiteral("cannot write %1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    return false;
+  }
+  removeTemp.dismiss();
+  return true;
+}
+
+bool writeQuery(const QString& fileName, const QString& title, QSqlQuery& query, int leaveOut, QString* error) {
+  if (!query.isActive() || !query.isSelect()) {
+    setError(error, QStringLiteral("the query is not open"));
+    return false;
+  }
+  const QSqlRecord rec = query.record();
+  const int columns = qMax(0, int(rec.count()) - qMax(0, leaveOut));
+  QStringList headers;
+  QList<bool> numeric;
+  for (int i = 0; i < columns; ++i) {
+    headers << rec.fieldName(i);
+    numeric << isNumberType(rec.field(i).metaType().id());
+  }
+  bool started = false;
+  auto next = [&](QVariantList& row) {
+    bool has;
+    if (!started) {
+      started = true;
+      if (query.at() == QSql::BeforeFirstRow)
+        has = query.next();
+      else if (!query.isForwardOnly())
+        has = query.first();
+      else
+        has = query.isValid();
+    } else {
+      has = query.next();
+    }
+    if (!has) return false;
+    for (int i = 0; i < columns; ++i) {
+      QVariant v = query.value(i);
+      if (numeric.at(i) && v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().toDouble(&ok);
+        if (ok) v = d;
+      }
+      row << v;
+    }
+    return true;
+  };
+  return write(fileName, title, headers, next, error);
+}
+
+bool writeModel(const QString& fileName, const QString& title, QAbstractItemModel& model, int leaveOut,
+                QString* error) {
+  const int columns = qMax(0, model.columnCount() - qMax(0, leaveOut));
+  QStringList headers;
+  for (int i = 0; i < columns; ++i) headers << model.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+  int r = 0;
+  auto next = [&](QVariantList& row) {
+    while (r >= model.rowCount() && model.canFetchMore(QModelIndex())) model.fetchMore(QModelIndex());
+    if (r >= model.rowCount()) return false;
+    for (int c = 0; c < columns; ++c) row << model.data(model.index(r, c), Qt::EditRole);
+    ++r;
+    return true;
+  };
+  return write(fileName, title, headers, next, error);
+}
+
+}  // namespace XlsxExport

@@ -1,0 +1,69 @@
+#pragma once
+// Writing a result to a spreadsheet file (.xlsx), without any window:
+// the sheet of the report forms' export command.
+//
+//   row 1     cell A1: the title (company name + the form's caption)
+//   row 2     empty
+//   row 3     one header cell per exported column (the field names)
+//   row 4 ... one row per result row, in order; the last one is the total row
+//
+// Every cell has a blue font (the exported columns carry it, so cells typed
+// into them later are blue too). Values are written in their plain, unformatted form:
+// numbers as number cells (12.5, not the grid's "12.50"), text as text cells
+// (codes such as "0001" keep their zeros), dates as text "yyyy-MM-dd" (with
+// " HH:mm:ss" when the time is not midnight), NULL as an empty cell.
+//
+// Rows stream through libxlsxwriter's constant-memory mode: memory stays
+// flat whatever the number of rows. The file is assembled under a temporary
+// name in the target folder and renamed over the target at the end, so a
+// failed export never leaves a half-written file or spoils an older one.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+
+class QAbstractItemModel;
+class QSqlQuery;
+
+namespace XlsxExport {
+
+// Fills `row` with the next row's values (one per header); false at the end.
+using RowReader = std::function<bool(QVariantList& row)>;
+
+// Writes the sheet to fileName exactly (no extension added). False with a
+// reason in *error when the file cannot be written (missing or read-only
+// folder, the name is a folder, too many rows or columns).
+bool write(const QString& fileName, const QString& title, const QStringList& headers, const RowReader& next,
+           QString* error = nullptr);
+
+// The rows of an open query from its first row on; the headers are the
+// field names. The last `leaveOut` fields are not written (the trailing key
+// or ordering columns of an export query). A forward-only query must still
+// be before its first row; any other query is moved to its first row.
+// Text in a numeric field (a numeric read with high precision) is written
+// as a number. The query is left after its last row.
+bool writeQuery(const QString& fileName, const QString& title, QSqlQuery& query, int leaveOut = 0,
+                QString* error = nullptr);
+
+// The rows of a model (EditRole values) with its horizontal header texts;
+// a model that fetches lazily (QSqlQueryModel) is fetched to its end.
+bool writeModel(const QString& fileName, const QString& title, QAbstractItemModel& model, int leaveOut = 0,
+                QString* error = nullptr);
+
+// The title of cell A1: the trimmed company name directly followed by the
+// trimmed caption.
+QString title(const QString& unitName, const QString& caption);
+
+// The name the file is written under: the chosen name, with ".xlsx" added
+// unless it already ends in ".xlsx" (any case). Empty stays empty.
+QString targetFileName(const QString& chosen);
+
+// The value as it goes into its cell: a double for numbers, a QString for
+// everything else, an invalid QVariant for NULL and empty text.
+QVariant cellValue(const QVariant& value);
+// The plain text form of a value (what the cell shows): "12.5", "0001",
+// "2024-03-05", "" for NULL.
+QString plainText(const QVariant& value);
+
+}  // namespace XlsxExport

@@ -1,0 +1,102 @@
+#include "shell/frmconnectset.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/apppaths.h"
+#include "platform/dialogs.h"
+#include "shell/commands.h"
+#include "shell/configfile.h"
+#include "shell/dm.h"
+#include "ui_frmconnectset.h"
+
+namespace {
+const QString kConfigFileName = QStringLiteral("Sys.dll");
+
+Commands::Registration reg(QStringLiteral("TfrmConnectSet"), [](QWidget* owner) -> QDialog* {
+  return new TfrmConnectSet(owner);
+});
+}  // namespace
+
+TfrmConnectSet::TfrmConnectSet(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmConnectSet>()) {
+  ui->setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
+  setFixedSize(356, 213);
+  setSizeGripEnabled(false);
+
+  // Enter moves on to the next field instead of pressing a button.
+  for (QLineEdit* e : {ui->rzedtServerName, ui->rzedtDBName, ui->rzedtPWD}) e->installEventFilter(this);
+  ui->RzBitBtn1->setDefault(false);
+  ui->RzBitBtn2->setDefault(false);
+
+  connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmConnectSet::RzBitBtn1Click);
+  connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmConnectSet::RzBitBtn2Click);
+}
+
+TfrmConnectSet::~TfrmConnectSet() = default;
+
+void TfrmConnectSet::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous()) FormShow();
+}
+
+bool TfrmConnectSet::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+        (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      focusNextChild();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+void TfrmConnectSet::FormShow() {
+  ui->rzedtServerName->clear();
+  ui->rzedtDBName->clear();
+  ui->rzedtPWD->clear();
+  QByteArray text;
+  switch (ReadConfigFile(AppPaths::file(kConfigFileName), &text)) {
+    case ConfigStatus::Missing:
+      return;
+    case ConfigStatus::BadSign:
+      Dlg::info(QStringLiteral("对不起,数据库连接参数文件格式错误!"), this);
+      return;
+    case ConfigStatus::Ok:
+      break;
+  }
+  ui->rzedtServerName->setText(ReadConfigValue(text, QStringLiteral("DBServer")));
+  ui->rzedtDBName->setText(ReadConfigValue(text, QStringLiteral("DBName")));
+  ui->rzedtPWD->setText(ReadConfigValue(text, QStringLiteral("PWD")));
+}
+
+void TfrmConnectSet::RzBitBtn1Click() {
+  // The start-up opens this form before anybody has logged in.
+  if (!CurUserCode.trimmed().isEmpty() && !HasRight(QStringLiteral("060301"), true, this)) return;
+
+  // An empty server name is valid: it selects the embedded database.
+  const QString server = ui->rzedtServerName->text().trimmed();
+  const QString dbName = ui->rzedtDBName->text().trimmed();
+  if (dbName.isEmpty()) {
+    Dlg::info(QStringLiteral("数据库名不能为空！"), this);
+    ui->rzedtDBName->setFocus();
+    return;
+  }
+
+  QString error;
+  if (!WriteConfigEntries(AppPaths::file(kConfigFileName),
+                          {{QStringLiteral("DBServer"), server},
+                           {QStringLiteral("DBName"), dbName},
+                           {QStringLiteral("PWD"), ui->rzedtPWD->text().trimmed()}},
+                          &error)) {
+    Dlg::info(QStringLiteral("其它错误!"), this);
+    return;
+  }
+  Dlg::info(QStringLiteral("设置参数成功!"), this);
+  accept();
+}
+
+void TfrmConnectSet::RzBitBtn2Click() { reject(); }

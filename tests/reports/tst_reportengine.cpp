@@ -1,0 +1,986 @@
+// The report engine: template reading and its error messages, value
+// formats, the layout into pages, the row sources, and PDF output read back
+// with pdftotext.
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "buildinfo.h"
+#include "platform/apppaths.h"
+#include "platform/clock.h"
+#include "reports/engine/report.h"
+#include "reports/engine/reportlayout.h"
+#include "reports/engine/reportrender.h"
+#include "reports/engine/reporttemplate.h"
+#include "reports/engine/rowsource.h"
+#include "reports/engine/valueformat.h"
+
+using namespace rpt;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Text of a PDF, pages separated by form feeds.
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfInfo(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/pdfinfo"), {path});
+  if (!p.waitForFinished(60000)) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Geometry that is easy to count: A5 (148 x 210), margins 10 -> body from
+// y=10 to y=200. Page 1: title 20 + column header 10 -> rows from y=40; other
+// pages from y=20. Footer 10 -> rows end at y=190. Data rows are 10 high:
+// 15 rows on page 1, 17 on the others. The summary is 15 high.
+const char kPagingTemplate[] =
+    "[Page]\n"
+    "Paper=A5\n"
+    "Margins=10\n"
+    "[Band Title]\n"
+    "Height=20\n"
+    "Memo memTitle: 0,0,128,10 | align=center | text=标题 首行=[plate]\n"
+    "[Band ColumnHeader]\n"
+    "Height=10\n"
+    "Memo memHead: 0,0,128,10 | text=本页首行 [plate]\n"
+    "[Band Data]\n"
+    "Height=10\n"
+    "Memo memRow: 0,0,20,10 | text=[LINE#]\n"
+    "Memo memPlate: 20,0,40,10 | text=[plate]\n"
+    "Memo memMoney: 60,0,40,10 | format=0.00 | text=[money]\n"
+    "[Band Summary]\n"
+    "Height=15\n"
+    "Memo memSum: 0,0,128,15 | text=合计 [SUM(money):0.00] 共 [COUNT] 行 末行 [plate]\n"
+    "[Band PageFooter]\n"
+    "Height=10\n"
+    "Memo memFoot: 0,0,128,10 | text=第 [PAGE#]/[TOTALPAGES] 页 本页末行 [plate]\n";
+
+std::shared_ptr<RowSource> pagingRows(int n) {
+  QList<QVariantList> rows;
+  rows.reserve(n);
+  for (int i = 1; i <= n; ++i) rows.append({QStringLiteral("P%1").arg(i), i * 1.5});
+  return std::make_shared<TableSource>(QStringList{QStringLiteral("plate"), QStringLiteral("money")}, rows);
+}
+
+// Texts of the items of one memo on one page, page markers filled in.
+QStringList memoTexts(const ReportDocument& doc, int page, const QString& memo) {
+  QStringList out;
+  const int idx = doc.tpl->memoIndex(memo);
+  for (const DrawItem& it : doc.pages[page].items)
+    if (it.object == idx) out << doc.itemText(it, page);
+  return out;
+}
+
+// A row of sample data for the sample template.
+QVariantList sampleRow(int i) {
+  return {QStringLiteral("京A%1").arg(i, 5, 10, QLatin1Char('0')), QDate(2024, 1, 1).addDays(i % 60),
+          i % 3 == 0 ? QStringLiteral("0号柴油") : QStringLiteral("92号汽油"), 20.0 + (i % 7), 7.85,
+          (20.0 + (i % 7)) * 7.85, i % 10 == 0 ? QStringLiteral("长途") : QString()};
+}
+const QStringList kSampleColumns = {QStringLiteral("车牌号"), QStringLiteral("dDate"),  QStringLiteral("sOilType"),
+                                    QStringLiteral("dQty"),   QStringLiteral("dPrice"), QStringLiteral("dMoney"),
+                                    QStringLiteral("sMemo")};
+
+QString sampleTemplatePath() {
+  return QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt/示例报表.rmf"));
+}
+
+}  // namespace
+
+class TestReportEngine : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir m_dir;
+
+  bool parseText(const QByteArray& text, ReportTemplate* t, QString* error) {
+    return t->parse(text, QStringLiteral("测试.rmf"), error);
+  }
+
+  bool prepareFrom(Report& r, const QByteArray& text, const QString& name, DataSource data) {
+    const QString path = m_dir.filePath(name);
+    if (!writeFile(path, text)) return false;
+    if (!r.load(path)) return false;
+    r.setData(std::move(data));
+    return r.prepare();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(m_dir.isValid());
+    AppPaths::setProgramDir(m_dir.path());
+    Clock::set(QDateTime(QDate(2024, 5, 6), QTime(14, 30, 15)));
+  }
+  void cleanupTestCase() {
+    AppPaths::setProgramDir(QString());
+    Clock::set(QDateTime());
+  }
+
+  // ---- template reading ----------------------------------------------
+
+  void pageSetup_data() {
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QSizeF>("pageSize");
+    QTest::addColumn<QRectF>("content");
+    QTest::newRow("defaults") << "" << QSizeF(210, 297) << QRectF(10, 10, 190, 277);
+    QTest::newRow("A4 landscape") << "Paper=A4\nOrientation=Landscape\n" << QSizeF(297, 210) << QRectF(10, 10, 277, 190);
+    QTest::newRow("A5, one margin") << "Paper=a5\nMargins=5\n" << QSizeF(148, 210) << QRectF(5, 5, 138, 200);
+    QTest::newRow("custom, four margins") << "Paper=241x140\nMargins=10,8,6,4\n" << QSizeF(241, 140)
+                                          << QRectF(10, 8, 225, 128);
+    QTest::newRow("custom landscape") << "Paper=100X200\nOrientation=横向\n" << QSizeF(200, 100)
+                                      << QRectF(10, 10, 180, 80);
+  }
+  void pageSetup() {
+    QFETCH(QString, lines);
+    QFETCH(QSizeF, pageSize);
+    QFETCH(QRectF, content);
+    ReportTemplate t;
+    QString err;
+    QVERIFY2(parseText(("[Page]\n" + lines + "[Band Data]\nHeight=5\n").toUtf8(), &t, &err), qPrintable(err));
+    QCOMPARE(t.page.pageSize(), pageSize);
+    QCOMPARE(t.page.contentRect(), content);
+    // The paper handed to printers and PDF has the same size and orientation.
+    const QPageLayout pl = pageLayout(t.page);
+    QVERIFY(qAbs(pl.fullRect(QPageLayout::Millimeter).width() - pageSize.width()) < 0.5);
+    QVERIFY(qAbs(pl.fullRect(QPageLayout::Millimeter).height() - pageSize.height()) < 0.5);
+  }
+
+  void objectsAndAttributes() {
+    const QByteArray text =
+        "\xEF\xBB\xBF# comment\r\n"
+        "[Page]\r\n"
+        "Font=黑体,10\r\n"
+        "; another comment\r\n"
+        "[Band Title]\r\n"
+        "Height=20.5\r\n"
+        "Memo memCompanyName: 0,0,190,8 | font=宋体,14,bold | align=center | text=\r\n"
+        "Memo memA: 1,2,3.5,4 | font=,12,italic,underline | align=right,bottom | frame=left,bottom | linewidth=0.5 "
+        "| color=#FF0000 | fill=#eeeeee | wrap=yes | format=#,##0.00 | text=a|b\\nc [[x] \\\\ [dMoney]  \r\n"
+        "Line: 0,19,190,19 | linewidth=0.3\r\n"
+        "Rect box: 5,5,10,10 | fill=yellow\r\n"
+        "Picture logo: 0,0,20,10 | file=logo.png | stretch=yes\r\n"
+        "[Band page header]\r\n"
+        "Height=5\r\n"
+        "memo plain: 0,0,10,5 | frame=all\r\n";
+    ReportTemplate t;
+    QString err;
+    QVERIFY2(parseText(text, &t, &err), qPrintable(err));
+    QVERIFY(t.band(BandKind::Title).present);
+    QCOMPARE(t.band(BandKind::Title).height, 20.5);
+    QCOMPARE(t.band(BandKind::Title).objects.size(), 5);
+    QVERIFY(t.band(BandKind::PageHeader).present);
+    QVERIFY(!t.band(BandKind::Data).present);
+
+    QVERIFY(t.hasMemo(QStringLiteral("MEMCOMPANYNAME")));
+    QVERIFY(!t.hasMemo(QStringLiteral("box")));  // a rectangle, not a memo
+    QVERIFY(!t.hasMemo(QStringLiteral("memMissing")));
+
+    const ReportObject& company = t.objects[t.memoIndex(QStringLiteral("memCompanyName"))];
+    QCOMPARE(company.line, 7);
+    QCOMPARE(company.font.family, QStringLiteral("宋体"));
+    QCOMPARE(company.font.size, 14.0);
+    QVERIFY(company.font.bold);
+    QCOMPARE(company.align, Qt::AlignHCenter | Qt::AlignVCenter);
+    QVERIFY(company.text.isEmpty());
+
+    const ReportObject& a = t.objects[t.memoIndex(QStringLiteral("memA"))];
+    QCOMPARE(a.rect, QRectF(1, 2, 3.5, 4));
+    QCOMPARE(a.font.family, QStringLiteral("黑体"));  // from the page's default font
+    QCOMPARE(a.font.size, 12.0);
+    QVERIFY(a.font.italic && a.font.underline && !a.font.bold);
+    QCOMPARE(a.align, Qt::AlignRight | Qt::AlignBottom);
+    QCOMPARE(a.frame, FrameLeft | FrameBottom);
+    QCOMPARE(a.penWidth, 0.5);
+    QCOMPARE(a.color, QColor(255, 0, 0));
+    QCOMPARE(a.fill, QColor(0xee, 0xee, 0xee));
+    QVERIFY(a.wrap);
+    QCOMPARE(a.format, QStringLiteral("#,##0.00"));
+    QCOMPARE(a.text, QStringLiteral("a|b\nc [[x] \\ [dMoney]"));
+
+    const ReportObject& line = t.objects[t.band(BandKind::Title).objects[2]];
+    QCOMPARE(line.kind, ReportObject::Line);
+    QCOMPARE(line.rect.topLeft(), QPointF(0, 19));
+    QCOMPARE(line.rect.bottomRight(), QPointF(190, 19));
+    const ReportObject& pic = t.objects[t.band(BandKind::Title).objects[4]];
+    QCOMPARE(pic.kind, ReportObject::Picture);
+    QCOMPARE(pic.file, QStringLiteral("logo.png"));
+    QVERIFY(pic.stretch);
+
+    const ReportObject& plain = t.objects[t.memoIndex(QStringLiteral("plain"))];
+    QCOMPARE(plain.frame, int(FrameAll));
+    QCOMPARE(plain.font.family, QStringLiteral("黑体"));
+    QCOMPARE(plain.font.size, 10.0);
+    QCOMPARE(plain.band, int(BandKind::PageHeader));
+  }
+
+  void memoText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parts");  // kind:text@format, '|' between parts
+    QTest::newRow("literal") << "车辆加油记录单" << "L:车辆加油记录单";
+    QTest::newRow("field between text") << "合计：[dMoney] 元" << "L:合计：|F:dMoney|L: 元";
+    QTest::newRow("field with format") << "[dDate:yyyy-MM-dd hh:mm]" << "F:dDate@yyyy-MM-dd hh:mm";
+    QTest::newRow("spaces inside") << "[ 车牌号 ]" << "F:车牌号";
+    QTest::newRow("doubled bracket") << "[[不是字段]" << "L:[不是字段]";
+    QTest::newRow("page refs") << "[page#]/[TotalPages]" << "P|L:/|T";
+    QTest::newRow("date and time") << "[DATE][time:hh:mm]" << "D|H@hh:mm";
+    QTest::newRow("line number") << "[LINE#]." << "N|L:.";
+    QTest::newRow("aggregates") << "[SUM(dMoney):0.00][avg( dQty )][Min(a)][MAX(b)][COUNT][count(c)]"
+                                << "S:dMoney@0.00|A:dQty|m:a|M:b|C|C:c";
+    QTest::newRow("lone closing bracket") << "a]b" << "L:a]b";
+  }
+  void memoText() {
+    QFETCH(QString, text);
+    QFETCH(QString, parts);
+    QList<TextPart> got;
+    QString err;
+    QVERIFY2(parseMemoText(text, &got, &err), qPrintable(err));
+    static const char* codes[] = {"L", "F", "P", "T", "D", "H", "N", "S", "A", "m", "M", "C"};
+    QStringList desc;
+    for (const TextPart& p : got) {
+      QString d = QLatin1String(codes[p.kind]);
+      if (!p.text.isEmpty()) d += QLatin1Char(':') + p.text;
+      if (!p.format.isEmpty()) d += QLatin1Char('@') + p.format;
+      desc << d;
+    }
+    QCOMPARE(desc.join(QLatin1Char('|')), parts);
+  }
+
+  // Every broken template names the file and the line, and says what is wrong.
+  void parseErrors_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("says");
+    const QByteArray head = "[Page]\nPaper=A4\n[Band Data]\nHeight=6\n";  // lines 1-4
+    QTest::newRow("memo geometry incomplete") << head + "Memo m1: 0,0,30 | text=[a]\n" << 5 << "左,上,宽,高";
+    QTest::newRow("memo geometry not numbers") << head + "Memo m1: a,b,c,d | text=x\n" << 5 << "左,上,宽,高";
+    QTest::newRow("line geometry") << head + "Line: 0,0,1\n" << 5 << "x1,y1,x2,y2";
+    QTest::newRow("negative size") << head + "Rect: 0,0,-1,5\n" << 5 << "负数";
+    QTest::newRow("object without colon") << head + "Memo m1 0,0,1,1 | text=x\n" << 5 << "缺少“:”";
+    QTest::newRow("space in name") << head + "Memo my memo: 0,0,1,1\n" << 5 << "空格";
+    QTest::newRow("unknown band") << head + "\n[Band Detail]\nHeight=5\n" << 6 << "未知的带类型“Detail”";
+    QTest::newRow("band without type") << QByteArray("[Band]\nHeight=5\n") << 1 << "缺少带类型";
+    QTest::newRow("unknown section") << QByteArray("[Pages]\n") << 1 << "未知的节";
+    QTest::newRow("unclosed section") << QByteArray("[Page\n") << 1 << "缺少“]”";
+    QTest::newRow("duplicate band") << head + "[Band data]\nHeight=6\n" << 5 << "重复";
+    QTest::newRow("duplicate page") << head + "[Page]\n" << 5 << "重复";
+    QTest::newRow("duplicate name") << head + "Memo m1: 0,0,1,1\nLine m1: 0,0,1,1\n" << 6 << "“m1”重复（第 5 行";
+    QTest::newRow("unknown attribute") << head + "Memo m1: 0,0,1,1 | colour=red | text=x\n" << 5 << "未知的属性“colour”";
+    QTest::newRow("attribute of another kind") << head + "Line: 0,0,1,1 | font=宋体\n" << 5 << "不能使用属性“font”";
+    QTest::newRow("attribute without value") << head + "Memo m1: 0,0,1,1 | bold | text=x\n" << 5 << "属性=值";
+    QTest::newRow("bad align") << head + "Memo: 0,0,1,1 | align=middle,centre\n" << 5 << "centre";
+    QTest::newRow("bad frame") << head + "Memo: 0,0,1,1 | frame=outer\n" << 5 << "outer";
+    QTest::newRow("bad font style") << head + "Memo: 0,0,1,1 | font=宋体,9,heavy\n" << 5 << "heavy";
+    QTest::newRow("bad font size") << head + "Memo: 0,0,1,1 | font=宋体,0\n" << 5 << "字号";
+    QTest::newRow("bad color") << head + "Rect: 0,0,1,1 | fill=#12\n" << 5 << "颜色";
+    QTest::newRow("bad line width") << head + "Line: 0,0,1,1 | linewidth=thick\n" << 5 << "线宽";
+    QTest::newRow("bad wrap") << head + "Memo: 0,0,1,1 | wrap=maybe\n" << 5 << "wrap";
+    QTest::newRow("picture without file") << head + "Picture: 0,0,1,1\n" << 5 << "file=";
+    QTest::newRow("unclosed reference") << head + "Memo: 0,0,1,1 | text=金额 [dMoney\n" << 5 << "缺少“]”";
+    QTest::newRow("empty reference") << head + "Memo: 0,0,1,1 | text=[ ]\n" << 5 << "没有字段名";
+    QTest::newRow("aggregate without field") << QByteArray("[Band Summary]\nHeight=5\nMemo: 0,0,1,1 | text=[SUM()]\n")
+                                             << 3 << "没有字段名";
+    QTest::newRow("aggregate unclosed") << QByteArray("[Band Summary]\nHeight=5\nMemo: 0,0,1,1 | text=[SUM(a]\n")
+                                        << 3 << "右括号";
+    QTest::newRow("aggregate outside summary") << head + "Memo: 0,0,1,1 | text=[SUM(dMoney)]\n" << 5 << "Summary";
+    QTest::newRow("count outside summary") << head + "Memo: 0,0,1,1 | text=[COUNT]\n" << 5 << "Summary";
+    QTest::newRow("unknown page key") << QByteArray("[Page]\nPaper=A4\nZoom=2\n") << 3 << "Zoom";
+    QTest::newRow("bad paper") << QByteArray("[Page]\nPaper=A9\n") << 2 << "A9";
+    QTest::newRow("bad orientation") << QByteArray("[Page]\nOrientation=Sideways\n") << 2 << "Sideways";
+    QTest::newRow("bad margins") << QByteArray("[Page]\nMargins=1,2\n") << 2 << "页边距";
+    QTest::newRow("margins larger than paper") << QByteArray("[Page]\nPaper=A5\nMargins=80\n[Band Data]\nHeight=5\n")
+                                               << 3 << "超出";
+    QTest::newRow("setting before any section") << QByteArray("# x\nHeight=5\n") << 2 << "[Page]";
+    QTest::newRow("object before any band") << QByteArray("[Page]\nMemo m: 0,0,1,1\n") << 2 << "带";
+    QTest::newRow("unknown band key") << head + "Width=5\n" << 5 << "Width";
+    QTest::newRow("bad height") << QByteArray("[Band Data]\nHeight=-2\n") << 2 << "高度";
+    QTest::newRow("band without height") << QByteArray("[Page]\n\n[Band Title]\nMemo: 0,0,1,1\n") << 3 << "Height";
+    QTest::newRow("gibberish line") << head + "this is not a setting\n" << 5 << "无法识别";
+    QTest::newRow("not UTF-8") << head + "Memo: 0,0,1,1 | text=\xB3\xB5\xC1\xBE\n" << 5 << "UTF-8";
+  }
+  void parseErrors() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QFETCH(QString, says);
+    const QString path = m_dir.filePath(QStringLiteral("坏模板.rmf"));
+    QVERIFY(writeFile(path, text));
+    ReportTemplate t;
+    QString err;
+    QVERIFY(!t.load(path, &err));
+    QVERIFY2(err.contains(QStringLiteral("坏模板.rmf")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("第 %1 行").arg(line)), qPrintable(err));
+    QVERIFY2(err.contains(says), qPrintable(err));
+  }
+
+  // The example in docs/report-format.md is a working template.
+  void documentedExample() {
+    QFile doc(QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("docs/report-format.md")));
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    const QString md = QString::fromUtf8(doc.readAll());
+    const int begin = md.indexOf(QStringLiteral("```\n"));
+    const int end = md.indexOf(QStringLiteral("```"), begin + 4);
+    QVERIFY(begin >= 0 && end > begin);
+    Report r;
+    QVERIFY2(prepareFrom(r, md.mid(begin + 4, end - begin - 4).toUtf8(), QStringLiteral("文档示例.rmf"),
+                         DataSource({QStringLiteral("车牌号"), QStringLiteral("dMoney")},
+                                    {{QStringLiteral("京A1"), 12.5}, {QStringLiteral("京A2"), 1000}})),
+             qPrintable(r.errorString()));
+    QCOMPARE(r.pageCount(), 1);
+    QVERIFY(r.hasMemo(QStringLiteral("memCompanyName")));
+    QCOMPARE(memoTexts(*r.document(), 0, QStringLiteral("m2")), (QStringList{QStringLiteral("12.50"), QStringLiteral("1000.00")}));
+  }
+
+  void templateWithoutBands() {
+    ReportTemplate t;
+    QString err;
+    QVERIFY(!parseText("[Page]\nPaper=A4\n", &t, &err));
+    QVERIFY2(err.contains(QStringLiteral("测试.rmf")) && err.contains(QStringLiteral("没有任何带")), qPrintable(err));
+  }
+
+  void missingOrUnreadableTemplate_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("missing, under rpt/") << "不存在的报表.rmf" << "找不到报表模板文件";
+    QTest::newRow("missing, absolute") << m_dir.filePath(QStringLiteral("别处/无.rmf")) << "找不到报表模板文件";
+    QTest::newRow("a folder") << "文件夹.rmf" << "无法读取报表模板文件";
+    QTest::newRow("no name") << "" << "没有指定报表模板";
+  }
+  void missingOrUnreadableTemplate() {
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("rpt/文件夹.rmf"))));
+    Report r;
+    QVERIFY(!r.load(name));
+    QVERIFY(!r.isLoaded());
+    QVERIFY2(r.errorString().contains(says), qPrintable(r.errorString()));
+    if (!name.isEmpty()) QVERIFY2(r.errorString().contains(QFileInfo(name).fileName()), qPrintable(r.errorString()));
+    QVERIFY(!r.prepare());
+    QVERIFY(!r.exportPdf(m_dir.filePath(QStringLiteral("x.pdf"))));
+  }
+
+  void templateUnderProgramFolder() {
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("rpt/单据.rmf")), "[Band Title]\nHeight=10\nMemo m: 0,0,10,10 | text=x\n"));
+    QCOMPARE(Report::templatePath(QStringLiteral("单据.rmf")), m_dir.filePath(QStringLiteral("rpt/单据.rmf")));
+    Report r;
+    QVERIFY2(r.load(QStringLiteral("单据.rmf")), qPrintable(r.errorString()));
+    QVERIFY(r.prepare());
+    QCOMPARE(r.pageCount(), 1);
+  }
+
+  // ---- fields and data -------------------------------------------------
+
+  void fieldReferences_data() {
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("missing");  // empty: resolves
+    QTest::newRow("exact") << "Data" << "[dMoney]" << "";
+    QTest::newRow("other case") << "Data" << "[DMONEY] [车牌号]" << "";
+    QTest::newRow("typo") << "Data" << "金额 [dMony]" << "dMony";
+    QTest::newRow("typo in title") << "Title" << "[车牌]" << "车牌";
+    QTest::newRow("aggregate of a missing column") << "Summary" << "[SUM(dQty)]" << "dQty";
+    QTest::newRow("count of a missing column") << "Summary" << "[COUNT(x)]" << "x";
+    QTest::newRow("plain count needs no column") << "Summary" << "[COUNT] [LINE#] [PAGE#] [DATE]" << "";
+  }
+  void fieldReferences() {
+    QFETCH(QString, band);
+    QFETCH(QString, text);
+    QFETCH(QString, missing);
+    const QByteArray tpl = ("[Page]\nPaper=A4\n\n[Band " + band + "]\nHeight=6\nMemo a: 0,0,10,6 | text=ok\n"
+                            "Memo b: 10,0,10,6 | text=" + text + "\n").toUtf8();
+    Report r;
+    const bool ok = prepareFrom(r, tpl, QStringLiteral("字段.rmf"),
+                                DataSource({QStringLiteral("车牌号"), QStringLiteral("dMoney")},
+                                           {{QStringLiteral("京A1"), 12.5}}));
+    if (missing.isEmpty()) {
+      QVERIFY2(ok, qPrintable(r.errorString()));
+      return;
+    }
+    QVERIFY(!ok);
+    const QString err = r.errorString();
+    QVERIFY2(err.contains(QStringLiteral("字段.rmf")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("第 7 行")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("“[%1]”").arg(missing)), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("车牌号、dMoney")), qPrintable(err));  // the columns there are
+  }
+
+  void fieldWithoutData() {
+    Report r;
+    QVERIFY(!prepareFrom(r, "[Band Title]\nHeight=6\n\nMemo: 0,0,10,6 | text=[车牌号]\n", QStringLiteral("无数据.rmf"),
+                         DataSource()));
+    QVERIFY2(r.errorString().contains(QStringLiteral("无数据.rmf 第 4 行")), qPrintable(r.errorString()));
+    QVERIFY2(r.errorString().contains(QStringLiteral("没有数据")), qPrintable(r.errorString()));
+  }
+
+  void queryThatDidNotRun() {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("notrun"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    {
+      QSqlQuery q(db);
+      QVERIFY(!q.exec(QStringLiteral("SELECT * FROM no_such_table")));
+      Report r;
+      QVERIFY(!prepareFrom(r, kPagingTemplate, QStringLiteral("查询.rmf"), DataSource(&q)));
+      QVERIFY2(r.errorString().contains(QStringLiteral("查询.rmf")) &&
+                   r.errorString().contains(QStringLiteral("没有执行")) &&
+                   r.errorString().contains(QStringLiteral("no_such_table")),
+               qPrintable(r.errorString()));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("notrun"));
+  }
+
+  // ---- value formats -----------------------------------------------------
+
+  void numberFormats_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("groups") << 1234.5 << "#,##0.00" << "1,234.50";
+    QTest::newRow("millions") << 1234567.891 << "#,##0.00" << "1,234,567.89";
+    QTest::newRow("zero") << 0.0 << "#,##0.00" << "0.00";
+    QTest::newRow("negative") << -1234.5 << "#,##0.00" << "-1,234.50";
+    QTest::newRow("no groups below 1000") << 999.0 << "#,##0" << "999";
+    QTest::newRow("half of 1.005 rounds up") << 1.005 << "0.00" << "1.01";
+    QTest::newRow("half of 2.675 rounds up") << 2.675 << "0.00" << "2.68";
+    QTest::newRow("negative half away from zero") << -0.125 << "0.00" << "-0.13";
+    QTest::newRow("rounds to zero without sign") << -0.001 << "0.00" << "0.00";
+    QTest::newRow("carry into a new group") << 999999.995 << "#,##0.00" << "1,000,000.00";
+    QTest::newRow("carry") << 99.999 << "0.00" << "100.00";
+    QTest::newRow("one decimal") << 12.3456 << "0.0" << "12.3";
+    QTest::newRow("optional decimals dropped") << 3.0 << "0.##" << "3";
+    QTest::newRow("optional decimals kept") << 3.14159 << "0.##" << "3.14";
+    QTest::newRow("no integer digit") << 0.5 << "#.##" << ".5";
+    QTest::newRow("padded integer") << 7.0 << "000" << "007";
+    QTest::newRow("integer rounding") << 2.5 << "0" << "3";
+    QTest::newRow("prefix") << 1234.5 << "¥#,##0.00" << "¥1,234.50";
+    QTest::newRow("negative with prefix") << -5.0 << "¥0.00" << "-¥5.00";
+    QTest::newRow("suffix") << 12.5 << "0.0元" << "12.5元";
+    QTest::newRow("small") << 0.000123 << "0.0000" << "0.0001";
+    QTest::newRow("large") << 123456789012.345 << "#,##0.00" << "123,456,789,012.35";
+  }
+  void numberFormats() {
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(formatNumber(value, format), expected);
+    QCOMPARE(formatValue(value, format), expected);
+  }
+
+  void valueFormats_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("null") << QVariant() << "#,##0.00" << "";
+    QTest::newRow("null string") << QVariant(QMetaType(QMetaType::QString)) << "" << "";
+    QTest::newRow("double plain") << QVariant(12.5) << "" << "12.5";
+    QTest::newRow("double sum noise") << QVariant(0.1 + 0.2) << "" << "0.3";
+    QTest::newRow("whole double") << QVariant(100.0) << "" << "100";
+    QTest::newRow("negative double") << QVariant(-2.25) << "" << "-2.25";
+    QTest::newRow("int") << QVariant(42) << "" << "42";
+    QTest::newRow("int with format") << QVariant(42) << "0.00" << "42.00";
+    QTest::newRow("text number") << QVariant(QStringLiteral("12.5")) << "0.00" << "12.50";
+    QTest::newRow("text with groups") << QVariant(QStringLiteral("1,234.5")) << "#,##0.00" << "1,234.50";
+    QTest::newRow("text not a number") << QVariant(QStringLiteral("abc")) << "0.00" << "abc";
+    QTest::newRow("date plain") << QVariant(QDate(2024, 3, 5)) << "" << "2024-03-05";
+    QTest::newRow("date chinese") << QVariant(QDate(2024, 3, 5)) << "yyyy年MM月dd日" << "2024年03月05日";
+    QTest::newRow("date text") << QVariant(QStringLiteral("2024-03-05")) << "yyyy/MM/dd" << "2024/03/05";
+    QTest::newRow("date text, no padding") << QVariant(QStringLiteral("2024/3/5")) << "yyyy-MM-dd" << "2024-03-05";
+    QTest::newRow("date-time text") << QVariant(QStringLiteral("2024-03-05 08:30:00")) << "yyyy-MM-dd hh:mm"
+                                    << "2024-03-05 08:30";
+    QTest::newRow("date-time text, ms") << QVariant(QStringLiteral("2024-03-05T08:30:00.123")) << "hh:mm:ss"
+                                        << "08:30:00";
+    QTest::newRow("date-time plain") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 30))) << ""
+                                     << "2024-03-05 08:30:00";
+    QTest::newRow("date-time as date") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 30))) << "yyyy-MM-dd"
+                                       << "2024-03-05";
+    QTest::newRow("text not a date") << QVariant(QStringLiteral("不详")) << "yyyy-MM-dd" << "不详";
+    QTest::newRow("number with date format") << QVariant(5) << "yyyy-MM-dd" << "5";
+    QTest::newRow("bool") << QVariant(true) << "" << "是";
+    QTest::newRow("text kept") << QVariant(QStringLiteral("  两边空格 ")) << "" << "  两边空格 ";
+  }
+  void valueFormats() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(formatValue(value, format), expected);
+  }
+
+  // ---- layout ----------------------------------------------------------
+
+  void pagination_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QList<int>>("rowsPerPage");
+    QTest::newRow("no rows") << 0 << 1 << QList<int>{0};
+    QTest::newRow("one row") << 1 << 1 << QList<int>{1};
+    QTest::newRow("summary just fits") << 13 << 1 << QList<int>{13};
+    QTest::newRow("summary moves to page 2") << 14 << 2 << QList<int>{14, 0};
+    QTest::newRow("page 1 full") << 15 << 2 << QList<int>{15, 0};
+    QTest::newRow("first row of page 2") << 16 << 2 << QList<int>{15, 1};
+    QTest::newRow("page 2 with summary") << 30 << 2 << QList<int>{15, 15};
+    QTest::newRow("page 2 summary moves") << 31 << 3 << QList<int>{15, 16, 0};
+    QTest::newRow("page 2 full") << 32 << 3 << QList<int>{15, 17, 0};
+    QTest::newRow("300 rows") << 300 << 18 << QList<int>{15, 17, 17, 17, 17, 17, 17, 17, 17,
+                                                          17, 17, 17, 17, 17, 17, 17, 17, 13};
+  }
+  void pagination() {
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    QFETCH(QList<int>, rowsPerPage);
+    Report r;
+    QVERIFY2(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(pagingRows(rows))),
+             qPrintable(r.errorString()));
+    const ReportDocument& doc = *r.document();
+    QCOMPARE(doc.pageCount(), pages);
+    QCOMPARE(doc.rowCount, rows);
+    int row = 0;
+    for (int p = 0; p < pages; ++p) {
+      const QStringList numbers = memoTexts(doc, p, QStringLiteral("memRow"));
+      QCOMPARE(numbers.size(), rowsPerPage[p]);
+      // Rows continue in order and sit one below the other from the body's top.
+      const int idx = doc.tpl->memoIndex(QStringLiteral("memRow"));
+      double y = p == 0 ? 40 : 20;
+      for (const DrawItem& it : doc.pages[p].items) {
+        if (it.object != idx) continue;
+        ++row;
+        QCOMPARE(doc.itemText(it, p), QString::number(row));
+        QCOMPARE(double(it.y), y);
+        QCOMPARE(double(it.x), 10.0);
+        y += 10;
+      }
+      // Title on page 1 only; the column header and the footer on every page.
+      QCOMPARE(memoTexts(doc, p, QStringLiteral("memTitle")).size(), p == 0 ? 1 : 0);
+      QCOMPARE(memoTexts(doc, p, QStringLiteral("memHead")).size(), 1);
+      const QStringList foot = memoTexts(doc, p, QStringLiteral("memFoot"));
+      QCOMPARE(foot.size(), 1);
+      QVERIFY2(foot[0].startsWith(QStringLiteral("第 %1/%2 页").arg(p + 1).arg(pages)), qPrintable(foot[0]));
+      QCOMPARE(memoTexts(doc, p, QStringLiteral("memSum")).size(), p == pages - 1 ? 1 : 0);
+    }
+    QCOMPARE(row, rows);
+    double total = 0;
+    for (int i = 1; i <= rows; ++i) total += i * 1.5;
+    QCOMPARE(memoTexts(doc, pages - 1, QStringLiteral("memSum")).value(0),
+             QStringLiteral("合计 %1 共 %2 行 末行 %3")
+                 .arg(formatNumber(total, QStringLiteral("0.00")))
+                 .arg(rows)
+                 .arg(rows ? QStringLiteral("P%1").arg(rows) : QString()));
+  }
+
+  // Fields outside the data band: the title and the column header show the
+  // first row of their page, the footer the last row of its page.
+  void fieldsOutsideTheDataBand() {
+    Report r;
+    QVERIFY(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(pagingRows(40))));
+    const ReportDocument& doc = *r.document();
+    QCOMPARE(doc.pageCount(), 3);
+    QCOMPARE(memoTexts(doc, 0, QStringLiteral("memTitle")), QStringList{QStringLiteral("标题 首行=P1")});
+    QCOMPARE(memoTexts(doc, 0, QStringLiteral("memHead")), QStringList{QStringLiteral("本页首行 P1")});
+    QCOMPARE(memoTexts(doc, 1, QStringLiteral("memHead")), QStringList{QStringLiteral("本页首行 P16")});
+    QCOMPARE(memoTexts(doc, 2, QStringLiteral("memHead")), QStringList{QStringLiteral("本页首行 P33")});
+    QCOMPARE(memoTexts(doc, 0, QStringLiteral("memFoot")), QStringList{QStringLiteral("第 1/3 页 本页末行 P15")});
+    QCOMPARE(memoTexts(doc, 1, QStringLiteral("memFoot")), QStringList{QStringLiteral("第 2/3 页 本页末行 P32")});
+    QCOMPARE(memoTexts(doc, 2, QStringLiteral("memFoot")), QStringList{QStringLiteral("第 3/3 页 本页末行 P40")});
+  }
+
+  // A band taller than the space left still gets a page of its own and does not loop.
+  void bandTallerThanThePage() {
+    const QByteArray tpl =
+        "[Page]\nPaper=A5\nMargins=10\n[Band Title]\nHeight=185\nMemo: 0,0,10,10 | text=T\n"
+        "[Band Data]\nHeight=250\nMemo r: 0,0,10,10 | text=[LINE#]\n";
+    Report r;
+    QVERIFY(prepareFrom(r, tpl, QStringLiteral("超高.rmf"), DataSource(pagingRows(3))));
+    QCOMPARE(r.pageCount(), 4);  // the title alone, then one row per page
+    QCOMPARE(memoTexts(*r.document(), 0, QStringLiteral("r")).size(), 0);
+    for (int p = 1; p < 4; ++p) QCOMPARE(memoTexts(*r.document(), p, QStringLiteral("r")), QStringList{QString::number(p)});
+  }
+
+  void aggregates_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sum skips null and reads text numbers") << "[SUM(v)]" << "133.75";
+    QTest::newRow("sum formatted") << "[SUM(v):#,##0.000]" << "133.750";
+    QTest::newRow("avg over values present") << "[AVG(v):0.00]" << "33.44";
+    QTest::newRow("min") << "[MIN(v)]" << "3";
+    QTest::newRow("max") << "[MAX(v):0.0]" << "100.0";
+    QTest::newRow("count of rows") << "[COUNT]" << "5";
+    QTest::newRow("count of values") << "[COUNT(v)]" << "4";
+    QTest::newRow("count skips empty text") << "[COUNT(memo)]" << "2";
+    QTest::newRow("sum of nothing") << "[SUM(empty)]" << "0";
+    QTest::newRow("avg of nothing") << "[AVG(empty)]" << "";
+    QTest::newRow("last row and line number") << "[memo]/[LINE#]" << "/5";
+  }
+  void aggregates() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QByteArray tpl = ("[Band Data]\nHeight=5\nMemo: 0,0,10,5 | text=[v]\n[Band Summary]\nHeight=5\n"
+                            "Memo s: 0,0,100,5 | text=" + text + "\n").toUtf8();
+    const QList<QVariantList> rows = {{10.5, QStringLiteral("a"), QVariant()},
+                                      {20.25, QString(), QVariant()},
+                                      {QVariant(), QStringLiteral("b"), QVariant()},
+                                      {QStringLiteral("3"), QVariant(), QVariant()},
+                                      {100, QString(), QVariant()}};
+    Report r;
+    QVERIFY2(prepareFrom(r, tpl, QStringLiteral("汇总.rmf"),
+                         DataSource({QStringLiteral("v"), QStringLiteral("memo"), QStringLiteral("empty")}, rows)),
+             qPrintable(r.errorString()));
+    QCOMPARE(memoTexts(*r.document(), r.pageCount() - 1, QStringLiteral("s")), QStringList{expected});
+  }
+
+  void specialReferences() {
+    const QByteArray tpl =
+        "[Band Title]\nHeight=10\n"
+        "Memo d: 0,0,50,5 | text=[DATE] [TIME]\n"
+        "Memo f: 0,5,50,5 | format=yyyy年M月d日 | text=[DATE]，[TIME:hh时mm分]\n"
+        "Memo p: 50,0,50,5 | text=[PAGE#]-[TOTALPAGES]\n";
+    Report r;
+    QVERIFY2(prepareFrom(r, tpl, QStringLiteral("特殊.rmf"), DataSource()), qPrintable(r.errorString()));
+    const ReportDocument& doc = *r.document();
+    QCOMPARE(memoTexts(doc, 0, QStringLiteral("d")), QStringList{QStringLiteral("2024-05-06 14:30:15")});
+    QCOMPARE(memoTexts(doc, 0, QStringLiteral("f")), QStringList{QStringLiteral("2024年5月6日，14时30分")});
+    QCOMPARE(memoTexts(doc, 0, QStringLiteral("p")), QStringList{QStringLiteral("1-1")});
+  }
+
+  void namedMemos() {
+    const QByteArray tpl =
+        "[Band Title]\nHeight=20\n"
+        "Memo memCompanyName: 0,0,100,8 | text=\n"
+        "Memo memTitle: 0,8,100,8 | text=原标题 [车牌号]\n"
+        "Memo memEmpty: 0,16,100,4 | text=\n"
+        "[Band Data]\nHeight=5\nMemo row: 0,0,10,5 | text=[车牌号]\n";
+    const QString path = m_dir.filePath(QStringLiteral("命名.rmf"));
+    QVERIFY(writeFile(path, tpl));
+    Report r;
+    QVERIFY(r.load(path));
+    QVERIFY(r.hasMemo(QStringLiteral("memcompanyname")));
+    QVERIFY(!r.hasMemo(QStringLiteral("row2")));
+    QVERIFY(r.setMemoText(QStringLiteral("MEMCOMPANYNAME"), QStringLiteral("某[运输]公司")));
+    QVERIFY(r.setMemoText(QStringLiteral("memTitle"), QStringLiteral("车辆加油记录单")));
+    QVERIFY(!r.setMemoText(QStringLiteral("memNotThere"), QStringLiteral("x")));
+    r.setData(DataSource({QStringLiteral("车牌号")}, {{QStringLiteral("京A1")}}));
+    QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+    const ReportDocument& doc = *r.document();
+    // Texts set by the program are shown as given: brackets stay literal.
+    QCOMPARE(memoTexts(doc, 0, QStringLiteral("memCompanyName")), QStringList{QStringLiteral("某[运输]公司")});
+    QCOMPARE(memoTexts(doc, 0, QStringLiteral("memTitle")), QStringList{QStringLiteral("车辆加油记录单")});
+    // An empty memo without frame or fill draws nothing.
+    QVERIFY(memoTexts(doc, 0, QStringLiteral("memEmpty")).isEmpty());
+    // Changing a memo after prepare lays the report out again.
+    QVERIFY(r.isPrepared());
+    QVERIFY(r.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("另一单位")));
+    QVERIFY(!r.isPrepared());
+    QVERIFY(r.prepare());
+    QCOMPARE(memoTexts(*r.document(), 0, QStringLiteral("memCompanyName")), QStringList{QStringLiteral("另一单位")});
+  }
+
+  // ---- row sources -------------------------------------------------------
+
+  void rowSources_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("canPrepareTwice");
+    QTest::newRow("table") << "table" << true;
+    QTest::newRow("forward-only query") << "query" << false;
+    QTest::newRow("scrollable query") << "scrollable" << true;
+    QTest::newRow("forward-only query already on row 1") << "positioned" << false;
+    QTest::newRow("sql query model") << "sqlmodel" << true;
+    QTest::newRow("item model with headers") << "itemmodel" << true;
+  }
+  void rowSources() {
+    QFETCH(QString, kind);
+    QFETCH(bool, canPrepareTwice);
+    const int n = 600;  // more than a QSqlQueryModel fetches at once
+    const QString conn = QStringLiteral("rows_") + kind;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+      db.setDatabaseName(QStringLiteral(":memory:"));
+      QVERIFY(db.open());
+      QSqlQuery ins(db);
+      QVERIFY(ins.exec(QStringLiteral("CREATE TABLE t (id INTEGER, plate TEXT, money REAL)")));
+      db.transaction();
+      QVERIFY(ins.prepare(QStringLiteral("INSERT INTO t VALUES (?, ?, ?)")));
+      for (int i = 1; i <= n; ++i) {
+        ins.addBindValue(i);
+        ins.addBindValue(QStringLiteral("P%1").arg(i));
+        ins.addBindValue(i * 1.5);
+        QVERIFY(ins.exec());
+      }
+      db.commit();
+      const QString sql = QStringLiteral("SELECT plate AS Plate, money AS MONEY FROM t ORDER BY id");
+
+      QSqlQueryModel sqlModel;
+      QStandardItemModel itemModel;
+      QSqlQuery q(db);
+      DataSource data;
+      if (kind == QLatin1String("table")) {
+        data = DataSource(pagingRows(n));
+      } else if (kind == QLatin1String("query") || kind == QLatin1String("positioned") ||
+                 kind == QLatin1String("scrollable")) {
+        q.setForwardOnly(kind != QLatin1String("scrollable"));
+        QVERIFY(q.exec(sql));
+        if (kind == QLatin1String("positioned")) QVERIFY(q.next());
+        // The report either takes the query over or reads the caller's.
+        data = kind == QLatin1String("query") ? DataSource(std::move(q)) : DataSource(&q);
+      } else if (kind == QLatin1String("sqlmodel")) {
+        sqlModel.setQuery(sql, db);
+        sqlModel.setHeaderData(0, Qt::Horizontal, QStringLiteral("车牌"));  // field name still works
+        data = DataSource(&sqlModel);
+      } else {
+        itemModel.setHorizontalHeaderLabels({QStringLiteral("plate"), QStringLiteral("money")});
+        for (int i = 1; i <= n; ++i) {
+          auto* money = new QStandardItem;
+          money->setData(i * 1.5, Qt::EditRole);
+          itemModel.appendRow({new QStandardItem(QStringLiteral("P%1").arg(i)), money});
+        }
+        data = DataSource(&itemModel);
+      }
+
+      Report expected;
+      QVERIFY(prepareFrom(expected, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(pagingRows(n))));
+      Report r;
+      QVERIFY2(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), data), qPrintable(r.errorString()));
+      auto allText = [](const ReportDocument& doc) {
+        QStringList out;
+        for (int p = 0; p < doc.pageCount(); ++p)
+          for (const DrawItem& it : doc.pages[p].items) out << doc.itemText(it, p);
+        return out;
+      };
+      QCOMPARE(r.pageCount(), expected.pageCount());
+      QCOMPARE(allText(*r.document()), allText(*expected.document()));
+
+      r.setMemoText(QStringLiteral("memTitle"), QStringLiteral("再来一次"));
+      QCOMPARE(r.prepare(), canPrepareTwice);
+      if (canPrepareTwice) QCOMPARE(r.pageCount(), expected.pageCount());
+      else QVERIFY2(r.errorString().contains(QStringLiteral("只能读取一次")), qPrintable(r.errorString()));
+      // New data can always be given.
+      r.setData(DataSource(pagingRows(3)));
+      QVERIFY(r.prepare());
+      QCOMPARE(r.pageCount(), 1);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+  }
+
+  // ---- painting and PDF ---------------------------------------------------
+
+  void fontFamilies_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("宋体") << "宋体" << "Noto Serif CJK SC";
+    QTest::newRow("SimSun") << "SimSun" << "Noto Serif CJK SC";
+    QTest::newRow("楷体_GB2312") << "楷体_GB2312" << "Noto Serif CJK SC";
+    QTest::newRow("黑体") << "黑体" << "Noto Sans CJK SC";
+    QTest::newRow("Microsoft YaHei") << "Microsoft YaHei" << "Noto Sans CJK SC";
+    QTest::newRow("installed Latin font") << "DejaVu Sans" << "DejaVu Sans";
+  }
+  void fontFamilies() {
+    QFETCH(QString, family);
+    QFETCH(QString, first);
+    if (!QFontDatabase::hasFamily(first)) QSKIP("font not installed");
+    const QStringList fams = rpt::fontFamilies(family);
+    QCOMPARE(fams.value(0), first);
+    QVERIFY(fams.contains(QStringLiteral("Noto Sans CJK SC")));
+    QFontInfo info(makeFont(FontSpec{family, 9, false, false, false}));
+    QCOMPARE(info.family(), first);
+  }
+
+  void toUnicodeRepair() {
+    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK SC"))) QSKIP("Noto Sans CJK SC not installed");
+    QFont f;
+    f.setFamilies({QStringLiteral("Noto Sans CJK SC")});
+    const QByteArray before =
+        "stream\n/CIDInit /ProcSet findresource begin\nbegincmap\n"
+        "2 beginbfchar\n<0005> <2ECB>\n<2ECB> <0041>\nendbfchar\n"
+        "4 beginbfrange\n"
+        "<0001> <0003> [<2ECB> <0041> <2F47>]\n"
+        "<0004> <0004> <2ECB>\n"
+        "<0006> <0008> <2ECB>\n"
+        "<0009> <0009> <0009>\n"
+        "endbfrange\nendcmap\nendstream\n<2ECB>";
+    QByteArray pdf = before;
+    QCOMPARE(fixToUnicodeMaps(&pdf, {f}), 5);
+    QCOMPARE(pdf.size(), before.size());
+    const QByteArray after =
+        "stream\n/CIDInit /ProcSet findresource begin\nbegincmap\n"
+        "2 beginbfchar\n<0005> <8F66>\n<2ECB> <0041>\nendbfchar\n"  // the code (first) is not a text
+        "4 beginbfrange\n"
+        "<0001> <0003> [<8F66> <0041> <65E5>]\n"
+        "<0004> <0004> <8F66>\n"
+        "<0006> <0008> <2ECB>\n"  // a run of codes: left alone
+        "<0009> <0009> <0020>\n"
+        "endbfrange\nendcmap\nendstream\n<2ECB>";  // outside the map: untouched
+    QCOMPARE(pdf, after);
+  }
+
+  void previewImage() {
+    Report r;
+    QVERIFY(r.load(sampleTemplatePath()));
+    r.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("示例运输公司"));
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 50; ++i) rows << sampleRow(i);
+    r.setData(DataSource(kSampleColumns, rows));
+    QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+    QImage img(QSize(794, 1123), QImage::Format_RGB32);  // A4 at 96 dpi
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      PageRenderer(*r.document()).paint(p, 0);
+    }
+    // Ink in the title line (the company name), the table and the footer; none in the margins.
+    auto inkIn = [&](const QRect& area) {
+      int n = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += qGray(img.pixel(x, y)) < 128;
+      return n;
+    };
+    const double px = 96 / 25.4;
+    QVERIFY(inkIn(QRect(int(15 * px), int(12 * px), int(180 * px), int(8 * px))) > 50);
+    QVERIFY(inkIn(QRect(int(15 * px), int(40 * px), int(180 * px), int(200 * px))) > 1000);
+    QVERIFY(inkIn(QRect(int(15 * px), int(277 * px), int(180 * px), int(8 * px))) > 20);
+    QCOMPARE(inkIn(QRect(0, 0, int(14 * px), img.height())), 0);
+  }
+
+  void pdfOfSampleTemplate() {
+    Report r;
+    QVERIFY2(r.load(sampleTemplatePath()), qPrintable(r.errorString()));
+    for (const QString& m : {QStringLiteral("memCompanyName"), QStringLiteral("memPeriod"), QStringLiteral("memMaker")})
+      QVERIFY(r.hasMemo(m));
+    r.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("示例市车辆运输有限公司"));
+    r.setMemoText(QStringLiteral("memPeriod"), QStringLiteral("统计期间：2024-01-01 至 2024-03-31"));
+    r.setMemoText(QStringLiteral("memMaker"), QStringLiteral("制表人：张三"));
+    const int n = 300;
+    QList<QVariantList> rows;
+    double total = 0, qty = 0;
+    for (int i = 1; i <= n; ++i) {
+      rows << sampleRow(i);
+      total += rows.last()[5].toDouble();
+      qty += rows.last()[3].toDouble();
+    }
+    r.setData(DataSource(kSampleColumns, rows));
+    const QString pdf = m_dir.filePath(QStringLiteral("示例报表.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorString()));
+    const int pages = r.pageCount();
+    QVERIFY(pages > 1);
+
+    QVERIFY2(pdfInfo(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))),
+             qPrintable(pdfInfo(pdf)));
+    QVERIFY2(pdfInfo(pdf).contains(QStringLiteral("(A4)")), qPrintable(pdfInfo(pdf)));
+    // pdftotext decides on its own where spaces go between CJK text; compare without them.
+    const QString text = pdfText(pdf).remove(QRegularExpression(QStringLiteral("[ \\t\\n\\r]")));
+    QVERIFY2(!text.isEmpty(), "pdftotext gave nothing");
+    QStringList pageTexts = text.split(QLatin1Char('\f'));
+    if (pageTexts.last().trimmed().isEmpty()) pageTexts.removeLast();
+    QCOMPARE(pageTexts.size(), pages);
+    for (int p = 0; p < pages; ++p) {
+      QVERIFY2(pageTexts[p].contains(QStringLiteral("第%1页/共%2页").arg(p + 1).arg(pages)),
+               qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(pageTexts[p].left(300))));
+      QVERIFY(pageTexts[p].contains(QStringLiteral("金额(元)")));  // the column header on every page
+    }
+    const QString& first = pageTexts.first();
+    QVERIFY2(first.contains(QStringLiteral("示例市车辆运输有限公司")), qPrintable(first.left(400)));
+    QVERIFY(first.contains(QStringLiteral("车辆加油明细表")));
+    QVERIFY(first.contains(QStringLiteral("统计期间：2024-01-01至2024-03-31")));
+    QVERIFY(first.contains(QStringLiteral("打印日期：2024年05月06日")));
+    QVERIFY(first.contains(QStringLiteral("京A00001")));
+    QVERIFY(first.contains(QStringLiteral("2024-01-02")));
+    QVERIFY(!first.contains(QStringLiteral("合计")));
+    QVERIFY(text.contains(QStringLiteral("京A00150")));
+    const QString& last = pageTexts.last();
+    QVERIFY2(last.contains(QStringLiteral("京A00300")), qPrintable(last.left(400)));
+    QVERIFY(last.contains(QStringLiteral("合计")));
+    QVERIFY2(last.contains(formatNumber(total, QStringLiteral("#,##0.00"))),
+             qPrintable(formatNumber(total, QStringLiteral("#,##0.00")) + QStringLiteral(" in ") + last.right(400)));
+    QVERIFY(last.contains(formatNumber(qty, QStringLiteral("#,##0.00"))));
+    QVERIFY(last.contains(QStringLiteral("共300条记录")));
+    QVERIFY(last.contains(QStringLiteral("制表人：张三")));
+    QCOMPARE(text.count(QStringLiteral("示例市车辆运输有限公司")), 1);
+  }
+
+  void pdfPaperAndOrientation_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QSizeF>("size");  // mm
+    QTest::newRow("A4 landscape") << "Paper=A4\nOrientation=Landscape" << QSizeF(297, 210);
+    QTest::newRow("A5") << "Paper=A5" << QSizeF(148, 210);
+    QTest::newRow("custom, wide") << "Paper=241x140" << QSizeF(241, 140);
+    QTest::newRow("custom, tall") << "Paper=100x180" << QSizeF(100, 180);
+  }
+  void pdfPaperAndOrientation() {
+    QFETCH(QString, page);
+    QFETCH(QSizeF, size);
+    const QByteArray tpl = ("[Page]\n" + page + "\nMargins=5\n[Band Title]\nHeight=10\n"
+                            "Memo: 0,0,100,10 | text=纸张测试\n").toUtf8();
+    Report r;
+    QVERIFY(prepareFrom(r, tpl, QStringLiteral("纸张.rmf"), DataSource()));
+    const QString pdf = m_dir.filePath(QStringLiteral("纸张.pdf"));
+    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorString()));
+    const QString info = pdfInfo(pdf);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+    QVERIFY2(m.hasMatch(), qPrintable(info));
+    const double toPt = 72 / 25.4;
+    QVERIFY2(qAbs(m.captured(1).toDouble() - size.width() * toPt) < 1.5, qPrintable(info));
+    QVERIFY2(qAbs(m.captured(2).toDouble() - size.height() * toPt) < 1.5, qPrintable(info));
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("纸张测试")));
+  }
+
+  void pdfToUnwritablePlace() {
+    Report r;
+    QVERIFY(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(pagingRows(3))));
+    const QString path = m_dir.filePath(QStringLiteral("没有这个目录/输出.pdf"));
+    QVERIFY(!r.exportPdf(path));
+    QVERIFY2(r.errorString().contains(QStringLiteral("无法写入文件")) && r.errorString().contains(QStringLiteral("输出.pdf")),
+             qPrintable(r.errorString()));
+  }
+
+  void pictures() {
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("image"))));
+    QVERIFY(logo.save(m_dir.filePath(QStringLiteral("image/logo.png"))));
+    const QByteArray tpl =
+        "[Page]\nPaper=A5\nMargins=0\n[Band Title]\nHeight=40\n"
+        "Picture logo: 0,0,40,20 | file=logo.png\n"
+        "Picture gone: 50,0,40,20 | file=没有的图片.png\n";
+    Report r;
+    QVERIFY2(prepareFrom(r, tpl, QStringLiteral("图片.rmf"), DataSource()), qPrintable(r.errorString()));
+    const ReportDocument& doc = *r.document();
+    QCOMPARE(doc.pages[0].items.size(), 1);  // the missing picture is left out
+    QImage img(QSize(560, 794), QImage::Format_RGB32);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      PageRenderer(doc).paint(p, 0);
+    }
+    const double px = 96 / 25.4;
+    // Kept in proportion: 40x20 mm box, 2:1 picture -> fills the box.
+    QCOMPARE(qGray(img.pixel(int(20 * px), int(10 * px))), 0);
+    QCOMPARE(qGray(img.pixel(int(70 * px), int(10 * px))), 255);
+  }
+};
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"

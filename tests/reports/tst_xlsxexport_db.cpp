@@ -1,0 +1,454 @@
+// The spreadsheet export: a print query with its total row written to
+// .xlsx and read back from the file's sheet XML; the save dialog, the
+// messages and the failures.
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+#include <unistd.h>
+
+#include "database/dates.h"
+#include "database/sql.h"
+#include "platform/dialogs.h"
+#include "platform/modal.h"
+#include "reports/export/exportdialog.h"
+#include "reports/export/xlsxexport.h"
+#include "shell/dm.h"
+#include "testdb.h"
+
+namespace {
+
+// One cell read back: its type attribute ("" number, "inlineStr", "s", ...) and text.
+struct Cell {
+  QString type;
+  QString text;
+  bool operator==(const Cell& o) const { return type == o.type && text == o.text; }
+};
+
+QByteArray zipEntry(const QString& file, const QString& entry) {
+  QProcess p;
+  if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
+  } else {
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile;sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+             file, entry});
+  }
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return p.readAllStandardOutput();
+}
+
+// The cells of the first sheet by reference ("A1" ...), and the rows present.
+struct Sheet {
+  QMap<QString, Cell> cells;
+  QList<int> rows;
+  bool ok = false;
+  QString text(const QString& ref) const { return cells.value(ref).text; }
+  QString type(const QString& ref) const { return cells.value(ref).type; }
+  QStringList rowTexts(int row) const {
+    QStringList out;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+      const QString ref = it.key();
+      int i = 0;
+      while (i < ref.size() && ref.at(i).isLetter()) ++i;
+      if (ref.mid(i).toInt() == row) out << it.value().text;
+    }
+    return out;
+  }
+  int columnsUsed() const {
+    int max = 0;
+    for (auto it = cells.begin(); it != cells.end(); ++it) max = qMax(max, int(it.key().at(0).unicode() - 'A' + 1));
+    return max;
+  }
+};
+
+Sheet readSheet(const QString& file) {
+  Sheet s;
+  const QByteArray xml = zipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+  if (xml.isEmpty()) return s;
+  QXmlStreamReader r(xml);
+  QString ref, type, text;
+  bool inCell = false;
+  while (!r.atEnd()) {
+    r.readNext();
+    if (r.isStartElement()) {
+      if (r.name() == QLatin1String("row")) {
+        s.rows << r.attributes().value(QLatin1String("r")).toInt();
+      } else if (r.name() == QLatin1String("c")) {
+        inCell = true;
+        ref = r.attributes().value(QLatin1String("r")).toString();
+        type = r.attributes().value(QLatin1String("t")).toString();
+        text.clear();
+      } else if (inCell && (r.name() == QLatin1String("v") || r.name() == QLatin1String("t"))) {
+        text += r.readElementText();
+      }
+    } else if (r.isEndElement() && r.name() == QLatin1String("c")) {
+      s.cells.insert(ref, {type, text});
+      inCell = false;
+    }
+  }
+  s.ok = !r.hasError();
+  return s;
+}
+
+// A report form's print query: data rows, then the total row (key -1) last.
+const QString kPrintQuery = QStringLiteral(
+    "SELECT cHandler AS 经办人, cDWBH AS 单位编号, dtDate AS 日期, dMoney AS 金额, AutoID AS 序号 "
+    "FROM tFYMX WHERE cFB=? "
+    "UNION "
+    "SELECT '总计:' || CAST(COUNT(1) AS VARCHAR) || '条', NULL, NULL, SUM(COALESCE(dMoney,0)), -1 "
+    "FROM tFYMX WHERE cFB=? "
+    "ORDER BY 5 DESC");
+
+QWidget* reportForm(const QString& caption) {
+  auto* w = new QWidget;
+  w->setWindowTitle(caption);
+  return w;
+}
+
+}  // namespace
+
+class TestXlsxExport : public QObject {
+  Q_OBJECT
+
+ private:
+  TestDb m_db;
+  QTemporaryDir m_out;
+
+  QString out(const QString& name) const { return m_out.filePath(name); }
+
+  void insertLedger(const QString& kind, const QString& handler, const QVariant& unit, const QDateTime& when,
+                    const QVariant& money) {
+    QVERIFY(db::exec(Db(),
+                     "INSERT INTO tFYMX (iPID, dtDate, cFB, dMoney, iCarID, cHandler, cDWBH) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                     {1, dates::param(when), kind, money, 1, handler, unit}));
+  }
+
+  void openPrintQuery(QSqlQuery& q, const QString& kind) {
+    QString error;
+    QVERIFY2(db::run(q, kPrintQuery, {kind, kind}, &error), qPrintable(error));
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(m_out.isValid());
+    QVERIFY(m_db.setUp());
+    // Kind "F1": three rows; kind "F2": one row.
+    insertLedger("F1", QStringLiteral("张三"), QStringLiteral("0001"), QDateTime(QDate(2024, 3, 5), QTime(0, 0)), 12.5);
+    insertLedger("F1", QStringLiteral("O'Neil <&> \"x\""), QStringLiteral("0002"),
+                 QDateTime(QDate(2024, 3, 6), QTime(14, 30)), 100);
+    insertLedger("F1", QStringLiteral("李四"), QVariant(), QDateTime(QDate(2024, 3, 7), QTime(0, 0)), QVariant());
+    insertLedger("F2", QStringLiteral("王五"), QStringLiteral("0003"), QDateTime(QDate(2024, 4, 1), QTime(0, 0)), 0.1);
+  }
+  void init() {
+    Dlg::clearShown();
+    UseUnitName = QStringLiteral("  蓝鹊运输公司 ");
+    ExportDialog::setChooser({});
+    Modal::setHook({});
+  }
+  void cleanup() {
+    ExportDialog::setChooser({});
+    Modal::setHook({});
+  }
+  void cleanupTestCase() { m_db.tearDown(); }
+
+  // --- the sheet -----------------------------------------------------------
+
+  void writesTitleHeadersRowsAndTotal() {
+    QSqlQuery q(Db());
+    openPrintQuery(q, "F1");
+    std::unique_ptr<QWidget> form(reportForm(QStringLiteral(" 车辆费用支出明细表")));
+    const QString file = out("ledger.xlsx");
+    ExportDialog::setChooser([&](QWidget*) { return file; });
+    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Saved);
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存成功!")});
+    QCOMPARE(Dlg::shown().first().caption, QStringLiteral("提示"));
+    QVERIFY(!q.isValid());  // left after its last row
+
+    const Sheet s = readSheet(file);
+    QVERIFY(s.ok);
+    QCOMPARE(s.text("A1"), QStringLiteral("蓝鹊运输公司车辆费用支出明细表"));
+    QCOMPARE(s.rows, (QList<int>{1, 3, 4, 5, 6, 7}));  // row 2 empty
+    QCOMPARE(s.rowTexts(3), (QStringList{"经办人", "单位编号", "日期", "金额"}));
+    QCOMPARE(s.columnsUsed(), 4);  // the trailing key is left out
+    // Rows in the query's order (key descending), the total row last.
+    QCOMPARE(s.text("A4"), QStringLiteral("李四"));
+    QVERIFY(!s.cells.contains("B4"));  // NULL: empty cell
+    QVERIFY(!s.cells.contains("D4"));
+    QCOMPARE(s.text("C4"), QStringLiteral("2024-03-07"));
+    QCOMPARE(s.text("A5"), QStringLiteral("O'Neil <&> \"x\""));
+    QCOMPARE(s.text("C5"), QStringLiteral("2024-03-06 14:30:00"));
+    QCOMPARE(s.cells.value("D5"), (Cell{"", "100"}));
+    QCOMPARE(s.cells.value("B6"), (Cell{"inlineStr", "0001"}));  // codes keep their zeros
+    QCOMPARE(s.cells.value("D6"), (Cell{"", "12.5"}));           // plain, not "12.50"
+    QCOMPARE(s.cells.value("A7"), (Cell{"inlineStr", QStringLiteral("总计:3条")}));
+    QCOMPARE(s.cells.value("D7"), (Cell{"", "112.5"}));
+    QVERIFY(!s.cells.contains("B7"));
+    QVERIFY(!s.cells.contains("C7"));
+
+    // Every cell blue: the exported columns and their cells carry a blue font.
+    const QByteArray styles = zipEntry(file, QStringLiteral("xl/styles.xml"));
+    QVERIFY(styles.contains("<color rgb=\"FF0000FF\"/>"));
+    const QByteArray sheetXml = zipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheetXml.contains("<col min=\"1\" max=\"4\" width=\"9.140625\" style=\"1\"/>"));
+    QVERIFY(sheetXml.contains("<dimension ref=\"A1:D7\"/>"));
+  }
+
+  void exportedColumns_data() {
+    QTest::addColumn<int>("leaveOut");
+    QTest::addColumn<QStringList>("headers");
+    QTest::newRow("all fields") << 0 << QStringList{"经办人", "单位编号", "日期", "金额", "序号"};
+    QTest::newRow("all but the key") << 1 << QStringList{"经办人", "单位编号", "日期", "金额"};
+    QTest::newRow("all but two") << 2 << QStringList{"经办人", "单位编号", "日期"};
+  }
+  void exportedColumns() {
+    QFETCH(int, leaveOut);
+    QFETCH(QStringList, headers);
+    QSqlQuery q(Db());
+    openPrintQuery(q, "F2");
+    std::unique_ptr<QWidget> form(reportForm(QStringLiteral("车辆费用支出明细表")));
+    const QString file = out(QStringLiteral("cols%1.xlsx").arg(leaveOut));
+    ExportDialog::setChooser([&](QWidget*) { return file; });
+    QCOMPARE(WriteDatasetToExcel(form.get(), q, leaveOut), ExportDialog::Outcome::Saved);
+    const Sheet s = readSheet(file);
+    QVERIFY(s.ok);
+    QCOMPARE(s.rowTexts(3), headers);
+    QCOMPARE(s.columnsUsed(), int(headers.size()));
+    // One data row: data in row 4, the total row in row 5, nothing after.
+    QCOMPARE(s.rows, (QList<int>{1, 3, 4, 5}));
+    QCOMPARE(s.text("A4"), QStringLiteral("王五"));
+    QCOMPARE(s.text("A5"), QStringLiteral("总计:1条"));
+    if (leaveOut == 0) {
+      QCOMPARE(s.cells.value("E5"), (Cell{"", "-1"}));
+      QCOMPARE(s.cells.value("D4"), (Cell{"", "0.1"}));
+    }
+  }
+
+  void titleWithoutCompanyName_data() {
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("no company") << "" << " 车辆保险记录表 " << "车辆保险记录表";
+    QTest::newRow("blank company") << "   " << "车辆管理月报表" << "车辆管理月报表";
+    QTest::newRow("both") << " 甲 " << " 乙 " << "甲乙";
+  }
+  void titleWithoutCompanyName() {
+    QFETCH(QString, unit);
+    QFETCH(QString, caption);
+    QFETCH(QString, title);
+    QCOMPARE(XlsxExport::title(unit, caption), title);
+    UseUnitName = unit;
+    QSqlQuery q(Db());
+    openPrintQuery(q, "F2");
+    std::unique_ptr<QWidget> form(reportForm(caption));
+    const QString file = out(QStringLiteral("title.xlsx"));
+    ExportDialog::setChooser([&](QWidget*) { return file; });
+    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Saved);
+    QCOMPARE(readSheet(file).text("A1"), title);
+  }
+
+  // A grid's model that fetches lazily is written to its last row.
+  void modelIsFetchedToTheEnd() {
+    QSqlQueryModel model;
+    model.setQuery(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                                  "SELECT i AS 序号, 'r' || CAST(i AS VARCHAR) AS 名称 FROM n ORDER BY i"),
+                   Db());
+    QVERIFY(!model.lastError().isValid());
+    std::unique_ptr<QWidget> form(reportForm(QStringLiteral("表")));
+    const QString file = out(QStringLiteral("model.xlsx"));
+    ExportDialog::setChooser([&](QWidget*) { return file; });
+    QCOMPARE(ExportDialog::exportModel(form.get(), model), ExportDialog::Outcome::Saved);
+    const Sheet s = readSheet(file);
+    QCOMPARE(s.rows.size(), 2 + 700);
+    QCOMPARE(s.rowTexts(3), (QStringList{"序号", "名称"}));
+    QCOMPARE(s.cells.value("A703"), (Cell{"", "700"}));
+    QCOMPARE(s.text("B703"), QStringLiteral("r700"));
+  }
+
+  // Text that XML cannot carry as it is still reads back.
+  void awkwardTextReadsBack() {
+    const QStringList headers = {QStringLiteral("名称")};
+    const QStringList values = {QStringLiteral("a\x01" "b"), QStringLiteral(" 前后空格 "), QStringLiteral("x\ny"),
+                                QStringLiteral("😀"), QString(40000, QLatin1Char('z'))};
+    int i = 0;
+    QString error;
+    const QString file = out(QStringLiteral("awkward.xlsx"));
+    QVERIFY2(XlsxExport::write(file, QStringLiteral("t"), headers,
+                               [&](QVariantList& row) {
+                                 if (i >= values.size()) return false;
+                                 row << values.at(i++);
+                                 return true;
+                               },
+                               &error),
+             qPrintable(error));
+    const Sheet s = readSheet(file);
+    QVERIFY(s.ok);
+    QCOMPARE(s.text("A5"), QStringLiteral(" 前后空格 "));
+    QCOMPARE(s.text("A6"), QStringLiteral("x\ny"));
+    QCOMPARE(s.text("A7"), QStringLiteral("😀"));
+    QCOMPARE(s.text("A8").size(), 32767);  // a cell's limit
+    QVERIFY(!s.text("A4").isEmpty());
+  }
+
+  // --- values --------------------------------------------------------------
+
+  void cellValues_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("money") << QVariant(12.5) << true << "12.5";
+    QTest::newRow("whole money") << QVariant(12.0) << true << "12";
+    QTest::newRow("cents") << QVariant(0.1 + 0.2) << true << "0.3";
+    QTest::newRow("integer") << QVariant(qlonglong(42)) << true << "42";
+    QTest::newRow("negative key") << QVariant(-1) << true << "-1";
+    QTest::newRow("code") << QVariant(QStringLiteral("0001")) << false << "0001";
+    QTest::newRow("number as text") << QVariant(QStringLiteral("12.50")) << false << "12.50";
+    QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << false << "2024-03-05";
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7))) << false
+                                   << "2024-03-05 09:05:07";
+    QTest::newRow("stored date") << QVariant(QStringLiteral("2024-03-05 00:00:00")) << false << "2024-03-05";
+    QTest::newRow("stored time") << QVariant(QStringLiteral("2024-03-05 08:00:00")) << false
+                                 << "2024-03-05 08:00:00";
+    QTest::newRow("plain date") << QVariant(QDate(2024, 12, 31)) << false << "2024-12-31";
+    QTest::newRow("null") << QVariant() << false << "";
+    QTest::newRow("null text") << QVariant(QMetaType(QMetaType::QString)) << false << "";
+  }
+  void cellValues() {
+    QFETCH(QVariant, value);
+    QFETCH(bool, isNumber);
+    QFETCH(QString, text);
+    QCOMPARE(XlsxExport::plainText(value), text);
+    const QVariant cell = XlsxExport::cellValue(value);
+    QCOMPARE(cell.typeId() == QMetaType::Double, isNumber);
+    if (text.isEmpty())
+      QVERIFY(!cell.isValid());
+    else if (!isNumber)
+      QCOMPARE(cell.toString(), text);
+  }
+
+  void fileNames_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "/d/报表" << "/d/报表.xlsx";
+    QTest::newRow("xlsx") << "/d/a.xlsx" << "/d/a.xlsx";
+    QTest::newRow("upper case") << "/d/a.XLSX" << "/d/a.XLSX";
+    QTest::newRow("other extension") << "/d/a.xls" << "/d/a.xls.xlsx";
+    QTest::newRow("empty") << "" << "";
+  }
+  void fileNames() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QCOMPARE(XlsxExport::targetFileName(chosen), written);
+  }
+
+  // --- the dialog and the messages ---------------------------------------
+
+  void cancelledDialogWritesNothing_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancelled") << "";
+    QTest::newRow("blank name") << "   ";
+  }
+  void cancelledDialogWritesNothing() {
+    QFETCH(QString, answer);
+    const QStringList before = QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden);
+    QSqlQuery q(Db());
+    openPrintQuery(q, "F1");
+    std::unique_ptr<QWidget> form(reportForm(QStringLiteral("x")));
+    ExportDialog::setChooser([&](QWidget*) { return answer; });
+    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Cancelled);
+    QVERIFY(Dlg::shownTexts().isEmpty());
+    QCOMPARE(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden), before);
+  }
+
+  // The real save dialog, answered through the modal hook.
+  void saveDialogNamesTheFile() {
+    const QString chosen = out(QStringLiteral("从对话框"));
+    QString objectName;
+    QStringList filters;
+    Modal::setHook([&](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      if (!fd) return int(QDialog::Rejected);
+      objectName = fd->objectName();
+      filters = fd->nameFilters();
+      fd->setOption(QFileDialog::DontUseNativeDialog);
+      fd->selectFile(chosen);
+      return int(QDialog::Accepted);
+    });
+    QSqlQuery q(Db());
+    openPrintQuery(q, "F2");
+    std::unique_ptr<QWidget> form(reportForm(QStringLiteral("车辆加油记录表")));
+    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Saved);
+    QCOMPARE(objectName, QStringLiteral("SaveDialog1"));
+    QVERIFY(filters.isEmpty() || filters == QStringList{QStringLiteral("All Files (*)")});
+    QVERIFY(QFile::exists(chosen + QStringLiteral(".xlsx")));
+    QCOMPARE(readSheet(chosen + QStringLiteral(".xlsx")).text("A5"), QStringLiteral("总计:1条"));
+  }
+
+  void unwritableTargetSaysSo_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("read-only folder") << "readonly";
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("name of a folder") << "folder";
+    QTest::newRow("system folder") << "proc";
+  }
+  void unwritableTargetSaysSo() {
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString file;
+    if (where == "readonly") {
+      if (::geteuid() == 0) QSKIP("permissions do not bind the superuser");
+      QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+      file = dir.filePath(QStringLiteral("a.xlsx"));
+    } else if (where == "missing") {
+      file = dir.filePath(QStringLiteral("no/such/a.xlsx"));
+    } else if (where == "folder") {
+      QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("b.xlsx")));
+      file = dir.filePath(QStringLiteral("b.xlsx"));
+    } else {
+      file = QStringLiteral("/proc/carrow-export-test.xlsx");
+    }
+    QSqlQuery q(Db());
+    openPrintQuery(q, "F1");
+    std::unique_ptr<QWidget> form(reportForm(QStringLiteral("车辆保险记录表")));
+    ExportDialog::setChooser([&](QWidget*) { return file; });
+    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Failed);
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存失败!")});
+    QCOMPARE(Dlg::shown().first().caption, QStringLiteral("提示"));
+    QVERIFY(!ExportDialog::lastError().isEmpty());
+    QVERIFY(!QFileInfo(file).isFile());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // No temporary file is left behind.
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
+  }
+
+  // An export over an older file replaces it whole.
+  void replacesAnOlderFile() {
+    const QString file = out(QStringLiteral("again.xlsx"));
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("not a workbook");
+    }
+    QSqlQuery q(Db());
+    openPrintQuery(q, "F2");
+    std::unique_ptr<QWidget> form(reportForm(QStringLiteral("表")));
+    ExportDialog::setChooser([&](QWidget*) { return file; });
+    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Saved);
+    QCOMPARE(readSheet(file).text("A4"), QStringLiteral("王五"));
+    QVERIFY(QFileInfo(file).permissions().testFlag(QFileDevice::ReadOwner));
+  }
+};
+
+QTEST_MAIN(TestXlsxExport)
+#include "tst_xlsxexport_db.moc"
