@@ -32,7 +32,11 @@ TfrmLogin::~TfrmLogin() { delete main_.data(); }
 
 TfrmMain* TfrmLogin::mainWindow() const { return main_.data(); }
 
-void TfrmLogin::setUserName(const QString& name) { ui->dxedtName->setText(name); }
+void TfrmLogin::setUserName(const QString& name) {
+  ui->dxedtName->setText(name);
+  // A proposed user leaves only the password to type.
+  (name.trimmed().isEmpty() ? ui->dxedtName : ui->dxedtPWD)->setFocus();
+}
 
 void TfrmLogin::setPicture(const QString& file) {
   const QImage img = QImageReader(file).read();

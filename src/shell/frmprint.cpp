@@ -1,5 +1,7 @@
 #include "shell/frmprint.h"
 
+#include "shell/dm.h"
+
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -184,4 +186,9 @@ bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<Q
   if (!frm.prepare()) return false;
   Modal::exec(&frm);
   return true;
+}
+
+bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<QString, QString>& memos,
+                 QWidget* parent) {
+  return PrintReport(templateName, std::move(data), memos, UseUnitName, parent);
 }

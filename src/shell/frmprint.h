@@ -79,3 +79,6 @@ class TFrmPrint : public QDialog {
 // the template or the data cannot be used.
 bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<QString, QString>& memos,
                  const QString& companyName, QWidget* parent = nullptr);
+// The same with the company name of the running program (UseUnitName).
+bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<QString, QString>& memos = {},
+                 QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "shell/frmsplash.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QScreen>
@@ -40,6 +41,8 @@ void TfrmSplash::runProgress() {
   const Startup::SplashTimings& t = Startup::splashTimings();
   if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
   show();
+  // Let the window system map the window; user input is not processed.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   repaint();
   ui->lblplan->setText(QStringLiteral("数据加载中 >"));
   QElapsedTimer timer;
@@ -47,6 +50,7 @@ void TfrmSplash::runProgress() {
   int marks = 0;
   while (timer.elapsed() <= t.totalMs) {
     repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(static_cast<unsigned long>(t.stepMs));
     if (marks < t.maxMarks) {
       ui->lblplan->setText(ui->lblplan->text() + QLatin1Char('>'));

@@ -102,6 +102,7 @@ int run(int argc, char** argv, Edition::Kind edition) {
   splash->runProgress();
   splash->hide();
   login->show();
+  login->activateWindow();
   delete splash;
   const int rc = app.exec();
   delete login;

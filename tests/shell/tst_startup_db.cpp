@@ -14,6 +14,7 @@
 #include "platform/edition.h"
 #include "shell/configfile.h"
 #include "shell/dm.h"
+#include "shell/frmconnectset.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/frmsplash.h"
@@ -50,6 +51,23 @@ class TestStartup : public QObject {
     QCOMPARE(Startup::connect(), QString());
     QVERIFY(DM->adoCon.isOpen());
     QCOMPARE(CurDBName, t.dbName());
+  }
+
+  // The connection settings form, as the start-up offers it after a failed
+  // connection, writes a file that the next start connects with.
+  void settingsFormWritesWhatTheStartUpReads() {
+    DM->adoCon.close();
+    QFile::remove(AppPaths::file(QStringLiteral("Sys.dll")));
+    QVERIFY(!Startup::connect().isEmpty());
+    TfrmConnectSet form;
+    form.show();
+    form.findChild<QLineEdit*>(QStringLiteral("rzedtServerName"))->setText(t.dbServer());
+    form.findChild<QLineEdit*>(QStringLiteral("rzedtDBName"))->setText(t.dbName());
+    form.findChild<QLineEdit*>(QStringLiteral("rzedtPWD"))->setText(t.password());
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("设置参数成功!")});
+    QCOMPARE(Startup::connect(), QString());
+    QVERIFY(DM->adoCon.isOpen());
   }
 
   void connectFailures() {
