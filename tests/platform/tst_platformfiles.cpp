@@ -12,16 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+#include "testfiles.h"
 
-bool writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+namespace {
+using TestFiles::readAll;
+using TestFiles::writeAll;
 
 // "用户名：" in GBK, ending with the full-width colon A3 BA.
 const QByteArray kUserSectionGbk("\xD3\xC3\xBB\xA7\xC3\xFB\xA3\xBA");

@@ -7,7 +7,6 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -25,31 +24,17 @@
 #include "reports/engine/reporttemplate.h"
 #include "reports/engine/rowsource.h"
 #include "reports/engine/valueformat.h"
+#include "testfiles.h"
 
 using namespace rpt;
 
 namespace {
+using TestFiles::pdfInfo;
+using TestFiles::sampleColumns;
+using TestFiles::sampleTemplatePath;
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// Text of a PDF, pages separated by form feeds.
-QString pdfText(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfInfo(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/pdfinfo"), {path});
-  if (!p.waitForFinished(60000)) return {};
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+// Text of a PDF, pages separated by form feeds; empty when pdftotext fails.
+QString pdfText(const QString& path) { return TestFiles::pdfText(path, TestFiles::ExitCode::MustBeZero); }
 
 // Geometry that is easy to count: A5 (148 x 210), margins 10 -> body from
 // y=10 to y=200. Page 1: title 20 + column header 10 -> rows from y=40; other
@@ -99,13 +84,6 @@ QVariantList sampleRow(int i) {
           i % 3 == 0 ? QStringLiteral("0号柴油") : QStringLiteral("92号汽油"), 20.0 + (i % 7), 7.85,
           (20.0 + (i % 7)) * 7.85, i % 10 == 0 ? QStringLiteral("长途") : QString()};
 }
-const QStringList kSampleColumns = {QStringLiteral("车牌号"), QStringLiteral("dDate"),  QStringLiteral("sOilType"),
-                                    QStringLiteral("dQty"),   QStringLiteral("dPrice"), QStringLiteral("dMoney"),
-                                    QStringLiteral("sMemo")};
-
-QString sampleTemplatePath() {
-  return QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt/示例报表.rmf"));
-}
 
 }  // namespace
 
@@ -121,7 +99,7 @@ class TestReportEngine : public QObject {
 
   bool prepareFrom(Report& r, const QByteArray& text, const QString& name, DataSource data) {
     const QString path = m_dir.filePath(name);
-    if (!writeFile(path, text)) return false;
+    if (!TestFiles::writeAll(path, text, TestFiles::Dirs::Create)) return false;
     if (!r.load(path)) return false;
     r.setData(std::move(data));
     return r.prepare();
@@ -324,7 +302,7 @@ class TestReportEngine : public QObject {
     QFETCH(int, line);
     QFETCH(QString, says);
     const QString path = m_dir.filePath(QStringLiteral("坏模板.rmf"));
-    QVERIFY(writeFile(path, text));
+    QVERIFY(TestFiles::writeAll(path, text, TestFiles::Dirs::Create));
     ReportTemplate t;
     QString err;
     QVERIFY(!t.load(path, &err));
@@ -380,7 +358,8 @@ class TestReportEngine : public QObject {
   }
 
   void templateUnderProgramFolder() {
-    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("rpt/单据.rmf")), "[Band Title]\nHeight=10\nMemo m: 0,0,10,10 | text=x\n"));
+    QVERIFY(TestFiles::writeAll(m_dir.filePath(QStringLiteral("rpt/单据.rmf")),
+                                "[Band Title]\nHeight=10\nMemo m: 0,0,10,10 | text=x\n", TestFiles::Dirs::Create));
     QCOMPARE(Report::templatePath(QStringLiteral("单据.rmf")), m_dir.filePath(QStringLiteral("rpt/单据.rmf")));
     Report r;
     QVERIFY2(r.load(QStringLiteral("单据.rmf")), qPrintable(r.errorString()));
@@ -670,7 +649,7 @@ class TestReportEngine : public QObject {
         "Memo memEmpty: 0,16,100,4 | text=\n"
         "[Band Data]\nHeight=5\nMemo row: 0,0,10,5 | text=[车牌号]\n";
     const QString path = m_dir.filePath(QStringLiteral("命名.rmf"));
-    QVERIFY(writeFile(path, tpl));
+    QVERIFY(TestFiles::writeAll(path, tpl, TestFiles::Dirs::Create));
     Report r;
     QVERIFY(r.load(path));
     QVERIFY(r.hasMemo(QStringLiteral("memcompanyname")));
@@ -838,7 +817,7 @@ class TestReportEngine : public QObject {
     r.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("示例运输公司"));
     QList<QVariantList> rows;
     for (int i = 1; i <= 50; ++i) rows << sampleRow(i);
-    r.setData(DataSource(kSampleColumns, rows));
+    r.setData(DataSource(sampleColumns(), rows));
     QVERIFY2(r.prepare(), qPrintable(r.errorString()));
     QImage img(QSize(794, 1123), QImage::Format_RGB32);  // A4 at 96 dpi
     img.setDotsPerMeterX(3780);
@@ -878,7 +857,7 @@ class TestReportEngine : public QObject {
       total += rows.last()[5].toDouble();
       qty += rows.last()[3].toDouble();
     }
-    r.setData(DataSource(kSampleColumns, rows));
+    r.setData(DataSource(sampleColumns(), rows));
     const QString pdf = m_dir.filePath(QStringLiteral("示例报表.pdf"));
     QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorString()));
     const int pages = r.pageCount();

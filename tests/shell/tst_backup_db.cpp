@@ -8,7 +8,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 #include <unistd.h>
 
@@ -19,7 +18,9 @@
 #include "shell/backup.h"
 #include "shell/dm.h"
 #include "shell/frmmain.h"
+#include "fixtures.h"
 #include "testdb.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -32,41 +33,11 @@ QStringList departments() {
 }
 
 bool addDepartment(const QString& code, const QString& name) {
-  return db::exec(Db(), QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('01',?,?)"), {code, name});
+  return Fixture::addBase(QStringLiteral("01"), code, name, std::nullopt);
 }
 
-// Runs a statement as the PostgreSQL superuser on the given database.
-bool pgAdminExec(const QString& database, const QString& sql, QString* error = nullptr) {
-  const PgAdmin a = PgAdmin::fromEnv();
-  const QString conn = QStringLiteral("bk_admin_") + QUuid::createUuid().toString(QUuid::Id128);
-  bool ok = false;
-  {
-    db::Params p;
-    p.engine = db::Engine::PostgreSQL;
-    p.host = a.host;
-    p.port = a.port;
-    p.dbName = database;
-    p.user = a.user;
-    p.password = a.password;
-    if (db::openRaw(p, conn, error)) {
-      QSqlDatabase d = QSqlDatabase::database(conn, false);
-      ok = db::exec(d, sql, {}, error);
-      d.close();
-    }
-  }
-  QSqlDatabase::removeDatabase(conn);
-  return ok;
-}
-
-QByteArray readAll(const QString& file) {
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& file, const QByteArray& bytes) {
-  QFile f(file);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using TestFiles::readAll;
+using TestFiles::writeAll;
 
 }  // namespace
 
@@ -138,13 +109,13 @@ void TestBackup::cleanup() {
 bool TestBackup::usePgSwapRole() {
   swapRole_ = QStringLiteral("carrow_bkswap_%1").arg(QCoreApplication::applicationPid());
   const QString pw = QStringLiteral("swap-pw");
-  pgAdminExec(QStringLiteral("postgres"), QStringLiteral("DROP ROLE IF EXISTS ") + swapRole_);
+  PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP ROLE IF EXISTS ") + swapRole_);
   QString err;
-  if (!pgAdminExec(QStringLiteral("postgres"),
-                   QStringLiteral("CREATE ROLE ") + swapRole_ + QStringLiteral(" LOGIN CREATEDB PASSWORD ") +
-                       db::quote(pw),
-                   &err) ||
-      !pgAdminExec(QStringLiteral("postgres"), QStringLiteral("GRANT sa TO ") + swapRole_, &err)) {
+  if (!PgAdmin::exec(QStringLiteral("postgres"),
+                     QStringLiteral("CREATE ROLE ") + swapRole_ + QStringLiteral(" LOGIN CREATEDB PASSWORD ") +
+                         db::quote(pw),
+                     &err) ||
+      !PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("GRANT sa TO ") + swapRole_, &err)) {
     qWarning("%s", qPrintable(err));
     return false;
   }
@@ -156,7 +127,7 @@ bool TestBackup::usePgSwapRole() {
 
 void TestBackup::dropSwapRole() {
   if (swapRole_.isEmpty()) return;
-  pgAdminExec(QStringLiteral("postgres"), QStringLiteral("DROP ROLE IF EXISTS ") + swapRole_);
+  PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP ROLE IF EXISTS ") + swapRole_);
   swapRole_.clear();
 }
 
@@ -355,7 +326,7 @@ void TestBackup::pgRestoreFailingMidwayRollsBack() {
   QVERIFY2(Backup::backupTo(file, &error), qPrintable(error));
   QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
   // An object of another owner depends on a table: dropping it fails half-way.
-  QVERIFY2(pgAdminExec(db_.dbName(), QStringLiteral("CREATE VIEW keep_me AS SELECT cName FROM tBase"), &error),
+  QVERIFY2(PgAdmin::exec(db_.dbName(), QStringLiteral("CREATE VIEW keep_me AS SELECT cName FROM tBase"), &error),
            qPrintable(error));
   QCOMPARE(Backup::restore(file, &error), Backup::Outcome::Failed);
   QVERIFY(!error.isEmpty());
@@ -496,8 +467,8 @@ void TestBackup::restoreCommandMaintenanceUnavailable() {
   QVERIFY2(Backup::backupTo(file, &error), qPrintable(error));
   QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
   // The open connection stays logged in; any new login of the role fails.
-  QVERIFY(pgAdminExec(QStringLiteral("postgres"),
-                      QStringLiteral("ALTER ROLE ") + swapRole_ + QStringLiteral(" PASSWORD 'changed-meanwhile'")));
+  QVERIFY(PgAdmin::exec(QStringLiteral("postgres"),
+                        QStringLiteral("ALTER ROLE ") + swapRole_ + QStringLiteral(" PASSWORD 'changed-meanwhile'")));
   TfrmMain w;
   TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest&) { return file; });
   int ended = 0;
@@ -506,8 +477,8 @@ void TestBackup::restoreCommandMaintenanceUnavailable() {
   QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("打开Master表失败!")});
   QCOMPARE(ended, 0);
   // Once the login works again the database is as it was.
-  QVERIFY(pgAdminExec(QStringLiteral("postgres"),
-                      QStringLiteral("ALTER ROLE ") + swapRole_ + QStringLiteral(" PASSWORD 'swap-pw'")));
+  QVERIFY(PgAdmin::exec(QStringLiteral("postgres"),
+                        QStringLiteral("ALTER ROLE ") + swapRole_ + QStringLiteral(" PASSWORD 'swap-pw'")));
   QVERIFY(DM->adoCon.isOpen() || DM->adoCon.reopen(&error));
   QCOMPARE(departments(), (QStringList{QStringLiteral("0001=办公室"), QStringLiteral("0002=车队")}));
 }

@@ -7,19 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "testfiles.h"
+
 namespace {
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(f.write(bytes), bytes.size());
-}
+using TestFiles::readAll;
+using TestFiles::verifyWriteAll;
 
 void verifyOwnerOnly(const QString& path) {
   const QFileDevice::Permissions perms = QFile::permissions(path);
@@ -40,7 +34,7 @@ class TestConfigFile : public QObject {
  private:
   QTemporaryDir m_dir;
   QString path(const QString& name) const { return m_dir.filePath(name); }
-  void writeLocalIni(const QString& text) { writeAll(AppPaths::file("Config_ini.ini"), Gbk::encode(text)); }
+  void writeLocalIni(const QString& text) { verifyWriteAll(AppPaths::file("Config_ini.ini"), Gbk::encode(text)); }
 
  private slots:
   void initTestCase() {
@@ -273,18 +267,18 @@ class TestConfigFile : public QObject {
 
     // Correct cipher text but the wrong trailer is refused.
     const QByteArray cipher = hex("15 15 07 37 3f 38 3d 43 04 10 5b 3e 34 35 3e 64 43 52 61 6e 7c 0a 60 5a 5e");
-    writeAll(file, cipher + QByteArray("\x13\x63\x0B\x19", 4));
+    verifyWriteAll(file, cipher + QByteArray("\x13\x63\x0B\x19", 4));
     QCOMPARE(ReadConfigFile(file, &plain), ConfigStatus::BadSign);
     QCOMPARE(plain, QByteArray("untouched"));
-    writeAll(file, kSign.left(3));
+    verifyWriteAll(file, kSign.left(3));
     QCOMPARE(ReadConfigFile(file, &plain), ConfigStatus::BadSign);
 
-    writeAll(file, cipher + kSign);
+    verifyWriteAll(file, cipher + kSign);
     QCOMPARE(ReadConfigFile(file, &plain), ConfigStatus::Ok);
     QCOMPARE(plain, QByteArray("DBServer=(local)\r\nPWD=1\r\n"));
     QCOMPARE(ReadConfigValue(plain, "DBServer"), QStringLiteral("(local)"));
 
-    writeAll(file, kSign);
+    verifyWriteAll(file, kSign);
     QCOMPARE(ReadConfigFile(file, &plain), ConfigStatus::Ok);
     QCOMPARE(plain, QByteArray());
   }
@@ -304,7 +298,7 @@ class TestConfigFile : public QObject {
 
   void writeConfigEntriesKeepsOtherLines() {
     const QString file = path("Sys.dll");
-    writeAll(file, EncodeConfig("DBServer=pwdhost\nNote=keep me\nPWD=old\nCTSXPL=30\n"));
+    verifyWriteAll(file, EncodeConfig("DBServer=pwdhost\nNote=keep me\nPWD=old\nCTSXPL=30\n"));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
                                     QFileDevice::ReadGroup);
     QVERIFY(WriteConfigEntries(file, {{"PWD", "new"}, {"DBName", "fleet"}}, nullptr));
@@ -317,7 +311,7 @@ class TestConfigFile : public QObject {
 
   void writeConfigEntriesDropsUnreadableOldFile() {
     const QString file = path("Sys.dll");
-    writeAll(file, EncodeConfig("DBServer=old\r\nPWD=old\r\n").chopped(1) + '\0');
+    verifyWriteAll(file, EncodeConfig("DBServer=old\r\nPWD=old\r\n").chopped(1) + '\0');
     QVERIFY(WriteConfigEntries(file, {{"PWD", "p"}}, nullptr));
     QByteArray plain;
     QCOMPARE(ReadConfigFile(file, &plain), ConfigStatus::Ok);
@@ -333,7 +327,7 @@ class TestConfigFile : public QObject {
 
     const QString file = path("Sys.dll");
     const QByteArray before = EncodeConfig("PWD=old\r\n");
-    writeAll(file, before);
+    verifyWriteAll(file, before);
     const QList<QPair<QString, QString>> refused[] = {
         {{"PWD", "a\nCTSXPL=1"}}, {{"", "x"}}, {{"A=B", "x"}}, {{"PWD", "ok"}, {"X\r\nY", "x"}}};
     for (const auto& entries : refused) {

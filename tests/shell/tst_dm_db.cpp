@@ -9,20 +9,16 @@
 #include "shell/dm.h"
 #include "shell/listitems.h"
 #include "shell/password.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 class TestDm : public QObject {
   Q_OBJECT
   TestDb t;
 
-  static void grant(const QString& who, const QString& code, int flag) {
-    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) VALUES (?,?,?,2)"),
-                     {who, code, flag}));
-  }
+  static void grant(const QString& who, const QString& code, int flag) { QVERIFY(Fixture::grant(who, code, flag)); }
   static void addUser(const QString& code, int used, int admin) {
-    QVERIFY(db::exec(Db(),
-                     QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES (?,?,?,'',?,?)"),
-                     {code, code, code, used, admin}));
+    QVERIFY(Fixture::addUser({.code = code, .name = code, .pinyin = code, .used = used, .admin = admin}));
   }
 
  private slots:
@@ -66,8 +62,8 @@ class TestDm : public QObject {
   void checkUserRight() {
     addUser(QStringLiteral("U1"), 1, 0);
     addUser(QStringLiteral("OFFADMIN"), 0, 1);
-    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('U1','0001')")));
-    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('OFFADMIN','0002')")));
+    QVERIFY(Fixture::addUserToRole(QStringLiteral("U1"), QStringLiteral("0001")));
+    QVERIFY(Fixture::addUserToRole(QStringLiteral("OFFADMIN"), QStringLiteral("0002")));
     grant(QStringLiteral("U1"), QStringLiteral("0202"), 1);
     grant(QStringLiteral("0001"), QStringLiteral("020201"), 2);
     grant(QStringLiteral("0002"), QStringLiteral("0601"), 2);

@@ -16,7 +16,9 @@
 #include "shell/dm.h"
 #include "shell/filterstore.h"
 #include "shell/frmfilter.h"
+#include "fixtures.h"
 #include "testdb.h"
+#include "testwidgets.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ struct Fields {
   QString start, end, name, pinyin;
 };
 
-QLineEdit* edit(QDialog* d, const char* name) { return d->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+QLineEdit* edit(QDialog* d, const char* name) { return TestWidgets::child<QLineEdit>(d, name); }
 
 // Opens the dialog the way the list forms do; `act` runs while it is shown.
 bool runFilter(const QString& kind, const std::function<void(QDialog*)>& act) {
@@ -98,9 +100,7 @@ class TestFilterDialogs : public QObject {
         {"01", "0001", "办公室", "BGS"}, {"01", "0002", "财务部", "CWB"}, {"01", "0010", "车队", "CD"},
         {"01", "0100", "维修车间", "WXCJ"}, {"03", "0001", "汉族", "HZ"},  {"03", "0002", "车族", "CZ"},
     };
-    for (const QStringList& b : base)
-      QVERIFY(db::exec(Db(), "INSERT INTO tBase (cCCode, cCode, cName, cPYCode) VALUES (?, ?, ?, ?)",
-                       {b[0], b[1], b[2], b[3]}));
+    for (const QStringList& b : base) QVERIFY(Fixture::addBase(b[0], b[1], b[2], b[3]));
   }
   void init() {
     Dlg::clearShown();

@@ -26,6 +26,7 @@
 #include "shell/dm.h"
 #include "shell/frmabout.h"
 #include "shell/frmmain.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 namespace {
@@ -84,17 +85,12 @@ const char* const kDummyClasses[] = {
 // A user who is a disabled administrator (so no administrator rights) with
 // codes from a role and one direct grant.
 void addRestrictedUser(const QStringList& roleCodes, const QStringList& userCodes) {
-  QVERIFY(db::exec(Db(),
-                   QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES (?,?,?,?,0,1)"),
-                   {QStringLiteral("u1"), QStringLiteral("调度员"), QStringLiteral("DDY"), QString()}));
-  QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES ('0001','调度')")));
-  QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('u1','0001')")));
-  for (const QString& c : roleCodes)
-    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) VALUES ('0001',?,2,2)"),
-                     {c}));
-  for (const QString& c : userCodes)
-    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) VALUES ('u1',?,1,2)"),
-                     {c}));
+  QVERIFY(Fixture::addUser(
+      {.code = "u1", .name = "调度员", .pinyin = "DDY", .password = QString(), .used = 0, .admin = 1}));
+  QVERIFY(Fixture::addRole("0001", "调度"));
+  QVERIFY(Fixture::addUserToRole("u1", "0001"));
+  for (const QString& c : roleCodes) QVERIFY(Fixture::grant("0001", c, Fixture::kToRole));
+  for (const QString& c : userCodes) QVERIFY(Fixture::grant("u1", c, Fixture::kToUser));
   CurUserCode = QStringLiteral("u1 ");
   CurUserName = QStringLiteral("调度员");
 }

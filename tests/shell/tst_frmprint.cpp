@@ -8,62 +8,38 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "buildinfo.h"
 #include "platform/apppaths.h"
 #include "platform/dialogs.h"
 #include "platform/modal.h"
 #include "reports/engine/reportview.h"
 #include "shell/frmprint.h"
+#include "testfiles.h"
+#include "testwidgets.h"
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString run(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000)) return {};
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // PDF text without whitespace (pdftotext places spaces in CJK text as it likes).
 QString pdfText(const QString& path) {
-  return run(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                                    QStringLiteral("-")})
-      .remove(QRegularExpression(QStringLiteral("[ \\t\\r\\n]")));
+  return TestFiles::pdfText(path).remove(QRegularExpression(QStringLiteral("[ \\t\\r\\n]")));
 }
 
 int pdfPages(const QString& path) {
-  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-                                        .match(run(QStringLiteral("/usr/bin/pdfinfo"), {path}));
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(TestFiles::pdfInfo(path));
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
-
-const QStringList kColumns = {QStringLiteral("车牌号"), QStringLiteral("dDate"),  QStringLiteral("sOilType"),
-                              QStringLiteral("dQty"),   QStringLiteral("dPrice"), QStringLiteral("dMoney"),
-                              QStringLiteral("sMemo")};
 
 rpt::DataSource sampleData(int n) {
   QList<QVariantList> rows;
   for (int i = 1; i <= n; ++i)
     rows << QVariantList{QStringLiteral("京B%1").arg(i, 4, 10, QLatin1Char('0')), QDate(2024, 2, 1).addDays(i % 20),
                          QStringLiteral("92号汽油"), 30.0, 8.0, 240.0, QString()};
-  return rpt::DataSource(kColumns, rows);
+  return rpt::DataSource(TestFiles::sampleColumns(), rows);
 }
 
 }  // namespace
@@ -76,9 +52,7 @@ class TestFrmPrint : public QObject {
   int m_shown = 0;  // windows handed to Modal::exec
 
   QString pageLabel(TFrmPrint& frm) { return frm.findChild<QLabel*>(QStringLiteral("lblPage"))->text(); }
-  QAbstractButton* button(QWidget& w, const char* name) {
-    return w.findChild<QAbstractButton*>(QLatin1String(name));
-  }
+  QAbstractButton* button(QWidget& w, const char* name) { return TestWidgets::child<QAbstractButton>(&w, name); }
   // A TFrmPrint with the sample template and n rows, laid out.
   bool prepared(TFrmPrint& frm, int n) {
     if (!frm.loadTemplate(QStringLiteral("示例报表.rmf"))) return false;
@@ -91,9 +65,10 @@ class TestFrmPrint : public QObject {
   void initTestCase() {
     QVERIFY(m_dir.isValid());
     AppPaths::setProgramDir(m_dir.path());
-    const QByteArray sample = readFile(QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt/示例报表.rmf")));
+    const QByteArray sample = TestFiles::readAll(TestFiles::sampleTemplatePath());
     QVERIFY(!sample.isEmpty());
-    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("rpt/示例报表.rmf")), sample));
+    QVERIFY(
+        TestFiles::writeAll(m_dir.filePath(QStringLiteral("rpt/示例报表.rmf")), sample, TestFiles::Dirs::Create));
   }
   void init() {
     Dlg::setScripted(true);
@@ -154,7 +129,8 @@ class TestFrmPrint : public QObject {
     QFETCH(QString, name);
     QFETCH(QByteArray, text);
     QFETCH(QStringList, says);
-    if (!text.isEmpty()) QVERIFY(writeFile(m_dir.filePath(QStringLiteral("rpt/") + name), text));
+    if (!text.isEmpty())
+      QVERIFY(TestFiles::writeAll(m_dir.filePath(QStringLiteral("rpt/") + name), text, TestFiles::Dirs::Create));
     Modal::setHook([this](QDialog*) {
       ++m_shown;
       return int(QDialog::Rejected);
@@ -216,8 +192,9 @@ class TestFrmPrint : public QObject {
   }
 
   void companyNameOnlyWhenTheTemplateHasIt() {
-    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("rpt/无单位.rmf")),
-                      "[Band Title]\nHeight=10\nMemo memTitle: 0,0,50,10 | text=单据\n"));
+    QVERIFY(TestFiles::writeAll(m_dir.filePath(QStringLiteral("rpt/无单位.rmf")),
+                                "[Band Title]\nHeight=10\nMemo memTitle: 0,0,50,10 | text=单据\n",
+                                TestFiles::Dirs::Create));
     int items = -1;
     Modal::setHook([&](QDialog* d) {
       auto* frm = qobject_cast<TFrmPrint*>(d);
@@ -295,9 +272,10 @@ class TestFrmPrint : public QObject {
   }
 
   void prepareFailureShowsMessage() {
-    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("rpt/缺列.rmf")),
-                      "[Page]\nPaper=A4\n[Band Data]\nHeight=6\nMemo: 0,0,30,6 | text=[车牌号]\n"
-                      "Memo: 30,0,30,6 | text=[dMileage]\n"));
+    QVERIFY(TestFiles::writeAll(m_dir.filePath(QStringLiteral("rpt/缺列.rmf")),
+                                "[Page]\nPaper=A4\n[Band Data]\nHeight=6\nMemo: 0,0,30,6 | text=[车牌号]\n"
+                                "Memo: 30,0,30,6 | text=[dMileage]\n",
+                                TestFiles::Dirs::Create));
     TFrmPrint frm;
     QVERIFY(frm.loadTemplate(QStringLiteral("缺列.rmf")));
     frm.setData(sampleData(5));
@@ -341,7 +319,7 @@ class TestFrmPrint : public QObject {
       return;
     }
     const QString path = m_dir.filePath(QStringLiteral("out/") + written);
-    QVERIFY2(readFile(path).startsWith("%PDF"), qPrintable(path));
+    QVERIFY2(TestFiles::readAll(path).startsWith("%PDF"), qPrintable(path));
     QCOMPARE(pdfPages(path), frm.pageCount());
     const QString text = pdfText(path);
     QVERIFY(text.contains(QStringLiteral("预览测试公司")));
@@ -396,7 +374,7 @@ class TestFrmPrint : public QObject {
     QCOMPARE(pages.size(), pagesPrinted.size());
     for (int i = 0; i < pages.size(); ++i) QVERIFY2(pages[i].contains(pagesPrinted[i]), qPrintable(pages[i].left(200)));
     // The paper is the template's (A4 portrait).
-    QVERIFY(run(QStringLiteral("/usr/bin/pdfinfo"), {out}).contains(QStringLiteral("(A4)")));
+    QVERIFY(TestFiles::pdfInfo(out).contains(QStringLiteral("(A4)")));
   }
 };
 

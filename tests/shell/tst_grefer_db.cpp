@@ -23,13 +23,16 @@
 #include "shell/dm.h"
 #include "shell/frmgrefer.h"
 #include "shell/grefer.h"
+#include "fixtures.h"
 #include "testdb.h"
+#include "testwidgets.h"
 
 namespace {
-// Types text as key presses (QTest::keyClicks takes Latin-1 only).
-void typeKeys(QWidget* w, const QString& text) {
-  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using Fixture::addBase;
+using Fixture::addCar;
+using Fixture::addDriver;
+using TestWidgets::child;
+
 const QString kRefusal = QStringLiteral("对不起，您无该项操作权限，请与管理员联系!");
 
 // A form registered under a class name for the add shortcut; the test's modal
@@ -41,34 +44,13 @@ class DummyForm : public QDialog {
   QString cls_;
 };
 
-bool sql(const QString& statement, const QVariantList& binds = {}) {
-  QString error;
-  const bool ok = db::exec(Db(), statement, binds, &error);
-  if (!ok) qWarning("%s: %s", qPrintable(statement), qPrintable(error));
-  return ok;
-}
-
-bool addBase(const QString& category, const QString& code, const QString& name, const QString& py = {}) {
-  return sql(QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName,cPYCode) VALUES (?,?,?,?)"),
-             {category, code, name, py});
-}
-
-bool addDriver(const QString& code, const QString& name, const QString& py = {}) {
-  return sql(QStringLiteral("INSERT INTO tDriver (cCode,cName,cPYCode) VALUES (?,?,?)"), {code, name, py});
-}
-
-qint64 addCar(const QString& plate) {
-  return db::insertReturningKey(Db(), QStringLiteral("INSERT INTO tCar (cCode,cStatus) VALUES (?,'01')"), {plate},
-                                QStringLiteral("AutoID"));
-}
-
 // The fee-category view: the database's own when it has one, else a stand-in
 // with the view's columns whose configured order differs from the code order.
 bool ensureFeeView() {
-  if (db::exec(Db(), QStringLiteral("SELECT cCode,cName,iOrder FROM vFB WHERE 1=0"))) return true;
-  return sql(QStringLiteral("CREATE VIEW vFB AS SELECT cCode,cName,0 AS iOrder FROM tBase WHERE cCCode='13' "
-                            "UNION ALL SELECT cCode,cName,2 AS iOrder FROM tBase WHERE cCCode='99' AND cCode='F8' "
-                            "UNION ALL SELECT cCode,cName,1 AS iOrder FROM tBase WHERE cCCode='99' AND cCode='F9'"));
+  return Fixture::ensureFeeView(
+      QStringLiteral("CREATE VIEW vFB AS SELECT cCode,cName,0 AS iOrder FROM tBase WHERE cCCode='13' "
+                     "UNION ALL SELECT cCode,cName,2 AS iOrder FROM tBase WHERE cCCode='99' AND cCode='F8' "
+                     "UNION ALL SELECT cCode,cName,1 AS iOrder FROM tBase WHERE cCCode='99' AND cCode='F9'"));
 }
 
 GRefer::Settings settings(const QString& kind, const QString& table, const QString& code, const QString& name,
@@ -101,18 +83,16 @@ void clickRow(QDialog* d, int row, bool twice = false) {
 }
 
 void typeInto(QDialog* d, const char* field, const QString& text) {
-  auto* e = d->findChild<QLineEdit*>(QLatin1String(field));
+  auto* e = child<QLineEdit>(d, field);
   e->setFocus();
   e->clear();
-  typeKeys(e, text);
+  TestWidgets::typeKeys(e, text);
 }
 
-void enterIn(QDialog* d, const char* field) {
-  QTest::keyClick(d->findChild<QLineEdit*>(QLatin1String(field)), Qt::Key_Return);
-}
+void enterIn(QDialog* d, const char* field) { QTest::keyClick(child<QLineEdit>(d, field), Qt::Key_Return); }
 
 void press(QDialog* d, const char* button) {
-  QTest::mouseClick(d->findChild<QAbstractButton*>(QLatin1String(button)), Qt::LeftButton);
+  QTest::mouseClick(child<QAbstractButton>(d, button), Qt::LeftButton);
 }
 
 // One run of the picker through Modal::exec: `drive` acts on the shown picker.
@@ -584,14 +564,14 @@ class TestGRefer : public QObject {
     QFETCH(QString, openedForm);
     QFETCH(QString, baseKind);
     QFETCH(bool, refused);
-    QVERIFY(sql("INSERT INTO tUser (cUCode,cUName,cPWD,bUsed,bAdmin) VALUES ('u1','操作员','',1,0)"));
-    QVERIFY(sql("INSERT INTO tRole (cRCode,cRName) VALUES ('r1','角色')"));
-    QVERIFY(sql("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('u1','r1')"));
+    QVERIFY(Fixture::addUser({.code = "u1", .name = "操作员"}));
+    QVERIFY(Fixture::addRole("r1", "角色"));
+    QVERIFY(Fixture::addUserToRole("u1", "r1"));
     for (const QString& g : grants) {
       if (g.startsWith("role:"))
-        QVERIFY(sql("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) VALUES ('r1',?,2,2)", {g.mid(5)}));
+        QVERIFY(Fixture::grant("r1", g.mid(5), Fixture::kToRole));
       else
-        QVERIFY(sql("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) VALUES ('u1',?,1,2)", {g}));
+        QVERIFY(Fixture::grant("u1", g, Fixture::kToUser));
     }
     CurUserCode = user;
     QVERIFY(addDriver("1", "张三"));

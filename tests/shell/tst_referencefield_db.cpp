@@ -22,48 +22,31 @@
 #include "shell/grefer.h"
 #include "shell/referencefield.h"
 #include "shell/referencelookup.h"
+#include "fixtures.h"
 #include "testdb.h"
+#include "testwidgets.h"
 
 namespace {
-// Types text as key presses (QTest::keyClicks takes Latin-1 only).
-void typeKeys(QWidget* w, const QString& text) {
-  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using Fixture::addBase;
+using Fixture::addDriver;
+using Fixture::addUnit;
+using Fixture::sql;
+using TestWidgets::typeKeys;
+
 const QString kNoPlate = QStringLiteral("对不起，您输入的车牌号不存在!");
 
-bool sql(const QString& statement, const QVariantList& binds = {}) {
-  QString error;
-  const bool ok = db::exec(Db(), statement, binds, &error);
-  if (!ok) qWarning("%s: %s", qPrintable(statement), qPrintable(error));
-  return ok;
-}
-
-bool addBase(const QString& category, const QString& code, const QString& name, const QString& py = {}) {
-  return sql(QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName,cPYCode) VALUES (?,?,?,?)"),
-             {category, code, name, py});
-}
-
-bool addDriver(const QString& code, const QString& name, const QString& py = {}) {
-  return sql(QStringLiteral("INSERT INTO tDriver (cCode,cName,cPYCode) VALUES (?,?,?)"), {code, name, py});
-}
-
-bool addUnit(const QString& code, const QString& name, const QString& py, const QString& category) {
-  return sql(QStringLiteral("INSERT INTO tUnit (cCode,cName,cPYCode,cLB) VALUES (?,?,?,?)"),
-             {code, name, py, category});
-}
-
-QString addCar(const QString& plate, const QString& status = QStringLiteral("01")) {
-  const qint64 id = db::insertReturningKey(Db(), QStringLiteral("INSERT INTO tCar (cCode,cStatus) VALUES (?,?)"),
-                                           {plate, status}, QStringLiteral("AutoID"));
+// A vehicle at home; its AutoID as text, empty when it could not be added.
+QString addCar(const QString& plate) {
+  const qint64 id = Fixture::addCar(plate);
   return id > 0 ? QString::number(id) : QString();
 }
 
 // The fee-category view: the database's own when it has one, else a stand-in
 // with its columns.
 bool ensureFeeView() {
-  if (db::exec(Db(), QStringLiteral("SELECT cCode,cName,iOrder FROM vFB WHERE 1=0"))) return true;
-  return sql(QStringLiteral("CREATE VIEW vFB AS SELECT cCode,cName,0 AS iOrder FROM tBase WHERE cCCode='13' "
-                            "UNION ALL SELECT cCode,cName,1 AS iOrder FROM tBase WHERE cCCode='99'"));
+  return Fixture::ensureFeeView(
+      QStringLiteral("CREATE VIEW vFB AS SELECT cCode,cName,0 AS iOrder FROM tBase WHERE cCCode='13' "
+                     "UNION ALL SELECT cCode,cName,1 AS iOrder FROM tBase WHERE cCCode='99'"));
 }
 
 ReferenceLookup lookupOf(const QString& kind) {

@@ -23,7 +23,10 @@
 #include "shell/frmconnectset.h"
 #include "shell/frmother.h"
 #include "shell/optionstore.h"
+#include "fixtures.h"
 #include "testdb.h"
+#include "testfiles.h"
+#include "testwidgets.h"
 
 namespace {
 const QString kRefusal = QStringLiteral("对不起，您无该项操作权限，请与管理员联系!");
@@ -33,16 +36,9 @@ using Rows = QList<QPair<QString, QString>>;
 
 QString sysPath() { return AppPaths::file(QStringLiteral("Sys.dll")); }
 
-QByteArray fileBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(f.write(bytes), bytes.size());
-}
+using TestFiles::readAll;
+using TestFiles::verifyWriteAll;
+using TestWidgets::child;
 
 // The entries of Sys.dll in file order, as "name=value" lines.
 QStringList sysLines() {
@@ -75,39 +71,28 @@ Rows allOptionRows() {
   return out;
 }
 
-void sql(const QString& statement, const QVariantList& binds = {}) {
-  QString error;
-  QVERIFY2(db::exec(Db(), statement, binds, &error), qPrintable(statement + QStringLiteral(": ") + error));
-}
+// A statement that must run: its failure fails the test.
+void sql(const QString& statement, const QVariantList& binds = {}) { QVERIFY(Fixture::sql(statement, binds)); }
 
 void setOption(const QString& category, const QString& code, const QString& value) {
   sql(QStringLiteral("DELETE FROM tBase WHERE cCCode=? AND cCode=?"), {category, code});
-  sql(QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES (?,?,?)"), {category, code, value});
+  QVERIFY(Fixture::addBase(category, code, value, std::nullopt));
 }
 
 // An enabled user who is no administrator, logged in, with the codes granted
 // directly or through a role.
 void logInClerk(const QStringList& direct, const QStringList& throughRole = {}) {
-  sql(QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPWD,bUsed,bAdmin) VALUES ('U01','测试员','',1,0)"));
-  for (const QString& code : direct)
-    sql(QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) VALUES ('U01',?,1,1)"), {code});
+  QVERIFY(Fixture::addUser({.code = "U01", .name = "测试员"}));
+  for (const QString& code : direct) QVERIFY(Fixture::grant("U01", code, Fixture::kToUser, 1));
   if (!throughRole.isEmpty()) {
-    sql(QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES ('R01','车管员')"));
-    sql(QStringLiteral("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('U01','R01')"));
-    for (const QString& code : throughRole)
-      sql(QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) VALUES ('R01',?,2,1)"), {code});
+    QVERIFY(Fixture::addRole("R01", "车管员"));
+    QVERIFY(Fixture::addUserToRole("U01", "R01"));
+    for (const QString& code : throughRole) QVERIFY(Fixture::grant("R01", code, Fixture::kToRole, 1));
   }
   CurUserCode = QStringLiteral("U01");
 }
 
 void logInAdmin() { CurUserCode = QStringLiteral("Admin "); }  // trimmed before the test
-
-template <typename T>
-T* child(QWidget* form, const char* name) {
-  T* w = form->findChild<T*>(QLatin1String(name));
-  if (!w) qWarning("no widget %s", name);
-  return w;
-}
 
 int pageIndex(QTabWidget* tabs, const QString& caption) {
   for (int i = 0; i < tabs->count(); ++i)
@@ -242,9 +227,9 @@ class TestSettingsForms : public QObject {
     writeSys({{"DBServer", "db.example:5433"}, {"DBName", "fleet"}, {"PWD", "s3cret"}, {"CTSXPL", "9"}});
     if (file == QLatin1String("missing")) QFile::remove(sysPath());
     if (file == QLatin1String("badsign")) {
-      QByteArray bytes = fileBytes(sysPath());
+      QByteArray bytes = readAll(sysPath());
       bytes[bytes.size() - 1] = '\x19';
-      writeBytes(sysPath(), bytes);
+      verifyWriteAll(sysPath(), bytes);
     }
     TfrmConnectSet form;
     child<QLineEdit>(&form, "rzedtServerName")->setText(QStringLiteral("left over"));
@@ -276,7 +261,7 @@ class TestSettingsForms : public QObject {
     QFETCH(QStringList, expected);
     writeSys({{"DBServer", "old"}, {"DBName", "oldname"}, {"PWD", "oldpw"}, {"CTSXPL", "7"}});
     if (file == QLatin1String("missing")) QFile::remove(sysPath());
-    if (file == QLatin1String("damaged")) writeBytes(sysPath(), "garbage without trailer");
+    if (file == QLatin1String("damaged")) verifyWriteAll(sysPath(), "garbage without trailer");
 
     logInAdmin();
     TfrmConnectSet form;
@@ -295,7 +280,7 @@ class TestSettingsForms : public QObject {
   }
 
   void connectionRefusesEmptyDatabaseName() {
-    const QByteArray before = fileBytes(sysPath());
+    const QByteArray before = readAll(sysPath());
     logInAdmin();
     TfrmConnectSet form;
     form.show();
@@ -305,7 +290,7 @@ class TestSettingsForms : public QObject {
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据库名不能为空！")});
     QVERIFY(form.isVisible());
     QVERIFY(form.result() != QDialog::Accepted);
-    QCOMPARE(fileBytes(sysPath()), before);
+    QCOMPARE(readAll(sysPath()), before);
   }
 
   void connectionAuthority_data() {
@@ -327,7 +312,7 @@ class TestSettingsForms : public QObject {
     QFETCH(bool, saves);
     if (user == QLatin1String("clerk")) logInClerk(direct, role);
     if (user == QLatin1String("admin")) logInAdmin();
-    const QByteArray before = fileBytes(sysPath());
+    const QByteArray before = readAll(sysPath());
 
     TfrmConnectSet form;
     form.show();
@@ -339,20 +324,20 @@ class TestSettingsForms : public QObject {
       QVERIFY(sysLines().contains(QStringLiteral("DBName=other")));
     } else {
       QCOMPARE(Dlg::shownTexts(), QStringList{kRefusal});
-      QCOMPARE(fileBytes(sysPath()), before);
+      QCOMPARE(readAll(sysPath()), before);
       QVERIFY(form.isVisible());
     }
   }
 
   void connectionCancelWritesNothing() {
-    const QByteArray before = fileBytes(sysPath());
+    const QByteArray before = readAll(sysPath());
     TfrmConnectSet form;
     form.show();
     child<QLineEdit>(&form, "rzedtDBName")->setText(QStringLiteral("other"));
     child<QPushButton>(&form, "RzBitBtn2")->click();
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QVERIFY(!form.isVisible());
-    QCOMPARE(fileBytes(sysPath()), before);
+    QCOMPARE(readAll(sysPath()), before);
     QVERIFY(Dlg::shownTexts().isEmpty());
   }
 
@@ -399,7 +384,7 @@ class TestSettingsForms : public QObject {
     if (file != QLatin1String("no entry")) entries.append({"CTSXPL", stored});
     writeSys(entries);
     if (file == QLatin1String("missing")) QFile::remove(sysPath());
-    if (file == QLatin1String("badsign")) writeBytes(sysPath(), fileBytes(sysPath()).chopped(1));
+    if (file == QLatin1String("badsign")) verifyWriteAll(sysPath(), readAll(sysPath()).chopped(1));
 
     TfrmOther form;
     auto* tabs = child<QTabWidget>(&form, "RzPageControl1");
@@ -450,7 +435,7 @@ class TestSettingsForms : public QObject {
 
   void refreshRefusesEmpty() {
     writeSys({{"DBServer", m_db.dbServer()}, {"DBName", m_db.dbName()}, {"CTSXPL", "8"}});
-    const QByteArray before = fileBytes(sysPath());
+    const QByteArray before = readAll(sysPath());
     logInAdmin();
     TfrmOther form;
     form.show();
@@ -458,7 +443,7 @@ class TestSettingsForms : public QObject {
     child<QPushButton>(&form, "btnPVOK")->click();
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("刷新频率不能为空！")});
     QVERIFY(form.isVisible());
-    QCOMPARE(fileBytes(sysPath()), before);
+    QCOMPARE(readAll(sysPath()), before);
   }
 
   // --- page reading --------------------------------------------------------
@@ -696,7 +681,7 @@ class TestSettingsForms : public QObject {
     setOption("30", "0003", "abc");  // never read by the workstation
     setOption("30", "0009", "stray");
     QVERIFY(Autostart::setValue(QStringLiteral("/opt/carrowhub/carrowhub")));
-    const QByteArray entry = fileBytes(Autostart::entryPath());
+    const QByteArray entry = readAll(Autostart::entryPath());
     logInAdmin();
 
     std::unique_ptr<QDialog> form(Commands::createForm(QStringLiteral("TfrmOther"), nullptr));
@@ -713,7 +698,7 @@ class TestSettingsForms : public QObject {
     child<QPushButton>(form.get(), "btnOtherOK")->click();
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("设置其它参数成功!")});
     QCOMPARE(categoryRows("30"), (Rows{{"0001", "True"}, {"0002", "True"}}));
-    QCOMPARE(fileBytes(Autostart::entryPath()), entry);
+    QCOMPARE(readAll(Autostart::entryPath()), entry);
   }
 
   void hubReadsTheAutostartRow() {
@@ -739,7 +724,7 @@ class TestSettingsForms : public QObject {
     QFETCH(QString, button);
     setOption("18", "0001", "/old/");
     QVERIFY(Autostart::setValue(QStringLiteral("/opt/carrowhub/carrowhub")));
-    const QByteArray entry = fileBytes(Autostart::entryPath());
+    const QByteArray entry = readAll(Autostart::entryPath());
     const Rows before = allOptionRows();
     logInAdmin();
     TfrmOther form;
@@ -757,7 +742,7 @@ class TestSettingsForms : public QObject {
     QVERIFY(form.isVisible());
     QVERIFY(form.result() != QDialog::Accepted);
     QCOMPARE(allOptionRows(), before);
-    QCOMPARE(fileBytes(Autostart::entryPath()), entry);
+    QCOMPARE(readAll(Autostart::entryPath()), entry);
   }
 
   // Each page's 确定 tests its own code; a refusal writes nothing.
@@ -794,7 +779,7 @@ class TestSettingsForms : public QObject {
     logInClerk({}, granted);
     setOption("18", "0001", "/old/");
     const Rows before = allOptionRows();
-    const QByteArray sysBefore = fileBytes(sysPath());
+    const QByteArray sysBefore = readAll(sysPath());
 
     TfrmOther form;
     form.show();
@@ -811,11 +796,11 @@ class TestSettingsForms : public QObject {
       QCOMPARE(Dlg::shownTexts(), QStringList{kRefusal});
       QVERIFY(form.isVisible());
       QCOMPARE(allOptionRows(), before);
-      QCOMPARE(fileBytes(sysPath()), sysBefore);
+      QCOMPARE(readAll(sysPath()), sysBefore);
     } else {
       QCOMPARE(Dlg::shownTexts(), QStringList{success});
       QCOMPARE(form.result(), int(QDialog::Accepted));
-      QVERIFY(allOptionRows() != before || fileBytes(sysPath()) != sysBefore);
+      QVERIFY(allOptionRows() != before || readAll(sysPath()) != sysBefore);
     }
   }
 
@@ -829,7 +814,7 @@ class TestSettingsForms : public QObject {
   void cancelClosesWithoutWriting() {
     QFETCH(QString, button);
     const Rows before = allOptionRows();
-    const QByteArray sysBefore = fileBytes(sysPath());
+    const QByteArray sysBefore = readAll(sysPath());
     logInAdmin();
     TfrmOther form;
     form.show();
@@ -839,7 +824,7 @@ class TestSettingsForms : public QObject {
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QVERIFY(!form.isVisible());
     QCOMPARE(allOptionRows(), before);
-    QCOMPARE(fileBytes(sysPath()), sysBefore);
+    QCOMPARE(readAll(sysPath()), sysBefore);
     QVERIFY(!QFile::exists(Autostart::entryPath()));
   }
 

@@ -22,6 +22,7 @@
 #include "shell/loginstore.h"
 #include "shell/password.h"
 #include "shell/startup.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 class TestStartup : public QObject {
@@ -30,9 +31,12 @@ class TestStartup : public QObject {
   QTemporaryDir xdg;
 
   static void addUser(const QString& code, const QString& py, const QString& stored, int used) {
-    QVERIFY(db::exec(Db(),
-                     QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES (?,?,?,?,?,0)"),
-                     {code, code + QStringLiteral("名"), py, stored, used}));
+    QVERIFY(Fixture::addUser({.code = code,
+                              .name = code + QStringLiteral("名"),
+                              .pinyin = py,
+                              .password = stored,
+                              .used = used,
+                              .admin = 0}));
   }
 
  private slots:

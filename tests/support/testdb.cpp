@@ -35,25 +35,7 @@ std::unique_ptr<QTemporaryDir>& templateDir() {
 int g_serial = 0;
 
 bool adminExec(const QString& sql, QString* error) {
-  const PgAdmin a = PgAdmin::fromEnv();
-  const QString conn = QStringLiteral("testadmin_") + QUuid::createUuid().toString(QUuid::Id128);
-  bool ok = false;
-  {
-    db::Params p;
-    p.engine = db::Engine::PostgreSQL;
-    p.host = a.host;
-    p.port = a.port;
-    p.dbName = QStringLiteral("postgres");
-    p.user = a.user;
-    p.password = a.password;
-    if (db::openRaw(p, conn, error)) {
-      QSqlDatabase d = QSqlDatabase::database(conn, false);
-      ok = db::exec(d, sql, {}, error);
-      d.close();
-    }
-  }
-  QSqlDatabase::removeDatabase(conn);
-  return ok;
+  return PgAdmin::exec(QStringLiteral("postgres"), sql, error);
 }
 
 // Drops this process's template database while the application (and so
@@ -72,6 +54,28 @@ PgAdmin PgAdmin::fromEnv() {
   a.user = qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres"));
   a.password = qEnvironmentVariable("CARROW_TEST_PGPASSWORD", QStringLiteral("postgres"));
   return a;
+}
+
+bool PgAdmin::exec(const QString& database, const QString& sql, QString* error) {
+  const PgAdmin a = fromEnv();
+  const QString conn = QStringLiteral("testadmin_") + QUuid::createUuid().toString(QUuid::Id128);
+  bool ok = false;
+  {
+    db::Params p;
+    p.engine = db::Engine::PostgreSQL;
+    p.host = a.host;
+    p.port = a.port;
+    p.dbName = database;
+    p.user = a.user;
+    p.password = a.password;
+    if (db::openRaw(p, conn, error)) {
+      QSqlDatabase d = QSqlDatabase::database(conn, false);
+      ok = db::exec(d, sql, {}, error);
+      d.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(conn);
+  return ok;
 }
 
 bool TestDb::dropTable(const QString& table) {

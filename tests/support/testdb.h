@@ -43,4 +43,7 @@ struct PgAdmin {
   QString user;
   QString password;
   static PgAdmin fromEnv();
+  // Runs one statement with this login (from the environment) on a database
+  // of the test server. False, with the driver's message in *error, on failure.
+  static bool exec(const QString& database, const QString& sql, QString* error = nullptr);
 };

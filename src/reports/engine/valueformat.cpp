@@ -99,11 +99,8 @@ QDateTime toDateTime(const QVariant& v) {
 
 }  // namespace
 
-bool toNumber(const QVariant& value, double* out) {
-  if (!value.isValid() || value.isNull()) return false;
-  switch (value.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+bool isNumericType(int metaTypeId) {
+  switch (metaTypeId) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -112,10 +109,20 @@ bool toNumber(const QVariant& value, double* out) {
     case QMetaType::UShort:
     case QMetaType::Long:
     case QMetaType::ULong:
-    case QMetaType::Bool:
-      *out = value.toDouble();
+    case QMetaType::Double:
+    case QMetaType::Float:
       return true;
-    default: break;
+    default:
+      return false;
+  }
+}
+
+bool toNumber(const QVariant& value, double* out) {
+  if (!value.isValid() || value.isNull()) return false;
+  const int type = value.metaType().id();
+  if (isNumericType(type) || type == QMetaType::Bool) {
+    *out = value.toDouble();
+    return true;
   }
   const QString s = value.toString().trimmed();
   if (s.isEmpty()) return false;

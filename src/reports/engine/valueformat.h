@@ -22,7 +22,12 @@ bool isDateTimeFormat(const QString& format);
 // that is not a date, leaves the text as it is.
 QString formatValue(const QVariant& value, const QString& format);
 
+// True for the integer and floating-point types (QMetaType ids); bool is
+// not one of them.
+bool isNumericType(int metaTypeId);
+
 // Reads a value as a number; false for NULL and text that is not a number.
+// A bool reads as 1 or 0.
 bool toNumber(const QVariant& value, double* out);
 
 }  // namespace rpt

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "reports/engine/valueformat.h"
+
 namespace XlsxExport {
 namespace {
 
@@ -31,24 +33,6 @@ constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
 
 void setError(QString* error, const QString& text) {
   if (error) *error = text;
-}
-
-bool isNumberType(int typeId) {
-  switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
 }
 
 QString dateTimeText(const QDateTime& dt) {
@@ -194,7 +178,8 @@ QString targetFileName(const QString& chosen) {
 QVariant cellValue(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return {};
   const int type = value.typeId();
-  if (isNumberType(type)) {
+  // A bool is no number here: it is written as its text (True / False).
+  if (rpt::isNumericType(type)) {
     bool ok = false;
     if (type == QMetaType::LongLong || type == QMetaType::ULongLong) {
       // Integers too large for a spreadsheet number keep every digit as text.
@@ -316,7 +301,7 @@ bool writeQuery(const QString& fileName, const QString& title, QSqlQuery& query,
   QList<bool> numeric;
   for (int i = 0; i < columns; ++i) {
     headers << rec.fieldName(i);
-    numeric << isNumberType(rec.field(i).metaType().id());
+    numeric << rpt::isNumericType(rec.field(i).metaType().id());
   }
   bool started = false;
   auto next = [&](QVariantList& row) {
