@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QSqlQuery>
 
 #include "database/sql.h"
@@ -72,6 +75,11 @@ int run(int argc, char** argv, Edition::Kind edition) {
                                                                   : QStringLiteral("carrowhub"));
   QApplication::setApplicationDisplayName(QStringLiteral("蓝鹊车辆管理系统"));
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own dialogs (files, printing) speak Chinese too.
+  QTranslator qtTranslator;
+  if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTranslator);
 
   TDM dm;
   auto* splash = new TfrmSplash();
