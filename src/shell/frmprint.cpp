@@ -2,10 +2,12 @@
 
 #include "shell/dm.h"
 
+#include <QComboBox>
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -18,26 +20,32 @@
 #include "reports/engine/reportview.h"
 #include "ui_frmprint.h"
 
+TFrmPrint* FrmPrint = nullptr;
+
 TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::FrmPrint>()) {
   ui_->setupUi(this);
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+  setWindowState(windowState() | Qt::WindowMaximized);
+  FrmPrint = this;
 
   view_ = new rpt::ReportView;
   view_->setObjectName(QStringLiteral("viewPage"));
-  ui_->scrPreview->setWidget(view_);
-  ui_->scrPreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  ui_->scrPreview->setBackgroundRole(QPalette::Dark);
-  ui_->scrPreview->viewport()->installEventFilter(this);
-  ui_->btnFitWidth->setChecked(true);
+  view_->setZoom(zoom_ / 100);
+  ui_->RMPreview1->setWidget(view_);
+  ui_->RMPreview1->setBackgroundRole(QPalette::Dark);
 
-  connect(ui_->btnFirst, &QToolButton::clicked, this, &TFrmPrint::firstPage);
-  connect(ui_->btnPrev, &QToolButton::clicked, this, &TFrmPrint::prevPage);
-  connect(ui_->btnNext, &QToolButton::clicked, this, &TFrmPrint::nextPage);
-  connect(ui_->btnLast, &QToolButton::clicked, this, &TFrmPrint::lastPage);
-  connect(ui_->btnFitWidth, &QToolButton::clicked, this, &TFrmPrint::zoomFitWidth);
-  connect(ui_->btnZoom100, &QToolButton::clicked, this, &TFrmPrint::zoom100);
-  connect(ui_->btnPrint, &QPushButton::clicked, this, &TFrmPrint::printWithDialog);
-  connect(ui_->btnExportPdf, &QPushButton::clicked, this, &TFrmPrint::exportPdfWithDialog);
+  // activated: also when the text already shown is chosen again (after 放大/缩小).
+  connect(ui_->ComboBox1, &QComboBox::activated, this, &TFrmPrint::ComboBox1Change);
+  connect(ui_->btnZoomIn, &QToolButton::clicked, this, &TFrmPrint::btnZoomInClick);
+  connect(ui_->btnZoomOut, &QToolButton::clicked, this, &TFrmPrint::btnZoomOutClick);
+  connect(ui_->btnFirst, &QToolButton::clicked, this, &TFrmPrint::btnFirstClick);
+  connect(ui_->btnPrev, &QToolButton::clicked, this, &TFrmPrint::btnPrevClick);
+  connect(ui_->btnNext, &QToolButton::clicked, this, &TFrmPrint::btnNextClick);
+  connect(ui_->btnLast, &QToolButton::clicked, this, &TFrmPrint::btnLastClick);
+  connect(ui_->btnSetup, &QToolButton::clicked, this, &TFrmPrint::btnSetupClick);
+  connect(ui_->btnPrint, &QToolButton::clicked, this, &TFrmPrint::btnPrintClick);
+  connect(ui_->btnExportPdf, &QToolButton::clicked, this, &TFrmPrint::btnExportPdfClick);
+  connect(ui_->btnExit, &QToolButton::clicked, this, &TFrmPrint::btnExitClick);
   connect(view_, &rpt::ReportView::pageChanged, this, [this] { updateControls(); });
 
   new QShortcut(QKeySequence(Qt::Key_PageDown), this, this, &TFrmPrint::nextPage);
@@ -48,7 +56,9 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
   updateControls();
 }
 
-TFrmPrint::~TFrmPrint() = default;
+TFrmPrint::~TFrmPrint() {
+  if (FrmPrint == this) FrmPrint = nullptr;
+}
 
 bool TFrmPrint::loadTemplate(const QString& fileName) {
   view_->setDocument(nullptr);
@@ -56,7 +66,6 @@ bool TFrmPrint::loadTemplate(const QString& fileName) {
     Dlg::info(report_.errorString(), this);
     return false;
   }
-  setWindowTitle(QStringLiteral("打印预览 - %1").arg(QFileInfo(fileName).completeBaseName()));
   return true;
 }
 
@@ -72,7 +81,6 @@ bool TFrmPrint::prepare() {
     return false;
   }
   view_->setDocument(report_.document());
-  if (fitWidth_) zoomFitWidth();
   updateControls();
   return true;
 }
@@ -82,10 +90,7 @@ bool TFrmPrint::exportPdf(const QString& path) {
     Dlg::info(report_.errorString(), this);
     return false;
   }
-  if (view_->document() != report_.document()) {
-    view_->setDocument(report_.document());
-    if (fitWidth_) zoomFitWidth();
-  }
+  if (view_->document() != report_.document()) view_->setDocument(report_.document());
   return true;
 }
 
@@ -95,33 +100,41 @@ int TFrmPrint::currentPage() const { return view_->currentPage(); }
 
 void TFrmPrint::setCurrentPage(int page) {
   view_->setCurrentPage(page);
-  ui_->scrPreview->verticalScrollBar()->setValue(0);
+  ui_->RMPreview1->verticalScrollBar()->setValue(0);
 }
 
-double TFrmPrint::zoom() const { return view_->zoom(); }
+void TFrmPrint::setZoom(double percent) {
+  if (!(percent > 0)) return;
+  zoom_ = percent;
+  view_->setZoom(percent / 100);
+}
 
 void TFrmPrint::firstPage() { setCurrentPage(1); }
 void TFrmPrint::prevPage() { setCurrentPage(currentPage() - 1); }
 void TFrmPrint::nextPage() { setCurrentPage(currentPage() + 1); }
 void TFrmPrint::lastPage() { setCurrentPage(view_->pageCount()); }
 
-void TFrmPrint::zoomFitWidth() {
-  fitWidth_ = true;
-  ui_->btnFitWidth->setChecked(true);
-  view_->setZoom(view_->zoomToFitWidth(ui_->scrPreview->viewport()->width()));
+void TFrmPrint::ComboBox1Change() {
+  const QString text = ui_->ComboBox1->currentText();
+  if (!text.isEmpty()) setZoom(text.toDouble());
 }
 
-void TFrmPrint::zoom100() {
-  fitWidth_ = false;
-  ui_->btnZoom100->setChecked(true);
-  view_->setZoom(1.0);
+void TFrmPrint::btnZoomInClick() {
+  if (zoom_ < 400) setZoom(zoom_ * 2);
 }
 
-bool TFrmPrint::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_->scrPreview->viewport() && event->type() == QEvent::Resize && fitWidth_)
-    view_->setZoom(view_->zoomToFitWidth(ui_->scrPreview->viewport()->width()));
-  return QDialog::eventFilter(watched, event);
+void TFrmPrint::btnZoomOutClick() {
+  if (zoom_ > 10) setZoom(zoom_ / 2);
 }
+
+void TFrmPrint::btnFirstClick() { firstPage(); }
+void TFrmPrint::btnPrevClick() { prevPage(); }
+void TFrmPrint::btnNextClick() { nextPage(); }
+void TFrmPrint::btnLastClick() { lastPage(); }
+void TFrmPrint::btnSetupClick() { pageSetupWithDialog(); }
+void TFrmPrint::btnPrintClick() { printWithDialog(); }
+void TFrmPrint::btnExportPdfClick() { exportPdfWithDialog(); }
+void TFrmPrint::btnExitClick() { close(); }
 
 void TFrmPrint::updateControls() {
   const int count = view_->pageCount();
@@ -131,8 +144,87 @@ void TFrmPrint::updateControls() {
   ui_->btnPrev->setEnabled(page > 1);
   ui_->btnNext->setEnabled(page < count);
   ui_->btnLast->setEnabled(page < count);
+  ui_->btnSetup->setEnabled(count > 0);
   ui_->btnPrint->setEnabled(count > 0);
   ui_->btnExportPdf->setEnabled(count > 0);
+}
+
+namespace {
+
+// The report's paper as the page-setup dialog shows it: its size and
+// orientation, and its margins measured from the paper's edges.
+QPageLayout pageSetupLayout(const rpt::PageSetup& page) {
+  QPageLayout layout = rpt::pageLayout(page);
+  layout.setMode(QPageLayout::FullPageMode);
+  layout.setMargins(page.margins);
+  return layout;
+}
+
+// The paper names templates use, for the sizes the page-setup dialog offers.
+QString paperName(const QPageSize& size) {
+  switch (size.id()) {
+    case QPageSize::A3: return QStringLiteral("A3");
+    case QPageSize::A4: return QStringLiteral("A4");
+    case QPageSize::A5: return QStringLiteral("A5");
+    case QPageSize::B5: return QStringLiteral("B5");
+    case QPageSize::Letter: return QStringLiteral("Letter");
+    case QPageSize::Legal: return QStringLiteral("Legal");
+    default: break;
+  }
+  const QSizeF mm = size.size(QPageSize::Millimeter);
+  return QStringLiteral("%1x%2").arg(mm.width()).arg(mm.height());
+}
+
+// The report's page with what was chosen in the page-setup dialog.
+rpt::PageSetup chosenPage(const rpt::PageSetup& old, const QPageLayout& before, const QPageLayout& chosen) {
+  rpt::PageSetup page = old;
+  const bool landscape = chosen.orientation() == QPageLayout::Landscape;
+  if (chosen.pageSize().isEquivalentTo(before.pageSize())) {
+    // Same paper: keep its size as the template gives it (a custom size may
+    // only be close to the one the dialog shows) and turn it as chosen.
+    const bool wide = old.paperSize.width() > old.paperSize.height();
+    page.landscape = wide != landscape;
+  } else {
+    page.paper = paperName(chosen.pageSize());
+    page.paperSize = chosen.pageSize().size(QPageSize::Millimeter);
+    page.landscape = landscape;
+  }
+  page.margins = chosen.margins(QPageLayout::Millimeter);
+  return page;
+}
+
+}  // namespace
+
+void TFrmPrint::pageSetupWithDialog() {
+  if (!report_.isLoaded()) return;
+  if (!report_.isPrepared() && !prepare()) return;
+  const rpt::PageSetup old = report_.reportTemplate()->page;
+  const QPageLayout before = pageSetupLayout(old);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(true);
+  printer.setPageLayout(before);
+  printer.setDocName(QFileInfo(report_.reportTemplate()->fileName()).completeBaseName());
+  QPageSetupDialog dlg(&printer, this);
+  dlg.setWindowTitle(QStringLiteral("页面设置"));
+  if (Modal::exec(&dlg) != QDialog::Accepted) return;
+
+  const rpt::PageSetup page = chosenPage(old, before, printer.pageLayout());
+  if (page.samePage(old)) return;
+  const QRectF content = page.contentRect();
+  if (content.width() <= 0 || content.height() <= 0) {
+    Dlg::info(QStringLiteral("页边距超出了纸张大小"), this);
+    return;
+  }
+  const int page0 = currentPage();
+  report_.setPageSetup(page);
+  if (!report_.prepare()) {
+    report_.setPageSetup(old);  // the pages laid out before stay as they were
+    Dlg::info(report_.errorString(), this);
+    return;
+  }
+  view_->setDocument(report_.document());
+  setCurrentPage(page0);
+  updateControls();
 }
 
 void TFrmPrint::printWithDialog() {

@@ -1,6 +1,9 @@
 #pragma once
-// The print preview window every report and voucher is shown in: page
-// navigation, zoom, 打印 through the system print dialog and 导出PDF.
+// The print preview window every report and voucher is shown in ("打印预览",
+// maximised): a tool bar with the zoom list (25/50/100/200 per cent), 放大
+// and 缩小, page navigation, 设置 (page setup, then the report is laid out
+// again), 打印 through the system print dialog, 导出PDF and 退出, above the
+// page view.
 //
 //   TFrmPrint frm(this);
 //   if (!frm.loadTemplate(QStringLiteral("车辆加油记录单.rmf"))) return;
@@ -44,7 +47,9 @@ class TFrmPrint : public QDialog {
   int pageCount() const;
   int currentPage() const;  // 1-based
   void setCurrentPage(int page);
-  double zoom() const;
+  // Per cent of the real size (100 at the start).
+  double zoom() const { return zoom_; }
+  void setZoom(double percent);
   QString errorString() const { return report_.errorString(); }
   rpt::Report& report() { return report_; }
   rpt::ReportView* view() const { return view_; }
@@ -54,15 +59,27 @@ class TFrmPrint : public QDialog {
   void prevPage();
   void nextPage();
   void lastPage();
-  void zoomFitWidth();
-  void zoom100();
+  // 设置: the page-setup dialog on a printer set up like the report's page;
+  // on OK the chosen paper, orientation and margins become the report's and
+  // it is laid out again (staying on the current page where it still exists).
+  void pageSetupWithDialog();
   // 打印: the system print dialog, then the chosen pages to the chosen printer.
   void printWithDialog();
   // 导出PDF: asks for a file name, then exportPdf().
   void exportPdfWithDialog();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The tool bar's handlers.
+  void ComboBox1Change();  // the chosen zoom, when one is chosen
+  void btnZoomInClick();   // doubles the zoom while it is below 400
+  void btnZoomOutClick();  // halves the zoom while it is above 10
+  void btnFirstClick();
+  void btnPrevClick();
+  void btnNextClick();
+  void btnLastClick();
+  void btnSetupClick();
+  void btnPrintClick();
+  void btnExportPdfClick();
+  void btnExitClick();
 
  private:
   void updateControls();
@@ -70,8 +87,11 @@ class TFrmPrint : public QDialog {
   std::unique_ptr<Ui::FrmPrint> ui_;
   rpt::Report report_;
   rpt::ReportView* view_ = nullptr;
-  bool fitWidth_ = true;
+  double zoom_ = 100;  // per cent
 };
+
+// The print preview window while one exists (the last one opened).
+extern TFrmPrint* FrmPrint;
 
 // Shows a report in TFrmPrint: loads the template, puts companyName into
 // memCompanyName and the other memos by name (those the template has), lays

@@ -64,6 +64,8 @@ bool Report::prepare() {
   dataRead_ = rows != nullptr;
   if (!layoutReport(in, doc.get(), &error_)) return false;
   doc_ = std::move(doc);
+  docPage_ = tpl_->page;
+  pageChanged_ = false;
   dirty_ = false;
   return true;
 }
@@ -78,6 +80,15 @@ bool Report::exportPdf(const QString& path) {
 bool Report::print(QPrinter* printer, int fromPage, int toPage) {
   if (!ensurePrepared()) return false;
   return printDocument(*doc_, printer, fromPage, toPage, &error_);
+}
+
+void Report::setPageSetup(const PageSetup& page) {
+  if (!tpl_) return;
+  auto copy = std::make_shared<ReportTemplate>(*tpl_);
+  copy->page = page;
+  tpl_ = std::move(copy);
+  // Back on the page the current pages were laid out on, they fit again.
+  pageChanged_ = !(doc_ && page.samePage(docPage_));
 }
 
 }  // namespace rpt

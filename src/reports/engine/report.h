@@ -35,9 +35,13 @@ class Report {
 
   void setData(DataSource data);
 
+  // Replaces the page setup of the loaded template (paper, orientation,
+  // margins); the next prepare() lays the report out on the new page.
+  void setPageSetup(const PageSetup& page);
+
   // Lays out all pages. False with errorString() on failure.
   bool prepare();
-  bool isPrepared() const { return doc_ != nullptr && !dirty_; }
+  bool isPrepared() const { return doc_ != nullptr && !dirty_ && !pageChanged_; }
   std::shared_ptr<const ReportDocument> document() const { return doc_; }
   int pageCount() const { return doc_ ? doc_->pageCount() : 0; }
 
@@ -56,6 +60,8 @@ class Report {
   DataSource data_;
   bool dataRead_ = false;
   std::shared_ptr<const ReportDocument> doc_;
+  PageSetup docPage_;         // the page doc_ was laid out on
+  bool pageChanged_ = false;  // the template's page differs from docPage_
   bool dirty_ = true;
   QString error_;
 };

@@ -21,6 +21,10 @@ struct PageSetup {
 
   QSizeF pageSize() const;     // mm, after the orientation
   QRectF contentRect() const;  // mm, the page inside the margins
+  // The same page on paper (the paper's name as written aside).
+  bool samePage(const PageSetup& other) const {
+    return paperSize == other.paperSize && landscape == other.landscape && margins == other.margins;
+  }
 };
 
 enum class BandKind { Title, PageHeader, ColumnHeader, Data, Summary, PageFooter };

@@ -36,7 +36,7 @@ void ReportView::setCurrentPage(int page) {
 }
 
 void ReportView::setZoom(double zoom) {
-  zoom = qBound(0.1, zoom, 8.0);
+  zoom = qBound(0.05, zoom, 8.0);
   if (qFuzzyCompare(zoom, zoom_)) return;
   zoom_ = zoom;
   updateGeometry();
