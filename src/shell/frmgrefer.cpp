@@ -22,8 +22,12 @@ constexpr int kNameWidth = 300;
 constexpr int kNameWidthDesk = 202;
 }  // namespace
 
+TfrmGRefer* frmGRefer = nullptr;
+
 TfrmGRefer::TfrmGRefer(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmGRefer), model_(new QSqlQueryModel(this)) {
   ui->setupUi(this);
+  frmGRefer = this;
+  model_->setObjectName(QStringLiteral("ADOQuery2"));  // the list; the search runs as ADOQuery1
   // Single border: a fixed size and no resize grip.
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(472, 289);
@@ -40,7 +44,10 @@ TfrmGRefer::TfrmGRefer(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmGRefer
           [this](const QModelIndex&, const QModelIndex&) { userMovedCurrent(); });
 }
 
-TfrmGRefer::~TfrmGRefer() { delete ui; }
+TfrmGRefer::~TfrmGRefer() {
+  if (frmGRefer == this) frmGRefer = nullptr;
+  delete ui;
+}
 
 bool TfrmGRefer::pick(QString* key, QString* name) {
   FormShow();

@@ -86,3 +86,6 @@ class TfrmGRefer : public QDialog {
   // Set while the program itself moves the current row.
   bool movingCurrent_ = false;
 };
+
+// The picker while it exists (set by its constructor, cleared when it goes).
+extern TfrmGRefer* frmGRefer;

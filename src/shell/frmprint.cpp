@@ -271,7 +271,7 @@ bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<Q
   TFrmPrint frm(parent);
   if (!frm.loadTemplate(templateName)) return false;
   const QString company = QStringLiteral("memCompanyName");
-  if (frm.hasMemo(company)) frm.setMemoText(company, companyName);
+  if (frm.hasMemo(company)) frm.setMemoText(company, companyName.trimmed());
   for (auto it = memos.constBegin(); it != memos.constEnd(); ++it)
     if (frm.hasMemo(it.key())) frm.setMemoText(it.key(), it.value());
   frm.setData(std::move(data));
