@@ -97,11 +97,21 @@ void invokeIfPresent(QObject* form, const CommandTable::PrepareStep& step) {
   }
 }
 
+// SaveDialog1 for the backup, OpenDialog1 for the restore.
 QString platformChooser(QWidget* parent, const TfrmMain::FileRequest& r) {
-  if (r.save)
-    return QFileDialog::getSaveFileName(parent, r.caption, QDir(r.startDir).filePath(r.proposedName), QString(),
-                                        nullptr, QFileDialog::DontConfirmOverwrite);
-  return QFileDialog::getOpenFileName(parent, r.caption, r.startDir);
+  QFileDialog dialog(parent, r.caption, r.startDir);
+  dialog.setObjectName(r.save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+  if (r.save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the program asks itself
+    dialog.selectFile(r.proposedName);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);  // a missing file is reported by the restore
+  }
+  if (Modal::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
 }
 
 }  // namespace
@@ -487,6 +497,8 @@ void TfrmMain::actRestoreClick() {
     }
   } catch (const std::exception&) {
     QApplication::restoreOverrideCursor();
-    Dlg::info(kOtherError, this);
+    Dlg::info(QStringLiteral("其它错误,请重新运行程序!"), this);
+    endingQuietly_ = true;
+    close();
   }
 }

@@ -73,7 +73,6 @@ int run(int argc, char** argv, Edition::Kind edition) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(edition == Edition::Kind::Desk ? QStringLiteral("carrowdesk")
                                                                   : QStringLiteral("carrowhub"));
-  QApplication::setApplicationDisplayName(QStringLiteral("蓝鹊车辆管理系统"));
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's own dialogs (files, printing) speak Chinese too.
   QTranslator qtTranslator;
