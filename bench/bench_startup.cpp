@@ -35,17 +35,8 @@ bool preparePg(const QString& dbName, QString* server, QString* error) {
     return false;
   db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), dbName,
                                         QStringLiteral("bench-pw"), QString());
-  bool ok = false;
-  {
-    if (db::openRaw(p, QStringLiteral("benchsetup"), error)) {
-      QSqlDatabase d = QSqlDatabase::database(QStringLiteral("benchsetup"), false);
-      ok = DbSetup::install(d, {}, error);
-      d.close();
-    }
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("benchsetup"));
   *server = host + QLatin1Char(':') + QString::number(port);
-  return ok;
+  return DbSetup::install(p, {}, error);
 }
 
 void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {

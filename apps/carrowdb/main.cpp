@@ -60,36 +60,20 @@ int main(int argc, char** argv) {
 
   db::Params p = db::Params::fromConfig(server, dbName, saPassword, dir);
   QString error;
-  if (p.engine == db::Engine::SQLite) {
-    if (!DbSetup::installSqliteFile(p.sqliteFile, options, &error)) {
-      err << "carrowdb: " << error << Qt::endl;
-      return 1;
-    }
-    out << "carrowdb: database ready: " << QDir::toNativeSeparators(p.sqliteFile) << Qt::endl;
-  } else {
-    if (parser.isSet(adminUserOpt)) {
-      if (!DbSetup::createPgDatabase(p.host, p.port, parser.value(adminUserOpt),
-                                     qEnvironmentVariable("PGPASSWORD"), p.dbName, p.user, saPassword, &error)) {
-        err << "carrowdb: " << error << Qt::endl;
-        return 1;
-      }
-    }
-    const QString conn = QStringLiteral("carrowdb");
-    bool ok = false;
-    {
-      if (db::openRaw(p, conn, &error)) {
-        QSqlDatabase d = QSqlDatabase::database(conn, false);
-        ok = DbSetup::install(d, options, &error);
-        d.close();
-      }
-    }
-    QSqlDatabase::removeDatabase(conn);
-    if (!ok) {
-      err << "carrowdb: " << error << Qt::endl;
-      return 1;
-    }
-    out << "carrowdb: database ready: " << p.host << ':' << p.port << '/' << p.dbName << Qt::endl;
+  if (p.engine == db::Engine::PostgreSQL && parser.isSet(adminUserOpt) &&
+      !DbSetup::createPgDatabase(p.host, p.port, parser.value(adminUserOpt), qEnvironmentVariable("PGPASSWORD"),
+                                 p.dbName, p.user, saPassword, &error)) {
+    err << "carrowdb: " << error << Qt::endl;
+    return 1;
   }
+  if (!DbSetup::install(p, options, &error)) {
+    err << "carrowdb: " << error << Qt::endl;
+    return 1;
+  }
+  if (p.engine == db::Engine::SQLite)
+    out << "carrowdb: database ready: " << QDir::toNativeSeparators(p.sqliteFile) << Qt::endl;
+  else
+    out << "carrowdb: database ready: " << p.host << ':' << p.port << '/' << p.dbName << Qt::endl;
 
   if (parser.isSet(configOpt)) {
     const QString sysFile = AppPaths::file(QStringLiteral("Sys.dll"));

@@ -84,7 +84,22 @@ Engine engineOf(const QSqlDatabase& database) {
 
 namespace {
 QAtomicInt g_counter;
+QAtomicInt g_scopedCounter;
+}  // namespace
+
+ScopedConnection::ScopedConnection(const Params& p, QString* error, bool createSqliteFile)
+    : name_(QStringLiteral("carrow_scoped_%1").arg(g_scopedCounter.fetchAndAddRelaxed(1))) {
+  open_ = openRaw(p, name_, error, createSqliteFile);
 }
+
+ScopedConnection::~ScopedConnection() {
+  if (QSqlDatabase::contains(name_)) {
+    QSqlDatabase::database(name_, false).close();
+    QSqlDatabase::removeDatabase(name_);
+  }
+}
+
+QSqlDatabase ScopedConnection::db() const { return QSqlDatabase::database(name_, false); }
 
 Connection::Connection() : name_(QStringLiteral("carrow_main_%1").arg(g_counter.fetchAndAddRelaxed(1))) {}
 

@@ -51,6 +51,24 @@ class Connection {
 // QSqlDatabase::removeDatabase(name)). Registers our SQLite extensions.
 bool openRaw(const Params& p, const QString& connectionName, QString* error, bool createSqliteFile = false);
 
+// A second connection for one piece of work (setup, restore, an admin
+// statement): opened under a name of its own, closed and removed when it
+// goes out of scope. Take db() copies only after constructing it, so they
+// are gone before it is.
+class ScopedConnection {
+ public:
+  ScopedConnection(const Params& p, QString* error = nullptr, bool createSqliteFile = false);
+  ~ScopedConnection();
+  ScopedConnection(const ScopedConnection&) = delete;
+  ScopedConnection& operator=(const ScopedConnection&) = delete;
+  bool isOpen() const { return open_; }
+  QSqlDatabase db() const;
+
+ private:
+  QString name_;
+  bool open_ = false;
+};
+
 // Registers the ZH collation and helper functions on an open SQLite connection.
 bool installSqliteExtensions(QSqlDatabase& db);
 

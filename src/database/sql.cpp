@@ -12,6 +12,12 @@ QString quote(const QString& text) {
   return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
+QString quoteIdent(const QString& name) {
+  QString n = name;
+  n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
 QString likeEscaped(const QString& text) {
   QString out;
   out.reserve(text.size() + 4);

@@ -13,6 +13,8 @@ namespace db {
 // The only way typed text may enter statement text: as a quoted literal
 // with inner quotes doubled.
 QString quote(const QString& text);
+// An identifier (database, role) in double quotes, inner quotes doubled.
+QString quoteIdent(const QString& name);
 // The pattern text for LIKE '%...%' with '%', '_' and the escape character
 // itself matched literally; use with likeEscape() after the pattern.
 QString likeEscaped(const QString& text);

@@ -160,46 +160,31 @@ Outcome sqliteRestore(const QString& file, QString* error) {
     return Outcome::Failed;
   }
   QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  const QString srcName = QStringLiteral("carrow_restore_src_") + uniqueSuffix();
-  const QString dstName = QStringLiteral("carrow_restore_dst_") + uniqueSuffix();
   Outcome outcome = Outcome::Failed;
   {
     db::Params sp = main;
     sp.sqliteFile = copy;
     QString err;
-    if (!db::openRaw(sp, srcName, &err)) {
+    db::ScopedConnection src(sp, &err);
+    if (!src.isOpen()) {
       setError(error, QStringLiteral("not a database: ") + err);
       outcome = Outcome::NotABackup;
+    } else if (!checkSqliteBackup(src.db(), error)) {
+      outcome = Outcome::NotABackup;
     } else {
-      QSqlDatabase src = QSqlDatabase::database(srcName, false);
-      if (!checkSqliteBackup(src, error)) {
-        outcome = Outcome::NotABackup;
-      } else {
-        DM->adoCon.close();
-        if (!db::openRaw(main, dstName, &err)) {
-          setError(error, err);
-        } else {
-          QSqlDatabase dst = QSqlDatabase::database(dstName, false);
-          if (copyDatabase(sqliteHandle(dst), sqliteHandle(src), error)) outcome = Outcome::Restored;
-          dst.close();
-        }
-      }
-      src.close();
+      DM->adoCon.close();
+      db::ScopedConnection dst(main, &err);
+      if (!dst.isOpen())
+        setError(error, err);
+      else if (copyDatabase(sqliteHandle(dst.db()), sqliteHandle(src.db()), error))
+        outcome = Outcome::Restored;
     }
   }
-  QSqlDatabase::removeDatabase(srcName);
-  QSqlDatabase::removeDatabase(dstName);
   removeSqliteFiles(copy);
   return outcome;
 }
 
 // ---- PostgreSQL ---------------------------------------------------------------
-
-QString quoteIdent(const QString& name) {
-  QString n = name;
-  n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + n + QLatin1Char('"');
-}
 
 struct ToolRun {
   bool ok = false;
@@ -399,9 +384,9 @@ bool pgRestoreBySwap(const QSqlDatabase& admin, const db::Params& p, const QStri
   const QString base = p.dbName.left(40);
   const QString fresh = base + QStringLiteral("_new_") + suffix;
   const QString aside = base + QStringLiteral("_old_") + suffix;
-  if (!adminExec(admin, QStringLiteral("CREATE DATABASE ") + quoteIdent(fresh) + options, error)) return false;
+  if (!adminExec(admin, QStringLiteral("CREATE DATABASE ") + db::quoteIdent(fresh) + options, error)) return false;
   const auto dropFresh = [&] {
-    db::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(fresh) + QStringLiteral(" WITH (FORCE)"));
+    db::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdent(fresh) + QStringLiteral(" WITH (FORCE)"));
   };
   QStringList args{QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
                    QStringLiteral("--no-privileges")};
@@ -414,24 +399,24 @@ bool pgRestoreBySwap(const QSqlDatabase& admin, const db::Params& p, const QStri
   }
   terminateOtherSessions(admin, p.dbName);
   if (!adminExec(admin,
-                 QStringLiteral("ALTER DATABASE ") + quoteIdent(p.dbName) + QStringLiteral(" RENAME TO ") +
-                     quoteIdent(aside),
+                 QStringLiteral("ALTER DATABASE ") + db::quoteIdent(p.dbName) + QStringLiteral(" RENAME TO ") +
+                     db::quoteIdent(aside),
                  error)) {
     dropFresh();
     return false;
   }
   if (!adminExec(admin,
-                 QStringLiteral("ALTER DATABASE ") + quoteIdent(fresh) + QStringLiteral(" RENAME TO ") +
-                     quoteIdent(p.dbName),
+                 QStringLiteral("ALTER DATABASE ") + db::quoteIdent(fresh) + QStringLiteral(" RENAME TO ") +
+                     db::quoteIdent(p.dbName),
                  error)) {
-    db::exec(admin, QStringLiteral("ALTER DATABASE ") + quoteIdent(aside) + QStringLiteral(" RENAME TO ") +
-                        quoteIdent(p.dbName));
+    db::exec(admin, QStringLiteral("ALTER DATABASE ") + db::quoteIdent(aside) + QStringLiteral(" RENAME TO ") +
+                        db::quoteIdent(p.dbName));
     dropFresh();
     return false;
   }
   // The restore has succeeded; an old copy that cannot be dropped now stays
   // aside under its own name.
-  db::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(aside) + QStringLiteral(" WITH (FORCE)"));
+  db::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdent(aside) + QStringLiteral(" WITH (FORCE)"));
   return true;
 }
 
@@ -446,27 +431,25 @@ Outcome pgRestore(const QString& file, QString* error) {
     return Outcome::NotABackup;
   }
   DM->adoCon.close();
-  const QString adminName = QStringLiteral("carrow_restore_admin_") + uniqueSuffix();
   Outcome outcome = Outcome::Failed;
   {
     db::Params ap = p;
     ap.dbName = QStringLiteral("postgres");
     QString err;
-    if (!db::openRaw(ap, adminName, &err)) {
+    db::ScopedConnection admin(ap, &err);
+    if (!admin.isOpen()) {
       setError(error, err);
       outcome = Outcome::MaintenanceUnavailable;
     } else {
-      QSqlDatabase admin = QSqlDatabase::database(adminName, false);
+      const QSqlDatabase adminDb = admin.db();
       PgMethod method = g_method;
-      if (method == PgMethod::Auto) method = canCreateDatabases(admin) ? PgMethod::Swap : PgMethod::InPlace;
+      if (method == PgMethod::Auto) method = canCreateDatabases(adminDb) ? PgMethod::Swap : PgMethod::InPlace;
       g_lastMethod = method;
-      const bool ok = method == PgMethod::Swap ? pgRestoreBySwap(admin, p, file, error)
-                                               : pgRestoreInPlace(admin, p, file, error);
+      const bool ok = method == PgMethod::Swap ? pgRestoreBySwap(adminDb, p, file, error)
+                                               : pgRestoreInPlace(adminDb, p, file, error);
       if (ok) outcome = Outcome::Restored;
-      admin.close();
     }
   }
-  QSqlDatabase::removeDatabase(adminName);
   return outcome;
 }
 

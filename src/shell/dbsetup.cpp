@@ -2,7 +2,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include "database/schema.h"
 #include "database/sql.h"
@@ -12,12 +11,6 @@
 
 namespace DbSetup {
 namespace {
-
-QString quoteIdent(const QString& name) {
-  QString n = name;
-  n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + n + QLatin1Char('"');
-}
 
 bool execOrFail(const QSqlDatabase& d, const QString& sql, QString* error, const QVariantList& binds = {}) {
   QString err;
@@ -83,66 +76,47 @@ SchemaState schemaState(const QSqlDatabase& d, int* found) {
 
 bool createPgDatabase(const QString& host, int port, const QString& adminUser, const QString& adminPassword,
                       const QString& dbName, const QString& saUser, const QString& saPassword, QString* error) {
-  const QString conn = QStringLiteral("carrow_setup_") + QUuid::createUuid().toString(QUuid::Id128);
-  bool ok = false;
+  db::Params p;
+  p.engine = db::Engine::PostgreSQL;
+  p.host = host;
+  p.port = port;
+  p.dbName = QStringLiteral("postgres");
+  p.user = adminUser;
+  p.password = adminPassword;
   {
-    db::Params p;
-    p.engine = db::Engine::PostgreSQL;
-    p.host = host;
-    p.port = port;
-    p.dbName = QStringLiteral("postgres");
-    p.user = adminUser;
-    p.password = adminPassword;
-    if (db::openRaw(p, conn, error)) {
-      QSqlDatabase d = QSqlDatabase::database(conn, false);
-      ok = true;
-      const bool roleExists =
-          db::hasRow(d, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname=?"), {saUser});
-      const QString pw = db::quote(saPassword);
-      if (!roleExists) {
-        QString err;
-        if (!db::exec(d, QStringLiteral("CREATE ROLE ") + quoteIdent(saUser) + QStringLiteral(" LOGIN PASSWORD ") + pw,
-                      {}, &err) &&
-            !db::hasRow(d, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname=?"), {saUser})) {
-          if (error) *error = err;
-          ok = false;
-        }
-      } else {
-        ok = execOrFail(d, QStringLiteral("ALTER ROLE ") + quoteIdent(saUser) + QStringLiteral(" LOGIN PASSWORD ") + pw,
-                        error);
+    db::ScopedConnection admin(p, error);
+    if (!admin.isOpen()) return false;
+    const QSqlDatabase d = admin.db();
+    const QString roleSql = QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname=?");
+    const QString pw = db::quote(saPassword);
+    if (!db::hasRow(d, roleSql, {saUser})) {
+      QString err;
+      // Another setup may create the role at the same moment: that is fine.
+      if (!db::exec(d, QStringLiteral("CREATE ROLE ") + db::quoteIdent(saUser) + QStringLiteral(" LOGIN PASSWORD ") + pw,
+                    {}, &err) &&
+          !db::hasRow(d, roleSql, {saUser})) {
+        if (error) *error = err;
+        return false;
       }
-      if (ok && !db::hasRow(d, QStringLiteral("SELECT 1 FROM pg_database WHERE datname=?"), {dbName})) {
-        ok = execOrFail(d,
-                        QStringLiteral("CREATE DATABASE ") + quoteIdent(dbName) + QStringLiteral(" OWNER ") +
-                            quoteIdent(saUser) +
-                            QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu "
-                                           "ICU_LOCALE 'zh-u-kr-latn-hani' LOCALE 'C.UTF-8'"),
-                        error);
-      }
-      d.close();
+    } else if (!execOrFail(d,
+                           QStringLiteral("ALTER ROLE ") + db::quoteIdent(saUser) +
+                               QStringLiteral(" LOGIN PASSWORD ") + pw,
+                           error)) {
+      return false;
     }
+    if (!db::hasRow(d, QStringLiteral("SELECT 1 FROM pg_database WHERE datname=?"), {dbName}) &&
+        !execOrFail(d,
+                    QStringLiteral("CREATE DATABASE ") + db::quoteIdent(dbName) + QStringLiteral(" OWNER ") +
+                        db::quoteIdent(saUser) +
+                        QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu "
+                                       "ICU_LOCALE 'zh-u-kr-latn-hani' LOCALE 'C.UTF-8'"),
+                    error))
+      return false;
   }
-  QSqlDatabase::removeDatabase(conn);
-  if (!ok) return false;
   // citext is a trusted extension; create it as the superuser all the same.
-  {
-    db::Params p;
-    p.engine = db::Engine::PostgreSQL;
-    p.host = host;
-    p.port = port;
-    p.dbName = dbName;
-    p.user = adminUser;
-    p.password = adminPassword;
-    if (db::openRaw(p, conn, error)) {
-      QSqlDatabase d = QSqlDatabase::database(conn, false);
-      ok = execOrFail(d, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"), error);
-      d.close();
-    } else {
-      ok = false;
-    }
-  }
-  QSqlDatabase::removeDatabase(conn);
-  return ok;
+  p.dbName = dbName;
+  db::ScopedConnection target(p, error);
+  return target.isOpen() && execOrFail(target.db(), QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"), error);
 }
 
 bool install(const QSqlDatabase& database, const Options& options, QString* error) {
@@ -181,21 +155,16 @@ bool install(const QSqlDatabase& database, const Options& options, QString* erro
   return true;
 }
 
+bool install(const db::Params& p, const Options& options, QString* error) {
+  db::ScopedConnection c(p, error, p.engine == db::Engine::SQLite);
+  return c.isOpen() && install(c.db(), options, error);
+}
+
 bool installSqliteFile(const QString& file, const Options& options, QString* error) {
-  const QString conn = QStringLiteral("carrow_setup_") + QUuid::createUuid().toString(QUuid::Id128);
-  bool ok = false;
-  {
-    db::Params p;
-    p.engine = db::Engine::SQLite;
-    p.sqliteFile = file;
-    if (db::openRaw(p, conn, error, true)) {
-      QSqlDatabase d = QSqlDatabase::database(conn, false);
-      ok = install(d, options, error);
-      d.close();
-    }
-  }
-  QSqlDatabase::removeDatabase(conn);
-  return ok;
+  db::Params p;
+  p.engine = db::Engine::SQLite;
+  p.sqliteFile = file;
+  return install(p, options, error);
 }
 
 }  // namespace DbSetup

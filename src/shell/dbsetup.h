@@ -28,6 +28,9 @@ struct Options {
 // an older one. Refuses a database of a newer version.
 bool install(const QSqlDatabase& db, const Options& options, QString* error);
 
+// Opens the database of p (an SQLite file is created when missing) on a
+// connection of its own and installs into it.
+bool install(const db::Params& p, const Options& options, QString* error);
 // SQLite: creates the file when missing and installs into it.
 bool installSqliteFile(const QString& file, const Options& options, QString* error);
 

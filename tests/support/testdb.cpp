@@ -7,7 +7,6 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
-#include <QUuid>
 
 #include "database/sql.h"
 #include "platform/apppaths.h"
@@ -58,24 +57,15 @@ PgAdmin PgAdmin::fromEnv() {
 
 bool PgAdmin::exec(const QString& database, const QString& sql, QString* error) {
   const PgAdmin a = fromEnv();
-  const QString conn = QStringLiteral("testadmin_") + QUuid::createUuid().toString(QUuid::Id128);
-  bool ok = false;
-  {
-    db::Params p;
-    p.engine = db::Engine::PostgreSQL;
-    p.host = a.host;
-    p.port = a.port;
-    p.dbName = database;
-    p.user = a.user;
-    p.password = a.password;
-    if (db::openRaw(p, conn, error)) {
-      QSqlDatabase d = QSqlDatabase::database(conn, false);
-      ok = db::exec(d, sql, {}, error);
-      d.close();
-    }
-  }
-  QSqlDatabase::removeDatabase(conn);
-  return ok;
+  db::Params p;
+  p.engine = db::Engine::PostgreSQL;
+  p.host = a.host;
+  p.port = a.port;
+  p.dbName = database;
+  p.user = a.user;
+  p.password = a.password;
+  db::ScopedConnection c(p, error);
+  return c.isOpen() && db::exec(c.db(), sql, {}, error);
 }
 
 bool TestDb::dropTable(const QString& table) {
@@ -141,16 +131,7 @@ bool TestDb::setUp() {
       p.port = a.port;
       p.dbName = name;
       p.password = kSaPassword;
-      bool ok = false;
-      {
-        if (db::openRaw(p, QStringLiteral("tpl"), &error)) {
-          QSqlDatabase d = QSqlDatabase::database(QStringLiteral("tpl"), false);
-          ok = DbSetup::install(d, {}, &error);
-          d.close();
-        }
-      }
-      QSqlDatabase::removeDatabase(QStringLiteral("tpl"));
-      if (!ok) {
+      if (!DbSetup::install(p, {}, &error)) {
         qWarning("cannot install the PostgreSQL template: %s", qPrintable(error));
         return false;
       }
