@@ -16,11 +16,11 @@
 
 #include "buildinfo.h"
 #include "platform/apppaths.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "reports/engine/report.h"
 #include "reports/engine/reportrender.h"
 #include "reports/engine/reportview.h"
-#include "shell/frmprint.h"
+#include "reports/frmprint.h"
 
 namespace {
 

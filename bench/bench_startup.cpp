@@ -11,16 +11,18 @@
 #include <QUuid>
 #include <cstdio>
 
+#include "core/session.h"
 #include "database/sql.h"
 #include "platform/apppaths.h"
-#include "platform/dialogs.h"
-#include "shell/configfile.h"
-#include "shell/dbsetup.h"
-#include "shell/dm.h"
+#include "widgets/dialogs.h"
+#include "core/configfile.h"
+#include "core/dbinstall.h"
+#include "database/dbsetup.h"
+#include "core/dm.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/frmsplash.h"
-#include "shell/localconfig.h"
+#include "core/localconfig.h"
 #include "shell/startup.h"
 
 namespace {
@@ -36,7 +38,7 @@ bool preparePg(const QString& dbName, QString* server, QString* error) {
   db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), dbName,
                                         QStringLiteral("bench-pw"), QString());
   *server = host + QLatin1Char(':') + QString::number(port);
-  return DbSetup::install(p, {}, error);
+  return DbSetup::install(p, DbInstall::options(), error);
 }
 
 void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
@@ -44,13 +46,13 @@ void run(const char* engine, const QString& server, const QString& dbName, const
                      {{QStringLiteral("DBServer"), server}, {QStringLiteral("DBName"), dbName}, {QStringLiteral("PWD"), pwd}},
                      nullptr);
   CreateDefaultLocalConfig();
-  ResetProgramState();
 
   QElapsedTimer t;
   t.start();
   TDM dm;
-  auto* splash = new TfrmSplash();
-  auto* login = new TfrmLogin();
+  Session session = NewSession(dm);
+  auto* splash = new TfrmSplash(session);
+  auto* login = new TfrmLogin(session);
   if (!splash->CheckConnect()) {
     std::printf("%s: cannot connect\n", engine);
     return;
@@ -63,9 +65,9 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   const double startMs = t.nsecsElapsed() / 1e6;
 
   // A user with grants through a role, so the enabling runs every test.
-  db::exec(Db(), QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES ('B1','b','B','',1,0)"));
-  db::exec(Db(), QStringLiteral("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('B1','0001')"));
-  db::exec(Db(), QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) SELECT '0001',cACode,2,2 FROM tAuth"));
+  db::exec(dm.adoCon.db(), QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES ('B1','b','B','',1,0)"));
+  db::exec(dm.adoCon.db(), QStringLiteral("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('B1','0001')"));
+  db::exec(dm.adoCon.db(), QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) SELECT '0001',cACode,2,2 FROM tAuth"));
   login->findChild<QLineEdit*>(QStringLiteral("dxedtName"))->setText(QStringLiteral("B1"));
   t.restart();
   login->findChild<QPushButton*>(QStringLiteral("sbtnLogin"))->click();
@@ -75,7 +77,7 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   const int calls = 2000;
   t.restart();
   int held = 0;
-  for (int i = 0; i < calls; ++i) held += CheckUserRight(QStringLiteral("B1"), QStringLiteral("020201")) ? 1 : 0;
+  for (int i = 0; i < calls; ++i) held += CheckUserRight(dm.adoCon.db(), QStringLiteral("B1"), QStringLiteral("020201")) ? 1 : 0;
   const double perSecond = calls / (t.nsecsElapsed() / 1e9);
   std::printf("%-10s start to login window: %7.1f ms   login to main window: %7.1f ms   CheckUserRight: %8.0f/s (%d held)\n",
               engine, startMs, loginMs, perSecond, held);
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   AppPaths::setProgramDir(dir.path());
   QString error;
-  if (!DbSetup::installSqliteFile(QDir(dir.path()).filePath(QStringLiteral("data/carrow.db")), {}, &error)) {
+  if (!DbSetup::installSqliteFile(QDir(dir.path()).filePath(QStringLiteral("data/carrow.db")), DbInstall::options(), &error)) {
     std::printf("cannot create the database: %s\n", qPrintable(error));
     return 1;
   }

@@ -8,8 +8,9 @@
 
 #include "database/connection.h"
 #include "platform/apppaths.h"
-#include "shell/configfile.h"
-#include "shell/dbsetup.h"
+#include "core/configfile.h"
+#include "core/dbinstall.h"
+#include "database/dbsetup.h"
 
 namespace {
 QString readSecretLine() {
@@ -55,8 +56,8 @@ int main(int argc, char** argv) {
   const QString server = parser.value(serverOpt).trimmed();
   const QString dbName = parser.value(dbOpt).trimmed();
   const QString saPassword = parser.isSet(pwdOpt) ? readSecretLine() : QString();
-  DbSetup::Options options;
-  if (parser.isSet(adminPwdOpt)) options.adminPassword = readSecretLine();
+  const DbSetup::Options options =
+      DbInstall::options(parser.isSet(adminPwdOpt) ? readSecretLine() : QString());
 
   db::Params p = db::Params::fromConfig(server, dbName, saPassword, dir);
   QString error;

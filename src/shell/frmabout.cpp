@@ -1,17 +1,19 @@
 #include "shell/frmabout.h"
 
+#include "core/session.h"
+
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "shell/commands.h"
-#include "shell/dm.h"
+#include "widgets/commands.h"
+#include "core/dm.h"
 #include "ui_frmabout.h"
 
 namespace {
-Commands::Registration registration(QStringLiteral("TfrmAbout"), [](QWidget* owner) { return new TfrmAbout(owner); });
+Commands::Registration registration(QStringLiteral("TfrmAbout"), [](QWidget* owner, Session& session) { return new TfrmAbout(session, owner); });
 
 // The program's emblem: a blue disc with a stylised bird's wing.
 QPixmap emblem(int size) {
@@ -46,11 +48,12 @@ void styleLink(QWidget* link, bool hover) {
 }
 }  // namespace
 
-TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmAbout>()) {
+TfrmAbout::TfrmAbout(Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TfrmAbout>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   ui->Image1->setPixmap(emblem(96));
-  ui->lblVersion->setText(QStringLiteral("版本：") + VersionStr);
+  ui->lblVersion->setText(QStringLiteral("版本：") + session_.VersionStr);
   ui->lblLink->setToolTip(downloadUrl().toString());
   ui->lblLink->installEventFilter(this);
   styleLink(ui->lblLink, false);

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <memory>
 
+class Session;
+
 namespace Ui {
 class TfrmAbout;
 }
@@ -11,7 +13,7 @@ class TfrmAbout;
 class TfrmAbout : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmAbout(QWidget* parent = nullptr);
+  explicit TfrmAbout(Session& session, QWidget* parent = nullptr);
   ~TfrmAbout() override;
 
   // The page the link opens.
@@ -27,5 +29,6 @@ class TfrmAbout : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  Session& session_;
   std::unique_ptr<Ui::TfrmAbout> ui;
 };

@@ -1,25 +1,29 @@
 #include "shell/frmconnectset.h"
 
+#include "core/session.h"
+#include "widgets/rights.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/apppaths.h"
-#include "platform/dialogs.h"
-#include "shell/commands.h"
-#include "shell/configfile.h"
-#include "shell/dm.h"
+#include "widgets/dialogs.h"
+#include "widgets/commands.h"
+#include "core/configfile.h"
+#include "core/dm.h"
 #include "ui_frmconnectset.h"
 
 namespace {
 const QString kConfigFileName = QStringLiteral("Sys.dll");
 
-Commands::Registration reg(QStringLiteral("TfrmConnectSet"), [](QWidget* owner) -> QDialog* {
-  return new TfrmConnectSet(owner);
+Commands::Registration reg(QStringLiteral("TfrmConnectSet"), [](QWidget* owner, Session& session) -> QDialog* {
+  return new TfrmConnectSet(session, owner);
 });
 }  // namespace
 
-TfrmConnectSet::TfrmConnectSet(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmConnectSet>()) {
+TfrmConnectSet::TfrmConnectSet(Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TfrmConnectSet>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
@@ -75,7 +79,7 @@ void TfrmConnectSet::FormShow() {
 
 void TfrmConnectSet::RzBitBtn1Click() {
   // The start-up opens this form before anybody has logged in.
-  if (!CurUserCode.trimmed().isEmpty() && !HasRight(QStringLiteral("060301"), true, this)) return;
+  if (!session_.CurUserCode.trimmed().isEmpty() && !HasRight(session_, QStringLiteral("060301"), true, this)) return;
 
   // An empty server name is valid: it selects the embedded database.
   const QString server = ui->rzedtServerName->text().trimmed();

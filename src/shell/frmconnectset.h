@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <memory>
 
+class Session;
+
 namespace Ui {
 class TfrmConnectSet;
 }
@@ -17,7 +19,7 @@ class TfrmConnectSet;
 class TfrmConnectSet : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmConnectSet(QWidget* parent = nullptr);
+  explicit TfrmConnectSet(Session& session, QWidget* parent = nullptr);
   ~TfrmConnectSet() override;
 
  public slots:
@@ -33,5 +35,6 @@ class TfrmConnectSet : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  Session& session_;
   std::unique_ptr<Ui::TfrmConnectSet> ui;
 };

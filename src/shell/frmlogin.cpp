@@ -1,5 +1,7 @@
 #include "shell/frmlogin.h"
 
+#include "core/session.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,20 +9,21 @@
 #include <QScreen>
 
 #include "platform/apppaths.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "platform/edition.h"
-#include "shell/dm.h"
+#include "core/dm.h"
 #include "shell/frmmain.h"
-#include "shell/localconfig.h"
-#include "shell/loginstore.h"
+#include "core/localconfig.h"
+#include "core/loginstore.h"
 #include "ui_frmlogin.h"
 
-TfrmLogin::TfrmLogin(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmLogin>()) {
+TfrmLogin::TfrmLogin(Session& session, QWidget* parent)
+    : QWidget(parent), session_(session), ui(std::make_unique<Ui::TfrmLogin>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFixedSize(504, 276);
   setWindowTitle(Edition::isDesk() ? QStringLiteral("frmLogin") : QStringLiteral("登录"));
-  ui->BerSion->setText(QStringLiteral("版本：") + VersionStr);
+  ui->BerSion->setText(QStringLiteral("版本：") + session_.VersionStr);
   if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
   connect(ui->sbtnLogin, &QPushButton::clicked, this, &TfrmLogin::sbtnLoginClick);
   connect(ui->sbtnCancel, &QPushButton::clicked, this, &TfrmLogin::sbtnCancelClick);
@@ -51,14 +54,14 @@ void TfrmLogin::sbtnCancelClick() {
 }
 
 void TfrmLogin::sbtnLoginClick() {
-  const QString message = LoginStore::authenticate(ui->dxedtName->text(), ui->dxedtPWD->text());
+  const QString message = LoginStore::authenticate(session_, ui->dxedtName->text(), ui->dxedtPWD->text());
   if (!message.isEmpty()) {
     Dlg::info(message, this);
     return;
   }
-  auto* main = new TfrmMain();
+  auto* main = new TfrmMain(session_);
   main_ = main;
-  const LoginStore::Caption c = LoginStore::captionFor(companyName_);
+  const LoginStore::Caption c = LoginStore::captionFor(companyName_, session_.VersionStr);
   main->setCaptionAndMaker(c.caption, c.makerPanel);
   if (!mainPicture_.isEmpty()) {
     const QString path = QDir(AppPaths::file(QStringLiteral("image"))).filePath(mainPicture_);

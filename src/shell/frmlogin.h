@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <memory>
 
+class Session;
+
 namespace Ui {
 class TfrmLogin;
 }
@@ -12,7 +14,7 @@ class TfrmMain;
 class TfrmLogin : public QWidget {
   Q_OBJECT
  public:
-  explicit TfrmLogin(QWidget* parent = nullptr);
+  explicit TfrmLogin(Session& session, QWidget* parent = nullptr);
   ~TfrmLogin() override;
 
   void setUserName(const QString& name);
@@ -27,6 +29,7 @@ class TfrmLogin : public QWidget {
   void sbtnCancelClick();
 
  private:
+  Session& session_;
   std::unique_ptr<Ui::TfrmLogin> ui;
   QString companyName_;
   QString mainPicture_;

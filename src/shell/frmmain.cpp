@@ -1,5 +1,8 @@
 #include "shell/frmmain.h"
 
+#include "core/session.h"
+#include "widgets/rights.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,12 +25,12 @@
 
 #include "database/sql.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "platform/launcher.h"
-#include "platform/modal.h"
-#include "shell/backup.h"
-#include "shell/commands.h"
-#include "shell/dm.h"
+#include "widgets/modal.h"
+#include "database/backup.h"
+#include "widgets/commands.h"
+#include "core/dm.h"
 #include "ui_frmmain.h"
 
 using CommandTable::Command;
@@ -116,7 +119,8 @@ QString platformChooser(QWidget* parent, const TfrmMain::FileRequest& r) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()) {
+TfrmMain::TfrmMain(Session& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), ui(std::make_unique<Ui::TfrmMain>()) {
   ui->setupUi(this);
   setWindowState(Qt::WindowMaximized);
   current() = this;
@@ -237,12 +241,12 @@ void TfrmMain::setCodedCommandsEnabled(bool enabled) {
 }
 
 void TfrmMain::applyRights() {
-  const QString user = CurUserCode.trimmed();
+  const QString user = session_.CurUserCode.trimmed();
   QHash<QString, bool> held;
   const auto holds = [&](const QString& code) {
     const auto it = held.constFind(code);
     if (it != held.constEnd()) return *it;
-    const bool yes = CheckUserRight(user, code);
+    const bool yes = CheckUserRight(session_.db(), user, code);
     held.insert(code, yes);
     return yes;
   };
@@ -302,20 +306,20 @@ void TfrmMain::endProgram() {
 
 void TfrmMain::FormShow() {
   try {
-    panels_[0]->setText(QStringLiteral(" 操作员：") + CurUserName);
+    panels_[0]->setText(QStringLiteral(" 操作员：") + session_.CurUserName);
     panels_[1]->setText(clockText());
     panels_[2]->setText(weekdayText(Clock::today()));
 
     // Commands that need a code stay closed unless the codes were tested.
     setCodedCommandsEnabled(false);
-    QSqlQuery q(Db());
+    QSqlQuery q(session_.db());
     if (!db::run(q, QStringLiteral("SELECT cName FROM tBase WHERE cCCode='16' AND cCode='01'"))) {
       Dlg::info(kBaseTableError, this);
       return;
     }
-    UseUnitName = q.next() ? db::text(q, QStringLiteral("cName")) : QString();
+    session_.UseUnitName = q.next() ? db::text(q, QStringLiteral("cName")) : QString();
     q.finish();
-    panels_[3]->setText(QStringLiteral(" 使用单位：") + UseUnitName.trimmed());
+    panels_[3]->setText(QStringLiteral(" 使用单位：") + session_.UseUnitName.trimmed());
     applyRights();
   } catch (const std::exception&) {
     Dlg::info(kOtherError, this);
@@ -326,16 +330,16 @@ void TfrmMain::Timer1Timer() { panels_[1]->setText(clockText()); }
 
 void TfrmMain::FormActivate() {
   try {
-    QSqlQuery q(Db());
+    QSqlQuery q(session_.db());
     if (!db::run(q, QStringLiteral("SELECT cName FROM tBase WHERE cCCode='30' AND cCode='0002'"))) {
       Dlg::info(kBaseTableError, this);
       return;
     }
     const bool wanted = q.next() && db::text(q, QStringLiteral("cName")).trimmed().toUpper() == QLatin1String("TRUE");
     q.finish();
-    if (!wanted || !CheckUserRight(CurUserCode.trimmed(), QStringLiteral("0301"))) return;
+    if (!wanted || !CheckUserRight(session_.db(), session_.CurUserCode.trimmed(), QStringLiteral("0301"))) return;
     // Opened on activation the reminder keeps its borderless design.
-    Commands::runForm(QStringLiteral("TfrmMRTX"), this,
+    Commands::runForm(QStringLiteral("TfrmMRTX"), this, session_,
                       [](QDialog* f) { f->setWindowFlags(f->windowFlags() | Qt::FramelessWindowHint); });
   } catch (const std::exception&) {
     Dlg::info(kOtherError, this);
@@ -375,11 +379,11 @@ bool TfrmMain::runCommand(const Command& c) {
 }
 
 bool TfrmMain::openForm(const Command& c) {
-  if (c.codeWhenChosen && *c.codeWhenChosen && !HasRight(QString::fromLatin1(c.codeWhenChosen), true, this))
+  if (c.codeWhenChosen && *c.codeWhenChosen && !HasRight(session_, QString::fromLatin1(c.codeWhenChosen), true, this))
     return false;
   // Application- and window-owned forms alike get the main window as their
   // parent, so the modal form stays over it; both are freed after closing.
-  return Commands::runForm(QString::fromLatin1(c.formClass), this,
+  return Commands::runForm(QString::fromLatin1(c.formClass), this, session_,
                            [this, &c](QDialog* form) { prepareForm(c, form); });
 }
 
@@ -410,7 +414,7 @@ void TfrmMain::freeStatusBoard() {
 
 void TfrmMain::actVehicleStatusClick() {
   freeStatusBoard();
-  QDialog* f = Commands::createForm(QStringLiteral("TfrmCardStatus"), ui->RzPanel1);
+  QDialog* f = Commands::createForm(QStringLiteral("TfrmCardStatus"), ui->RzPanel1, session_);
   if (!f) return;
   // A plain child of the client panel, filling it, without a modal loop.
   f->setParent(ui->RzPanel1, Qt::Widget);
@@ -440,18 +444,18 @@ QString TfrmMain::chooseFile(const FileRequest& request) {
 
 void TfrmMain::actBackupClick() {
   try {
-    if (BackupPath.trimmed().isEmpty()) BackupPath = Backup::defaultFolder();
+    if (session_.BackupPath.trimmed().isEmpty()) session_.BackupPath = Backup::defaultFolder();
     FileRequest r;
     r.save = true;
     r.caption = QStringLiteral("数据备份");
-    r.startDir = BackupPath.trimmed();
+    r.startDir = session_.BackupPath.trimmed();
     r.proposedName = Backup::proposedFileName(Clock::now());
     const QString file = chooseFile(r).trimmed();
     if (file.isEmpty()) return;
     if (QFileInfo::exists(file) && !Dlg::confirm(QStringLiteral("文件已存在,请确认是否覆盖"), this)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool ok = Backup::backupTo(file, &error);
+    const bool ok = Backup::backupTo(*session_.adoCon, file, &error);
     QApplication::restoreOverrideCursor();
     Dlg::info(ok ? QStringLiteral("数据备份成功!") : QStringLiteral("数据备份失败!"), this);
   } catch (const std::exception&) {
@@ -461,11 +465,11 @@ void TfrmMain::actBackupClick() {
 
 void TfrmMain::actRestoreClick() {
   try {
-    if (BackupPath.trimmed().isEmpty()) BackupPath = Backup::defaultFolder();
+    if (session_.BackupPath.trimmed().isEmpty()) session_.BackupPath = Backup::defaultFolder();
     FileRequest r;
     r.save = false;
     r.caption = QStringLiteral("数据恢复");
-    r.startDir = BackupPath.trimmed();
+    r.startDir = session_.BackupPath.trimmed();
     const QString file = chooseFile(r).trimmed();
     if (file.isEmpty()) return;
     if (!QFileInfo(file).isFile()) {
@@ -476,7 +480,7 @@ void TfrmMain::actRestoreClick() {
     freeStatusBoard();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const Backup::Outcome outcome = Backup::restore(file, &error);
+    const Backup::Outcome outcome = Backup::restore(*session_.adoCon, file, &error);
     QApplication::restoreOverrideCursor();
     switch (outcome) {
       case Backup::Outcome::Restored:

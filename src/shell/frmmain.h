@@ -11,13 +11,15 @@
 #include <functional>
 #include <memory>
 
-#include "shell/commandtable.h"
+#include "core/commandtable.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
+
+class Session;
 
 namespace Ui {
 class TfrmMain;
@@ -26,7 +28,7 @@ class TfrmMain;
 class TfrmMain : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
+  explicit TfrmMain(Session& session, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   // Set by the login: the window caption and the text of the maker panel (4).
@@ -97,6 +99,7 @@ class TfrmMain : public QMainWindow {
   void endProgram();
   QString chooseFile(const FileRequest& request);
 
+  Session& session_;
   std::unique_ptr<Ui::TfrmMain> ui;
   QLabel* panels_[5] = {};
   QTimer* Timer1 = nullptr;

@@ -1,5 +1,8 @@
 #include "shell/frmother.h"
 
+#include "core/session.h"
+#include "widgets/rights.h"
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -11,12 +14,12 @@
 
 #include "platform/apppaths.h"
 #include "platform/autostart.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "platform/edition.h"
-#include "shell/commands.h"
-#include "shell/configfile.h"
-#include "shell/dm.h"
-#include "shell/optionstore.h"
+#include "widgets/commands.h"
+#include "core/configfile.h"
+#include "core/dm.h"
+#include "core/optionstore.h"
 #include "ui_frmother.h"
 
 namespace {
@@ -44,12 +47,13 @@ bool isNumber(const QString& s) {
   return true;
 }
 
-Commands::Registration reg(QStringLiteral("TfrmOther"), [](QWidget* owner) -> QDialog* { return new TfrmOther(owner); });
+Commands::Registration reg(QStringLiteral("TfrmOther"), [](QWidget* owner, Session& session) -> QDialog* { return new TfrmOther(session, owner); });
 }  // namespace
 
 void TfrmOther::setFolderChooser(FolderChooser chooser) { folderChooser() = std::move(chooser); }
 
-TfrmOther::TfrmOther(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmOther>()) {
+TfrmOther::TfrmOther(Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TfrmOther>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
@@ -122,7 +126,7 @@ void TfrmOther::RzPageControl1Change(int index) {
 
 void TfrmOther::readBackupPage() {
   QString path;
-  if (!OptionStore::readFirstValue(OptionStore::kBackupCategory, &path)) {
+  if (!OptionStore::readFirstValue(session_.db(), OptionStore::kBackupCategory, &path)) {
     Dlg::info(kOpenFailed, this);
     return;
   }
@@ -131,7 +135,7 @@ void TfrmOther::readBackupPage() {
 
 void TfrmOther::readReminderPage() {
   QString days;
-  if (!OptionStore::readFirstValue(OptionStore::kReminderCategory, &days)) {
+  if (!OptionStore::readFirstValue(session_.db(), OptionStore::kReminderCategory, &days)) {
     Dlg::info(kOpenFailed, this);
     return;
   }
@@ -140,7 +144,7 @@ void TfrmOther::readReminderPage() {
 
 void TfrmOther::readSwitchPage() {
   QList<OptionStore::Row> rows;
-  if (!OptionStore::readCategory(OptionStore::kSwitchCategory, &rows)) {
+  if (!OptionStore::readCategory(session_.db(), OptionStore::kSwitchCategory, &rows)) {
     Dlg::info(kOpenFailed, this);
     return;
   }
@@ -165,7 +169,7 @@ void TfrmOther::readSwitchPage() {
 }
 
 void TfrmOther::btnPVOKClick() {
-  if (!HasRight(QStringLiteral("060401"), true, this)) return;
+  if (!HasRight(session_, QStringLiteral("060401"), true, this)) return;
   const QString typed = ui->rzspedtPV->text().trimmed();
   if (typed.isEmpty()) {
     Dlg::info(QStringLiteral("刷新频率不能为空！"), this);
@@ -190,7 +194,7 @@ void TfrmOther::btnPVOKClick() {
 }
 
 void TfrmOther::btnTXTSOKClick() {
-  if (!HasRight(QStringLiteral("060402"), true, this)) return;
+  if (!HasRight(session_, QStringLiteral("060402"), true, this)) return;
   const QString typed = ui->rzsedtTXTS->text().trimmed();
   if (typed.isEmpty()) {
     Dlg::info(QStringLiteral("提醒天数不能为空!"), this);
@@ -204,7 +208,7 @@ void TfrmOther::btnTXTSOKClick() {
   const int days = qMin(typed.left(5).toInt(), kMaxReminderDays);
   ui->rzsedtTXTS->setText(QString::number(days));
 
-  if (!OptionStore::saveReminderDays(ui->rzsedtTXTS->text().trimmed())) {
+  if (!OptionStore::saveReminderDays(session_.db(), ui->rzsedtTXTS->text().trimmed())) {
     Dlg::info(kUpdateFailed, this);
     return;
   }
@@ -225,14 +229,14 @@ void TfrmOther::rzbedtBackPathButtonClick() {
 }
 
 void TfrmOther::btnBackOKClick() {
-  if (!HasRight(QStringLiteral("060403"), true, this)) return;
+  if (!HasRight(session_, QStringLiteral("060403"), true, this)) return;
   const QString path = ui->rzbedtBackPath->text().trimmed();
   if (path.isEmpty()) {
     Dlg::info(QStringLiteral("数据库备份路径不能为空!"), this);
     ui->rzbedtBackPath->setFocus();
     return;
   }
-  if (!OptionStore::saveBackupPath(path)) {
+  if (!OptionStore::saveBackupPath(session_.db(), path)) {
     Dlg::info(kUpdateFailed, this);
     return;
   }
@@ -241,13 +245,13 @@ void TfrmOther::btnBackOKClick() {
 }
 
 void TfrmOther::btnOtherOKClick() {
-  if (!HasRight(QStringLiteral("060404"), true, this)) return;
+  if (!HasRight(session_, QStringLiteral("060404"), true, this)) return;
   const bool withAutostart = ui->VUruzi != nullptr && !Edition::isDesk();
   OptionStore::Switches s;
   s.printSheet = ui->rzchkPrintDJD->isChecked();
   s.reminderForm = ui->rzchkDQForm->isChecked();
   s.autostart = withAutostart && ui->VUruzi->isChecked();
-  if (!OptionStore::saveSwitches(s, withAutostart)) {
+  if (!OptionStore::saveSwitches(session_.db(), s, withAutostart)) {
     Dlg::info(kUpdateFailed, this);
     return;
   }

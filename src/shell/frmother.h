@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class Session;
+
 namespace Ui {
 class TfrmOther;
 }
@@ -19,7 +21,7 @@ class TfrmOther;
 class TfrmOther : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmOther(QWidget* parent = nullptr);
+  explicit TfrmOther(Session& session, QWidget* parent = nullptr);
   ~TfrmOther() override;
 
   // The folder chooser of the backup page: given the form and the field's
@@ -49,5 +51,6 @@ class TfrmOther : public QDialog {
   void readReminderPage();
   void readSwitchPage();
 
+  Session& session_;
   std::unique_ptr<Ui::TfrmOther> ui;
 };

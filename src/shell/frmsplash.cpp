@@ -1,27 +1,30 @@
 #include "shell/frmsplash.h"
 
+#include "core/session.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QScreen>
 #include <QThread>
 
-#include "platform/dialogs.h"
-#include "shell/dm.h"
+#include "widgets/dialogs.h"
+#include "core/dm.h"
 #include "shell/startup.h"
 #include "ui_frmsplash.h"
 
-TfrmSplash::TfrmSplash(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmSplash>()) {
+TfrmSplash::TfrmSplash(Session& session, QWidget* parent)
+    : QWidget(parent), session_(session), ui(std::make_unique<Ui::TfrmSplash>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
   setFixedSize(505, 276);
-  ui->BerSion->setText(QStringLiteral("版本：") + VersionStr);
+  ui->BerSion->setText(QStringLiteral("版本：") + session_.VersionStr);
 }
 
 TfrmSplash::~TfrmSplash() = default;
 
 bool TfrmSplash::CheckConnect() {
-  const QString message = Startup::connect();
+  const QString message = Startup::connect(session_);
   if (message.isEmpty()) return true;
   Dlg::info(message);
   return false;

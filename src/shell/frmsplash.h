@@ -2,6 +2,8 @@
 #include <QWidget>
 #include <memory>
 
+class Session;
+
 namespace Ui {
 class TfrmSplash;
 }
@@ -10,7 +12,7 @@ class TfrmSplash;
 class TfrmSplash : public QWidget {
   Q_OBJECT
  public:
-  explicit TfrmSplash(QWidget* parent = nullptr);
+  explicit TfrmSplash(Session& session, QWidget* parent = nullptr);
   ~TfrmSplash() override;
 
   // Opens the database from Sys.dll; shows the message and answers false
@@ -22,5 +24,6 @@ class TfrmSplash : public QWidget {
   QString progressText() const;
 
  private:
+  Session& session_;
   std::unique_ptr<Ui::TfrmSplash> ui;
 };

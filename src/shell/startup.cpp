@@ -11,14 +11,15 @@
 #include "database/sql.h"
 #include "platform/apppaths.h"
 #include "platform/autostart.h"
-#include "platform/modal.h"
-#include "shell/commands.h"
-#include "shell/configfile.h"
-#include "shell/dbsetup.h"
-#include "shell/dm.h"
+#include "widgets/modal.h"
+#include "widgets/commands.h"
+#include "core/configfile.h"
+#include "database/dbsetup.h"
+#include "core/dm.h"
+#include "core/session.h"
 #include "shell/frmlogin.h"
 #include "shell/frmsplash.h"
-#include "shell/localconfig.h"
+#include "core/localconfig.h"
 
 namespace Startup {
 
@@ -31,7 +32,7 @@ QString schemaMessage() {
   return QStringLiteral("数据库尚未安装或版本不符,请在程序目录运行 %1 安装或升级数据库!").arg(DbSetup::fixCommand());
 }
 
-QString connect() {
+QString connect(Session& session) {
   const QString file = AppPaths::file(QStringLiteral("Sys.dll"));
   QByteArray plain;
   switch (ReadConfigFile(file, &plain)) {
@@ -45,19 +46,20 @@ QString connect() {
   const QString dbName = ReadConfigValue(plain, QStringLiteral("DBName"));
   const QString pwd = ReadConfigValue(plain, QStringLiteral("PWD"));
   const db::Params params = db::Params::fromConfig(server, dbName, pwd, AppPaths::programDir());
-  if (!DM) return QStringLiteral("其它错误!");
-  if (!DM->adoCon.open(params)) return QStringLiteral("打开数据库失败!");
-  if (DbSetup::schemaState(DM->adoCon.db()) != DbSetup::SchemaState::Current) {
-    DM->adoCon.close();
+  if (!session.adoCon) return QStringLiteral("其它错误!");
+  db::Connection& con = *session.adoCon;
+  if (!con.open(params)) return QStringLiteral("打开数据库失败!");
+  if (DbSetup::schemaState(con.db()) != DbSetup::SchemaState::Current) {
+    con.close();
     return schemaMessage();
   }
-  if (!Edition::isDesk()) renewAutostart();
-  CurDBName = dbName;
+  if (!Edition::isDesk()) renewAutostart(con.db());
+  session.CurDBName = dbName;
   return {};
 }
 
-void renewAutostart() {
-  QSqlQuery q(Db());
+void renewAutostart(const QSqlDatabase& db) {
+  QSqlQuery q(db);
   // N is 1 unless option 30/"0003" reads "False", compared without regard to case.
   if (!db::run(q, QStringLiteral("SELECT CASE WHEN (SELECT cName FROM tbase WHERE cCCode='30'"
                                  " AND cCode='0003') IS NULL THEN '1' "
@@ -81,11 +83,12 @@ int run(int argc, char** argv, Edition::Kind edition) {
     QApplication::installTranslator(&qtTranslator);
 
   TDM dm;
-  auto* splash = new TfrmSplash();
-  auto* login = new TfrmLogin();
+  Session session = NewSession(dm);
+  auto* splash = new TfrmSplash(session);
+  auto* login = new TfrmLogin(session);
 
   if (!splash->CheckConnect()) {
-    Commands::runForm(QStringLiteral("TfrmConnectSet"), nullptr);
+    Commands::runForm(QStringLiteral("TfrmConnectSet"), nullptr, session);
     delete splash;
     delete login;
     return 0;

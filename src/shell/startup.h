@@ -1,19 +1,23 @@
 #pragma once
 // Bringing the program up: the connection from Sys.dll, the start-with-the-
 // desktop renewal and the program body.
+#include <QSqlDatabase>
 #include <QString>
 
 #include "platform/edition.h"
 
+class Session;
+
 namespace Startup {
 
-// Opens DM's connection from Sys.dll beside the executable. Returns the empty
-// text on success (CurDBName is then set) or the message to show.
-QString connect();
+// Opens the session's connection from Sys.dll beside the executable. Returns
+// the empty text on success (the session's CurDBName is then set) or the
+// message to show.
+QString connect(Session& session);
 
 // carrowhub only: renews the autostart entry unless option 30/"0003" reads
 // "False" (any case). Reports nothing.
-void renewAutostart();
+void renewAutostart(const QSqlDatabase& db);
 
 // The message shown when the database has no or another schema version.
 QString schemaMessage();

@@ -7,8 +7,9 @@
 #include "database/procedures.h"
 #include "database/schema.h"
 #include "database/sql.h"
-#include "shell/dbsetup.h"
-#include "shell/dm.h"
+#include "core/dbinstall.h"
+#include "database/dbsetup.h"
+#include "core/dm.h"
 #include "testdb.h"
 
 class TestDbLayer : public QObject {
@@ -29,7 +30,7 @@ class TestDbLayer : public QObject {
     QVERIFY(db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tbase WHERE ccCode='30'")));
     // Installing again keeps the data and the version.
     QString error;
-    QVERIFY2(DbSetup::install(Db(), {}, &error), qPrintable(error));
+    QVERIFY2(DbSetup::install(Db(), DbInstall::options(), &error), qPrintable(error));
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tUser")).toInt(), 1);
   }
 
@@ -37,7 +38,7 @@ class TestDbLayer : public QObject {
     QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=?"), {db::schema::kVersion + 1}));
     QCOMPARE(DbSetup::schemaState(Db()), DbSetup::SchemaState::Newer);
     QString error;
-    QVERIFY(!DbSetup::install(Db(), {}, &error));
+    QVERIFY(!DbSetup::install(Db(), DbInstall::options(), &error));
     QVERIFY(error.contains(QLatin1String("newer")));
   }
 

@@ -5,7 +5,7 @@
 #include "platform/gbk.h"
 #include "platform/inifile.h"
 #include "platform/launcher.h"
-#include "shell/localconfig.h"
+#include "core/localconfig.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,13 +15,14 @@
 #include <QtTest>
 #include <unistd.h>
 
+#include "core/session.h"
 #include "database/dates.h"
 #include "database/sql.h"
-#include "platform/dialogs.h"
-#include "platform/modal.h"
+#include "widgets/dialogs.h"
+#include "widgets/modal.h"
 #include "reports/export/exportdialog.h"
 #include "reports/export/xlsxexport.h"
-#include "shell/dm.h"
+#include "core/dm.h"
 #include "testdb.h"
 
 namespace {
@@ -151,7 +152,7 @@ class TestXlsxExport : public QObject {
   }
   void init() {
     Dlg::clearShown();
-    UseUnitName = QStringLiteral("  蓝鹊运输公司 ");
+    TestSession().UseUnitName = QStringLiteral("  蓝鹊运输公司 ");
     ExportDialog::setChooser({});
     Modal::setHook({});
   }
@@ -169,7 +170,7 @@ class TestXlsxExport : public QObject {
     std::unique_ptr<QWidget> form(reportForm(QStringLiteral(" 车辆费用支出明细表")));
     const QString file = out("ledger.xlsx");
     ExportDialog::setChooser([&](QWidget*) { return file; });
-    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Saved);
+    QCOMPARE(WriteDatasetToExcel(form.get(), TestSession().UseUnitName, q, 1), ExportDialog::Outcome::Saved);
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存成功!")});
     QCOMPARE(Dlg::shown().first().caption, QStringLiteral("提示"));
     QVERIFY(!q.isValid());  // left after its last row
@@ -218,7 +219,7 @@ class TestXlsxExport : public QObject {
     std::unique_ptr<QWidget> form(reportForm(QStringLiteral("车辆费用支出明细表")));
     const QString file = out(QStringLiteral("cols%1.xlsx").arg(leaveOut));
     ExportDialog::setChooser([&](QWidget*) { return file; });
-    QCOMPARE(WriteDatasetToExcel(form.get(), q, leaveOut), ExportDialog::Outcome::Saved);
+    QCOMPARE(WriteDatasetToExcel(form.get(), TestSession().UseUnitName, q, leaveOut), ExportDialog::Outcome::Saved);
     const Sheet s = readSheet(file);
     QVERIFY(s.ok);
     QCOMPARE(s.rowTexts(3), headers);
@@ -246,13 +247,13 @@ class TestXlsxExport : public QObject {
     QFETCH(QString, caption);
     QFETCH(QString, title);
     QCOMPARE(XlsxExport::title(unit, caption), title);
-    UseUnitName = unit;
+    TestSession().UseUnitName = unit;
     QSqlQuery q(Db());
     openPrintQuery(q, "F2");
     std::unique_ptr<QWidget> form(reportForm(caption));
     const QString file = out(QStringLiteral("title.xlsx"));
     ExportDialog::setChooser([&](QWidget*) { return file; });
-    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Saved);
+    QCOMPARE(WriteDatasetToExcel(form.get(), TestSession().UseUnitName, q, 1), ExportDialog::Outcome::Saved);
     QCOMPARE(readSheet(file).text("A1"), title);
   }
 
@@ -266,7 +267,7 @@ class TestXlsxExport : public QObject {
     std::unique_ptr<QWidget> form(reportForm(QStringLiteral("表")));
     const QString file = out(QStringLiteral("model.xlsx"));
     ExportDialog::setChooser([&](QWidget*) { return file; });
-    QCOMPARE(ExportDialog::exportModel(form.get(), model), ExportDialog::Outcome::Saved);
+    QCOMPARE(ExportDialog::exportModel(form.get(), TestSession().UseUnitName, model), ExportDialog::Outcome::Saved);
     const Sheet s = readSheet(file);
     QCOMPARE(s.rows.size(), 2 + 700);
     QCOMPARE(s.rowTexts(3), (QStringList{"序号", "名称"}));
@@ -364,7 +365,7 @@ class TestXlsxExport : public QObject {
     openPrintQuery(q, "F1");
     std::unique_ptr<QWidget> form(reportForm(QStringLiteral("x")));
     ExportDialog::setChooser([&](QWidget*) { return answer; });
-    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Cancelled);
+    QCOMPARE(WriteDatasetToExcel(form.get(), TestSession().UseUnitName, q, 1), ExportDialog::Outcome::Cancelled);
     QVERIFY(Dlg::shownTexts().isEmpty());
     QCOMPARE(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden), before);
   }
@@ -386,7 +387,7 @@ class TestXlsxExport : public QObject {
     QSqlQuery q(Db());
     openPrintQuery(q, "F2");
     std::unique_ptr<QWidget> form(reportForm(QStringLiteral("车辆加油记录表")));
-    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Saved);
+    QCOMPARE(WriteDatasetToExcel(form.get(), TestSession().UseUnitName, q, 1), ExportDialog::Outcome::Saved);
     QCOMPARE(objectName, QStringLiteral("SaveDialog1"));
     QVERIFY(filters.isEmpty() || filters == QStringList{QStringLiteral("All Files (*)")});
     QVERIFY(QFile::exists(chosen + QStringLiteral(".xlsx")));
@@ -421,7 +422,7 @@ class TestXlsxExport : public QObject {
     openPrintQuery(q, "F1");
     std::unique_ptr<QWidget> form(reportForm(QStringLiteral("车辆保险记录表")));
     ExportDialog::setChooser([&](QWidget*) { return file; });
-    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Failed);
+    QCOMPARE(WriteDatasetToExcel(form.get(), TestSession().UseUnitName, q, 1), ExportDialog::Outcome::Failed);
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存失败!")});
     QCOMPARE(Dlg::shown().first().caption, QStringLiteral("提示"));
     QVERIFY(!ExportDialog::lastError().isEmpty());
@@ -444,7 +445,7 @@ class TestXlsxExport : public QObject {
     openPrintQuery(q, "F2");
     std::unique_ptr<QWidget> form(reportForm(QStringLiteral("表")));
     ExportDialog::setChooser([&](QWidget*) { return file; });
-    QCOMPARE(WriteDatasetToExcel(form.get(), q, 1), ExportDialog::Outcome::Saved);
+    QCOMPARE(WriteDatasetToExcel(form.get(), TestSession().UseUnitName, q, 1), ExportDialog::Outcome::Saved);
     QCOMPARE(readSheet(file).text("A4"), QStringLiteral("王五"));
     QVERIFY(QFileInfo(file).permissions().testFlag(QFileDevice::ReadOwner));
   }

@@ -16,14 +16,15 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "core/session.h"
 #include "database/sql.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "platform/edition.h"
 #include "platform/launcher.h"
-#include "platform/modal.h"
-#include "shell/commands.h"
-#include "shell/dm.h"
+#include "widgets/modal.h"
+#include "widgets/commands.h"
+#include "core/dm.h"
 #include "shell/frmabout.h"
 #include "shell/frmmain.h"
 #include "fixtures.h"
@@ -91,8 +92,8 @@ void addRestrictedUser(const QStringList& roleCodes, const QStringList& userCode
   QVERIFY(Fixture::addUserToRole("u1", "0001"));
   for (const QString& c : roleCodes) QVERIFY(Fixture::grant("0001", c, Fixture::kToRole));
   for (const QString& c : userCodes) QVERIFY(Fixture::grant("u1", c, Fixture::kToUser));
-  CurUserCode = QStringLiteral("u1 ");
-  CurUserName = QStringLiteral("调度员");
+  TestSession().CurUserCode = QStringLiteral("u1 ");
+  TestSession().CurUserName = QStringLiteral("调度员");
 }
 
 QStringList menuBarCaptions(TfrmMain& w) {
@@ -168,7 +169,7 @@ class TestFrmMain : public QObject {
 void TestFrmMain::initTestCase() {
   for (const char* cls : kDummyClasses) {
     const QString name = QString::fromLatin1(cls);
-    Commands::registerForm(name, [name](QWidget* owner) -> QDialog* {
+    Commands::registerForm(name, [name](QWidget* owner, Session&) -> QDialog* {
       return new DummyForm(name, owner, name == QLatin1String("TfrmMRTX"));
     });
   }
@@ -177,8 +178,8 @@ void TestFrmMain::initTestCase() {
 void TestFrmMain::init() {
   QVERIFY(db_.setUp());
   Edition::set(Edition::Kind::Hub);
-  CurUserCode = QStringLiteral("Admin");
-  CurUserName = QStringLiteral("系统管理员");
+  TestSession().CurUserCode = QStringLiteral("Admin");
+  TestSession().CurUserName = QStringLiteral("系统管理员");
   opened_.clear();
   urls_.clear();
   ended_ = 0;
@@ -220,7 +221,7 @@ void TestFrmMain::menuBarLayout_data() {
 void TestFrmMain::menuBarLayout() {
   QFETCH(bool, desk);
   Edition::set(desk ? Edition::Kind::Desk : Edition::Kind::Hub);
-  TfrmMain w;
+  TfrmMain w(TestSession());
   QCOMPARE(menuBarCaptions(w), (QStringList{"车辆管理", "日常处理", "自动提醒", "报表管理", "基础设置", "系统设置",
                                             "辅助功能", "帮助系统", "退出系统"}));
   // 退出系统 sits directly on the bar.
@@ -276,7 +277,7 @@ void TestFrmMain::sideBarLayout_data() {
 void TestFrmMain::sideBarLayout() {
   QFETCH(bool, desk);
   Edition::set(desk ? Edition::Kind::Desk : Edition::Kind::Hub);
-  TfrmMain w;
+  TfrmMain w(TestSession());
   auto* bar = w.findChild<QToolBox*>(QStringLiteral("RzGroupBar1"));
   QVERIFY(bar);
   QStringList groups;
@@ -317,7 +318,7 @@ void TestFrmMain::statusBarAndClock() {
   Clock::set(QDateTime(QDate(2024, 5, 12), QTime(8, 5, 40)));  // a Sunday
   QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('16','01',?)"),
                    {QStringLiteral(" 蓝鹊运输公司 ")}));
-  TfrmMain w;
+  TfrmMain w(TestSession());
   w.setCaptionAndMaker(QStringLiteral("某公司车辆管理系统  3.05"), QStringLiteral(" 软件开发商：蓝鹊软件"));
   QCOMPARE(w.windowTitle(), QStringLiteral("某公司车辆管理系统  3.05"));
   auto* bar = w.findChild<QStatusBar*>(QStringLiteral("dxStatusBar1"));
@@ -342,7 +343,7 @@ void TestFrmMain::statusBarAndClock() {
   QVERIFY(panel[1]->fontMetrics().horizontalAdvance(panel[1]->text()) <= panel[1]->contentsRect().width());
   QCOMPARE(panel[2]->text(), QStringLiteral(" 星期日"));
   QCOMPARE(panel[3]->text(), QStringLiteral(" 使用单位：蓝鹊运输公司"));
-  QCOMPARE(UseUnitName, QStringLiteral(" 蓝鹊运输公司 "));
+  QCOMPARE(TestSession().UseUnitName, QStringLiteral(" 蓝鹊运输公司 "));
 
   auto* timer = w.findChild<QTimer*>(QStringLiteral("Timer1"));
   QVERIFY(timer);
@@ -357,7 +358,7 @@ void TestFrmMain::statusBarAndClock() {
   QVERIFY(db::exec(Db(), QStringLiteral("DELETE FROM tBase WHERE cCCode='16'")));
   w.FormShow();
   QCOMPARE(panel[3]->text(), QStringLiteral(" 使用单位："));
-  QCOMPARE(UseUnitName, QString());
+  QCOMPARE(TestSession().UseUnitName, QString());
   QCOMPARE(panel[2]->text(), QStringLiteral(" 星期一"));
   QVERIFY(Dlg::shownTexts().isEmpty());
 }
@@ -418,7 +419,7 @@ void TestFrmMain::enablingByAuthority() {
   QFETCH(bool, sideOn);
   if (!admin)
     addRestrictedUser({"0101", "02", "0202", "0601", "0701"}, {"0404"});
-  TfrmMain w;
+  TfrmMain w(TestSession());
   QAction* a = w.commandAction(id);
   QVERIFY(a);
   QCOMPARE(a->objectName(), QStringLiteral("act") + id);
@@ -452,7 +453,7 @@ void TestFrmMain::enablingByAuthority() {
 
 void TestFrmMain::enablingStopsClosedWhenCompanyQueryFails() {
   QVERIFY(TestDb::dropTable(QStringLiteral("tBase")));
-  TfrmMain w;
+  TfrmMain w(TestSession());
   w.FormShow();
   QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("打开基础表错误!")});
   QCOMPARE(Dlg::shown().first().caption, QStringLiteral("提示"));
@@ -538,8 +539,8 @@ void TestFrmMain::dispatchOpensFormPrepared() {
   QFETCH(QStringList, calls);
   QFETCH(bool, frameless);
   if (formClass == QLatin1String("TFrmYbb"))
-    Commands::registerForm(formClass, [](QWidget* o) -> QDialog* { return new DummyForm("TFrmYbb", o, false); });
-  TfrmMain w;
+    Commands::registerForm(formClass, [](QWidget* o, Session&) -> QDialog* { return new DummyForm("TFrmYbb", o, false); });
+  TfrmMain w(TestSession());
   w.FormShow();
   const int before = DummyForm::alive;
   QVERIFY(w.RunCommand(caption));
@@ -558,7 +559,7 @@ void TestFrmMain::dispatchOpensFormPrepared() {
 }
 
 void TestFrmMain::sideBarAndMenuOpenTheSameForm() {
-  TfrmMain w;
+  TfrmMain w(TestSession());
   w.FormShow();
   w.commandAction(QStringLiteral("Refuelling"))->trigger();
   w.sideBarButton(QStringLiteral("Refuelling"))->click();
@@ -575,8 +576,8 @@ void TestFrmMain::sideBarAndMenuOpenTheSameForm() {
 
 void TestFrmMain::unknownOrUnavailableFormOpensNothing() {
   // A registered class whose form cannot be made stands for a form not built in.
-  Commands::registerForm(QStringLiteral("TFrmYbb"), [](QWidget*) -> QDialog* { return nullptr; });
-  TfrmMain w;
+  Commands::registerForm(QStringLiteral("TFrmYbb"), [](QWidget*, Session&) -> QDialog* { return nullptr; });
+  TfrmMain w(TestSession());
   w.FormShow();
   QVERIFY(!w.RunCommand(QStringLiteral("车辆管理月报表")));
   QVERIFY(!w.RunCommand(QStringLiteral("没有这个命令")));
@@ -605,7 +606,7 @@ void TestFrmMain::testedWhenChosen() {
   QFETCH(QString, grant);
   QFETCH(QString, formClass);
   addRestrictedUser({}, grant.isEmpty() ? QStringList{} : QStringList{grant});
-  TfrmMain w;
+  TfrmMain w(TestSession());
   w.FormShow();
   // Always enabled in the bars: the code is tested when chosen.
   QVERIFY(w.commandAction(QLatin1String(caption == QLatin1String("数据维护") ? "DataClear" : "Import"))->isEnabled());
@@ -623,7 +624,7 @@ void TestFrmMain::testedWhenChosen() {
 }
 
 void TestFrmMain::dockingTwiceLeavesOneBoard() {
-  TfrmMain w;
+  TfrmMain w(TestSession());
   w.FormShow();
   auto* panel = w.findChild<QWidget*>(QStringLiteral("RzPanel1"));
   QVERIFY(panel);
@@ -681,7 +682,7 @@ void TestFrmMain::calculatorAndNotepad() {
     started << program;
     return true;
   });
-  TfrmMain w;
+  TfrmMain w(TestSession());
   w.FormShow();
   const bool ran = w.RunCommand(caption);
   qputenv("PATH", oldPath);
@@ -711,7 +712,7 @@ void TestFrmMain::exitQuestion_data() {
 void TestFrmMain::exitQuestion() {
   QFETCH(QString, how);
   QFETCH(bool, yes);
-  TfrmMain w;
+  TfrmMain w(TestSession());
   QSignalSpy ending(&w, &TfrmMain::programEnding);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -755,7 +756,7 @@ void TestFrmMain::reminderOnFirstActivationOnly() {
     QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tBase SET cName=? WHERE cCCode='30' AND cCode='0002'"), {option}));
   if (user == QLatin1String("granted")) addRestrictedUser({}, {"0301"});
   if (user == QLatin1String("refused")) addRestrictedUser({"03", "0302"}, {});
-  TfrmMain w;
+  TfrmMain w(TestSession());
   for (int i = 0; i < 3; ++i) {
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&w, &activate);
@@ -773,7 +774,7 @@ void TestFrmMain::reminderOnFirstActivationOnly() {
 
 void TestFrmMain::aboutBox() {
   QVERIFY(Commands::hasForm(QStringLiteral("TfrmAbout")));
-  QDialog* d = Commands::createForm(QStringLiteral("TfrmAbout"), nullptr);
+  QDialog* d = Commands::createForm(QStringLiteral("TfrmAbout"), nullptr, TestSession());
   QVERIFY(d);
   std::unique_ptr<QDialog> owner(d);
   QCOMPARE(d->windowTitle(), QStringLiteral(" 关于..."));

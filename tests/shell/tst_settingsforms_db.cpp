@@ -12,17 +12,18 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "core/session.h"
 #include "database/sql.h"
 #include "platform/apppaths.h"
 #include "platform/autostart.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "platform/edition.h"
-#include "shell/commands.h"
-#include "shell/configfile.h"
-#include "shell/dm.h"
+#include "widgets/commands.h"
+#include "core/configfile.h"
+#include "core/dm.h"
 #include "shell/frmconnectset.h"
 #include "shell/frmother.h"
-#include "shell/optionstore.h"
+#include "core/optionstore.h"
 #include "fixtures.h"
 #include "testdb.h"
 #include "testfiles.h"
@@ -89,10 +90,10 @@ void logInClerk(const QStringList& direct, const QStringList& throughRole = {}) 
     QVERIFY(Fixture::addUserToRole("U01", "R01"));
     for (const QString& code : throughRole) QVERIFY(Fixture::grant("R01", code, Fixture::kToRole, 1));
   }
-  CurUserCode = QStringLiteral("U01");
+  TestSession().CurUserCode = QStringLiteral("U01");
 }
 
-void logInAdmin() { CurUserCode = QStringLiteral("Admin "); }  // trimmed before the test
+void logInAdmin() { TestSession().CurUserCode = QStringLiteral("Admin "); }  // trimmed before the test
 
 int pageIndex(QTabWidget* tabs, const QString& caption) {
   for (int i = 0; i < tabs->count(); ++i)
@@ -136,14 +137,14 @@ class TestSettingsForms : public QObject {
   void cleanup() {
     Edition::set(Edition::Kind::Hub);
     TfrmOther::setFolderChooser({});
-    CurUserCode.clear();
+    TestSession().CurUserCode.clear();
     m_db.tearDown();
   }
 
   // --- both forms: registration and layout ---------------------------------
 
   void formsAreRegisteredWithTheirLayout() {
-    std::unique_ptr<QDialog> c(Commands::createForm(QStringLiteral("TfrmConnectSet"), nullptr));
+    std::unique_ptr<QDialog> c(Commands::createForm(QStringLiteral("TfrmConnectSet"), nullptr, TestSession()));
     QVERIFY(qobject_cast<TfrmConnectSet*>(c.get()));
     QCOMPARE(c->windowTitle(), QStringLiteral("数据库连接参数设置"));
     QVERIFY(c->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -159,7 +160,7 @@ class TestSettingsForms : public QObject {
       hint = hint || l->text().contains(QStringLiteral("服务器名为空时"));
     QVERIFY(hint);
 
-    std::unique_ptr<QDialog> o(Commands::createForm(QStringLiteral("TfrmOther"), nullptr));
+    std::unique_ptr<QDialog> o(Commands::createForm(QStringLiteral("TfrmOther"), nullptr, TestSession()));
     QVERIFY(qobject_cast<TfrmOther*>(o.get()));
     QCOMPARE(o->windowTitle(), QStringLiteral(" 其它参数设置"));
     QCOMPARE(o->minimumSize(), QSize(453, 267));
@@ -201,7 +202,7 @@ class TestSettingsForms : public QObject {
   // The number fields take digits only, may be empty and may hold a value
   // below the minimum while it is typed.
   void numberFieldsTakeDigitsOnly() {
-    TfrmOther form;
+    TfrmOther form(TestSession());
     for (const char* name : {"rzspedtPV", "rzsedtTXTS"}) {
       auto* e = child<QLineEdit>(&form, name);
       e->clear();
@@ -231,7 +232,7 @@ class TestSettingsForms : public QObject {
       bytes[bytes.size() - 1] = '\x19';
       verifyWriteAll(sysPath(), bytes);
     }
-    TfrmConnectSet form;
+    TfrmConnectSet form(TestSession());
     child<QLineEdit>(&form, "rzedtServerName")->setText(QStringLiteral("left over"));
     form.show();
     const bool filled = file == QLatin1String("ok");
@@ -264,7 +265,7 @@ class TestSettingsForms : public QObject {
     if (file == QLatin1String("damaged")) verifyWriteAll(sysPath(), "garbage without trailer");
 
     logInAdmin();
-    TfrmConnectSet form;
+    TfrmConnectSet form(TestSession());
     form.show();
     Dlg::clearShown();
     child<QLineEdit>(&form, "rzedtServerName")->setText(server);
@@ -276,13 +277,13 @@ class TestSettingsForms : public QObject {
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(sysLines(), expected);
     // The open connection is not touched by a save.
-    QVERIFY(DM->adoCon.isOpen());
+    QVERIFY(TestSession().adoCon->isOpen());
   }
 
   void connectionRefusesEmptyDatabaseName() {
     const QByteArray before = readAll(sysPath());
     logInAdmin();
-    TfrmConnectSet form;
+    TfrmConnectSet form(TestSession());
     form.show();
     child<QLineEdit>(&form, "rzedtServerName")->setText(QStringLiteral("pg.example"));
     child<QLineEdit>(&form, "rzedtDBName")->setText(QStringLiteral("   "));
@@ -314,7 +315,7 @@ class TestSettingsForms : public QObject {
     if (user == QLatin1String("admin")) logInAdmin();
     const QByteArray before = readAll(sysPath());
 
-    TfrmConnectSet form;
+    TfrmConnectSet form(TestSession());
     form.show();
     child<QLineEdit>(&form, "rzedtDBName")->setText(QStringLiteral("other"));
     child<QPushButton>(&form, "RzBitBtn1")->click();
@@ -331,7 +332,7 @@ class TestSettingsForms : public QObject {
 
   void connectionCancelWritesNothing() {
     const QByteArray before = readAll(sysPath());
-    TfrmConnectSet form;
+    TfrmConnectSet form(TestSession());
     form.show();
     child<QLineEdit>(&form, "rzedtDBName")->setText(QStringLiteral("other"));
     child<QPushButton>(&form, "RzBitBtn2")->click();
@@ -342,7 +343,7 @@ class TestSettingsForms : public QObject {
   }
 
   void connectionEnterMovesToNextField() {
-    TfrmConnectSet form;
+    TfrmConnectSet form(TestSession());
     form.show();
     QApplication::setActiveWindow(&form);
     if (!QTest::qWaitForWindowActive(&form)) QSKIP("the platform gives no active window");
@@ -386,7 +387,7 @@ class TestSettingsForms : public QObject {
     if (file == QLatin1String("missing")) QFile::remove(sysPath());
     if (file == QLatin1String("badsign")) verifyWriteAll(sysPath(), readAll(sysPath()).chopped(1));
 
-    TfrmOther form;
+    TfrmOther form(TestSession());
     auto* tabs = child<QTabWidget>(&form, "RzPageControl1");
     tabs->setCurrentIndex(2);
     Dlg::clearShown();
@@ -412,7 +413,7 @@ class TestSettingsForms : public QObject {
     QFETCH(QString, saved);
     writeSys({{"DBServer", m_db.dbServer()}, {"DBName", m_db.dbName()}, {"PWD", m_db.password()}});
     logInAdmin();
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     Dlg::clearShown();
     auto* pv = child<QLineEdit>(&form, "rzspedtPV");
@@ -428,7 +429,7 @@ class TestSettingsForms : public QObject {
                                       QStringLiteral("DBName=") + m_db.dbName(),
                                       QStringLiteral("PWD=") + m_db.password(), QStringLiteral("CTSXPL=") + saved}));
     // A later save replaces the line in place.
-    TfrmOther again;
+    TfrmOther again(TestSession());
     again.show();
     QCOMPARE(child<QLineEdit>(&again, "rzspedtPV")->text(), saved);
   }
@@ -437,7 +438,7 @@ class TestSettingsForms : public QObject {
     writeSys({{"DBServer", m_db.dbServer()}, {"DBName", m_db.dbName()}, {"CTSXPL", "8"}});
     const QByteArray before = readAll(sysPath());
     logInAdmin();
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     child<QLineEdit>(&form, "rzspedtPV")->setText(QStringLiteral("  "));
     child<QPushButton>(&form, "btnPVOK")->click();
@@ -471,7 +472,7 @@ class TestSettingsForms : public QObject {
     sql(QStringLiteral("DELETE FROM tBase WHERE cCCode=?"), {category});
     for (const auto& r : rows) setOption(category, r.first, r.second);
 
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     auto* edit = child<QLineEdit>(&form, field.toLatin1().constData());
     edit->setText(QStringLiteral("stale"));
@@ -513,7 +514,7 @@ class TestSettingsForms : public QObject {
     setOption("30", "0002", "True");
     setOption("30", "0003", "0");
 
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     auto* printBox = child<QCheckBox>(&form, "rzchkPrintDJD");
     auto* reminderBox = child<QCheckBox>(&form, "rzchkDQForm");
@@ -535,7 +536,7 @@ class TestSettingsForms : public QObject {
   }
   void pageReadFailure() {
     QFETCH(QString, page);
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     QVERIFY(TestDb::dropTable(QStringLiteral("tBase")));
     auto* tabs = child<QTabWidget>(&form, "RzPageControl1");
@@ -567,7 +568,7 @@ class TestSettingsForms : public QObject {
     QFETCH(Rows, rows);
     setOption("19", "0002", "x");  // the whole category is rewritten
     logInAdmin();
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     auto* tabs = child<QTabWidget>(&form, "RzPageControl1");
     tabs->setCurrentIndex(pageIndex(tabs, QStringLiteral("提醒设置")));
@@ -603,7 +604,7 @@ class TestSettingsForms : public QObject {
       offered.append(current);
       return answers.isEmpty() ? QString() : answers.takeFirst();
     });
-    TfrmOther form;
+    TfrmOther form(TestSession());
     auto* path = child<QLineEdit>(&form, "rzbedtBackPath");
     path->setText(initial);
     const int clicks = answers.size();
@@ -629,7 +630,7 @@ class TestSettingsForms : public QObject {
     QFETCH(Rows, rows);
     setOption("18", "0001", "/old/");
     logInAdmin();
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     auto* tabs = child<QTabWidget>(&form, "RzPageControl1");
     tabs->setCurrentIndex(pageIndex(tabs, QStringLiteral("备份设置")));
@@ -657,7 +658,7 @@ class TestSettingsForms : public QObject {
     // The entry holds the opposite state before, so the save must write it.
     QVERIFY(Autostart::setValue(autostart ? QString() : QStringLiteral("/opt/elsewhere/carrowhub")));
     logInAdmin();
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     auto* tabs = child<QTabWidget>(&form, "RzPageControl1");
     tabs->setCurrentIndex(pageIndex(tabs, QStringLiteral("其它设置")));
@@ -684,7 +685,7 @@ class TestSettingsForms : public QObject {
     const QByteArray entry = readAll(Autostart::entryPath());
     logInAdmin();
 
-    std::unique_ptr<QDialog> form(Commands::createForm(QStringLiteral("TfrmOther"), nullptr));
+    std::unique_ptr<QDialog> form(Commands::createForm(QStringLiteral("TfrmOther"), nullptr, TestSession()));
     form->show();
     auto* box = form->findChild<QCheckBox*>(QStringLiteral("VUruzi"));
     QVERIFY(!box || !box->isVisible());
@@ -704,7 +705,7 @@ class TestSettingsForms : public QObject {
   void hubReadsTheAutostartRow() {
     // The same row the workstation ignores stops the reading in carrowhub.
     setOption("30", "0003", "abc");
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     auto* tabs = child<QTabWidget>(&form, "RzPageControl1");
     tabs->setCurrentIndex(pageIndex(tabs, QStringLiteral("其它设置")));
@@ -727,7 +728,7 @@ class TestSettingsForms : public QObject {
     const QByteArray entry = readAll(Autostart::entryPath());
     const Rows before = allOptionRows();
     logInAdmin();
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     auto* tabs = child<QTabWidget>(&form, "RzPageControl1");
     tabs->setCurrentIndex(pageIndex(tabs, page));
@@ -781,7 +782,7 @@ class TestSettingsForms : public QObject {
     const Rows before = allOptionRows();
     const QByteArray sysBefore = readAll(sysPath());
 
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     auto* tabs = child<QTabWidget>(&form, "RzPageControl1");
     tabs->setCurrentIndex(pageIndex(tabs, page));
@@ -816,7 +817,7 @@ class TestSettingsForms : public QObject {
     const Rows before = allOptionRows();
     const QByteArray sysBefore = readAll(sysPath());
     logInAdmin();
-    TfrmOther form;
+    TfrmOther form(TestSession());
     form.show();
     child<QLineEdit>(&form, "rzspedtPV")->setText(QStringLiteral("20"));
     child<QLineEdit>(&form, "rzsedtTXTS")->setText(QStringLiteral("15"));

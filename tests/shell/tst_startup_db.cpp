@@ -7,20 +7,21 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include "core/session.h"
 #include "database/sql.h"
 #include "platform/apppaths.h"
 #include "platform/autostart.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "platform/edition.h"
-#include "shell/configfile.h"
-#include "shell/dm.h"
+#include "core/configfile.h"
+#include "core/dm.h"
 #include "shell/frmconnectset.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/frmsplash.h"
-#include "shell/localconfig.h"
-#include "shell/loginstore.h"
-#include "shell/password.h"
+#include "core/localconfig.h"
+#include "core/loginstore.h"
+#include "core/password.h"
 #include "shell/startup.h"
 #include "fixtures.h"
 #include "testdb.h"
@@ -51,58 +52,58 @@ class TestStartup : public QObject {
   }
 
   void connectFromTheConnectionFile() {
-    DM->adoCon.close();
-    QCOMPARE(Startup::connect(), QString());
-    QVERIFY(DM->adoCon.isOpen());
-    QCOMPARE(CurDBName, t.dbName());
+    TestSession().adoCon->close();
+    QCOMPARE(Startup::connect(TestSession()), QString());
+    QVERIFY(TestSession().adoCon->isOpen());
+    QCOMPARE(TestSession().CurDBName, t.dbName());
   }
 
   // The connection settings form, as the start-up offers it after a failed
   // connection, writes a file that the next start connects with.
   void settingsFormWritesWhatTheStartUpReads() {
-    DM->adoCon.close();
+    TestSession().adoCon->close();
     QFile::remove(AppPaths::file(QStringLiteral("Sys.dll")));
-    QVERIFY(!Startup::connect().isEmpty());
-    TfrmConnectSet form;
+    QVERIFY(!Startup::connect(TestSession()).isEmpty());
+    TfrmConnectSet form(TestSession());
     form.show();
     form.findChild<QLineEdit*>(QStringLiteral("rzedtServerName"))->setText(t.dbServer());
     form.findChild<QLineEdit*>(QStringLiteral("rzedtDBName"))->setText(t.dbName());
     form.findChild<QLineEdit*>(QStringLiteral("rzedtPWD"))->setText(t.password());
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("设置参数成功!")});
-    QCOMPARE(Startup::connect(), QString());
-    QVERIFY(DM->adoCon.isOpen());
+    QCOMPARE(Startup::connect(TestSession()), QString());
+    QVERIFY(TestSession().adoCon->isOpen());
   }
 
   void connectFailures() {
-    DM->adoCon.close();
+    TestSession().adoCon->close();
     const QString sys = AppPaths::file(QStringLiteral("Sys.dll"));
     QFile::rename(sys, sys + QStringLiteral(".keep"));
-    QCOMPARE(Startup::connect(), QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!"));
+    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!"));
     Edition::set(Edition::Kind::Desk);
-    QCOMPARE(Startup::connect(), QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!"));
+    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!"));
     Edition::set(Edition::Kind::Hub);
 
     QFile f(sys);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("DBServer=\r\nDBName=carrow\r\n");  // no trailer
     f.close();
-    QCOMPARE(Startup::connect(), QStringLiteral("对不起,数据库连接参数文件格式错误!"));
+    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("对不起,数据库连接参数文件格式错误!"));
 
     QVERIFY(WriteConfigEntries(sys, {{QStringLiteral("DBServer"), t.dbServer()},
                                      {QStringLiteral("DBName"), t.dbName() + QStringLiteral("_missing")},
                                      {QStringLiteral("PWD"), t.password()}},
                                nullptr));
-    QCOMPARE(Startup::connect(), QStringLiteral("打开数据库失败!"));
-    QVERIFY(!DM->adoCon.isOpen());
+    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("打开数据库失败!"));
+    QVERIFY(!TestSession().adoCon->isOpen());
   }
 
   void connectRefusesAnotherSchemaVersion() {
     QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=iVersion+1")));
-    DM->adoCon.close();
-    const QString message = Startup::connect();
+    TestSession().adoCon->close();
+    const QString message = Startup::connect(TestSession());
     QVERIFY2(message.contains(QLatin1String("carrowdb")), qPrintable(message));
-    QVERIFY(!DM->adoCon.isOpen());
+    QVERIFY(!TestSession().adoCon->isOpen());
   }
 
   void autostartRenewal_data() {
@@ -120,15 +121,15 @@ class TestStartup : public QObject {
     QVERIFY(db::exec(Db(), QStringLiteral("DELETE FROM tBase WHERE cCCode='30' AND cCode='0003'")));
     if (option != QLatin1String("-"))
       QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('30','0003',?)"), {option}));
-    Startup::renewAutostart();
+    Startup::renewAutostart(Db());
     QCOMPARE(Autostart::value().isEmpty(), !written);
     if (written) QCOMPARE(Autostart::value(), AppPaths::executablePath());
   }
 
   void desktopProgramNeverRenews() {
     Edition::set(Edition::Kind::Desk);
-    DM->adoCon.close();
-    QCOMPARE(Startup::connect(), QString());
+    TestSession().adoCon->close();
+    QCOMPARE(Startup::connect(TestSession()), QString());
     QVERIFY(Autostart::value().isEmpty());
   }
 
@@ -168,26 +169,26 @@ class TestStartup : public QObject {
     addUser(QStringLiteral("OLD"), QStringLiteral("OLD"), TDM::Encrypt(QStringLiteral("12"), 5173), 1);
     QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('18','0001','/srv/bk/')")));
     QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tBase SET cName=' true ' WHERE cCCode='30' AND cCode='0001'")));
-    QCOMPARE(LoginStore::authenticate(user, password), message);
+    QCOMPARE(LoginStore::authenticate(TestSession(), user, password), message);
     if (who.isEmpty()) {
-      QCOMPARE(CurUserCode, QString());
+      QCOMPARE(TestSession().CurUserCode, QString());
       return;
     }
-    QCOMPARE(CurUserCode, who);
-    QCOMPARE(BackupPath, QStringLiteral("/srv/bk/"));
-    QCOMPARE(PrintDJD, 1);
+    QCOMPARE(TestSession().CurUserCode, who);
+    QCOMPARE(TestSession().BackupPath, QStringLiteral("/srv/bk/"));
+    QCOMPARE(TestSession().PrintDJD, 1);
     if (who == QLatin1String("OLD")) {  // the old digits are replaced by a hash
       const QString stored =
           db::scalar(Db(), QStringLiteral("SELECT cPWD FROM tUser WHERE cUCode='OLD'")).toString();
       QVERIFY(stored.startsWith(QLatin1String("$argon2id$")));
-      QCOMPARE(CurUserPWD, stored);
+      QCOMPARE(TestSession().CurUserPWD, stored);
     }
   }
 
   void loginStopsWhenTheOptionsCannotBeRead() {
     QVERIFY(TestDb::dropTable(QStringLiteral("tBase")));
-    QCOMPARE(LoginStore::authenticate(QStringLiteral("Admin"), QString()), QStringLiteral("打开基础表失败!"));
-    QCOMPARE(CurUserCode, QStringLiteral("Admin"));  // already stored, as the login leaves it
+    QCOMPARE(LoginStore::authenticate(TestSession(), QStringLiteral("Admin"), QString()), QStringLiteral("打开基础表失败!"));
+    QCOMPARE(TestSession().CurUserCode, QStringLiteral("Admin"));  // already stored, as the login leaves it
   }
 
   void captions_data() {
@@ -205,7 +206,7 @@ class TestStartup : public QObject {
     QFETCH(QString, organisation);
     QFETCH(QString, caption);
     QFETCH(QString, panel);
-    const LoginStore::Caption c = LoginStore::captionFor(organisation);
+    const LoginStore::Caption c = LoginStore::captionFor(organisation, TestSession().VersionStr);
     QCOMPARE(c.caption, caption);
     QCOMPARE(c.makerPanel, panel);
   }
@@ -225,14 +226,14 @@ class TestStartup : public QObject {
     Startup::SplashTimings& timing = Startup::splashTimings();
     const Startup::SplashTimings saved = timing;
     timing = {200, 1, 0, 49};
-    TfrmSplash splash;
+    TfrmSplash splash(TestSession());
     splash.runProgress();
     QCOMPARE(splash.progressText(), QStringLiteral("数据加载中 >") + QString(49, QLatin1Char('>')));
     timing = saved;
   }
 
   void loginWindowOpensTheMainWindow() {
-    TfrmLogin login;
+    TfrmLogin login(TestSession());
     login.setCompanyName(QStringLiteral("东方公司"));
     login.show();
     auto* name = login.findChild<QLineEdit*>(QStringLiteral("dxedtName"));

@@ -3,7 +3,8 @@
 #include <QtGlobal>
 
 #include "database/sql.h"
-#include "shell/dm.h"
+#include "testdb.h"
+#include "core/dm.h"
 
 namespace Fixture {
 

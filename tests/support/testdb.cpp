@@ -11,10 +11,12 @@
 #include "database/sql.h"
 #include "platform/apppaths.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "shell/configfile.h"
-#include "shell/dbsetup.h"
-#include "shell/dm.h"
+#include "widgets/dialogs.h"
+#include "core/configfile.h"
+#include "core/dbinstall.h"
+#include "database/dbsetup.h"
+#include "core/dm.h"
+#include "core/session.h"
 
 namespace {
 const QString kSaPassword = QStringLiteral("sa-test-pw");
@@ -32,6 +34,11 @@ std::unique_ptr<QTemporaryDir>& templateDir() {
   return d;
 }
 int g_serial = 0;
+
+TestDb*& current() {
+  static TestDb* c = nullptr;
+  return c;
+}
 
 bool adminExec(const QString& sql, QString* error) {
   return PgAdmin::exec(QStringLiteral("postgres"), sql, error);
@@ -68,6 +75,13 @@ bool PgAdmin::exec(const QString& database, const QString& sql, QString* error) 
   return c.isOpen() && db::exec(c.db(), sql, {}, error);
 }
 
+QSqlDatabase Db() { return current() ? current()->session().db() : QSqlDatabase(); }
+
+Session& TestSession() {
+  static Session none;
+  return current() ? current()->session() : none;
+}
+
 bool TestDb::dropTable(const QString& table) {
   return db::exec(Db(), QStringLiteral("DROP TABLE ") + table + (usePg() ? QStringLiteral(" CASCADE") : QString()));
 }
@@ -99,7 +113,7 @@ bool TestDb::setUp() {
     if (sqliteTemplate().isEmpty()) {
       templateDir() = std::make_unique<QTemporaryDir>();
       const QString f = templateDir()->filePath(QStringLiteral("template.db"));
-      if (!DbSetup::installSqliteFile(f, {}, &error)) {
+      if (!DbSetup::installSqliteFile(f, DbInstall::options(), &error)) {
         qWarning("cannot create the SQLite template: %s", qPrintable(error));
         return false;
       }
@@ -131,7 +145,7 @@ bool TestDb::setUp() {
       p.port = a.port;
       p.dbName = name;
       p.password = kSaPassword;
-      if (!DbSetup::install(p, {}, &error)) {
+      if (!DbSetup::install(p, DbInstall::options(), &error)) {
         qWarning("cannot install the PostgreSQL template: %s", qPrintable(error));
         return false;
       }
@@ -162,8 +176,10 @@ bool TestDb::setUp() {
                            {QStringLiteral("PWD"), params_.password}},
                           &error))
     return false;
-  ResetProgramState();
+  session_.reset();
   dm_ = std::make_unique<TDM>();
+  session_ = std::make_unique<Session>(NewSession(*dm_));
+  current() = this;
   if (!dm_->adoCon.open(params_, &error)) {
     qWarning("cannot open the test database: %s", qPrintable(error));
     return false;
@@ -172,6 +188,8 @@ bool TestDb::setUp() {
 }
 
 void TestDb::tearDown() {
+  if (current() == this) current() = nullptr;
+  session_.reset();
   dm_.reset();
   if (!pgDbName_.isEmpty()) {
     adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + pgDbName_ + QStringLiteral(" WITH (FORCE)"), nullptr);

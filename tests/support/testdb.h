@@ -1,6 +1,7 @@
 #pragma once
 // A fresh database for each test, on the engine the test run selects
 // (CARROW_TEST_ENGINE=sqlite|pg), opened as DM's connection.
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -8,6 +9,13 @@
 #include "database/connection.h"
 
 class TDM;
+class Session;
+
+// The connection of the test database set up last (invalid before).
+QSqlDatabase Db();
+// A session on that connection, nobody logged in until a test sets a user.
+Session& TestSession();
+
 
 class TestDb {
  public:
@@ -23,6 +31,7 @@ class TestDb {
   bool setUp();
   void tearDown();
   const db::Params& params() const { return params_; }
+  Session& session() { return *session_; }
   QString programDir() const;
   // The connection file entries that reach this database.
   QString dbServer() const;
@@ -33,6 +42,7 @@ class TestDb {
   db::Params params_;
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<TDM> dm_;
+  std::unique_ptr<Session> session_;
   QString pgDbName_;
 };
 

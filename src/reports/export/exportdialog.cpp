@@ -4,9 +4,8 @@
 #include <QFileDialog>
 #include <QSqlQuery>
 
-#include "platform/dialogs.h"
-#include "platform/modal.h"
-#include "shell/dm.h"
+#include "widgets/dialogs.h"
+#include "widgets/modal.h"
 
 namespace ExportDialog {
 namespace {
@@ -33,12 +32,12 @@ QString defaultChoose(QWidget* parent) {
 }
 
 // Writes with the chosen name; the message tells the outcome.
-Outcome run(QWidget* form, const std::function<bool(const QString& file, const QString& title, QString* error)>& write) {
+Outcome run(QWidget* form, const QString& companyName, const std::function<bool(const QString& file, const QString& title, QString* error)>& write) {
   lastErrorText().clear();
   const QString chosen = chooseFile(form);
   if (chosen.trimmed().isEmpty()) return Outcome::Cancelled;
   const QString file = XlsxExport::targetFileName(chosen);
-  const QString title = XlsxExport::title(UseUnitName, form ? form->windowTitle() : QString());
+  const QString title = XlsxExport::title(companyName, form ? form->windowTitle() : QString());
   QString error;
   bool ok;
   {
@@ -69,26 +68,26 @@ QString savedMessage() { return QStringLiteral("Excel 文件保存成功!"); }
 QString failedMessage() { return QStringLiteral("Excel 文件保存失败!"); }
 QString lastError() { return lastErrorText(); }
 
-Outcome exportRows(QWidget* form, const QStringList& headers, const XlsxExport::RowReader& next) {
-  return run(form, [&](const QString& file, const QString& title, QString* error) {
+Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next) {
+  return run(form, companyName, [&](const QString& file, const QString& title, QString* error) {
     return XlsxExport::write(file, title, headers, next, error);
   });
 }
 
-Outcome exportQuery(QWidget* form, QSqlQuery& dataset, int leaveOut) {
-  return run(form, [&](const QString& file, const QString& title, QString* error) {
+Outcome exportQuery(QWidget* form, const QString& companyName, QSqlQuery& dataset, int leaveOut) {
+  return run(form, companyName, [&](const QString& file, const QString& title, QString* error) {
     return XlsxExport::writeQuery(file, title, dataset, leaveOut, error);
   });
 }
 
-Outcome exportModel(QWidget* form, QAbstractItemModel& model, int leaveOut) {
-  return run(form, [&](const QString& file, const QString& title, QString* error) {
+Outcome exportModel(QWidget* form, const QString& companyName, QAbstractItemModel& model, int leaveOut) {
+  return run(form, companyName, [&](const QString& file, const QString& title, QString* error) {
     return XlsxExport::writeModel(file, title, model, leaveOut, error);
   });
 }
 
 }  // namespace ExportDialog
 
-ExportDialog::Outcome WriteDatasetToExcel(QWidget* form, QSqlQuery& dataset, int leaveOut) {
-  return ExportDialog::exportQuery(form, dataset, leaveOut);
+ExportDialog::Outcome WriteDatasetToExcel(QWidget* form, const QString& companyName, QSqlQuery& dataset, int leaveOut) {
+  return ExportDialog::exportQuery(form, companyName, dataset, leaveOut);
 }

@@ -5,7 +5,7 @@
 //   - the file dialog cancelled or no name: nothing written, nothing shown;
 //   - written: "Excel 文件保存成功!";
 //   - not written (read-only or missing folder, ...): "Excel 文件保存失败!".
-// The title of the sheet is Trim(UseUnitName) + Trim(the form's caption).
+// The title of the sheet is Trim(companyName) (the session's UseUnitName) + Trim(the form's caption).
 // The chosen name gets ".xlsx" unless it already ends in it.
 #include <QString>
 #include <QStringList>
@@ -33,12 +33,12 @@ QString failedMessage();  // "Excel 文件保存失败!"
 
 // The whole command over any rows: the form gives the caption and parents
 // the dialogs.
-Outcome exportRows(QWidget* form, const QStringList& headers, const XlsxExport::RowReader& next);
+Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next);
 // An open query (see XlsxExport::writeQuery); the last leaveOut fields are
 // not written.
-Outcome exportQuery(QWidget* form, QSqlQuery& dataset, int leaveOut = 0);
+Outcome exportQuery(QWidget* form, const QString& companyName, QSqlQuery& dataset, int leaveOut = 0);
 // A model, such as a grid's QSqlQueryModel.
-Outcome exportModel(QWidget* form, QAbstractItemModel& model, int leaveOut = 0);
+Outcome exportModel(QWidget* form, const QString& companyName, QAbstractItemModel& model, int leaveOut = 0);
 
 // Why the last export failed (empty after a success).
 QString lastError();
@@ -48,4 +48,4 @@ QString lastError();
 // The report forms' export: writes the open print query, total row included.
 // leaveOut: 0 for reports 01, 12, 15; 2 for 02 (its ordering columns);
 // 1 for the others (their trailing key).
-ExportDialog::Outcome WriteDatasetToExcel(QWidget* form, QSqlQuery& dataset, int leaveOut = 0);
+ExportDialog::Outcome WriteDatasetToExcel(QWidget* form, const QString& companyName, QSqlQuery& dataset, int leaveOut = 0);

@@ -1,0 +1,137 @@
+#include "core/dm.h"
+
+#include <QSqlQuery>
+
+#include "core/session.h"
+#include "database/sql.h"
+#include "platform/edition.h"
+#include "platform/gbk.h"
+#include "buildinfo.h"
+
+TDM::TDM() = default;
+
+TDM::~TDM() { adoCon.close(); }
+
+QString ProgramVersion() { return QStringLiteral(CARROW_PRODUCT_VERSION); }
+
+Session NewSession(TDM& dm) {
+  Session s(&dm.adoCon);
+  s.VersionStr = ProgramVersion();
+  return s;
+}
+
+QString TDM::Encrypt(const QString& s, quint16 key) {
+  const QByteArray bytes = Gbk::encode(s);
+  const int count = bytes.size() & 0xFF;  // an 8-bit length, as the digits were always made
+  quint32 k = key;
+  QString result;
+  for (int i = 1; i <= count; ++i) {
+    const quint32 v = (static_cast<quint8>(bytes[i - 1]) ^ k) & 0xFFFFu;
+    result += QString::number(v);
+    k = ((k + static_cast<quint32>(i)) * 81791u + 22727u - static_cast<quint32>(i)) & 0xFFFFu;
+  }
+  return result;
+}
+
+bool CheckUserRight(const QSqlDatabase& d, const QString& userCode, const QString& authCode) {
+  const QString u = userCode.trimmed();
+  const QString c = authCode.trimmed();
+  bool ok = false;
+  if (db::hasRow(d, QStringLiteral("SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?"), {u}, &ok))
+    return true;
+  if (!ok) return false;
+  if (db::hasRow(d, QStringLiteral("SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?"), {u, c}, &ok))
+    return true;
+  if (!ok) return false;
+  return db::hasRow(d,
+                    QStringLiteral("SELECT 1 FROM tURAuth WHERE iFlag=2 AND cURCode IN "
+                                   "(SELECT cRCode FROM tUserRole WHERE cUCode=?) AND cACode=?"),
+                    {u, c});
+}
+
+bool CheckRecordExists(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, int limit) {
+  QSqlQuery q(db);
+  if (!db::run(q, sql, binds)) return true;  // a failed test blocks the save like a duplicate
+  int rows = 0;
+  while (q.next())
+    if (++rows > limit) return true;
+  return false;
+}
+
+bool CheckRecordExists(const QSqlDatabase& db, const QString& head, const QString& value, const QString& tail,
+                       int limit) {
+  return CheckRecordExists(db, head + QLatin1Char('?') + tail, {value}, limit);
+}
+
+QString CheckDataInUse(const QSqlDatabase& db, const QString& table, const QString& column, const QString& value) {
+  const QString t = table.trimmed();
+  const QString f = column.trimmed();
+  // Table and column names come from the program, never from typed text.
+  for (const QChar ch : t + f)
+    if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_'))) return QStringLiteral("其它错误");
+  QSqlQuery q(db);
+  if (!db::run(q, QStringLiteral("SELECT 1 FROM ") + t + QStringLiteral(" WHERE ") + f + QStringLiteral("=?"),
+               {value.trimmed()}))
+    return QStringLiteral("打开") + t + QStringLiteral("表失败!");
+  if (q.next()) return QStringLiteral("该数据在 ") + t + QStringLiteral(" 表中已被使用,不能删除!");
+  return QStringLiteral("正常");
+}
+
+namespace {
+
+// Replaces every occurrence of `from` outside single-quoted values.
+QString replaceOutsideQuotes(const QString& text, const QString& from, const QString& to) {
+  QString out;
+  out.reserve(text.size());
+  bool inQuote = false;
+  int i = 0;
+  while (i < text.size()) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\'')) {
+      inQuote = !inQuote;  // a doubled quote toggles twice and stays inside
+      out += c;
+      ++i;
+      continue;
+    }
+    if (!inQuote && QStringView(text).mid(i).startsWith(from)) {
+      out += to;
+      i += from.size();
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+QString FilterTextToSQL(const QString& filterText) {
+  struct Step {
+    const char16_t* from;
+    const char16_t* to;
+  };
+  static const Step hub[] = {
+      {u"不等于", u"<>"},       {u"等于", u"="},           {u"小于等于", u"<="},        {u"小于", u"<"},
+      {u"大于等于", u">="},     {u"大于", u">"},           {u"不相似", u"not like"},    {u"相似", u"like"},
+      {u"不是", u"<>"},         {u"不为", u"<>"},          {u"不在...之间", u"NOT BETWEEN"},
+      {u"在...之间", u"BETWEEN"}, {u"并且", u"AND"},        {u"不包含", u"NOT IN"},      {u"包含", u"IN"},
+      {u"<> NULL", u" is Not Null"}, {u"= NULL", u" is Null"}, {u"不为 NULL", u" is Not Null"},
+      {u"为 NULL", u" is Null"}, {u"为", u"="},
+  };
+  static const Step desk[] = {
+      {u"不等于", u"<>"},   {u"等于", u"="},      {u"小于等于", u"<="},     {u"小于", u"<"},
+      {u"大于等于", u">="}, {u"大于", u">"},      {u"不相似", u"not like"}, {u"相似", u"like"},
+      {u"不是", u"<>"},     {u"不为", u"<>"},     {u"为", u"="},            {u"不在...之间", u"NOT BETWEEN"},
+      {u"在...之间", u"BETWEEN"}, {u"并且", u"AND"}, {u"不包含", u"NOT IN"}, {u"包含", u"IN"},
+  };
+  // An unbalanced quote cannot be translated safely.
+  if (filterText.count(QLatin1Char('\'')) % 2 != 0) return {};
+  QString s = filterText;
+  if (Edition::isDesk()) {
+    for (const Step& st : desk) s = replaceOutsideQuotes(s, QString::fromUtf16(st.from), QString::fromUtf16(st.to));
+  } else {
+    for (const Step& st : hub) s = replaceOutsideQuotes(s, QString::fromUtf16(st.from), QString::fromUtf16(st.to));
+  }
+  return s;
+}

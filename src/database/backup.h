@@ -1,0 +1,62 @@
+#pragma once
+// Backing up and restoring the program's database (the main connection of
+// DM), on either engine. No dialogs here: the main window asks for the file
+// and shows the messages.
+//
+// SQLite: the online backup API, from the open database into the file and,
+// for a restore, from a checked copy of the file into the database file. The
+// restore runs inside SQLite's own transaction on the database file, so a
+// failure leaves the previous content in place.
+//
+// PostgreSQL: pg_dump -Fc writes the file; pg_restore reads it. The password
+// reaches the tools only through their environment (PGPASSWORD). A restore
+// first checks that the file is an archive of this program's database. When
+// the login may create databases it restores into a new database and swaps
+// it in by renaming; otherwise it restores in place inside one transaction
+// (pg_restore --clean --if-exists --single-transaction), leaving out the
+// extension entries that only their owner may touch. Either way a failure
+// leaves the previous database as it was.
+#include <QDateTime>
+#include <QString>
+
+#include "database/connection.h"
+
+namespace Backup {
+
+// The proposed file name of a backup made at `now`: "QRX_VAVA_BK" + yyyyMMddhhmm.
+QString proposedFileName(const QDateTime& now);
+// The folder both dialogs start in when no backup folder is set.
+QString defaultFolder();
+
+// Full path of a PostgreSQL client program ("pg_dump", "pg_restore"): from
+// PATH, else the newest /usr/lib/postgresql/<version>/bin. Empty when absent.
+QString pgTool(const QString& name);
+
+// Writes a backup of DM's database into `file` (replacing an existing file
+// only once the new backup is complete). False with the reason in *error.
+bool backupTo(db::Connection& con, const QString& file, QString* error = nullptr);
+
+enum class Outcome {
+  Restored,                // the database now holds the backup's content
+  MissingFile,             // the file does not exist
+  NotABackup,              // the file is not a backup of this program's database
+  MaintenanceUnavailable,  // PostgreSQL: the maintenance database "postgres" cannot be opened
+  Failed,                  // the restore itself failed; the previous content stays
+};
+
+// Replaces the content of DM's database by the backup in `file`. DM's
+// connection is closed during the work and reopened afterwards in every
+// outcome (*reopened says whether that succeeded).
+Outcome restore(db::Connection& con, const QString& file, QString* error = nullptr, bool* reopened = nullptr);
+// restore() == Outcome::Restored.
+bool restoreFrom(db::Connection& con, const QString& file, QString* error = nullptr);
+
+// PostgreSQL: how a restore replaces the database. Auto (the default) swaps
+// when the login may create databases and restores in place otherwise.
+enum class PgMethod { Auto, InPlace, Swap };
+void setPgMethod(PgMethod method);
+PgMethod pgMethod();
+// The method the last PostgreSQL restore used (InPlace or Swap; Auto before any).
+PgMethod lastPgMethod();
+
+}  // namespace Backup

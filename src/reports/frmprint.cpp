@@ -1,0 +1,280 @@
+#include "reports/frmprint.h"
+
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStandardPaths>
+
+#include "widgets/dialogs.h"
+#include "widgets/modal.h"
+#include "reports/engine/reportrender.h"
+#include "reports/engine/reportview.h"
+#include "ui_frmprint.h"
+
+TFrmPrint* FrmPrint = nullptr;
+
+TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::FrmPrint>()) {
+  ui_->setupUi(this);
+  setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+  setWindowState(windowState() | Qt::WindowMaximized);
+  FrmPrint = this;
+
+  view_ = new rpt::ReportView;
+  view_->setObjectName(QStringLiteral("viewPage"));
+  view_->setZoom(zoom_ / 100);
+  ui_->RMPreview1->setWidget(view_);
+  ui_->RMPreview1->setBackgroundRole(QPalette::Dark);
+
+  // activated: also when the text already shown is chosen again (after 放大/缩小).
+  connect(ui_->ComboBox1, &QComboBox::activated, this, &TFrmPrint::ComboBox1Change);
+  connect(ui_->btnZoomIn, &QToolButton::clicked, this, &TFrmPrint::btnZoomInClick);
+  connect(ui_->btnZoomOut, &QToolButton::clicked, this, &TFrmPrint::btnZoomOutClick);
+  connect(ui_->btnFirst, &QToolButton::clicked, this, &TFrmPrint::btnFirstClick);
+  connect(ui_->btnPrev, &QToolButton::clicked, this, &TFrmPrint::btnPrevClick);
+  connect(ui_->btnNext, &QToolButton::clicked, this, &TFrmPrint::btnNextClick);
+  connect(ui_->btnLast, &QToolButton::clicked, this, &TFrmPrint::btnLastClick);
+  connect(ui_->btnSetup, &QToolButton::clicked, this, &TFrmPrint::btnSetupClick);
+  connect(ui_->btnPrint, &QToolButton::clicked, this, &TFrmPrint::btnPrintClick);
+  connect(ui_->btnExportPdf, &QToolButton::clicked, this, &TFrmPrint::btnExportPdfClick);
+  connect(ui_->btnExit, &QToolButton::clicked, this, &TFrmPrint::btnExitClick);
+  connect(view_, &rpt::ReportView::pageChanged, this, [this] { updateControls(); });
+
+  new QShortcut(QKeySequence(Qt::Key_PageDown), this, this, &TFrmPrint::nextPage);
+  new QShortcut(QKeySequence(Qt::Key_PageUp), this, this, &TFrmPrint::prevPage);
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), this, this, &TFrmPrint::firstPage);
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this, this, &TFrmPrint::lastPage);
+  new QShortcut(QKeySequence::Print, this, this, &TFrmPrint::printWithDialog);
+  updateControls();
+}
+
+TFrmPrint::~TFrmPrint() {
+  if (FrmPrint == this) FrmPrint = nullptr;
+}
+
+bool TFrmPrint::loadTemplate(const QString& fileName) {
+  view_->setDocument(nullptr);
+  if (!report_.load(fileName)) {
+    Dlg::info(report_.errorString(), this);
+    return false;
+  }
+  return true;
+}
+
+bool TFrmPrint::hasMemo(const QString& name) const { return report_.hasMemo(name); }
+
+void TFrmPrint::setMemoText(const QString& name, const QString& text) { report_.setMemoText(name, text); }
+
+void TFrmPrint::setData(rpt::DataSource data) { report_.setData(std::move(data)); }
+
+bool TFrmPrint::prepare() {
+  if (!report_.prepare()) {
+    Dlg::info(report_.errorString(), this);
+    return false;
+  }
+  view_->setDocument(report_.document());
+  updateControls();
+  return true;
+}
+
+bool TFrmPrint::exportPdf(const QString& path) {
+  if (!report_.exportPdf(path)) {
+    Dlg::info(report_.errorString(), this);
+    return false;
+  }
+  if (view_->document() != report_.document()) view_->setDocument(report_.document());
+  return true;
+}
+
+int TFrmPrint::pageCount() const { return report_.isPrepared() ? report_.pageCount() : view_->pageCount(); }
+
+int TFrmPrint::currentPage() const { return view_->currentPage(); }
+
+void TFrmPrint::setCurrentPage(int page) {
+  view_->setCurrentPage(page);
+  ui_->RMPreview1->verticalScrollBar()->setValue(0);
+}
+
+void TFrmPrint::setZoom(double percent) {
+  if (!(percent > 0)) return;
+  zoom_ = percent;
+  view_->setZoom(percent / 100);
+}
+
+void TFrmPrint::firstPage() { setCurrentPage(1); }
+void TFrmPrint::prevPage() { setCurrentPage(currentPage() - 1); }
+void TFrmPrint::nextPage() { setCurrentPage(currentPage() + 1); }
+void TFrmPrint::lastPage() { setCurrentPage(view_->pageCount()); }
+
+void TFrmPrint::ComboBox1Change() {
+  const QString text = ui_->ComboBox1->currentText();
+  if (!text.isEmpty()) setZoom(text.toDouble());
+}
+
+void TFrmPrint::btnZoomInClick() {
+  if (zoom_ < 400) setZoom(zoom_ * 2);
+}
+
+void TFrmPrint::btnZoomOutClick() {
+  if (zoom_ > 10) setZoom(zoom_ / 2);
+}
+
+void TFrmPrint::btnFirstClick() { firstPage(); }
+void TFrmPrint::btnPrevClick() { prevPage(); }
+void TFrmPrint::btnNextClick() { nextPage(); }
+void TFrmPrint::btnLastClick() { lastPage(); }
+void TFrmPrint::btnSetupClick() { pageSetupWithDialog(); }
+void TFrmPrint::btnPrintClick() { printWithDialog(); }
+void TFrmPrint::btnExportPdfClick() { exportPdfWithDialog(); }
+void TFrmPrint::btnExitClick() { close(); }
+
+void TFrmPrint::updateControls() {
+  const int count = view_->pageCount();
+  const int page = view_->currentPage();
+  ui_->lblPage->setText(QStringLiteral("第 %1 / %2 页").arg(page).arg(count));
+  ui_->btnFirst->setEnabled(page > 1);
+  ui_->btnPrev->setEnabled(page > 1);
+  ui_->btnNext->setEnabled(page < count);
+  ui_->btnLast->setEnabled(page < count);
+  ui_->btnSetup->setEnabled(count > 0);
+  ui_->btnPrint->setEnabled(count > 0);
+  ui_->btnExportPdf->setEnabled(count > 0);
+}
+
+namespace {
+
+// The report's paper as the page-setup dialog shows it: its size and
+// orientation, and its margins measured from the paper's edges.
+QPageLayout pageSetupLayout(const rpt::PageSetup& page) {
+  QPageLayout layout = rpt::pageLayout(page);
+  layout.setMode(QPageLayout::FullPageMode);
+  layout.setMargins(page.margins);
+  return layout;
+}
+
+// The paper names templates use, for the sizes the page-setup dialog offers.
+QString paperName(const QPageSize& size) {
+  switch (size.id()) {
+    case QPageSize::A3: return QStringLiteral("A3");
+    case QPageSize::A4: return QStringLiteral("A4");
+    case QPageSize::A5: return QStringLiteral("A5");
+    case QPageSize::B5: return QStringLiteral("B5");
+    case QPageSize::Letter: return QStringLiteral("Letter");
+    case QPageSize::Legal: return QStringLiteral("Legal");
+    default: break;
+  }
+  const QSizeF mm = size.size(QPageSize::Millimeter);
+  return QStringLiteral("%1x%2").arg(mm.width()).arg(mm.height());
+}
+
+// The report's page with what was chosen in the page-setup dialog.
+rpt::PageSetup chosenPage(const rpt::PageSetup& old, const QPageLayout& before, const QPageLayout& chosen) {
+  rpt::PageSetup page = old;
+  const bool landscape = chosen.orientation() == QPageLayout::Landscape;
+  if (chosen.pageSize().isEquivalentTo(before.pageSize())) {
+    // Same paper: keep its size as the template gives it (a custom size may
+    // only be close to the one the dialog shows) and turn it as chosen.
+    const bool wide = old.paperSize.width() > old.paperSize.height();
+    page.landscape = wide != landscape;
+  } else {
+    page.paper = paperName(chosen.pageSize());
+    page.paperSize = chosen.pageSize().size(QPageSize::Millimeter);
+    page.landscape = landscape;
+  }
+  page.margins = chosen.margins(QPageLayout::Millimeter);
+  return page;
+}
+
+}  // namespace
+
+void TFrmPrint::pageSetupWithDialog() {
+  if (!report_.isLoaded()) return;
+  if (!report_.isPrepared() && !prepare()) return;
+  const rpt::PageSetup old = report_.reportTemplate()->page;
+  const QPageLayout before = pageSetupLayout(old);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(true);
+  printer.setPageLayout(before);
+  printer.setDocName(QFileInfo(report_.reportTemplate()->fileName()).completeBaseName());
+  QPageSetupDialog dlg(&printer, this);
+  dlg.setWindowTitle(QStringLiteral("页面设置"));
+  if (Modal::exec(&dlg) != QDialog::Accepted) return;
+
+  const rpt::PageSetup page = chosenPage(old, before, printer.pageLayout());
+  if (page.samePage(old)) return;
+  const QRectF content = page.contentRect();
+  if (content.width() <= 0 || content.height() <= 0) {
+    Dlg::info(QStringLiteral("页边距超出了纸张大小"), this);
+    return;
+  }
+  const int page0 = currentPage();
+  report_.setPageSetup(page);
+  if (!report_.prepare()) {
+    report_.setPageSetup(old);  // the pages laid out before stay as they were
+    Dlg::info(report_.errorString(), this);
+    return;
+  }
+  view_->setDocument(report_.document());
+  setCurrentPage(page0);
+  updateControls();
+}
+
+void TFrmPrint::printWithDialog() {
+  if (!report_.isPrepared() && !prepare()) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(rpt::pageLayout(report_.reportTemplate()->page));
+  printer.setDocName(QFileInfo(report_.reportTemplate()->fileName()).completeBaseName());
+  QPrintDialog dlg(&printer, this);
+  dlg.setWindowTitle(QStringLiteral("打印"));
+  dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+  dlg.setMinMax(1, report_.pageCount());
+  if (Modal::exec(&dlg) != QDialog::Accepted) return;
+  int from = 1, to = report_.pageCount();
+  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    from = printer.fromPage();
+    to = printer.toPage() > 0 ? printer.toPage() : to;
+  } else if (printer.printRange() == QPrinter::CurrentPage) {
+    from = to = currentPage();
+  }
+  if (!report_.print(&printer, from, to)) Dlg::info(report_.errorString(), this);
+}
+
+void TFrmPrint::exportPdfWithDialog() {
+  if (!report_.isLoaded()) return;
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (dir.isEmpty()) dir = QDir::homePath();
+  const QString base = QFileInfo(report_.reportTemplate()->fileName()).completeBaseName();
+  QFileDialog dlg(this, QStringLiteral("导出PDF"), QDir(dir).filePath(base + QStringLiteral(".pdf")),
+                  QStringLiteral("PDF 文件 (*.pdf)"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setDefaultSuffix(QStringLiteral("pdf"));
+  if (Modal::exec(&dlg) != QDialog::Accepted) return;
+  const QStringList files = dlg.selectedFiles();
+  if (files.isEmpty()) return;
+  QString path = files.first();
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+  if (exportPdf(path)) Dlg::info(QStringLiteral("已导出PDF文件：%1").arg(QDir::toNativeSeparators(path)), this);
+}
+
+bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<QString, QString>& memos,
+                 const QString& companyName, QWidget* parent) {
+  TFrmPrint frm(parent);
+  if (!frm.loadTemplate(templateName)) return false;
+  const QString company = QStringLiteral("memCompanyName");
+  if (frm.hasMemo(company)) frm.setMemoText(company, companyName.trimmed());
+  for (auto it = memos.constBegin(); it != memos.constEnd(); ++it)
+    if (frm.hasMemo(it.key())) frm.setMemoText(it.key(), it.value());
+  frm.setData(std::move(data));
+  if (!frm.prepare()) return false;
+  Modal::exec(&frm);
+  return true;
+}

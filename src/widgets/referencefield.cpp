@@ -1,0 +1,173 @@
+#include "widgets/referencefield.h"
+
+#include "core/session.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <exception>
+
+#include "widgets/dialogs.h"
+#include "widgets/frmgrefer.h"
+
+TReferenceEdit::TReferenceEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolButton(this)) {
+  button_->setFocusPolicy(Qt::NoFocus);
+  button_->setCursor(Qt::ArrowCursor);
+  button_->setText(QStringLiteral("…"));
+  button_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  connect(button_, &QToolButton::clicked, this, &TReferenceEdit::buttonClicked);
+  connect(this, &QObject::objectNameChanged, this,
+          [this](const QString& name) { button_->setObjectName(name + QStringLiteral("Btn")); });
+  connect(this, &QLineEdit::textEdited, this, [this](const QString&) {
+    userTyped_ = true;
+    if (!keepKeyWhenTyped_) key_.clear();
+  });
+  updateButton();
+}
+
+TReferenceEdit::~TReferenceEdit() = default;
+
+void TReferenceEdit::setHelpKeyword(const QString& key) {
+  key_ = key;
+  userTyped_ = false;
+}
+
+void TReferenceEdit::setReference(const QString& key, const QString& name) {
+  setText(name);
+  setHelpKeyword(key);
+}
+
+void TReferenceEdit::clearReference() { setReference(QString(), QString()); }
+
+void TReferenceEdit::setPicker(const GRefer::Settings& settings) { picker_ = settings; }
+
+void TReferenceEdit::clearPicker() { picker_.reset(); }
+
+bool TReferenceEdit::pick() {
+  try {
+    if (picker_) picker_->apply();
+    QString key;
+    QString name;
+    if (!session_ || !TfrmGRefer::Pick(*session_, window(), &key, &name)) return false;
+    // An empty list gives an empty key and name: the field is cleared.
+    setReference(key, name);
+    return true;
+  } catch (const std::exception&) {
+    Dlg::info(QStringLiteral("其它错误!"), window());
+    return false;
+  }
+}
+
+void TReferenceEdit::setLookup(const ReferenceLookup& lookup, const QString& notFoundMessage) {
+  lookup_ = lookup;
+  notFoundMessage_ = notFoundMessage;
+}
+
+void TReferenceEdit::clearLookup() {
+  lookup_ = ReferenceLookup();
+  notFoundMessage_.clear();
+}
+
+void TReferenceEdit::setEditing(bool editing) { editing_ = editing; }
+
+bool TReferenceEdit::lookupNow() {
+  if (inLookup_ || !editing_ || !lookup_.isValid()) return true;
+  const QString t = text().trimmed();
+  if (t.isEmpty()) return true;
+  // Text unchanged since its key was set: a picked "京A1" stays 京A1.
+  if (!key_.isEmpty() && !userTyped_) return true;
+
+  inLookup_ = true;
+  last_ = lookup_.lookup(session_ ? session_->db() : QSqlDatabase(), t);
+  bool ok = true;
+  switch (last_.outcome) {
+    case ReferenceLookup::Outcome::Found:
+      setReference(last_.key, last_.name);
+      emit lookedUp();
+      break;
+    case ReferenceLookup::Outcome::NotFound:
+      Dlg::info(notFoundMessage_, window());
+      clearReference();
+      setFocus(Qt::OtherFocusReason);
+      ok = false;
+      emit lookupFailed();
+      break;
+    case ReferenceLookup::Outcome::Failed:
+      // The field stays as it was.
+      Dlg::info(lookup_.openFailureMessage().isEmpty() ? GRefer::openErrorText(lookup_.table())
+                                                      : lookup_.openFailureMessage(),
+                window());
+      ok = false;
+      emit lookupFailed();
+      break;
+  }
+  inLookup_ = false;
+  return ok;
+}
+
+void TReferenceEdit::refuse(const QString& message) {
+  refused_ = true;
+  Dlg::info(message, window());
+  clearReference();
+  setFocus(Qt::OtherFocusReason);
+}
+
+void TReferenceEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  // Only a move to another widget of this window counts as leaving the field:
+  // not the window losing the activation (to another program or to a message
+  // box), nor a popup or menu opening over it.
+  switch (event->reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+      return;
+    default:
+      break;
+  }
+  const QWidget* active = QApplication::activeWindow();
+  if (active && active != window()) return;
+  if (!editing_) return;
+  // After the focus change has completed, outside the focus event.
+  QMetaObject::invokeMethod(this, &TReferenceEdit::leaveField, Qt::QueuedConnection);
+}
+
+void TReferenceEdit::leaveField() {
+  if (!editing_) return;
+  refused_ = false;
+  const bool ok = lookupNow();
+  if (ok && !refused_) emit left();
+}
+
+void TReferenceEdit::buttonClicked() {
+  if (picker_) {
+    if (pick()) emit picked();
+    return;
+  }
+  emit pickRequested();
+}
+
+void TReferenceEdit::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  if (event->type() == QEvent::ReadOnlyChange) updateButton();
+}
+
+void TReferenceEdit::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  placeButton();
+}
+
+void TReferenceEdit::placeButton() {
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  const int h = qMax(0, height() - 2 * frame);
+  const int w = qMax(h, button_->sizeHint().width() / 2 + 4);
+  button_->setGeometry(width() - frame - w, frame, w, h);
+  setTextMargins(0, 0, button_->isHidden() ? 0 : w, 0);
+}
+
+void TReferenceEdit::updateButton() {
+  // A read-only field shows no pick button.
+  button_->setHidden(isReadOnly());
+  placeButton();
+}

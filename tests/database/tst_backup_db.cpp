@@ -1,0 +1,488 @@
+// Backup and restore of the program's database on either engine: the
+// service (round trip, failures that must leave the database working) and
+// the main window's 数据备份 / 数据恢复 commands around it.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+#include "core/session.h"
+#include "database/sql.h"
+#include "platform/clock.h"
+#include "widgets/dialogs.h"
+#include "widgets/modal.h"
+#include "database/backup.h"
+#include "core/dm.h"
+#include "shell/frmmain.h"
+#include "fixtures.h"
+#include "testdb.h"
+#include "testfiles.h"
+
+namespace {
+
+QStringList departments() {
+  QStringList out;
+  QSqlQuery q(Db());
+  if (!db::run(q, QStringLiteral("SELECT cCode, cName FROM tBase WHERE cCCode='01' ORDER BY cCode"))) return {"<error>"};
+  while (q.next()) out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+  return out;
+}
+
+bool addDepartment(const QString& code, const QString& name) {
+  return Fixture::addBase(QStringLiteral("01"), code, name, std::nullopt);
+}
+
+using TestFiles::readAll;
+using TestFiles::writeAll;
+
+}  // namespace
+
+class TestBackup : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void proposedName();
+  void roundTripRestoresEarlierContent_data();
+  void roundTripRestoresEarlierContent();
+  void backupReplacesExistingFile();
+  void backupToUnwritablePlaceFails_data();
+  void backupToUnwritablePlaceFails();
+  void restoreFromBadFileKeepsDatabase_data();
+  void restoreFromBadFileKeepsDatabase();
+  void restoreRefusesOtherSchemaVersion();
+  void pgRestoreFailingMidwayRollsBack();
+
+  void backupCommandDialogAndMessages_data();
+  void backupCommandDialogAndMessages();
+  void backupCommandOverwriteQuestion_data();
+  void backupCommandOverwriteQuestion();
+  void restoreCommandOutcomes_data();
+  void restoreCommandOutcomes();
+  void restoreCommandMaintenanceUnavailable();
+
+ private:
+  bool usePgSwapRole();
+  void dropSwapRole();
+
+  TestDb db_;
+  std::unique_ptr<QTemporaryDir> files_;
+  QString swapRole_;
+};
+
+void TestBackup::initTestCase() {
+  if (TestDb::usePg() && (Backup::pgTool(QStringLiteral("pg_dump")).isEmpty() ||
+                          Backup::pgTool(QStringLiteral("pg_restore")).isEmpty()))
+    QSKIP("pg_dump / pg_restore are not installed");
+}
+
+void TestBackup::init() {
+  QVERIFY(db_.setUp());
+  files_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(files_->isValid());
+  Backup::setPgMethod(Backup::PgMethod::Auto);
+  TestSession().CurUserCode = QStringLiteral("Admin");
+  TestSession().CurUserName = QStringLiteral("系统管理员");
+  TestSession().CurDBName = db_.dbName();
+}
+
+void TestBackup::cleanup() {
+  TfrmMain::setFileChooser({});
+  TfrmMain::setProgramEnder({});
+  Modal::setHook({});
+  Clock::set({});
+  Backup::setPgMethod(Backup::PgMethod::Auto);
+  db_.tearDown();
+  dropSwapRole();
+  files_.reset();
+}
+
+// A login that may create databases (member of sa, so it may read and rename
+// sa's database), for the swap restore. The shared role sa is left as it is.
+bool TestBackup::usePgSwapRole() {
+  swapRole_ = QStringLiteral("carrow_bkswap_%1").arg(QCoreApplication::applicationPid());
+  const QString pw = QStringLiteral("swap-pw");
+  PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP ROLE IF EXISTS ") + swapRole_);
+  QString err;
+  if (!PgAdmin::exec(QStringLiteral("postgres"),
+                     QStringLiteral("CREATE ROLE ") + swapRole_ + QStringLiteral(" LOGIN CREATEDB PASSWORD ") +
+                         db::quote(pw),
+                     &err) ||
+      !PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("GRANT sa TO ") + swapRole_, &err)) {
+    qWarning("%s", qPrintable(err));
+    return false;
+  }
+  db::Params p = TestSession().adoCon->params();
+  p.user = swapRole_;
+  p.password = pw;
+  return TestSession().adoCon->open(p, &err);
+}
+
+void TestBackup::dropSwapRole() {
+  if (swapRole_.isEmpty()) return;
+  PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP ROLE IF EXISTS ") + swapRole_);
+  swapRole_.clear();
+}
+
+void TestBackup::proposedName() {
+  QCOMPARE(Backup::proposedFileName(QDateTime(QDate(2024, 5, 15), QTime(9, 7, 59))),
+           QStringLiteral("QRX_VAVA_BK202405150907"));
+  QCOMPARE(Backup::proposedFileName(QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
+           QStringLiteral("QRX_VAVA_BK202412312359"));
+  QCOMPARE(Backup::defaultFolder(), QDir::homePath());
+}
+
+void TestBackup::roundTripRestoresEarlierContent_data() {
+  QTest::addColumn<int>("method");
+  QTest::addColumn<QString>("expectedMethod");
+  QTest::newRow("default") << int(Backup::PgMethod::Auto) << QStringLiteral("in place");
+  if (TestDb::usePg()) QTest::newRow("swap into a new database") << int(Backup::PgMethod::Auto) << QStringLiteral("swap");
+}
+
+void TestBackup::roundTripRestoresEarlierContent() {
+  QFETCH(int, method);
+  QFETCH(QString, expectedMethod);
+  if (expectedMethod == QLatin1String("swap")) QVERIFY(usePgSwapRole());
+  Backup::setPgMethod(static_cast<Backup::PgMethod>(method));
+
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队 O'Neil")));
+  const QStringList before = departments();
+  QCOMPARE(before.size(), 2);
+  const QString file = files_->filePath(QStringLiteral("QRX_VAVA_BK202405150907"));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, file, &error), qPrintable(error));
+  QVERIFY(QFileInfo(file).size() > 0);
+  // No leftovers beside the backup.
+  QCOMPARE(QDir(files_->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+  QVERIFY(addDepartment(QStringLiteral("0003"), QStringLiteral("后加的部门")));
+  QVERIFY(db::exec(Db(), QStringLiteral("DELETE FROM tBase WHERE cCCode='01' AND cCode='0001'")));
+  QVERIFY(departments() != before);
+
+  bool reopened = false;
+  QCOMPARE(Backup::restore(*TestSession().adoCon, file, &error, &reopened), Backup::Outcome::Restored);
+  QVERIFY2(error.isEmpty() || reopened, qPrintable(error));
+  QVERIFY(reopened);
+  QVERIFY(TestSession().adoCon->isOpen());
+  QCOMPARE(departments(), before);
+  // The restored database is fully usable: written to and read back.
+  QVERIFY(addDepartment(QStringLiteral("0004"), QStringLiteral("恢复后新增")));
+  QCOMPARE(departments().size(), 3);
+  if (TestDb::usePg())
+    QCOMPARE(Backup::lastPgMethod(),
+             expectedMethod == QLatin1String("swap") ? Backup::PgMethod::Swap : Backup::PgMethod::InPlace);
+  // The admin login still works against the restored data, the text columns
+  // still compare without regard to case, and the views are back.
+  QVERIFY(CheckUserRight(Db(), QStringLiteral("Admin"), QStringLiteral("0701")));
+  QVERIFY(db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tUser WHERE cUCode='admin'")));
+  bool ok = false;
+  db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM vFB"), {}, &ok);
+  QVERIFY(ok);
+}
+
+void TestBackup::backupReplacesExistingFile() {
+  const QString file = files_->filePath(QStringLiteral("old-backup"));
+  QVERIFY(writeAll(file, "an older file that the user agreed to overwrite"));
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, file, &error), qPrintable(error));
+  QVERIFY(!readAll(file).startsWith("an older file"));
+  QVERIFY(db::exec(Db(), QStringLiteral("DELETE FROM tBase WHERE cCCode='01'")));
+  QVERIFY2(Backup::restoreFrom(*TestSession().adoCon, file, &error), qPrintable(error));
+  QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+}
+
+void TestBackup::backupToUnwritablePlaceFails_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("missing folder") << QStringLiteral("missing");
+  QTest::newRow("folder is a file") << QStringLiteral("file");
+  QTest::newRow("read-only folder") << QStringLiteral("readonly");
+  QTest::newRow("target is a folder") << QStringLiteral("dir");
+}
+
+void TestBackup::backupToUnwritablePlaceFails() {
+  QFETCH(QString, kind);
+  QString target;
+  if (kind == QLatin1String("missing")) {
+    target = files_->filePath(QStringLiteral("no/such/folder/bk"));
+  } else if (kind == QLatin1String("file")) {
+    QVERIFY(writeAll(files_->filePath(QStringLiteral("plain")), "x"));
+    target = files_->filePath(QStringLiteral("plain/bk"));
+  } else if (kind == QLatin1String("readonly")) {
+    if (geteuid() == 0) QSKIP("permissions do not bind root");
+    const QString ro = files_->filePath(QStringLiteral("ro"));
+    QVERIFY(QDir().mkpath(ro));
+    QVERIFY(QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    target = ro + QStringLiteral("/bk");
+  } else {
+    target = files_->filePath(QStringLiteral("adir"));
+    QVERIFY(QDir().mkpath(target));
+  }
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  QString error;
+  QVERIFY(!Backup::backupTo(*TestSession().adoCon, target, &error));
+  QVERIFY2(!error.isEmpty(), "a failed backup says why");
+  QVERIFY(!QFileInfo(target).isFile());
+  // The database keeps working.
+  QVERIFY(TestSession().adoCon->isOpen());
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
+  QCOMPARE(departments().size(), 2);
+  if (kind == QLatin1String("readonly"))
+    QFile::setPermissions(files_->filePath(QStringLiteral("ro")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestBackup::restoreFromBadFileKeepsDatabase_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<int>("expected");
+  QTest::newRow("garbage") << QStringLiteral("garbage") << int(Backup::Outcome::NotABackup);
+  QTest::newRow("empty file") << QStringLiteral("empty") << int(Backup::Outcome::NotABackup);
+  QTest::newRow("truncated backup") << QStringLiteral("truncated") << int(Backup::Outcome::NotABackup);
+  QTest::newRow("damaged backup") << QStringLiteral("damaged") << int(Backup::Outcome::NotABackup);
+  QTest::newRow("other database") << QStringLiteral("foreign") << int(Backup::Outcome::NotABackup);
+  QTest::newRow("missing file") << QStringLiteral("missing") << int(Backup::Outcome::MissingFile);
+}
+
+void TestBackup::restoreFromBadFileKeepsDatabase() {
+  QFETCH(QString, kind);
+  QFETCH(int, expected);
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  QString error;
+  const QString good = files_->filePath(QStringLiteral("good"));
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, good, &error), qPrintable(error));
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
+  const QStringList current = departments();
+
+  const QString bad = files_->filePath(QStringLiteral("bad"));
+  const QByteArray goodBytes = readAll(good);
+  if (kind == QLatin1String("garbage")) {
+    QByteArray junk;
+    for (int i = 0; i < 20000; ++i) junk += char((i * 7919) % 251);
+    QVERIFY(writeAll(bad, junk));
+  } else if (kind == QLatin1String("empty")) {
+    QVERIFY(writeAll(bad, QByteArray()));
+  } else if (kind == QLatin1String("truncated")) {
+    QVERIFY(writeAll(bad, goodBytes.left(goodBytes.size() / 2)));
+  } else if (kind == QLatin1String("damaged")) {
+    QByteArray b = goodBytes;
+    // Keep the header, scramble the rest.
+    for (int i = 200; i < b.size(); i += 3) b[i] = char(b[i] ^ 0x5A);
+    QVERIFY(writeAll(bad, b));
+  } else if (kind == QLatin1String("foreign")) {
+    if (TestDb::usePg()) {
+      QVERIFY(writeAll(bad, "-- a plain SQL script\nCREATE TABLE t (a int);\n"));
+    } else {
+      const QString conn = QStringLiteral("foreign_db");
+      {
+        QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        f.setDatabaseName(bad);
+        QVERIFY(f.open());
+        QSqlQuery q(f);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE tBase (cCCode TEXT, cCode TEXT, cName TEXT)")));
+        f.close();
+      }
+      QSqlDatabase::removeDatabase(conn);
+    }
+  }
+  const QString file = kind == QLatin1String("missing") ? files_->filePath(QStringLiteral("nothing-here")) : bad;
+  bool reopened = false;
+  error.clear();
+  QCOMPARE(int(Backup::restore(*TestSession().adoCon, file, &error, &reopened)), expected);
+  QVERIFY(!error.isEmpty());
+  QVERIFY(reopened);
+  QVERIFY(TestSession().adoCon->isOpen());
+  QCOMPARE(departments(), current);
+  QVERIFY(addDepartment(QStringLiteral("0003"), QStringLiteral("仍可写入")));
+  // The good backup still restores after the refusal.
+  QVERIFY2(Backup::restoreFrom(*TestSession().adoCon, good, &error), qPrintable(error));
+  QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+}
+
+void TestBackup::restoreRefusesOtherSchemaVersion() {
+  QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=iVersion+1")));
+  const QString file = files_->filePath(QStringLiteral("newer"));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, file, &error), qPrintable(error));
+  QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=iVersion-1")));
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  QCOMPARE(Backup::restore(*TestSession().adoCon, file, &error), Backup::Outcome::NotABackup);
+  QVERIFY(error.contains(QLatin1String("version")));
+  QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+}
+
+void TestBackup::pgRestoreFailingMidwayRollsBack() {
+  if (!TestDb::usePg()) QSKIP("PostgreSQL only: SQLite restores pages in one transaction of its own");
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  const QString file = files_->filePath(QStringLiteral("bk"));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, file, &error), qPrintable(error));
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
+  // An object of another owner depends on a table: dropping it fails half-way.
+  QVERIFY2(PgAdmin::exec(db_.dbName(), QStringLiteral("CREATE VIEW keep_me AS SELECT cName FROM tBase"), &error),
+           qPrintable(error));
+  QCOMPARE(Backup::restore(*TestSession().adoCon, file, &error), Backup::Outcome::Failed);
+  QVERIFY(!error.isEmpty());
+  QVERIFY(TestSession().adoCon->isOpen());
+  QCOMPARE(departments(), (QStringList{QStringLiteral("0001=办公室"), QStringLiteral("0002=车队")}));
+  QVERIFY(db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tUser WHERE cUCode='Admin'")));
+}
+
+// ---- the main window's commands ----------------------------------------------
+
+void TestBackup::backupCommandDialogAndMessages_data() {
+  QTest::addColumn<QString>("backupPath");
+  QTest::addColumn<QString>("expectedStart");
+  QTest::newRow("no folder set: home") << QStringLiteral("   ") << QDir::homePath();
+  QTest::newRow("folder set") << QStringLiteral("<files> ") << QStringLiteral("<files>");
+}
+
+void TestBackup::backupCommandDialogAndMessages() {
+  QFETCH(QString, backupPath);
+  QFETCH(QString, expectedStart);
+  backupPath.replace(QLatin1String("<files>"), files_->path());
+  expectedStart.replace(QLatin1String("<files>"), files_->path());
+  TestSession().BackupPath = backupPath;
+  Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 7, 30)));
+  TfrmMain w(TestSession());
+  QList<TfrmMain::FileRequest> requests;
+  const QString chosen = files_->filePath(QStringLiteral("QRX_VAVA_BK202405150907"));
+  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest& r) {
+    requests << r;
+    return QStringLiteral(" ") + chosen + QStringLiteral(" ");
+  });
+  QVERIFY(w.RunCommand(QStringLiteral("数据备份")));
+  QCOMPARE(requests.size(), 1);
+  QVERIFY(requests[0].save);
+  QCOMPARE(requests[0].startDir, expectedStart);
+  QCOMPARE(requests[0].proposedName, QStringLiteral("QRX_VAVA_BK202405150907"));
+  QCOMPARE(TestSession().BackupPath.trimmed(), expectedStart);
+  QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据备份成功!")});
+  QVERIFY(QFileInfo(chosen).size() > 0);
+
+  // The restore dialog starts in the same folder.
+  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest& r) {
+    requests << r;
+    return QString();
+  });
+  Dlg::clearShown();
+  QVERIFY(w.RunCommand(QStringLiteral("数据恢复")));
+  QCOMPARE(requests.size(), 2);
+  QVERIFY(!requests[1].save);
+  QCOMPARE(requests[1].startDir, expectedStart);
+  QVERIFY2(Dlg::shownTexts().isEmpty(), "a cancelled dialog does nothing");
+
+  // A backup that cannot be written says so, and the database keeps working.
+  TfrmMain::setFileChooser(
+      [&](QWidget*, const TfrmMain::FileRequest&) { return files_->filePath(QStringLiteral("none/such/bk")); });
+  QVERIFY(w.RunCommand(QStringLiteral("数据备份")));
+  QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据备份失败!")});
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+}
+
+void TestBackup::backupCommandOverwriteQuestion_data() {
+  QTest::addColumn<bool>("yes");
+  QTest::newRow("No keeps the file") << false;
+  QTest::newRow("Yes overwrites") << true;
+}
+
+void TestBackup::backupCommandOverwriteQuestion() {
+  QFETCH(bool, yes);
+  const QString file = files_->filePath(QStringLiteral("exists"));
+  QVERIFY(writeAll(file, "keep me"));
+  TestSession().BackupPath = files_->path();
+  TfrmMain w(TestSession());
+  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest&) { return file; });
+  Dlg::queueAnswer(yes ? Dlg::Answer::Yes : Dlg::Answer::No);
+  QVERIFY(w.RunCommand(QStringLiteral("数据备份")));
+  const auto shown = Dlg::shown();
+  QVERIFY(!shown.isEmpty());
+  QCOMPARE(shown[0].text, QStringLiteral("文件已存在,请确认是否覆盖"));
+  QCOMPARE(shown[0].caption, QStringLiteral("确认"));
+  QCOMPARE(shown[0].kind, QStringLiteral("question"));
+  if (yes) {
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].text, QStringLiteral("数据备份成功!"));
+    QVERIFY(readAll(file) != "keep me");
+  } else {
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(readAll(file), QByteArray("keep me"));
+  }
+}
+
+void TestBackup::restoreCommandOutcomes_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<bool>("ends");
+  QTest::newRow("missing file") << QStringLiteral("missing") << QStringLiteral("对不起,文件不存在,不能恢复!") << false;
+  QTest::newRow("damaged file") << QStringLiteral("damaged") << QStringLiteral("数据恢复失败,请重新运行程序!")
+                                << false;
+  QTest::newRow("good backup") << QStringLiteral("good") << QStringLiteral("数据恢复成功,请重新运行程序!") << true;
+}
+
+void TestBackup::restoreCommandOutcomes() {
+  QFETCH(QString, file);
+  QFETCH(QString, message);
+  QFETCH(bool, ends);
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  const QString good = files_->filePath(QStringLiteral("good"));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, good, &error), qPrintable(error));
+  QVERIFY(writeAll(files_->filePath(QStringLiteral("damaged")), "not a backup at all"));
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
+
+  int ended = 0;
+  TfrmMain::setProgramEnder([&] { ++ended; });
+  TfrmMain w(TestSession());
+  QSignalSpy ending(&w, &TfrmMain::programEnding);
+  w.show();
+  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest&) { return files_->filePath(file); });
+  Dlg::clearShown();
+  w.RunCommand(QStringLiteral("数据恢复"));
+  // No exit question: a successful restore ends the program by itself.
+  QCOMPARE(Dlg::shownTexts(), QStringList{message});
+  QCOMPARE(ended, ends ? 1 : 0);
+  QCOMPARE(ending.count(), ends ? 1 : 0);
+  QCOMPARE(w.isVisible(), !ends);
+  QVERIFY(TestSession().adoCon->isOpen());
+  if (ends)
+    QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+  else
+    QCOMPARE(departments().size(), 2);
+}
+
+void TestBackup::restoreCommandMaintenanceUnavailable() {
+  if (!TestDb::usePg()) QSKIP("PostgreSQL only: SQLite needs no maintenance connection");
+  QVERIFY(usePgSwapRole());
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  const QString file = files_->filePath(QStringLiteral("bk"));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, file, &error), qPrintable(error));
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
+  // The open connection stays logged in; any new login of the role fails.
+  QVERIFY(PgAdmin::exec(QStringLiteral("postgres"),
+                        QStringLiteral("ALTER ROLE ") + swapRole_ + QStringLiteral(" PASSWORD 'changed-meanwhile'")));
+  TfrmMain w(TestSession());
+  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest&) { return file; });
+  int ended = 0;
+  TfrmMain::setProgramEnder([&] { ++ended; });
+  QVERIFY(w.RunCommand(QStringLiteral("数据恢复")));
+  QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("打开Master表失败!")});
+  QCOMPARE(ended, 0);
+  // Once the login works again the database is as it was.
+  QVERIFY(PgAdmin::exec(QStringLiteral("postgres"),
+                        QStringLiteral("ALTER ROLE ") + swapRole_ + QStringLiteral(" PASSWORD 'swap-pw'")));
+  QVERIFY(TestSession().adoCon->isOpen() || TestSession().adoCon->reopen(&error));
+  QCOMPARE(departments(), (QStringList{QStringLiteral("0001=办公室"), QStringLiteral("0002=车队")}));
+}
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup_db.moc"
