@@ -10,13 +10,11 @@ struct Extra {
   Separator separator = Separator::None;
   bool sideBarInDesk = true;
   const char* codeWhenChosen = "";
-  QList<PrepareStep> prepare = {};
 };
 
 Command cmd(const char* id, const char16_t* caption, const char* code, const char* formClass, Open open,
             const Extra& x = Extra()) {
-  return Command{id,     caption,       code,        x.codeWhenChosen, formClass,
-                 open,   x.windowOwned, x.separator, x.sideBarInDesk,  x.prepare};
+  return Command{id, caption, code, x.codeWhenChosen, formClass, open, x.windowOwned, x.separator, x.sideBarInDesk};
 }
 
 const Extra kWindow{.windowOwned = true};
@@ -48,7 +46,7 @@ QList<Group> build() {
                 cmd("Insurance", u"保险管理", "0208", "TfrmBXGL", Open::VehicleCleared),
                 cmd("Income", u"收入管理", "", "TFrmInMoney", Open::Form, kWindow),
                 cmd("CardTopUp", u"油卡充值", "", "TFrmCardCZ", Open::Prepared,
-                    {.windowOwned = true, .prepare = {{"Enable_false", 0}, {"loadCard", 0}, {"ShowData", 2}}}),
+                    kWindow),
             },
             {"Dispatch", "Refuelling", "Fees", "Repairs", "Maintenance", "Violations", "Inspections", "Insurance",
              "Income", "CardTopUp"}});
@@ -80,10 +78,7 @@ QList<Group> build() {
                 cmd("ReportCostDetail", u"车辆费用明细表", "0411", "TfrmFYMXQuery", Open::Form, kSep),
                 cmd("ReportCostSummary", u"车辆费用统计表", "0412", "TfrmFYTJQuery", Open::Form),
                 cmd("ReportDepartments", u"车辆部门统计表", "", "TFrmDeptQuery", Open::Prepared,
-                    {.windowOwned = true,
-                     .separator = Separator::HubOnly,
-                     .sideBarInDesk = false,
-                     .prepare = {{"datalink", 0}}}),
+                    {.windowOwned = true, .separator = Separator::HubOnly, .sideBarInDesk = false}),
                 cmd("ReportMonthly", u"车辆管理月报表", "", "TFrmYbb", Open::Form, kWindow),
             },
             {"ReportVehicles", "ReportDrivers", "ReportTrips", "ReportRefuelling", "ReportFees", "ReportRepairs",
@@ -100,7 +95,7 @@ QList<Group> build() {
                 cmd("Company", u"公司信息", "0504", "TfrmCompany", Open::Form),
                 cmd("Dictionary", u"系统字典", "0505", "TfrmBase", Open::CategoryCleared, kSep),
                 cmd("FuelCards", u"加油卡档案", "", "TFrmJYK", Open::Prepared,
-                    {.windowOwned = true, .prepare = {{"Enable_false", 0}, {"loadCard", 0}, {"ShowData", 1}}}),
+                    kWindow),
                 cmd("Drivers", u"驾驶员档案", "0506", "TfrmDriver", Open::Form),
             },
             {"Departments", "Staff", "Partners", "Company", "Dictionary", "FuelCards", "Drivers"}});

@@ -15,7 +15,7 @@ enum class Open {
   Form,             // create the form, show it modally, free it
   VehicleCleared,   // as Form; "SelectedCarID" := "" before showing
   CategoryCleared,  // as Form; "BaseKind" := "" before showing
-  Prepared,         // as Form; the form's preparing methods run before showing
+  Prepared,         // as Form; the command's typed preparation (shell/commandforms) runs before showing
   SingleBorder,     // as Form; shown with a single-line border (the reminder)
   Docked,           // the status board, docked into the client panel, no modal loop
   Calculator,       // the desktop's calculator
@@ -28,28 +28,24 @@ enum class Open {
 // Where a menu separator stands before a command.
 enum class Separator { None, Both, HubOnly };
 
-// One preparing call before a "prepared" form is shown: the method, called
-// with `emptyTexts` empty QString arguments.
-struct PrepareStep {
-  const char* method;
-  int emptyTexts;
-};
-
 struct Command {
   const char* id;             // stable name part: "Refuelling" -> actRefuelling, btnRefuelling
   const char16_t* caption;    // menu and side-bar text
   const char* code;           // authority code enabling it when the window is shown; "" none
   const char* codeWhenChosen; // authority code tested when chosen; "" none
-  const char* formClass;      // registry class name of the form; "" none
+  const char* formClass;      // class of the form (also its name in Commands' registry); "" none
   Open open;
   bool windowOwned;           // created with the main window as owner (else application-owned)
   Separator separatorBefore;  // menu-bar separator before this command
   bool sideBarInDesk;         // false: carrowdesk leaves it out of the side bar
-  QList<PrepareStep> prepare; // Open::Prepared only
 
   QString captionText() const { return QString::fromUtf16(caption); }
   QString codeText() const { return QString::fromLatin1(code); }
   bool hasCode() const { return code && *code; }
+  QString codeWhenChosenText() const { return QString::fromLatin1(codeWhenChosen); }
+  bool hasCodeWhenChosen() const { return codeWhenChosen && *codeWhenChosen; }
+  QString idText() const { return QString::fromLatin1(id); }
+  QString formClassText() const { return QString::fromLatin1(formClass); }
   QString actionName() const { return QStringLiteral("act") + QLatin1String(id); }
   QString buttonName() const { return QStringLiteral("btn") + QLatin1String(id); }
 };

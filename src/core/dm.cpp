@@ -37,16 +37,41 @@ bool CheckUserRight(const QSqlDatabase& d, const QString& userCode, const QStrin
   const QString u = userCode.trimmed();
   const QString c = authCode.trimmed();
   bool ok = false;
-  if (db::hasRow(d, QStringLiteral("SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?"), {u}, &ok))
-    return true;
-  if (!ok) return false;
-  if (db::hasRow(d, QStringLiteral("SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?"), {u, c}, &ok))
-    return true;
-  if (!ok) return false;
-  return db::hasRow(d,
-                    QStringLiteral("SELECT 1 FROM tURAuth WHERE iFlag=2 AND cURCode IN "
-                                   "(SELECT cRCode FROM tUserRole WHERE cUCode=?) AND cACode=?"),
-                    {u, c});
+  const QVariant held = db::scalar(
+      d,
+      QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?)"
+                     " OR EXISTS (SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?)"
+                     " OR EXISTS (SELECT 1 FROM tURAuth WHERE iFlag=2 AND cACode=? AND cURCode IN"
+                     " (SELECT cRCode FROM tUserRole WHERE cUCode=?))"
+                     " THEN 1 ELSE 0 END"),
+      {u, u, c, c, u}, &ok);
+  return ok && held.toInt() == 1;
+}
+
+bool UserRights::holds(const QString& authCode) const {
+  return ok && (admin || codes.contains(authCode.trimmed()));
+}
+
+UserRights LoadUserRights(const QSqlDatabase& d, const QString& userCode) {
+  const QString u = userCode.trimmed();
+  UserRights r;
+  QSqlQuery q(d);
+  q.setForwardOnly(true);
+  if (!db::run(q,
+               QStringLiteral("SELECT 1 AS k, '' AS c FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?"
+                              " UNION ALL SELECT 2, cACode FROM tURAuth WHERE iFlag=1 AND cURCode=?"
+                              " UNION ALL SELECT 2, cACode FROM tURAuth WHERE iFlag=2 AND cURCode IN"
+                              " (SELECT cRCode FROM tUserRole WHERE cUCode=?)"),
+               {u, u, u}))
+    return r;
+  while (q.next()) {
+    if (q.value(0).toInt() == 1)
+      r.admin = true;
+    else
+      r.codes.insert(q.value(1).toString().trimmed());
+  }
+  r.ok = true;
+  return r;
 }
 
 bool CheckRecordExists(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, int limit) {

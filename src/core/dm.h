@@ -2,6 +2,7 @@
 // The data module: the program's one database connection and the shared
 // routines that every form calls. Who is logged in lives in the Session;
 // every routine here works on the connection it is given.
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -32,7 +33,21 @@ Session NewSession(TDM& dm);
 
 // True when the user holds the authority code: an enabled administrator
 // holds every code; otherwise a grant to the user or one of the user's roles.
+// One statement; false when it cannot be run.
 bool CheckUserRight(const QSqlDatabase& db, const QString& userCode, const QString& authCode);
+
+// Every authority code a user holds, read at once (the main window's
+// enabling at login): an enabled administrator holds every code, anybody
+// else the codes granted to the user or to one of the user's roles.
+struct UserRights {
+  bool ok = false;     // false: the statement failed, and nothing is held
+  bool admin = false;  // an enabled administrator
+  QSet<QString> codes; // granted codes (trimmed)
+  // CheckUserRight's answer for the code.
+  bool holds(const QString& authCode) const;
+};
+// One statement.
+UserRights LoadUserRights(const QSqlDatabase& db, const QString& userCode);
 
 // True when the statement head + ? + tail, with value bound at the ?,
 // returns more rows than limit, or cannot be run.

@@ -49,6 +49,17 @@ TfrmMain::FileChooser& fileChooser() {
   return c;
 }
 
+const CommandForms::Table*& formTable() {
+  static const CommandForms::Table* t = nullptr;
+  return t;
+}
+
+const Command& commandById(const char* id) {
+  const Command* c = CommandTable::findById(QLatin1String(id));
+  Q_ASSERT(c);
+  return *c;
+}
+
 std::function<void()>& programEnder() {
   static std::function<void()> e;
   return e;
@@ -76,28 +87,6 @@ QString weekdayText(const QDate& day) {
   static const QString names = QStringLiteral("一二三四五六日");
   const int d = day.isValid() ? day.dayOfWeek() : 7;  // 1 Monday .. 7 Sunday
   return QStringLiteral(" 星期") + names.at(d - 1);
-}
-
-// Calls a preparing method when the form has it, with empty text arguments.
-void invokeIfPresent(QObject* form, const CommandTable::PrepareStep& step) {
-  QByteArray signature = QByteArray(step.method) + '(';
-  for (int i = 0; i < step.emptyTexts; ++i) signature += (i ? ",QString" : "QString");
-  signature += ')';
-  const QMetaObject* mo = form->metaObject();
-  if (mo->indexOfMethod(QMetaObject::normalizedSignature(signature.constData())) < 0) return;
-  const QString empty;
-  switch (step.emptyTexts) {
-    case 0:
-      QMetaObject::invokeMethod(form, step.method, Qt::DirectConnection);
-      break;
-    case 1:
-      QMetaObject::invokeMethod(form, step.method, Qt::DirectConnection, Q_ARG(QString, empty));
-      break;
-    default:
-      QMetaObject::invokeMethod(form, step.method, Qt::DirectConnection, Q_ARG(QString, empty),
-                                Q_ARG(QString, empty));
-      break;
-  }
 }
 
 // SaveDialog1 for the backup, OpenDialog1 for the restore.
@@ -160,6 +149,7 @@ TfrmMain::~TfrmMain() {
 TfrmMain* TfrmMain::instance() { return current().data(); }
 
 void TfrmMain::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
+void TfrmMain::setFormTable(const CommandForms::Table* table) { formTable() = table; }
 void TfrmMain::setProgramEnder(std::function<void()> ender) { programEnder() = std::move(ender); }
 
 void TfrmMain::setCaptionAndMaker(const QString& caption, const QString& makerPanelText) {
@@ -241,15 +231,9 @@ void TfrmMain::setCodedCommandsEnabled(bool enabled) {
 }
 
 void TfrmMain::applyRights() {
-  const QString user = session_.CurUserCode.trimmed();
-  QHash<QString, bool> held;
-  const auto holds = [&](const QString& code) {
-    const auto it = held.constFind(code);
-    if (it != held.constEnd()) return *it;
-    const bool yes = CheckUserRight(session_.db(), user, code);
-    held.insert(code, yes);
-    return yes;
-  };
+  // Every code the user holds, in one statement; a failure holds none.
+  const UserRights rights = LoadUserRights(session_.db(), session_.CurUserCode);
+  const auto holds = [&](const QString& code) { return rights.holds(code); };
   for (const Group& g : CommandTable::groups()) {
     const bool groupOn = !g.hasCode() || holds(g.codeText());
     if (g.hasCode())
@@ -339,8 +323,12 @@ void TfrmMain::FormActivate() {
     q.finish();
     if (!wanted || !CheckUserRight(session_.db(), session_.CurUserCode.trimmed(), QStringLiteral("0301"))) return;
     // Opened on activation the reminder keeps its borderless design.
-    Commands::runForm(QStringLiteral("TfrmMRTX"), this, session_,
-                      [](QDialog* f) { f->setWindowFlags(f->windowFlags() | Qt::FramelessWindowHint); });
+    CommandForms::Prepare prepare;
+    std::unique_ptr<QDialog> form(createForm(commandById("Reminder"), this, &prepare));
+    if (!form) return;
+    if (prepare) prepare(form.get());
+    form->setWindowFlags(form->windowFlags() | Qt::FramelessWindowHint);
+    Modal::exec(form.get());
   } catch (const std::exception&) {
     Dlg::info(kOtherError, this);
   }
@@ -354,6 +342,13 @@ bool TfrmMain::RunCommand(const QString& caption) {
 }
 
 bool TfrmMain::runCommand(const Command& c) {
+  // A command whose code the user does not hold does not run, however it is
+  // reached: its bars are closed, and so is RunCommand.
+  if (c.hasCode()) {
+    const QToolButton* b = buttons_.value(c.idText());
+    const QAction* a = actions_.value(c.idText());
+    if (!(b && b->isEnabled()) && !(a && a->isEnabled())) return false;
+  }
   switch (c.open) {
     case Open::Docked:
       actVehicleStatusClick();
@@ -379,14 +374,32 @@ bool TfrmMain::runCommand(const Command& c) {
 }
 
 bool TfrmMain::openForm(const Command& c) {
-  if (c.codeWhenChosen && *c.codeWhenChosen && !HasRight(session_, QString::fromLatin1(c.codeWhenChosen), true, this))
-    return false;
+  if (c.hasCodeWhenChosen() && !HasRight(session_, c.codeWhenChosenText(), true, this)) return false;
   // Application- and window-owned forms alike get the main window as their
   // parent, so the modal form stays over it; both are freed after closing.
-  return Commands::runForm(QString::fromLatin1(c.formClass), this, session_,
-                           [this, &c](QDialog* form) { prepareForm(c, form); });
+  CommandForms::Prepare prepare;
+  std::unique_ptr<QDialog> form(createForm(c, this, &prepare));
+  if (!form) return false;
+  prepareForm(c, form.get());
+  if (prepare) prepare(form.get());
+  Modal::exec(form.get());
+  return true;
 }
 
+QDialog* TfrmMain::createForm(const Command& c, QWidget* owner, CommandForms::Prepare* prepare) {
+  const CommandForms::Table& table = formTable() ? *formTable() : CommandForms::builtIn();
+  const auto it = table.constFind(c.idText());
+  if (it != table.constEnd() && it->create) {
+    if (prepare) *prepare = it->prepare;
+    return it->create(owner, session_);
+  }
+  // Forms not yet in the typed table open through the registry by class name.
+  if (prepare) *prepare = {};
+  if (!c.formClass || !*c.formClass) return nullptr;
+  return Commands::createForm(c.formClassText(), owner, session_);
+}
+
+// What the window itself does to every form of a kind of command.
 void TfrmMain::prepareForm(const Command& c, QDialog* form) {
   switch (c.open) {
     case Open::VehicleCleared:
@@ -394,9 +407,6 @@ void TfrmMain::prepareForm(const Command& c, QDialog* form) {
       break;
     case Open::CategoryCleared:
       form->setProperty("BaseKind", QString());
-      break;
-    case Open::Prepared:
-      for (const auto& step : c.prepare) invokeIfPresent(form, step);
       break;
     case Open::SingleBorder:
       form->setWindowFlags((form->windowFlags() & ~Qt::FramelessWindowHint) | Qt::WindowTitleHint |
@@ -414,8 +424,10 @@ void TfrmMain::freeStatusBoard() {
 
 void TfrmMain::actVehicleStatusClick() {
   freeStatusBoard();
-  QDialog* f = Commands::createForm(QStringLiteral("TfrmCardStatus"), ui->RzPanel1, session_);
+  CommandForms::Prepare prepare;
+  QDialog* f = createForm(commandById("VehicleStatus"), ui->RzPanel1, &prepare);
   if (!f) return;
+  if (prepare) prepare(f);
   // A plain child of the client panel, filling it, without a modal loop.
   f->setParent(ui->RzPanel1, Qt::Widget);
   f->setAutoFillBackground(true);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/commandtable.h"
+#include "shell/commandforms.h"
 
 class QAction;
 class QLabel;
@@ -62,6 +63,9 @@ class TfrmMain : public QMainWindow {
   };
   using FileChooser = std::function<QString(QWidget* parent, const FileRequest& request)>;
   static void setFileChooser(FileChooser chooser);  // empty: the platform dialogs
+  // The typed table of what each command opens (default CommandForms::builtIn()).
+  // The table is not copied: it must outlive its use.
+  static void setFormTable(const CommandForms::Table* table);  // nullptr: the built-in table
   // What ends the program (default QCoreApplication::exit(0)).
   static void setProgramEnder(std::function<void()> ender);  // empty: the default
 
@@ -94,6 +98,10 @@ class TfrmMain : public QMainWindow {
   void applyRights();
   bool runCommand(const CommandTable::Command& command);
   bool openForm(const CommandTable::Command& command);
+  // The command's form from its typed entry, else from the form registered
+  // under its class name; nullptr when neither makes one. *prepare gets the
+  // entry's preparation (empty for a registered form).
+  QDialog* createForm(const CommandTable::Command& command, QWidget* owner, CommandForms::Prepare* prepare);
   void prepareForm(const CommandTable::Command& command, QDialog* form);
   void freeStatusBoard();
   void endProgram();

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "core/authcatalogue.h"
 #include "core/session.h"
 #include "database/sql.h"
 #include "platform/clock.h"
@@ -25,6 +26,7 @@
 #include "widgets/modal.h"
 #include "widgets/commands.h"
 #include "core/dm.h"
+#include "shell/commandforms.h"
 #include "shell/frmabout.h"
 #include "shell/frmmain.h"
 #include "fixtures.h"
@@ -47,13 +49,11 @@ class DummyForm : public QDialog {
     ++alive;
   }
   ~DummyForm() override { --alive; }
-  Q_INVOKABLE void Enable_false() { calls << QStringLiteral("Enable_false"); }
-  Q_INVOKABLE void loadCard() { calls << QStringLiteral("loadCard"); }
-  Q_INVOKABLE void ShowData(const QString& a) { calls << QStringLiteral("ShowData[%1]").arg(a); }
-  Q_INVOKABLE void ShowData(const QString& a, const QString& b) {
-    calls << QStringLiteral("ShowData[%1|%2]").arg(a, b);
-  }
-  Q_INVOKABLE void datalink() { calls << QStringLiteral("datalink"); }
+  void Enable_false() { calls << QStringLiteral("Enable_false"); }
+  void loadCard() { calls << QStringLiteral("loadCard"); }
+  void ShowData(const QString& a) { calls << QStringLiteral("ShowData[%1]").arg(a); }
+  void ShowData(const QString& a, const QString& b) { calls << QStringLiteral("ShowData[%1|%2]").arg(a, b); }
+  void datalink() { calls << QStringLiteral("datalink"); }
 
   QString formClass;
   QString selectedCarID;
@@ -142,6 +142,11 @@ class TestFrmMain : public QObject {
   void enablingByAuthority();
   void enablingStopsClosedWhenCompanyQueryFails();
 
+  void commandCodesAreCatalogued();
+  void withoutItsCodeNoCommandRuns_data();
+  void withoutItsCodeNoCommandRuns();
+  void builtInFormsMatchTheirCommands();
+
   void dispatchOpensFormPrepared_data();
   void dispatchOpensFormPrepared();
   void sideBarAndMenuOpenTheSameForm();
@@ -161,18 +166,49 @@ class TestFrmMain : public QObject {
 
  private:
   TestDb db_;
+  // What the commands open in this test: the built-in table with a stand-in
+  // for every form of kDummyClasses (TFrmYbb is left to the registry).
+  CommandForms::Table forms_;
   QList<Opened> opened_;
   QList<QUrl> urls_;
   int ended_ = 0;
 };
 
 void TestFrmMain::initTestCase() {
+  forms_ = CommandForms::builtIn();
   for (const char* cls : kDummyClasses) {
     const QString name = QString::fromLatin1(cls);
-    Commands::registerForm(name, [name](QWidget* owner, Session&) -> QDialog* {
+    const CommandTable::Command* command = nullptr;
+    for (const CommandTable::Group& g : CommandTable::groups())
+      for (const CommandTable::Command& c : g.commands)
+        if (c.formClassText() == name) command = &c;
+    QVERIFY2(command, cls);
+    CommandForms::Entry e;
+    e.create = [name](QWidget* owner, Session&) -> QDialog* {
       return new DummyForm(name, owner, name == QLatin1String("TfrmMRTX"));
-    });
+    };
+    forms_.insert(command->idText(), e);
   }
+  // Preparations as the commands' typed entries make them.
+  auto prepared = [](void (*steps)(DummyForm&)) {
+    return [steps](QDialog* d) { steps(*static_cast<DummyForm*>(d)); };
+  };
+  forms_["CardTopUp"].prepare = prepared([](DummyForm& f) {
+    f.Enable_false();
+    f.loadCard();
+    f.ShowData({}, {});
+  });
+  forms_["FuelCards"].prepare = prepared([](DummyForm& f) {
+    f.Enable_false();
+    f.loadCard();
+    f.ShowData({});
+  });
+  forms_["ReportDepartments"].prepare = prepared([](DummyForm& f) { f.datalink(); });
+  // A preparation runs after the window's own: the vehicle is already cleared.
+  forms_["Refuelling"].prepare = [](QDialog* d) {
+    auto* f = static_cast<DummyForm*>(d);
+    f->calls << QStringLiteral("car[%1]").arg(f->selectedCarID);
+  };
 }
 
 void TestFrmMain::init() {
@@ -199,11 +235,13 @@ void TestFrmMain::init() {
     return int(QDialog::Accepted);
   });
   TfrmMain::setProgramEnder([this] { ++ended_; });
+  TfrmMain::setFormTable(&forms_);
 }
 
 void TestFrmMain::cleanup() {
   Modal::setHook({});
   TfrmMain::setProgramEnder({});
+  TfrmMain::setFormTable(nullptr);
   Launcher::setStarter({});
   Edition::set(Edition::Kind::Hub);
   Clock::set({});
@@ -474,6 +512,83 @@ void TestFrmMain::enablingStopsClosedWhenCompanyQueryFails() {
   QCOMPARE(w.findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text(), QStringLiteral(" 操作员：系统管理员"));
 }
 
+// Every code the window tests, at showing or when chosen, is one the
+// catalogue knows and the database was seeded with: otherwise no grant
+// could ever open the command.
+void TestFrmMain::commandCodesAreCatalogued() {
+  QSet<QString> seeded;
+  QSqlQuery q(Db());
+  QVERIFY(db::run(q, QStringLiteral("SELECT cACode FROM tAuth")));
+  while (q.next()) seeded.insert(q.value(0).toString().trimmed());
+  QStringList codes;
+  for (const CommandTable::Group& g : CommandTable::groups()) {
+    if (g.hasCode()) codes << g.codeText();
+    for (const CommandTable::Command& c : g.commands) {
+      if (c.hasCode()) codes << c.codeText();
+      if (c.hasCodeWhenChosen()) codes << c.codeWhenChosenText();
+    }
+  }
+  QVERIFY(!codes.isEmpty());
+  for (const QString& code : codes) {
+    QVERIFY2(Auth::contains(code), qPrintable(code));
+    QVERIFY2(seeded.contains(code), qPrintable(code));
+  }
+}
+
+// A user who holds every seeded code but one cannot run the command that
+// needs it, through the menu bar, the side bar or RunCommand.
+void TestFrmMain::withoutItsCodeNoCommandRuns_data() {
+  QTest::addColumn<QString>("id");
+  QTest::addColumn<QString>("missing");
+  for (const CommandTable::Group& g : CommandTable::groups())
+    for (const CommandTable::Command& c : g.commands) {
+      if (c.hasCode()) QTest::addRow("%s without %s", c.id, c.code) << c.idText() << c.codeText();
+      if (c.hasCodeWhenChosen())
+        QTest::addRow("%s without %s", c.id, c.codeWhenChosen) << c.idText() << c.codeWhenChosenText();
+    }
+}
+
+void TestFrmMain::withoutItsCodeNoCommandRuns() {
+  QFETCH(QString, id);
+  QFETCH(QString, missing);
+  const CommandTable::Command* c = CommandTable::findById(id);
+  QVERIFY(c);
+  QStringList all;
+  QSqlQuery q(Db());
+  QVERIFY(db::run(q, QStringLiteral("SELECT cACode FROM tAuth")));
+  while (q.next()) all << q.value(0).toString().trimmed();
+  q.finish();
+  all.removeAll(missing);
+  addRestrictedUser(all, {});
+  Launcher::setStarter([](const QString&) { return true; });
+  TfrmMain w(TestSession());
+  w.FormShow();
+  Dlg::clearShown();
+  w.commandAction(id)->trigger();
+  if (QToolButton* b = w.sideBarButton(id)) b->click();
+  QVERIFY(!w.RunCommand(c->captionText()));
+  QVERIFY(opened_.isEmpty());
+  QVERIFY(!w.statusBoard());
+  QCOMPARE(ended_, 0);
+  // Tested when chosen: refused with the message each time it is chosen.
+  const QStringList refusals = c->hasCodeWhenChosen() ? QStringList(3, kRefusal) : QStringList();
+  QCOMPARE(Dlg::shownTexts(), refusals);
+}
+
+// Each typed entry belongs to a command and makes that command's form.
+void TestFrmMain::builtInFormsMatchTheirCommands() {
+  const CommandForms::Table& table = CommandForms::builtIn();
+  QVERIFY(!table.isEmpty());
+  for (auto it = table.cbegin(); it != table.cend(); ++it) {
+    const CommandTable::Command* c = CommandTable::findById(it.key());
+    QVERIFY2(c, qPrintable(it.key()));
+    QVERIFY2(it->create, qPrintable(it.key()));
+    std::unique_ptr<QDialog> form(it->create(nullptr, TestSession()));
+    QVERIFY2(form, qPrintable(it.key()));
+    QCOMPARE(QString::fromLatin1(form->metaObject()->className()), c->formClassText());
+  }
+}
+
 // ---- dispatch -----------------------------------------------------------------------
 
 void TestFrmMain::dispatchOpensFormPrepared_data() {
@@ -513,7 +628,8 @@ void TestFrmMain::dispatchOpensFormPrepared_data() {
   };
   for (const auto& p : plain)
     QTest::newRow(p.caption) << QString::fromUtf8(p.caption) << QString::fromLatin1(p.cls)
-                             << (p.clearsVehicle ? cleared : kept) << QStringLiteral("05") << none << false;
+                             << (p.clearsVehicle ? cleared : kept) << QStringLiteral("05")
+                             << (QByteArray(p.cls) == "TfrmJYGL" ? QStringList{"car[]"} : none) << false;
   QTest::newRow("系统字典") << QStringLiteral("系统字典") << QStringLiteral("TfrmBase") << kept << cleared << none
                             << false;
   QTest::newRow("油卡充值") << QStringLiteral("油卡充值") << QStringLiteral("TFrmCardCZ") << kept
