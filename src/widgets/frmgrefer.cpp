@@ -124,8 +124,11 @@ bool TfrmGRefer::search() {
   }
   if (!q.next()) return true;
   const QString found = q.value(0).toString().trimmed();
-  const int rows = rowCount();
-  for (int row = 0; row < rows; ++row) {
+  q.finish();
+  // The list is fetched only as far as the row found, as scrolling would.
+  for (int row = 0;; ++row) {
+    while (row >= model_->rowCount() && model_->canFetchMore()) model_->fetchMore();
+    if (row >= model_->rowCount()) break;
     if (cellText(row, 0).startsWith(found)) {
       setCurrentRow(row);
       break;

@@ -46,7 +46,7 @@ db::Stmt searchStatement(const Settings& s, const QString& codeText, const QStri
   st.sql = QStringLiteral("SELECT ") + s.codeField + QLatin1Char(',') + s.nameField + QStringLiteral(" FROM ") +
            s.table + QStringLiteral(" WHERE ") + textOperand(s.codeField, engine) + QStringLiteral(" LIKE ?") +
            db::likeEscape() + QStringLiteral(" and ") + textOperand(s.nameField, engine) + QStringLiteral(" like ?") +
-           db::likeEscape();
+           db::likeEscape() + QStringLiteral(" LIMIT 1");
   st.binds = {db::containsPattern(codeText.trimmed()), db::containsPattern(nameText.trimmed())};
   return st;
 }

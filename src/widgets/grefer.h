@@ -55,7 +55,8 @@ struct Settings {
 QString listStatement(const Settings& s);
 
 // The search: key column and name column each LIKE the trimmed search text
-// (bound, '%', '_' and '\' matched literally); no ordering, no extra condition.
+// (bound, '%', '_' and '\' matched literally); no ordering, no extra
+// condition; only the first match is read, so only one row is fetched.
 db::Stmt searchStatement(const Settings& s, const QString& codeText, const QString& nameText, db::Engine engine);
 
 // The column as it may stand left of LIKE or '=' against a bound text on the

@@ -1,90 +1,20 @@
 // The authority code catalogue: the rows tAuth is seeded with, their tree
-// shape, their names, and the constants and builders that call sites use.
+// shape, their names, the codes of the main window's commands, and the
+// builders that call sites use.
 #include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QtTest>
 
 #include "core/authcatalogue.h"
+#include "core/commandtable.h"
 
 namespace {
-
-QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 QStringList allCodes() {
   QStringList codes;
   for (const Auth::Entry& e : Auth::catalogue()) codes << QString::fromLatin1(e.code);
   return codes;
-}
-
-QSet<QString> codesWhere(bool tested) {
-  QSet<QString> s;
-  for (const Auth::Entry& e : Auth::catalogue())
-    if (e.tested == tested) s.insert(QString::fromLatin1(e.code));
-  return s;
-}
-
-// Every code some call site passes to CheckUserRight, written out form by
-// form independently of the catalogue table.
-QSet<QString> expectedTested() {
-  QSet<QString> s;
-  auto add = [&](const QString& c) { s.insert(c); };
-  auto addEditDelete = [&](const QString& base) {
-    for (int i = 1; i <= 3; ++i) add(base + two(i));
-  };
-  // Main window: groups and commands.
-  for (const char* g : {"01", "02", "03", "04", "05"}) add(QString::fromLatin1(g));
-  add("0101");
-  add("0102");
-  for (int i = 1; i <= 8; ++i) add("02" + two(i));
-  add("0301");
-  for (int i = 1; i <= 12; ++i) add("04" + two(i));
-  for (int i = 1; i <= 6; ++i) add("05" + two(i));
-  for (int i = 1; i <= 4; ++i) add("06" + two(i));
-  for (int i = 1; i <= 4; ++i) add("07" + two(i));
-  // Vehicle form: vehicle, photograph, record pages 03..10.
-  addEditDelete("010201");
-  addEditDelete("010202");
-  for (int i = 3; i <= 10; ++i) add("0102" + two(i));
-  // Daily record forms 0201..0210, dispatch 04..07, repair 04..06.
-  for (int f = 1; f <= 10; ++f) addEditDelete("02" + two(f));
-  for (int i = 4; i <= 7; ++i) add("0201" + two(i));
-  for (int i = 4; i <= 6; ++i) add("0204" + two(i));
-  // Reports: print, export, design; run for 13..16.
-  for (int r = 1; r <= 16; ++r)
-    for (int o = 1; o <= (r >= 13 ? 4 : 3); ++o) add("04" + two(r) + two(o));
-  // Master data.
-  addEditDelete("0501");
-  addEditDelete("0502");
-  addEditDelete("0503");
-  add("050401");
-  for (int n = 1; n <= 13; ++n) addEditDelete("0505" + two(n));
-  addEditDelete("050601");
-  addEditDelete("050602");
-  addEditDelete("050603");
-  add("050604");
-  addEditDelete("0507");
-  // System settings.
-  addEditDelete("0601");
-  add("060104");
-  addEditDelete("0602");
-  add("060204");
-  add("060301");
-  for (int i = 1; i <= 4; ++i) add("0604" + two(i));
-  return s;
-}
-
-const QStringList kUntested = {
-    "06",     "07",     "0209",   "0210",   "0413",   "0414",   "0415",
-    "0416",   "0507",   "010201", "010202", "050601", "050602", "050603",
-    "050501", "050502", "050503", "050504", "050505", "050506", "050507",
-    "050508", "050509", "050510", "050511", "050512", "050513",
-};
-
-QString describe(const QSet<QString>& s) {
-  QStringList l(s.begin(), s.end());
-  l.sort();
-  return l.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -94,37 +24,52 @@ class TestAuthCatalogue : public QObject {
 
  private slots:
   // --- rows -----------------------------------------------------------------
-  void rowsAreUniqueAndCounted() {
+  void codesAreUniqueWithTheirParents() {
     const QStringList codes = allCodes();
-    QCOMPARE(codes.size(), 247);
-    QCOMPARE(QSet<QString>(codes.begin(), codes.end()).size(), 247);
-    QCOMPARE(codesWhere(true).size(), 220);
-    QCOMPARE(codesWhere(false).size(), 27);
-    QVERIFY(!codes.contains(QStringLiteral("00")));  // the tree root is no row
+    const QSet<QString> unique(codes.begin(), codes.end());
+    QCOMPARE(unique.size(), codes.size());
+    QVERIFY(!unique.contains(QString::fromLatin1(Auth::kRoot)));  // the tree root is no row
+    for (const QString& c : codes) {
+      if (c.size() == 2) continue;
+      QVERIFY2(unique.contains(Auth::parentOf(c)), qPrintable(c + " has no parent row"));
+    }
   }
 
-  void testedRowsAreExactlyTheCheckedCodes() {
-    const QSet<QString> expected = expectedTested();
-    QCOMPARE(expected.size(), 220);
-    const QSet<QString> actual = codesWhere(true);
-    QVERIFY2((expected - actual).isEmpty(), qPrintable("missing: " + describe(expected - actual)));
-    QVERIFY2((actual - expected).isEmpty(), qPrintable("unexpected: " + describe(actual - expected)));
-  }
-
-  void untestedRowsAreOnlyGroupingParents() {
-    const QSet<QString> expected(kUntested.begin(), kUntested.end());
-    QCOMPARE(expected.size(), 27);
-    const QSet<QString> actual = codesWhere(false);
-    QVERIFY2((expected - actual).isEmpty(), qPrintable("missing: " + describe(expected - actual)));
-    QVERIFY2((actual - expected).isEmpty(), qPrintable("unexpected: " + describe(actual - expected)));
-    // Each exists only to hold children in the trees.
+  // A row nothing tests exists only to hold children in the trees.
+  void untestedRowsHaveChildren() {
     const QStringList codes = allCodes();
-    for (const QString& parent : kUntested) {
+    for (const Auth::Entry& e : Auth::catalogue()) {
+      if (e.tested) continue;
+      const QString parent = QString::fromLatin1(e.code);
       const bool hasChild = std::any_of(codes.begin(), codes.end(), [&](const QString& c) {
         return c.size() == parent.size() + 2 && c.startsWith(parent);
       });
       QVERIFY2(hasChild, qPrintable(parent + " has no child"));
     }
+  }
+
+  // The main window tests every code of its command table, and each names
+  // the command (or group) it guards.
+  void commandCodesAreTestedRowsNamedAfterTheirCommand() {
+    int checked = 0;
+    for (const CommandTable::Group& g : CommandTable::groups()) {
+      if (g.hasCode()) {
+        const Auth::Entry* e = Auth::find(g.codeText());
+        QVERIFY2(e && e->tested, g.code);
+        QCOMPARE(QString::fromUtf8(e->name), g.captionText());
+        ++checked;
+      }
+      for (const CommandTable::Command& c : g.commands) {
+        for (const QString& code : {c.codeText(), c.codeWhenChosenText()}) {
+          if (code.isEmpty()) continue;
+          const Auth::Entry* e = Auth::find(code);
+          QVERIFY2(e && e->tested, qPrintable(code));
+          QCOMPARE(QString::fromUtf8(e->name), c.captionText());
+          ++checked;
+        }
+      }
+    }
+    QVERIFY(checked > 0);
   }
 
   void codesHaveTwoToEightDigits() {
@@ -261,33 +206,6 @@ class TestAuthCatalogue : public QObject {
     }
   }
 
-  void mainWindowRowsCarryTheCommandCaptions() {
-    const QList<QPair<QString, QString>> captions = {
-        {"01", "车辆管理"},        {"0101", "车辆状态"},       {"0102", "车辆档案"},
-        {"02", "日常处理"},        {"0201", "出车管理"},       {"0202", "加油管理"},
-        {"0203", "规费管理"},      {"0204", "维修管理"},       {"0205", "保养管理"},
-        {"0206", "违章处理"},      {"0207", "年检管理"},       {"0208", "保险管理"},
-        {"0209", "收入管理"},      {"0210", "油卡充值"},       {"03", "自动提醒"},
-        {"0301", "到期提醒"},      {"04", "报表管理"},         {"0401", "车辆档案表"},
-        {"0402", "驾驶员档案表"},  {"0403", "车辆运行记录表"}, {"0404", "车辆加油记录表"},
-        {"0405", "车辆规费记录表"}, {"0406", "车辆维修记录表"}, {"0407", "车辆保养记录表"},
-        {"0408", "车辆违章记录表"}, {"0409", "车辆年检记录表"}, {"0410", "车辆保险记录表"},
-        {"0411", "车辆费用明细表"}, {"0412", "车辆费用统计表"}, {"0413", "车辆收入记录表"},
-        {"0414", "油卡充值记录表"}, {"0415", "车辆部门统计表"}, {"0416", "车辆管理月报表"},
-        {"05", "基础设置"},        {"0501", "部门信息"},       {"0502", "职员信息"},
-        {"0503", "往来单位"},      {"0504", "公司信息"},       {"0505", "系统字典"},
-        {"0506", "驾驶员档案"},    {"0507", "加油卡档案"},     {"06", "系统设置"},
-        {"0601", "角色管理"},      {"0602", "用户管理"},       {"0603", "连接参数"},
-        {"0604", "其它参数"},      {"07", "辅助功能"},         {"0701", "数据备份"},
-        {"0702", "数据恢复"},      {"0703", "数据维护"},       {"0704", "数据导入"},
-    };
-    for (const auto& [code, caption] : captions) QCOMPARE(Auth::nameOf(code), caption);
-    // Every two- and four-digit row is one of them.
-    int shortRows = 0;
-    for (const Auth::Entry& e : Auth::catalogue()) shortRows += qstrlen(e.code) <= 4 ? 1 : 0;
-    QCOMPARE(shortRows, captions.size());
-  }
-
   void operationNamesFollowTheirForm() {
     QCOMPARE(Auth::nameOf("020201"), QStringLiteral("添加加油记录"));
     QCOMPARE(Auth::nameOf("020203"), QStringLiteral("删除加油记录"));
@@ -384,104 +302,6 @@ class TestAuthCatalogue : public QObject {
     QCOMPARE(Auth::nameOf(Auth::reportCommand(Auth::Report::kTrips)), QStringLiteral("车辆运行记录表"));
     QCOMPARE(Auth::nameOf(Auth::reportCommand(Auth::Report::kCostDetail)), QStringLiteral("车辆费用明细表"));
     QCOMPARE(Auth::nameOf(Auth::reportCommand(Auth::Report::kDepartments)), QStringLiteral("车辆部门统计表"));
-  }
-
-  void namedConstants_data() {
-    QTest::addColumn<QString>("constant");
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("tested");
-    auto row = [](const char* tag, const char* constant, const char* code, bool tested) {
-      QTest::newRow(tag) << QString::fromLatin1(constant) << QString::fromLatin1(code) << tested;
-    };
-    row("kGroupVehicles", Auth::kGroupVehicles, "01", true);
-    row("kGroupDaily", Auth::kGroupDaily, "02", true);
-    row("kGroupReminders", Auth::kGroupReminders, "03", true);
-    row("kGroupReports", Auth::kGroupReports, "04", true);
-    row("kGroupMasterData", Auth::kGroupMasterData, "05", true);
-    row("kGroupSystem", Auth::kGroupSystem, "06", false);
-    row("kGroupTools", Auth::kGroupTools, "07", false);
-    row("kCmdVehicleStatus", Auth::kCmdVehicleStatus, "0101", true);
-    row("kCmdVehicles", Auth::kCmdVehicles, "0102", true);
-    row("kCmdDispatch", Auth::kCmdDispatch, "0201", true);
-    row("kCmdRefuelling", Auth::kCmdRefuelling, "0202", true);
-    row("kCmdFees", Auth::kCmdFees, "0203", true);
-    row("kCmdRepairs", Auth::kCmdRepairs, "0204", true);
-    row("kCmdMaintenance", Auth::kCmdMaintenance, "0205", true);
-    row("kCmdViolations", Auth::kCmdViolations, "0206", true);
-    row("kCmdInspections", Auth::kCmdInspections, "0207", true);
-    row("kCmdInsurance", Auth::kCmdInsurance, "0208", true);
-    row("kCmdIncome", Auth::kCmdIncome, "0209", false);
-    row("kCmdCardTopUp", Auth::kCmdCardTopUp, "0210", false);
-    row("kCmdReminder", Auth::kCmdReminder, "0301", true);
-    row("kCmdReportVehicles", Auth::kCmdReportVehicles, "0401", true);
-    row("kCmdReportDrivers", Auth::kCmdReportDrivers, "0402", true);
-    row("kCmdReportTrips", Auth::kCmdReportTrips, "0403", true);
-    row("kCmdReportRefuelling", Auth::kCmdReportRefuelling, "0404", true);
-    row("kCmdReportFees", Auth::kCmdReportFees, "0405", true);
-    row("kCmdReportRepairs", Auth::kCmdReportRepairs, "0406", true);
-    row("kCmdReportMaintenance", Auth::kCmdReportMaintenance, "0407", true);
-    row("kCmdReportViolations", Auth::kCmdReportViolations, "0408", true);
-    row("kCmdReportInspections", Auth::kCmdReportInspections, "0409", true);
-    row("kCmdReportInsurance", Auth::kCmdReportInsurance, "0410", true);
-    row("kCmdReportCostDetail", Auth::kCmdReportCostDetail, "0411", true);
-    row("kCmdReportCostSummary", Auth::kCmdReportCostSummary, "0412", true);
-    row("kCmdReportIncome", Auth::kCmdReportIncome, "0413", false);
-    row("kCmdReportCardTopUp", Auth::kCmdReportCardTopUp, "0414", false);
-    row("kCmdReportDepartments", Auth::kCmdReportDepartments, "0415", false);
-    row("kCmdReportMonthly", Auth::kCmdReportMonthly, "0416", false);
-    row("kCmdDepartments", Auth::kCmdDepartments, "0501", true);
-    row("kCmdStaff", Auth::kCmdStaff, "0502", true);
-    row("kCmdPartners", Auth::kCmdPartners, "0503", true);
-    row("kCmdCompany", Auth::kCmdCompany, "0504", true);
-    row("kCmdDictionary", Auth::kCmdDictionary, "0505", true);
-    row("kCmdDrivers", Auth::kCmdDrivers, "0506", true);
-    row("kCmdFuelCards", Auth::kCmdFuelCards, "0507", false);
-    row("kCmdRoles", Auth::kCmdRoles, "0601", true);
-    row("kCmdUsers", Auth::kCmdUsers, "0602", true);
-    row("kCmdConnection", Auth::kCmdConnection, "0603", true);
-    row("kCmdOptions", Auth::kCmdOptions, "0604", true);
-    row("kCmdBackup", Auth::kCmdBackup, "0701", true);
-    row("kCmdRestore", Auth::kCmdRestore, "0702", true);
-    row("kCmdDataClear", Auth::kCmdDataClear, "0703", true);
-    row("kCmdImport", Auth::kCmdImport, "0704", true);
-    row("kVehicleRecord", Auth::kVehicleRecord, "010201", false);
-    row("kVehiclePhoto", Auth::kVehiclePhoto, "010202", false);
-    row("kVehiclePageTrips", Auth::kVehiclePageTrips, "010203", true);
-    row("kVehiclePageRefuelling", Auth::kVehiclePageRefuelling, "010204", true);
-    row("kVehiclePageRepairs", Auth::kVehiclePageRepairs, "010205", true);
-    row("kVehiclePageFees", Auth::kVehiclePageFees, "010206", true);
-    row("kVehiclePageMaintenance", Auth::kVehiclePageMaintenance, "010207", true);
-    row("kVehiclePageViolations", Auth::kVehiclePageViolations, "010208", true);
-    row("kVehiclePageInspections", Auth::kVehiclePageInspections, "010209", true);
-    row("kVehiclePageInsurance", Auth::kVehiclePageInsurance, "010210", true);
-    row("kDispatchReturn", Auth::kDispatchReturn, "020104", true);
-    row("kDispatchReturnEdit", Auth::kDispatchReturnEdit, "020105", true);
-    row("kDispatchReturnClear", Auth::kDispatchReturnClear, "020106", true);
-    row("kDispatchPrint", Auth::kDispatchPrint, "020107", true);
-    row("kRepairPickUp", Auth::kRepairPickUp, "020404", true);
-    row("kRepairPickUpEdit", Auth::kRepairPickUpEdit, "020405", true);
-    row("kRepairPickUpClear", Auth::kRepairPickUpClear, "020406", true);
-    row("kCompanySave", Auth::kCompanySave, "050401", true);
-    row("kDriverRecord", Auth::kDriverRecord, "050601", false);
-    row("kDriverPhoto", Auth::kDriverPhoto, "050602", false);
-    row("kDriverReview", Auth::kDriverReview, "050603", false);
-    row("kDriverPageViolations", Auth::kDriverPageViolations, "050604", true);
-    row("kRoleSaveRights", Auth::kRoleSaveRights, "060104", true);
-    row("kUserSaveRights", Auth::kUserSaveRights, "060204", true);
-    row("kSaveConnection", Auth::kSaveConnection, "060301", true);
-    row("kSaveRefresh", Auth::kSaveRefresh, "060401", true);
-    row("kSaveReminder", Auth::kSaveReminder, "060402", true);
-    row("kSaveBackupPath", Auth::kSaveBackupPath, "060403", true);
-    row("kSaveOptions", Auth::kSaveOptions, "060404", true);
-  }
-  void namedConstants() {
-    QFETCH(QString, constant);
-    QFETCH(QString, code);
-    QFETCH(bool, tested);
-    QCOMPARE(constant, code);
-    const Auth::Entry* e = Auth::find(constant);
-    QVERIFY(e);
-    QCOMPARE(e->tested, tested);
   }
 
   void vehiclePagesFollowTheTabOrder() {

@@ -170,54 +170,52 @@ class TestGRefer : public QObject {
     m_db.tearDown();
   }
 
-  // --- the list statement -------------------------------------------------
+  // --- the list -----------------------------------------------------------
 
-  void listStatement_data() {
+  // Which rows the list holds and in which order, for the settings callers
+  // use: the extra condition applies (a picked key in it quoted, a trailing
+  // comment harmless), the order follows the key column, the name column
+  // for the exact key name "AutoID".
+  void listOrderAndCondition_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("codeField");
     QTest::addColumn<QString>("nameField");
     QTest::addColumn<QString>("where");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("expectedNames");
 
-    QTest::newRow("by key, no condition")
-        << "tDriver" << "cCode" << "cName" << ""
-        << "SELECT cCode AS 编码,cName AS 名称 FROM tDriver WHERE 1=1 \n ORDER BY cCode";
-    QTest::newRow("condition on a line of its own")
-        << "tBase" << "cCode" << "cName" << " AND cCCode='05'"
-        << "SELECT cCode AS 编码,cName AS 名称 FROM tBase WHERE 1=1 \n AND cCCode='05'\n ORDER BY cCode";
+    QTest::newRow("by key, condition")
+        << "tBase" << "cCode" << "cName" << " AND cCCode='05'" << QStringList{"东风", "解放", "红旗"};
+    QTest::newRow("condition ending in a comment keeps the order")
+        << "tBase" << "cCode" << "cName" << " AND cCCode='05' -- 品牌" << QStringList{"东风", "解放", "红旗"};
+    QTest::newRow("picked key quoted in the condition")
+        << "tBase" << "cCode" << "cName" << " AND cCCode=" + db::quote("0'5") << QStringList{"引号类"};
     QTest::newRow("blank condition left out")
-        << "tBase" << "cCode" << "cName" << "   "
-        << "SELECT cCode AS 编码,cName AS 名称 FROM tBase WHERE 1=1 \n ORDER BY cCode";
-    QTest::newRow("staff by its own key")
-        << "tPerson" << "cPCode" << "cPName" << " and cDcode='01'"
-        << "SELECT cPCode AS 编码,cPName AS 名称 FROM tPerson WHERE 1=1 \n and cDcode='01'\n ORDER BY cPCode";
-    QTest::newRow("vFB in configured order")
-        << "vFB" << "cCode" << "cName" << " "
-        << "SELECT cCode AS 编码,cName AS 名称 FROM vFB WHERE 1=1 \n ORDER BY iOrder,cCode";
-    QTest::newRow("vFB spelled otherwise: by key")
-        << "vfb" << "cCode" << "cName" << ""
-        << "SELECT cCode AS 编码,cName AS 名称 FROM vfb WHERE 1=1 \n ORDER BY cCode";
-    QTest::newRow("AutoID key: by name")
-        << "tCar" << "AutoID" << "cCode" << " AND cStatus<>'03'"
-        << "SELECT AutoID AS 编码,cCode AS 名称 FROM tCar WHERE 1=1 \n AND cStatus<>'03'\n ORDER BY cCode";
+        << "tDriver" << "cCode" << "cName" << "   " << QStringList{"张三", "王五", "李四"};
+    QTest::newRow("AutoID key: by name") << "tCar" << "AutoID" << "cCode" << " AND cCode<>'京C3'"
+                                         << QStringList{"京A1", "京A12", "京B2"};
     QTest::newRow("Autoid spelled otherwise: by key")
-        << "tCar" << "Autoid" << "cCode" << ""
-        << "SELECT Autoid AS 编码,cCode AS 名称 FROM tCar WHERE 1=1 \n ORDER BY Autoid";
+        << "tCar" << "Autoid" << "cCode" << "" << QStringList{"京B2", "京A12", "京A1", "京C3"};
   }
-  void listStatement() {
+  void listOrderAndCondition() {
     QFETCH(QString, table);
     QFETCH(QString, codeField);
     QFETCH(QString, nameField);
     QFETCH(QString, where);
-    QFETCH(QString, expected);
-    const GRefer::Settings s = settings(QString(), table, codeField, nameField, QStringLiteral("编码"),
-                                        QStringLiteral("名称"), where);
-    QCOMPARE(GRefer::listStatement(s), expected);
-    // The picker opens exactly that statement.
-    s.apply();
+    QFETCH(QStringList, expectedNames);
+    QVERIFY(addBase("05", "0002", "解放"));
+    QVERIFY(addBase("05", "0001", "东风"));
+    QVERIFY(addBase("06", "0000", "其他型号"));
+    QVERIFY(addBase("05", "0003", "红旗"));
+    QVERIFY(addBase("0'5", "0009", "引号类"));
+    for (const char* plate : {"京B2", "京A12", "京A1", "京C3"}) QVERIFY(addCar(QString::fromUtf8(plate)) > 0);
+    QVERIFY(addDriver("3", "李四"));
+    QVERIFY(addDriver("1", "张三"));
+    QVERIFY(addDriver("2", "王五"));
+    settings(QString(), table, codeField, nameField, QStringLiteral("编码"), QStringLiteral("名称"), where).apply();
     TfrmGRefer picker(TestSession());
     picker.FormShow();
-    QCOMPARE(picker.listStatement(), expected);
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QCOMPARE(column(&picker, 1), expectedNames);
   }
 
   // What the list shows, in which order, under which titles.
@@ -301,8 +299,16 @@ class TestGRefer : public QObject {
     QVERIFY(expected.size() >= 2);
 
     settings("费别", "vFB", "cCode", "cName", "类别编码", "类别名称", QString()).apply();
+    {
+      TfrmGRefer picker(TestSession());
+      picker.FormShow();
+      QCOMPARE(column(&picker, 0), expected);
+    }
+    // Only the exact name chooses the configured order; otherwise by key.
+    settings("费别", "vfb", "cCode", "cName", "类别编码", "类别名称", QString()).apply();
     TfrmGRefer picker(TestSession());
     picker.FormShow();
+    expected.sort();
     QCOMPARE(column(&picker, 0), expected);
   }
 
