@@ -81,13 +81,24 @@ class TestDm : public QObject {
         {"OFFADMIN", "0601", true},    {"OFFADMIN", "0703", false},     // disabled administrator: grants only
         {"' OR '1'='1", "0202", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+      const QString what = QStringLiteral("%1 %2").arg(QString::fromUtf8(c.user), QString::fromUtf8(c.code));
       QVERIFY2(CheckUserRight(Db(), QString::fromUtf8(c.user), QString::fromUtf8(c.code)) == c.held,
-               qPrintable(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.user), QString::fromUtf8(c.code))));
-    // A statement that cannot run answers false.
+               qPrintable(what));
+      // The codes loaded at once give the same answers.
+      const UserRights rights = LoadUserRights(Db(), QString::fromUtf8(c.user));
+      QVERIFY(rights.ok);
+      QVERIFY2(rights.holds(QString::fromUtf8(c.code)) == c.held, qPrintable(what));
+    }
+    QCOMPARE(LoadUserRights(Db(), QStringLiteral("U1")).codes, (QSet<QString>{"0202", "020201"}));
+    QVERIFY(LoadUserRights(Db(), QStringLiteral("U1")).holds(QStringLiteral(" 0202 ")));
+    // A statement that cannot run holds nothing, for the administrator too.
     QVERIFY(db::exec(Db(), QStringLiteral("DROP TABLE tURAuth")));
     QVERIFY(!CheckUserRight(Db(), QStringLiteral("U1"), QStringLiteral("0202")));
-    QVERIFY(CheckUserRight(Db(), QStringLiteral("Admin"), QStringLiteral("0202")));
+    QVERIFY(!CheckUserRight(Db(), QStringLiteral("Admin"), QStringLiteral("0202")));
+    const UserRights broken = LoadUserRights(Db(), QStringLiteral("Admin"));
+    QVERIFY(!broken.ok);
+    QVERIFY(!broken.holds(QStringLiteral("0202")));
   }
 
   void checkRecordExists() {
@@ -130,6 +141,10 @@ class TestDm : public QObject {
     QTest::newRow("between") << false << QStringLiteral("a 在...之间 '1' 并且 '2'")
                              << QStringLiteral("a BETWEEN '1' AND '2'");
     QTest::newRow("like") << false << QStringLiteral("a 不相似 '%x%'") << QStringLiteral("a not like '%x%'");
+    QTest::newRow("or") << false << QStringLiteral("a 等于 '或者' 或者 b 为 NULL")
+                        << QStringLiteral("a = '或者' OR b  is Null");
+    QTest::newRow("desk or") << true << QStringLiteral("a 等于 '1' 或者 b 等于 '2'")
+                             << QStringLiteral("a = '1' OR b = '2'");
     QTest::newRow("unbalanced quote") << false << QStringLiteral("a 等于 'x") << QString();
     QTest::newRow("desk null") << true << QStringLiteral("a 为 NULL") << QStringLiteral("a = NULL");
     QTest::newRow("desk two conditions") << true << QStringLiteral("a 等于 '1' 并且 b 不等于 '2'")

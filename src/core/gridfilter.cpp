@@ -1,0 +1,206 @@
+#include "core/gridfilter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+#include "database/dates.h"
+
+namespace GridFilter {
+namespace {
+
+struct OpInfo {
+  Op op;
+  const char16_t* word;
+  const char* sql;
+  int values;
+};
+
+const OpInfo kOps[] = {
+    {Op::Equal, u"等于", "=", 1},
+    {Op::NotEqual, u"不等于", "<>", 1},
+    {Op::Less, u"小于", "<", 1},
+    {Op::LessEqual, u"小于等于", "<=", 1},
+    {Op::Greater, u"大于", ">", 1},
+    {Op::GreaterEqual, u"大于等于", ">=", 1},
+    {Op::Like, u"相似", "LIKE", 1},
+    {Op::NotLike, u"不相似", "NOT LIKE", 1},
+    {Op::Between, u"在...之间", "BETWEEN", 2},
+    {Op::NotBetween, u"不在...之间", "NOT BETWEEN", 2},
+    {Op::In, u"包含", "IN", -1},
+    {Op::NotIn, u"不包含", "NOT IN", -1},
+    {Op::IsNull, u"为 NULL", "IS NULL", 0},
+    {Op::IsNotNull, u"不为 NULL", "IS NOT NULL", 0},
+};
+
+const OpInfo& info(Op op) {
+  for (const OpInfo& i : kOps)
+    if (i.op == op) return i;
+  return kOps[0];
+}
+
+bool isNumber(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Equal / NotEqual with a NULL value mean "is (not) null", as the text form does.
+Op effectiveOp(const Condition& c) {
+  if (c.values.size() == 1 && c.values.first().isNull()) {
+    if (c.op == Op::Equal) return Op::IsNull;
+    if (c.op == Op::NotEqual) return Op::IsNotNull;
+  }
+  return c.op;
+}
+
+QString valueText(const QVariant& v) {
+  if (v.isNull()) return QStringLiteral("NULL");
+  if (v.typeId() == QMetaType::QDate) return dates::literal(v.toDate());
+  if (v.typeId() == QMetaType::QDateTime) return dates::literal(v.toDateTime());
+  if (isNumber(v)) return v.toString();
+  return db::quote(v.toString());
+}
+
+QVariant bindValue(const QVariant& v) {
+  if (v.typeId() == QMetaType::QDate) return dates::param(v.toDate());
+  if (v.typeId() == QMetaType::QDateTime) return dates::param(v.toDateTime());
+  return v;
+}
+
+// A column name the statement may hold as it is: letters (any script),
+// digits and '_', optionally qualified by one table name.
+bool isPlainColumn(const QString& name) {
+  const QStringList parts = name.split(QLatin1Char('.'));
+  if (parts.size() > 2) return false;
+  for (const QString& p : parts) {
+    if (p.isEmpty() || p.front().isDigit()) return false;
+    for (const QChar ch : p)
+      if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_'))) return false;
+  }
+  return true;
+}
+
+bool checkValues(const Condition& c, Op op, QString* error) {
+  const int wanted = info(op).values;
+  const int given = op == c.op ? int(c.values.size()) : 0;
+  const bool fits = wanted < 0 ? given >= 1 : given == wanted;
+  if (fits) return true;
+  if (error)
+    *error = QStringLiteral("filter on %1: %2 takes %3 value(s), %4 given")
+                 .arg(c.field, operatorWord(c.op), wanted < 0 ? QStringLiteral("1+") : QString::number(wanted))
+                 .arg(c.values.size());
+  return false;
+}
+
+QString conditionText(const Condition& c, const QHash<QString, QString>& captions) {
+  const Op op = effectiveOp(c);
+  const QString field = captions.value(c.field, c.field);
+  const QString word = operatorWord(op);
+  switch (info(op).values) {
+    case 0:
+      return field + QLatin1Char(' ') + word;
+    case 2:
+      return field + QLatin1Char(' ') + word + QLatin1Char(' ') + valueText(c.values.value(0)) + QLatin1Char(' ') +
+             joinWord(Join::And) + QLatin1Char(' ') + valueText(c.values.value(1));
+    case -1: {
+      QStringList items;
+      for (const QVariant& v : c.values) items << valueText(v);
+      return field + QLatin1Char(' ') + word + QStringLiteral(" (") + items.join(QStringLiteral(", ")) +
+             QLatin1Char(')');
+    }
+    default:
+      return field + QLatin1Char(' ') + word + QLatin1Char(' ') + valueText(c.values.value(0));
+  }
+}
+
+QString groupText(const Filter& f, const QHash<QString, QString>& captions, bool nested) {
+  QStringList parts;
+  for (const Condition& c : f.conditions) parts << conditionText(c, captions);
+  for (const Filter& g : f.groups)
+    if (!g.isEmpty()) parts << groupText(g, captions, true);
+  const QString text = parts.join(QLatin1Char(' ') + joinWord(f.join) + QLatin1Char(' '));
+  return nested && parts.size() > 1 ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+}
+
+bool groupSql(const Filter& f, const FieldMap& map, db::Stmt* out, QString* error) {
+  QStringList parts;
+  for (const Condition& c : f.conditions) {
+    const Op op = effectiveOp(c);
+    if (!checkValues(c, op, error)) return false;
+    const auto mapped = map.constFind(c.field);
+    const QString column = mapped != map.constEnd() ? *mapped : c.field.trimmed();
+    if (mapped == map.constEnd() && !isPlainColumn(column)) {
+      if (error) *error = QStringLiteral("filter field is not a column name: ") + c.field;
+      return false;
+    }
+    const OpInfo& i = info(op);
+    QString part = column + QLatin1Char(' ') + QLatin1String(i.sql);
+    switch (i.values) {
+      case 0:
+        break;
+      case 2:
+        part += QStringLiteral(" ? AND ?");
+        out->binds << bindValue(c.values.at(0)) << bindValue(c.values.at(1));
+        break;
+      case -1:
+        part += QStringLiteral(" (") + QStringList(c.values.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                QLatin1Char(')');
+        for (const QVariant& v : c.values) out->binds << bindValue(v);
+        break;
+      default:
+        part += QStringLiteral(" ?");
+        out->binds << bindValue(c.values.first());
+        break;
+    }
+    parts << part;
+  }
+  for (const Filter& g : f.groups) {
+    if (g.isEmpty()) continue;
+    db::Stmt inner;
+    if (!groupSql(g, map, &inner, error)) return false;
+    parts << inner.sql;
+    out->binds << inner.binds;
+  }
+  out->sql = QLatin1Char('(') +
+             parts.join(f.join == Join::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
+             QLatin1Char(')');
+  return true;
+}
+
+}  // namespace
+
+bool Filter::isEmpty() const {
+  if (!conditions.isEmpty()) return false;
+  for (const Filter& g : groups)
+    if (!g.isEmpty()) return false;
+  return true;
+}
+
+QString operatorWord(Op op) { return QString::fromUtf16(info(op).word); }
+
+QString joinWord(Join join) { return join == Join::And ? QStringLiteral("并且") : QStringLiteral("或者"); }
+
+int valueCount(Op op) { return info(op).values; }
+
+QString displayText(const Filter& filter, const QHash<QString, QString>& captions) {
+  if (filter.isEmpty()) return {};
+  return groupText(filter, captions, false);
+}
+
+std::optional<db::Stmt> toSql(const Filter& filter, const FieldMap& map, QString* error) {
+  db::Stmt st;
+  if (filter.isEmpty()) return st;
+  if (!groupSql(filter, map, &st, error)) return std::nullopt;
+  return st;
+}
+
+}  // namespace GridFilter
