@@ -42,9 +42,7 @@ bool preparePg(const QString& dbName, QString* server, QString* error) {
 }
 
 void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
-  WriteConfigEntries(AppPaths::file(QStringLiteral("Sys.dll")),
-                     {{QStringLiteral("DBServer"), server}, {QStringLiteral("DBName"), dbName}, {QStringLiteral("PWD"), pwd}},
-                     nullptr);
+  WriteConnectionSettings(ConnectionFilePath(), {server, dbName, pwd}, nullptr);
   CreateDefaultLocalConfig();
 
   QElapsedTimer t;
@@ -103,7 +101,7 @@ int main(int argc, char** argv) {
   const QString pgName = QStringLiteral("carrow_bench_%1").arg(QCoreApplication::applicationPid());
   QString server;
   if (preparePg(pgName, &server, &error)) {
-    QFile::remove(AppPaths::file(QStringLiteral("Sys.dll")));
+    QFile::remove(ConnectionFilePath());
     run("PostgreSQL", server, pgName, QStringLiteral("bench-pw"));
   } else if (!error.isEmpty()) {
     std::printf("PostgreSQL skipped: %s\n", qPrintable(error));

@@ -77,13 +77,9 @@ int main(int argc, char** argv) {
     out << "carrowdb: database ready: " << p.host << ':' << p.port << '/' << p.dbName << Qt::endl;
 
   if (parser.isSet(configOpt)) {
-    const QString sysFile = AppPaths::file(QStringLiteral("Sys.dll"));
+    const QString sysFile = ConnectionFilePath();
     if (!QFileInfo::exists(sysFile)) {
-      if (!WriteConfigEntries(sysFile,
-                              {{QStringLiteral("DBServer"), server},
-                               {QStringLiteral("DBName"), dbName},
-                               {QStringLiteral("PWD"), saPassword}},
-                              &error)) {
+      if (!WriteConnectionSettings(sysFile, {server, dbName, saPassword}, &error)) {
         err << "carrowdb: cannot write Sys.dll: " << error << Qt::endl;
         return 1;
       }

@@ -3,6 +3,7 @@
 #include "platform/apppaths.h"
 #include "platform/gbk.h"
 #include "platform/inifile.h"
+#include "platform/lines.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -51,12 +52,6 @@ qsizetype findEntry(const QList<QByteArray>& lines, const QString& name) {
     if (key.compare(wanted, Qt::CaseInsensitive) == 0) return i;
   }
   return -1;
-}
-
-QString oneLine(QString text) {
-  text.remove(QLatin1Char('\r'));
-  text.remove(QLatin1Char('\n'));
-  return text;
 }
 }  // namespace
 
@@ -118,7 +113,7 @@ QString ReadConfigValue(const QByteArray& plainText, const QString& name) {
 QByteArray WriteConfigValue(const QByteArray& plainText, const QString& name, const QString& value) {
   if (name.trimmed().isEmpty()) return plainText;
   QList<QByteArray> lines = splitLines(plainText);
-  const QByteArray entry = Gbk::encode(oneLine(name.trimmed())) + '=' + Gbk::encode(oneLine(value));
+  const QByteArray entry = Gbk::encode(Lines::oneLine(name.trimmed())) + '=' + Gbk::encode(Lines::oneLine(value));
   const qsizetype at = findEntry(lines, name);
   if (at >= 0)
     lines[at] = entry;
@@ -172,4 +167,25 @@ bool WriteConfigEntries(const QString& path, const QList<QPair<QString, QString>
   if (!f.commit()) return fail(QStringLiteral("无法保存连接文件 %1：%2").arg(path, f.errorString()));
   if (error) error->clear();
   return true;
+}
+
+QString ConnectionFilePath() { return AppPaths::file(QString::fromLatin1(ConnectionFileName)); }
+
+ConfigStatus ReadConnectionSettings(const QString& path, ConnectionSettings* settings) {
+  QByteArray text;
+  const ConfigStatus status = ReadConfigFile(path, &text);
+  if (status == ConfigStatus::Ok && settings) {
+    settings->server = ReadConfigValue(text, QString::fromLatin1(ConfigEntry::Server));
+    settings->dbName = ReadConfigValue(text, QString::fromLatin1(ConfigEntry::DBName));
+    settings->password = ReadConfigValue(text, QString::fromLatin1(ConfigEntry::Password));
+  }
+  return status;
+}
+
+bool WriteConnectionSettings(const QString& path, const ConnectionSettings& settings, QString* error) {
+  return WriteConfigEntries(path,
+                            {{QString::fromLatin1(ConfigEntry::Server), settings.server},
+                             {QString::fromLatin1(ConfigEntry::DBName), settings.dbName},
+                             {QString::fromLatin1(ConfigEntry::Password), settings.password}},
+                            error);
 }

@@ -53,6 +53,17 @@ QString ReadConfigValue(const QByteArray& plainText, const QString& name);
 // stored and are dropped.
 QByteArray WriteConfigValue(const QByteArray& plainText, const QString& name, const QString& value);
 
+// The connection file beside the executable, and its entries.
+inline constexpr char ConnectionFileName[] = "Sys.dll";
+namespace ConfigEntry {
+inline constexpr char Server[] = "DBServer";  // empty: the embedded database; else host[:port]
+inline constexpr char DBName[] = "DBName";
+inline constexpr char Password[] = "PWD";
+inline constexpr char RefreshPeriod[] = "CTSXPL";  // the status board's period in seconds
+}  // namespace ConfigEntry
+// AppPaths::file(ConnectionFileName).
+QString ConnectionFilePath();
+
 enum class ConfigStatus { Ok, Missing, BadSign };
 // Reads and deciphers the file. A missing or unreadable file is Missing, a
 // file without the trailer BadSign; plainText is set only on Ok.
@@ -62,3 +73,14 @@ ConfigStatus ReadConfigFile(const QString& path, QByteArray* plainText);
 // writable by the owner only. On failure returns false with a message in
 // *error (when given) and leaves the old file as it was.
 bool WriteConfigEntries(const QString& path, const QList<QPair<QString, QString>>& entries, QString* error);
+
+// The three entries that reach the database, values as written.
+struct ConnectionSettings {
+  QString server;
+  QString dbName;
+  QString password;
+};
+// Reads them from the file (ReadConfigFile's status; *settings set only on Ok).
+ConfigStatus ReadConnectionSettings(const QString& path, ConnectionSettings* settings);
+// Writes them through WriteConfigEntries, every other line kept.
+bool WriteConnectionSettings(const QString& path, const ConnectionSettings& settings, QString* error);

@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 
+#include "core/messages.h"
 #include "core/session.h"
 #include "database/sql.h"
 #include "platform/edition.h"
@@ -93,7 +94,7 @@ QString CheckDataInUse(const QSqlDatabase& db, const QString& table, const QStri
   const QString f = column.trimmed();
   // Table and column names come from the program, never from typed text.
   for (const QChar ch : t + f)
-    if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_'))) return QStringLiteral("其它错误");
+    if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_'))) return Msg::otherErrorWord();
   QSqlQuery q(db);
   if (!db::run(q, QStringLiteral("SELECT 1 FROM ") + t + QStringLiteral(" WHERE ") + f + QStringLiteral("=?"),
                {value.trimmed()}))

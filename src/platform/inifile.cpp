@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "platform/gbk.h"
+#include "platform/lines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,11 +31,6 @@ QString unquoted(QString v) {
   return v;
 }
 
-QString oneLine(QString text) {
-  text.remove(QLatin1Char('\r'));
-  text.remove(QLatin1Char('\n'));
-  return text;
-}
 }  // namespace
 
 IniFile::IniFile(const QString& path) { load(path); }
@@ -122,10 +118,10 @@ QString IniFile::value(const QString& section, const QString& key, const QString
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
-  const QString entry = oneLine(key.trimmed()) + QLatin1Char('=') + oneLine(value);
+  const QString entry = Lines::oneLine(key.trimmed()) + QLatin1Char('=') + Lines::oneLine(value);
   int header = findSection(section);
   if (header < 0) {
-    m_lines.append(QLatin1Char('[') + oneLine(section.trimmed()) + QLatin1Char(']'));
+    m_lines.append(QLatin1Char('[') + Lines::oneLine(section.trimmed()) + QLatin1Char(']'));
     m_lines.append(entry);
     return;
   }

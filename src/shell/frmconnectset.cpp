@@ -11,12 +11,11 @@
 #include "widgets/dialogs.h"
 #include "widgets/commands.h"
 #include "core/configfile.h"
+#include "core/messages.h"
 #include "core/dm.h"
 #include "ui_frmconnectset.h"
 
 namespace {
-const QString kConfigFileName = QStringLiteral("Sys.dll");
-
 Commands::Registration reg(QStringLiteral("TfrmConnectSet"), [](QWidget* owner, Session& session) -> QDialog* {
   return new TfrmConnectSet(session, owner);
 });
@@ -62,8 +61,8 @@ void TfrmConnectSet::FormShow() {
   ui->rzedtServerName->clear();
   ui->rzedtDBName->clear();
   ui->rzedtPWD->clear();
-  QByteArray text;
-  switch (ReadConfigFile(AppPaths::file(kConfigFileName), &text)) {
+  ConnectionSettings settings;
+  switch (ReadConnectionSettings(ConnectionFilePath(), &settings)) {
     case ConfigStatus::Missing:
       return;
     case ConfigStatus::BadSign:
@@ -72,9 +71,9 @@ void TfrmConnectSet::FormShow() {
     case ConfigStatus::Ok:
       break;
   }
-  ui->rzedtServerName->setText(ReadConfigValue(text, QStringLiteral("DBServer")));
-  ui->rzedtDBName->setText(ReadConfigValue(text, QStringLiteral("DBName")));
-  ui->rzedtPWD->setText(ReadConfigValue(text, QStringLiteral("PWD")));
+  ui->rzedtServerName->setText(settings.server);
+  ui->rzedtDBName->setText(settings.dbName);
+  ui->rzedtPWD->setText(settings.password);
 }
 
 void TfrmConnectSet::RzBitBtn1Click() {
@@ -91,12 +90,8 @@ void TfrmConnectSet::RzBitBtn1Click() {
   }
 
   QString error;
-  if (!WriteConfigEntries(AppPaths::file(kConfigFileName),
-                          {{QStringLiteral("DBServer"), server},
-                           {QStringLiteral("DBName"), dbName},
-                           {QStringLiteral("PWD"), ui->rzedtPWD->text().trimmed()}},
-                          &error)) {
-    Dlg::info(QStringLiteral("其它错误!"), this);
+  if (!WriteConnectionSettings(ConnectionFilePath(), {server, dbName, ui->rzedtPWD->text().trimmed()}, &error)) {
+    Dlg::info(Msg::otherError(), this);
     return;
   }
   Dlg::info(QStringLiteral("设置参数成功!"), this);

@@ -31,6 +31,7 @@
 #include "database/backup.h"
 #include "widgets/commands.h"
 #include "core/dm.h"
+#include "core/messages.h"
 #include "ui_frmmain.h"
 
 using CommandTable::Command;
@@ -65,7 +66,7 @@ std::function<void()>& programEnder() {
   return e;
 }
 
-const QString kOtherError = QStringLiteral("其它错误!");
+const QString kOtherError = Msg::otherError();
 const QString kBaseTableError = QStringLiteral("打开基础表错误!");
 
 // Panels of the status bar: design text, width, centred.
@@ -338,17 +339,14 @@ void TfrmMain::FormActivate() {
 
 bool TfrmMain::RunCommand(const QString& caption) {
   const Command* c = CommandTable::findByCaption(caption);
-  return c && runCommand(*c);
+  if (!c) return false;
+  // The bars close a command whose code the user does not hold; a command
+  // run by its caption is tested here, so no way around that remains.
+  if (c->hasCode() && !session_.hasRight(c->codeText())) return false;
+  return runCommand(*c);
 }
 
 bool TfrmMain::runCommand(const Command& c) {
-  // A command whose code the user does not hold does not run, however it is
-  // reached: its bars are closed, and so is RunCommand.
-  if (c.hasCode()) {
-    const QToolButton* b = buttons_.value(c.idText());
-    const QAction* a = actions_.value(c.idText());
-    if (!(b && b->isEnabled()) && !(a && a->isEnabled())) return false;
-  }
   switch (c.open) {
     case Open::Docked:
       actVehicleStatusClick();
@@ -513,7 +511,7 @@ void TfrmMain::actRestoreClick() {
     }
   } catch (const std::exception&) {
     QApplication::restoreOverrideCursor();
-    Dlg::info(QStringLiteral("其它错误,请重新运行程序!"), this);
+    Dlg::info(Msg::otherErrorRestart(), this);
     endingQuietly_ = true;
     close();
   }

@@ -42,8 +42,9 @@ class TfrmMain : public QMainWindow {
   static TfrmMain* instance();
 
   // Runs the command with that caption as if it had been chosen. False when
-  // no command has that caption, when a test at choosing refuses it, or when
-  // the command's form is not available.
+  // no command has that caption, when the user does not hold its code (no
+  // message: its bars are closed), when a test at choosing refuses it, or
+  // when the command's form is not available.
   bool RunCommand(const QString& caption);
 
   // The docked vehicle status board, or nullptr.

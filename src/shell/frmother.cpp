@@ -17,19 +17,20 @@
 #include "widgets/dialogs.h"
 #include "platform/edition.h"
 #include "widgets/commands.h"
+#include "core/authcatalogue.h"
 #include "core/configfile.h"
 #include "core/dm.h"
+#include "core/messages.h"
 #include "core/optionstore.h"
 #include "ui_frmother.h"
 
 namespace {
-const QString kConfigFileName = QStringLiteral("Sys.dll");
-const QString kRefreshEntry = QStringLiteral("CTSXPL");
+const QString kRefreshEntry = QString::fromLatin1(ConfigEntry::RefreshPeriod);
 constexpr int kMinRefresh = 5;
 constexpr int kMaxRefresh = 600;
 constexpr int kMaxReminderDays = 1000;
 
-const QString kOtherError = QStringLiteral("其它错误!");
+const QString kOtherError = Msg::otherError();
 const QString kOpenFailed = QStringLiteral("打开基础表失败!");
 const QString kUpdateFailed = QStringLiteral("更新基础表错误!");
 
@@ -97,7 +98,7 @@ void TfrmOther::showEvent(QShowEvent* e) {
 
 void TfrmOther::FormShow() {
   QByteArray text;
-  switch (ReadConfigFile(AppPaths::file(kConfigFileName), &text)) {
+  switch (ReadConfigFile(ConnectionFilePath(), &text)) {
     case ConfigStatus::Missing:
       break;
     case ConfigStatus::BadSign:
@@ -168,52 +169,48 @@ void TfrmOther::readSwitchPage() {
   }
 }
 
-void TfrmOther::btnPVOKClick() {
-  if (!HasRight(session_, QStringLiteral("060401"), true, this)) return;
-  const QString typed = ui->rzspedtPV->text().trimmed();
-  if (typed.isEmpty()) {
-    Dlg::info(QStringLiteral("刷新频率不能为空！"), this);
-    ui->rzspedtPV->setFocus();
-    return;
-  }
-  if (!isNumber(typed)) {
-    Dlg::info(kOtherError, this);
-    return;
-  }
-  const int seconds = qBound(kMinRefresh, typed.left(4).toInt(), kMaxRefresh);
-  ui->rzspedtPV->setText(QString::number(seconds));
-
-  QString error;
-  if (!WriteConfigEntries(AppPaths::file(kConfigFileName), {{kRefreshEntry, ui->rzspedtPV->text().trimmed()}},
-                          &error)) {
-    Dlg::info(kOtherError, this);
-    return;
-  }
-  Dlg::info(QStringLiteral("设置参数成功!"), this);
+void TfrmOther::savePage(const char* authCode, const std::function<bool()>& save, const QString& saved) {
+  if (!HasRight(session_, QString::fromLatin1(authCode), true, this)) return;
+  if (!save()) return;
+  Dlg::info(saved, this);
   accept();
 }
 
-void TfrmOther::btnTXTSOKClick() {
-  if (!HasRight(session_, QStringLiteral("060402"), true, this)) return;
-  const QString typed = ui->rzsedtTXTS->text().trimmed();
+bool TfrmOther::readNumber(QLineEdit* field, const QString& emptyMessage, int digits, int* value) {
+  const QString typed = field->text().trimmed();
   if (typed.isEmpty()) {
-    Dlg::info(QStringLiteral("提醒天数不能为空!"), this);
-    ui->rzsedtTXTS->setFocus();
-    return;
+    Dlg::info(emptyMessage, this);
+    field->setFocus();
+    return false;
   }
-  if (!isNumber(typed)) {
-    Dlg::info(kOtherError, this);
-    return;
-  }
-  const int days = qMin(typed.left(5).toInt(), kMaxReminderDays);
-  ui->rzsedtTXTS->setText(QString::number(days));
+  if (!isNumber(typed)) return tell(false, kOtherError);
+  *value = typed.left(digits).toInt();
+  return true;
+}
 
-  if (!OptionStore::saveReminderDays(session_.db(), ui->rzsedtTXTS->text().trimmed())) {
-    Dlg::info(kUpdateFailed, this);
-    return;
-  }
-  Dlg::info(QStringLiteral("设置提醒天数成功!"), this);
-  accept();
+bool TfrmOther::tell(bool ok, const QString& message) {
+  if (!ok) Dlg::info(message, this);
+  return ok;
+}
+
+void TfrmOther::btnPVOKClick() {
+  savePage(Auth::kSaveRefresh, [this] {
+    int seconds = 0;
+    if (!readNumber(ui->rzspedtPV, QStringLiteral("刷新频率不能为空！"), 4, &seconds)) return false;
+    ui->rzspedtPV->setText(QString::number(qBound(kMinRefresh, seconds, kMaxRefresh)));
+    QString error;
+    return tell(WriteConfigEntries(ConnectionFilePath(), {{kRefreshEntry, ui->rzspedtPV->text().trimmed()}}, &error),
+                kOtherError);
+  }, QStringLiteral("设置参数成功!"));
+}
+
+void TfrmOther::btnTXTSOKClick() {
+  savePage(Auth::kSaveReminder, [this] {
+    int days = 0;
+    if (!readNumber(ui->rzsedtTXTS, QStringLiteral("提醒天数不能为空!"), 5, &days)) return false;
+    ui->rzsedtTXTS->setText(QString::number(qMin(days, kMaxReminderDays)));
+    return tell(OptionStore::saveReminderDays(session_.db(), ui->rzsedtTXTS->text().trimmed()), kUpdateFailed);
+  }, QStringLiteral("设置提醒天数成功!"));
 }
 
 void TfrmOther::rzbedtBackPathButtonClick() {
@@ -229,38 +226,28 @@ void TfrmOther::rzbedtBackPathButtonClick() {
 }
 
 void TfrmOther::btnBackOKClick() {
-  if (!HasRight(session_, QStringLiteral("060403"), true, this)) return;
-  const QString path = ui->rzbedtBackPath->text().trimmed();
-  if (path.isEmpty()) {
-    Dlg::info(QStringLiteral("数据库备份路径不能为空!"), this);
-    ui->rzbedtBackPath->setFocus();
-    return;
-  }
-  if (!OptionStore::saveBackupPath(session_.db(), path)) {
-    Dlg::info(kUpdateFailed, this);
-    return;
-  }
-  Dlg::info(QStringLiteral("设置路径成功!"), this);
-  accept();
+  savePage(Auth::kSaveBackupPath, [this] {
+    const QString path = ui->rzbedtBackPath->text().trimmed();
+    if (path.isEmpty()) {
+      Dlg::info(QStringLiteral("数据库备份路径不能为空!"), this);
+      ui->rzbedtBackPath->setFocus();
+      return false;
+    }
+    return tell(OptionStore::saveBackupPath(session_.db(), path), kUpdateFailed);
+  }, QStringLiteral("设置路径成功!"));
 }
 
 void TfrmOther::btnOtherOKClick() {
-  if (!HasRight(session_, QStringLiteral("060404"), true, this)) return;
-  const bool withAutostart = ui->VUruzi != nullptr && !Edition::isDesk();
-  OptionStore::Switches s;
-  s.printSheet = ui->rzchkPrintDJD->isChecked();
-  s.reminderForm = ui->rzchkDQForm->isChecked();
-  s.autostart = withAutostart && ui->VUruzi->isChecked();
-  if (!OptionStore::saveSwitches(session_.db(), s, withAutostart)) {
-    Dlg::info(kUpdateFailed, this);
-    return;
-  }
-  if (withAutostart && !Autostart::setValue(s.autostart ? AppPaths::executablePath() : QString())) {
-    Dlg::info(kOtherError, this);
-    return;
-  }
-  Dlg::info(QStringLiteral("设置其它参数成功!"), this);
-  accept();
+  savePage(Auth::kSaveOptions, [this] {
+    const bool withAutostart = ui->VUruzi != nullptr && !Edition::isDesk();
+    OptionStore::Switches s;
+    s.printSheet = ui->rzchkPrintDJD->isChecked();
+    s.reminderForm = ui->rzchkDQForm->isChecked();
+    s.autostart = withAutostart && ui->VUruzi->isChecked();
+    if (!tell(OptionStore::saveSwitches(session_.db(), s, withAutostart), kUpdateFailed)) return false;
+    return !withAutostart ||
+           tell(Autostart::setValue(s.autostart ? AppPaths::executablePath() : QString()), kOtherError);
+  }, QStringLiteral("设置其它参数成功!"));
 }
 
 void TfrmOther::btnCancelClick() { reject(); }

@@ -50,6 +50,16 @@ class TfrmOther : public QDialog {
   void readBackupPage();
   void readReminderPage();
   void readSwitchPage();
+  // Every page's 确定: the page's authority code, then `save` (which shows
+  // its own message and answers false when it cannot save), then the page's
+  // success message, and the form closes.
+  void savePage(const char* authCode, const std::function<bool()>& save, const QString& saved);
+  // A number field as 确定 reads it: empty shows `emptyMessage` and focuses
+  // the field, anything but digits shows 其它错误; else its first `digits`
+  // digits in *value.
+  bool readNumber(class QLineEdit* field, const QString& emptyMessage, int digits, int* value);
+  // Shows `message` unless ok; answers ok.
+  bool tell(bool ok, const QString& message);
 
   Session& session_;
   std::unique_ptr<Ui::TfrmOther> ui;

@@ -14,6 +14,7 @@
 #include "widgets/modal.h"
 #include "widgets/commands.h"
 #include "core/configfile.h"
+#include "core/messages.h"
 #include "database/dbsetup.h"
 #include "core/dm.h"
 #include "core/session.h"
@@ -33,20 +34,18 @@ QString schemaMessage() {
 }
 
 QString connect(Session& session) {
-  const QString file = AppPaths::file(QStringLiteral("Sys.dll"));
-  QByteArray plain;
-  switch (ReadConfigFile(file, &plain)) {
+  ConnectionSettings settings;
+  switch (ReadConnectionSettings(ConnectionFilePath(), &settings)) {
     case ConfigStatus::Missing:
       return Edition::isDesk() ? QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!")
                                : QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!");
     case ConfigStatus::BadSign: return QStringLiteral("对不起,数据库连接参数文件格式错误!");
     case ConfigStatus::Ok: break;
   }
-  const QString server = ReadConfigValue(plain, QStringLiteral("DBServer"));
-  const QString dbName = ReadConfigValue(plain, QStringLiteral("DBName"));
-  const QString pwd = ReadConfigValue(plain, QStringLiteral("PWD"));
-  const db::Params params = db::Params::fromConfig(server, dbName, pwd, AppPaths::programDir());
-  if (!session.adoCon) return QStringLiteral("其它错误!");
+  const QString& dbName = settings.dbName;
+  const db::Params params =
+      db::Params::fromConfig(settings.server, dbName, settings.password, AppPaths::programDir());
+  if (!session.adoCon) return Msg::otherError();
   db::Connection& con = *session.adoCon;
   if (!con.open(params)) return QStringLiteral("打开数据库失败!");
   if (DbSetup::schemaState(con.db()) != DbSetup::SchemaState::Current) {

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <exception>
 
+#include "core/messages.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
 #include "widgets/commands.h"
@@ -16,7 +17,7 @@ QVariantList BaseFilterBinds;
 TfrmBaseFilter* frmBaseFilter = nullptr;
 
 namespace {
-const QString kOtherError = QStringLiteral("其它错误!");
+const QString kOtherError = Msg::otherError();
 
 Commands::Registration reg(QStringLiteral("TfrmBaseFilter"), [](QWidget* owner, Session&) -> QDialog* {
   return new TfrmBaseFilter(owner);

@@ -12,6 +12,7 @@
 #include "platform/edition.h"
 #include "widgets/modal.h"
 #include "widgets/commands.h"
+#include "core/messages.h"
 #include "core/session.h"
 #include "widgets/rights.h"
 #include "widgets/grefer.h"
@@ -212,6 +213,6 @@ void TfrmGRefer::RzToolbarButton1Click() {
     // The search fields keep their texts.
     openList();
   } catch (const std::exception&) {
-    Dlg::info(QStringLiteral("其它错误!"), this);
+    Dlg::info(Msg::otherError(), this);
   }
 }

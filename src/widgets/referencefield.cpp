@@ -1,5 +1,6 @@
 #include "widgets/referencefield.h"
 
+#include "core/messages.h"
 #include "core/session.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ bool TReferenceEdit::pick() {
     setReference(key, name);
     return true;
   } catch (const std::exception&) {
-    Dlg::info(QStringLiteral("其它错误!"), window());
+    Dlg::info(Msg::otherError(), window());
     return false;
   }
 }

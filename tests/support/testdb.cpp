@@ -170,11 +170,7 @@ bool TestDb::setUp() {
     params_ = db::Params::fromConfig(a.host + QLatin1Char(':') + QString::number(a.port), pgDbName_, kSaPassword,
                                      dir_->path());
   }
-  if (!WriteConfigEntries(AppPaths::file(QStringLiteral("Sys.dll")),
-                          {{QStringLiteral("DBServer"), dbServer()},
-                           {QStringLiteral("DBName"), params_.dbName},
-                           {QStringLiteral("PWD"), params_.password}},
-                          &error))
+  if (!WriteConnectionSettings(ConnectionFilePath(), {dbServer(), params_.dbName, params_.password}, &error))
     return false;
   session_.reset();
   dm_ = std::make_unique<TDM>();
