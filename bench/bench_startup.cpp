@@ -1,6 +1,8 @@
 // Start-up benchmark: process start to login window ready (without the fixed
-// splash time), login to main window ready, and CheckUserRight calls per
-// second, on SQLite and, when CARROW_TEST_PGPORT names a server, PostgreSQL.
+// splash time), login to main window ready, CheckUserRight calls per second,
+// and the reference picker over 100,000 vehicles (list opened, a search with
+// many matches, a search for one late row), on SQLite and, when
+// CARROW_TEST_PGPORT names a server, PostgreSQL.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,8 +26,42 @@
 #include "shell/frmsplash.h"
 #include "core/localconfig.h"
 #include "shell/startup.h"
+#include "widgets/frmgrefer.h"
+#include "widgets/grefer.h"
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace {
+
+// Counts the statements SQLite runs on a connection while it lives.
+class StatementCounter {
+ public:
+  explicit StatementCounter(const QSqlDatabase& d) {
+    const QVariant h = d.driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") == 0) db_ = *static_cast<sqlite3* const*>(h.constData());
+    if (db_) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &StatementCounter::traced, this);
+  }
+  ~StatementCounter() {
+    if (db_) sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+  }
+  bool active() const { return db_ != nullptr; }
+  int count() const { return count_; }
+
+ private:
+  static int traced(unsigned, void* self, void*, void*) {
+    ++static_cast<StatementCounter*>(self)->count_;
+    return 0;
+  }
+  sqlite3* db_ = nullptr;
+  int count_ = 0;
+};
+
+double median(QList<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
 
 bool preparePg(const QString& dbName, QString* server, QString* error) {
   const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
@@ -39,6 +75,49 @@ bool preparePg(const QString& dbName, QString* server, QString* error) {
                                         QStringLiteral("bench-pw"), QString());
   *server = host + QLatin1Char(':') + QString::number(port);
   return DbSetup::install(p, DbInstall::options(), error);
+}
+
+// The vehicle picker over 100,000 vehicles: open the list, search a plate
+// part that most rows hold, search one plate near the end of the list.
+void benchPicker(const char* engine, Session& session) {
+  const QSqlDatabase d = session.db();
+  {
+    db::Transaction tx(d);
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("INSERT INTO tCar (cCode,cStatus) VALUES (?,'01')"));
+    for (int i = 0; i < 100000; ++i) {
+      q.addBindValue(QStringLiteral("京A%1").arg(i, 6, 10, QLatin1Char('0')));
+      q.exec();
+    }
+    tx.commit();
+  }
+  GRefer::Settings{QString(), QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"),
+                   QStringLiteral("编号"), QStringLiteral("车牌号"), QString()}
+      .apply();
+  const auto timed = [&](const QString& text, double* listMs, QString* found) {
+    QElapsedTimer t;
+    t.start();
+    TfrmGRefer picker(session);
+    picker.FormShow();
+    *listMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    picker.findChild<QLineEdit*>(QStringLiteral("rzedtName"))->setText(text);
+    picker.rzedtNameKeyPress();
+    const double ms = t.nsecsElapsed() / 1e6;
+    *found = picker.currentName();
+    return ms;
+  };
+  QList<double> lists, broads, lates;
+  QString broadFound, lateFound;
+  for (int i = 0; i < 5; ++i) {
+    double listMs = 0;
+    broads << timed(QStringLiteral("1"), &listMs, &broadFound);
+    lists << listMs;
+    lates << timed(QStringLiteral("京A099990"), &listMs, &lateFound);
+  }
+  std::printf("%-10s picker over 100,000 vehicles (median of 5): list %7.1f ms   search, many matches: %7.1f ms (%s)"
+              "   search, late row: %7.1f ms (%s)\n",
+              engine, median(lists), median(broads), qPrintable(broadFound), median(lates), qPrintable(lateFound));
 }
 
 void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
@@ -67,10 +146,17 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   db::exec(dm.adoCon.db(), QStringLiteral("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('B1','0001')"));
   db::exec(dm.adoCon.db(), QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) SELECT '0001',cACode,2,2 FROM tAuth"));
   login->findChild<QLineEdit*>(QStringLiteral("dxedtName"))->setText(QStringLiteral("B1"));
-  t.restart();
-  login->findChild<QPushButton*>(QStringLiteral("sbtnLogin"))->click();
-  QApplication::processEvents();
-  const double loginMs = t.nsecsElapsed() / 1e6;
+  double loginMs = 0;
+  int statements = 0;
+  {
+    const StatementCounter counter(dm.adoCon.db());
+    t.restart();
+    login->findChild<QPushButton*>(QStringLiteral("sbtnLogin"))->click();
+    QApplication::processEvents();
+    loginMs = t.nsecsElapsed() / 1e6;
+    statements = counter.active() ? counter.count() : -1;
+  }
+  if (statements >= 0) std::printf("%-10s statements from login to main window: %d\n", engine, statements);
 
   const int calls = 2000;
   t.restart();
@@ -80,6 +166,7 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   std::printf("%-10s start to login window: %7.1f ms   login to main window: %7.1f ms   CheckUserRight: %8.0f/s (%d held)\n",
               engine, startMs, loginMs, perSecond, held);
   delete login;
+  benchPicker(engine, session);
   dm.adoCon.close();
 }
 

@@ -40,11 +40,10 @@ bool CheckUserRight(const QSqlDatabase& d, const QString& userCode, const QStrin
   bool ok = false;
   const QVariant held = db::scalar(
       d,
-      QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?)"
-                     " OR EXISTS (SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?)"
-                     " OR EXISTS (SELECT 1 FROM tURAuth WHERE iFlag=2 AND cACode=? AND cURCode IN"
-                     " (SELECT cRCode FROM tUserRole WHERE cUCode=?))"
-                     " THEN 1 ELSE 0 END"),
+      QStringLiteral("SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?"
+                     " UNION ALL SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?"
+                     " UNION ALL SELECT 1 FROM tURAuth a JOIN tUserRole r ON r.cRCode=a.cURCode"
+                     " WHERE a.iFlag=2 AND a.cACode=? AND r.cUCode=? LIMIT 1"),
       {u, u, c, c, u}, &ok);
   return ok && held.toInt() == 1;
 }
