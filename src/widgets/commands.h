@@ -1,8 +1,10 @@
 #pragma once
-// The registry through which every command opens its form. The main window,
-// the reference picker's add shortcut and other forms open forms only by
-// their class name here; an area registers its forms when it is built.
-// A class name with no registered form opens nothing.
+// Forms by class name: an area registers its forms when it is built, and
+// callers that know a form only by its name open it here (the reference
+// picker's add shortcut). The main window opens its commands' forms through
+// its typed table (shell/commandforms.h) and falls back to this registry for
+// a form not yet in that table. A class name with no registered form opens
+// nothing.
 #include <QString>
 #include <QStringList>
 #include <functional>

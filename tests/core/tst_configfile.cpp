@@ -4,6 +4,7 @@
 #include "core/configfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -294,6 +295,26 @@ class TestConfigFile : public QObject {
     QVERIFY(CheckConfigSign(bytes));
     QCOMPARE(DecodeConfig(bytes), QByteArray("DBServer=srv\r\nDBName=\xB3\xB5\xB6\xD3\r\nPWD=p\r\nCTSXPL=30\r\n"));
     verifyOwnerOnly(file);
+  }
+
+  // The connection entries through their one reader and writer: the file the
+  // programs read, other lines kept, values as written.
+  void connectionSettingsRoundTrip() {
+    const QString file = path("Sys.dll");
+    ConnectionSettings read{"x", "x", "x"};
+    QCOMPARE(ReadConnectionSettings(file, &read), ConfigStatus::Missing);
+    QCOMPARE(read.dbName, QStringLiteral("x"));  // untouched
+    verifyWriteAll(file, EncodeConfig("CTSXPL=30\r\nPWD=old\r\n"));
+    QVERIFY(WriteConnectionSettings(file, {"db:5433", QStringLiteral("车队"), " p=w "}, nullptr));
+    QCOMPARE(DecodeConfig(readAll(file)),
+             QByteArray("CTSXPL=30\r\nPWD= p=w \r\nDBServer=db:5433\r\nDBName=\xB3\xB5\xB6\xD3\r\n"));
+    QCOMPARE(ReadConnectionSettings(file, &read), ConfigStatus::Ok);
+    QCOMPARE(read.server, QStringLiteral("db:5433"));
+    QCOMPARE(read.dbName, QStringLiteral("车队"));
+    QCOMPARE(read.password, QStringLiteral(" p=w "));
+    QCOMPARE(QFileInfo(ConnectionFilePath()).fileName(), QStringLiteral("Sys.dll"));
+    verifyWriteAll(file, "no trailer");
+    QCOMPARE(ReadConnectionSettings(file, &read), ConfigStatus::BadSign);
   }
 
   void writeConfigEntriesKeepsOtherLines() {

@@ -408,6 +408,30 @@ class TestGRefer : public QObject {
     QVERIFY(Dlg::shownTexts().isEmpty());
   }
 
+  // A match far down a long list: the list is fetched only as the grid
+  // scrolls, and the search still lands on the row.
+  void searchFindsARowBeyondTheFirstFetch() {
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tDriver (cCode,cName) VALUES ('0000','张')")));
+    {
+      db::Transaction tx(Db());
+      for (int i = 1; i <= 1200; ++i)
+        QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tDriver (cCode,cName) VALUES (?,?)"),
+                             {QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("司机%1").arg(i)}));
+      QVERIFY(tx.commit());
+    }
+    driverSettings().apply();
+    TfrmGRefer picker(TestSession());
+    picker.show();
+    typeInto(&picker, "rzedtName", QStringLiteral("司机1187"));
+    enterIn(&picker, "rzedtName");
+    QCOMPARE(picker.currentKey(), QStringLiteral("1187"));
+    QCOMPARE(grid(&picker)->currentIndex().row(), 1187);
+    typeInto(&picker, "rzedtName", QStringLiteral("司机0"));  // no such name: the row stays
+    enterIn(&picker, "rzedtName");
+    QCOMPARE(picker.currentKey(), QStringLiteral("1187"));
+    QVERIFY(Dlg::shownTexts().isEmpty());
+  }
+
   // The vehicle picker searches its integer key column as text as well.
   void vehicleSearch_data() {
     QTest::addColumn<QString>("field");
