@@ -203,4 +203,36 @@ std::optional<db::Stmt> toSql(const Filter& filter, const FieldMap& map, QString
   return st;
 }
 
+QString mapFieldsInText(const QString& text, const FieldMap& map) {
+  if (map.isEmpty()) return text;
+  const auto isNameChar = [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); };
+  QString out;
+  out.reserve(text.size());
+  bool inQuote = false;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    const QChar ch = text.at(i);
+    if (ch == QLatin1Char('\'')) {
+      inQuote = !inQuote;  // a doubled quote toggles twice and stays inside
+      out += ch;
+      ++i;
+      continue;
+    }
+    if (inQuote || !isNameChar(ch)) {
+      out += ch;
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < text.size() && isNameChar(text.at(end))) ++end;
+    const QString name = text.mid(i, end - i);
+    // A qualified name (a.cName) is a name of the statement already.
+    const bool qualified = i > 0 && text.at(i - 1) == QLatin1Char('.');
+    const auto mapped = map.constFind(name);
+    out += (!qualified && mapped != map.constEnd()) ? *mapped : name;
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace GridFilter

@@ -92,4 +92,10 @@ QString displayText(const Filter& filter, const QHash<QString, QString>& caption
 // or when a field that the map does not name is not a plain column name.
 std::optional<db::Stmt> toSql(const Filter& filter, const FieldMap& map = {}, QString* error = nullptr);
 
+// For a filter that exists only as text (the FilterTextToSQL fallback): every
+// name outside the quoted values that the map holds as a whole name is
+// replaced by its print column; quoted values and longer names that merely
+// begin with a mapped name are left alone.
+QString mapFieldsInText(const QString& text, const FieldMap& map);
+
 }  // namespace GridFilter

@@ -37,8 +37,8 @@ class TfrmMain : public QMainWindow {
   // The picture of the client panel (Image2).
   void setClientPicture(const QString& imagePath);
 
-  // The most recently created main window that still exists (the reference
-  // picker's add shortcut reaches the commands through it).
+  // The most recently created main window that still exists (for code that
+  // must reach the commands, such as a form running another command).
   static TfrmMain* instance();
 
   // Runs the command with that caption as if it had been chosen. False when

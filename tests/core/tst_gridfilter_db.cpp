@@ -159,6 +159,23 @@ class TestGridFilter : public QObject {
     QCOMPARE(select(QString(), {}, &error).size(), 5);  // nothing ran, nothing lost
   }
 
+  void fieldMapOnText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mapped");
+    QTest::newRow("every occurrence") << "cName = 'x' AND cName <> 'y'" << "a.cName = 'x' AND a.cName <> 'y'";
+    QTest::newRow("whole names only") << "cNameEx = 1 OR cName = 2" << "cNameEx = 1 OR a.cName = 2";
+    QTest::newRow("quoted values untouched") << "cName = 'cName' AND x = 'O''cName'"
+                                             << "a.cName = 'cName' AND x = 'O''cName'";
+    QTest::newRow("Chinese screen field") << "经办人 like '%张%'" << "cHandler like '%张%'";
+    QTest::newRow("qualified name kept") << "b.cName = 1" << "b.cName = 1";
+  }
+  void fieldMapOnText() {
+    QFETCH(QString, text);
+    QFETCH(QString, mapped);
+    const GridFilter::FieldMap map{{"cName", "a.cName"}, {"经办人", "cHandler"}};
+    QCOMPARE(GridFilter::mapFieldsInText(text, map), mapped);
+  }
+
   void filterText() {
     Filter f = all({{"cCode", Op::Like, {"%京A%"}}, {"dMoney", Op::Between, {100, 200.5}}});
     f.add(all({{"cFB", Op::Equal, {"O'B"}}, {"cFB", Op::IsNull, {}}}, Join::Or));
