@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <cstdio>
 
 #include "core/session.h"
@@ -28,35 +30,9 @@
 #include "shell/startup.h"
 #include "widgets/frmgrefer.h"
 #include "widgets/grefer.h"
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <algorithm>
-#include <sqlite3.h>
+#include "statementcounter.h"
 
 namespace {
-
-// Counts the statements SQLite runs on a connection while it lives.
-class StatementCounter {
- public:
-  explicit StatementCounter(const QSqlDatabase& d) {
-    const QVariant h = d.driver()->handle();
-    if (qstrcmp(h.typeName(), "sqlite3*") == 0) db_ = *static_cast<sqlite3* const*>(h.constData());
-    if (db_) sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &StatementCounter::traced, this);
-  }
-  ~StatementCounter() {
-    if (db_) sqlite3_trace_v2(db_, 0, nullptr, nullptr);
-  }
-  bool active() const { return db_ != nullptr; }
-  int count() const { return count_; }
-
- private:
-  static int traced(unsigned, void* self, void*, void*) {
-    ++static_cast<StatementCounter*>(self)->count_;
-    return 0;
-  }
-  sqlite3* db_ = nullptr;
-  int count_ = 0;
-};
 
 double median(QList<double> v) {
   std::sort(v.begin(), v.end());

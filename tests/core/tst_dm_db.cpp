@@ -12,6 +12,7 @@
 #include "widgets/listitems.h"
 #include "core/password.h"
 #include "fixtures.h"
+#include "statementcounter.h"
 #include "testdb.h"
 
 class TestDm : public QObject {
@@ -92,6 +93,12 @@ class TestDm : public QObject {
     }
     QCOMPARE(LoadUserRights(Db(), QStringLiteral("U1")).codes, (QSet<QString>{"0202", "020201"}));
     QVERIFY(LoadUserRights(Db(), QStringLiteral("U1")).holds(QStringLiteral(" 0202 ")));
+    {
+      const StatementCounter counter(Db());
+      QVERIFY(CheckUserRight(Db(), QStringLiteral("U1"), QStringLiteral("020201")));
+      QVERIFY(!CheckUserRight(Db(), QStringLiteral("U1"), QStringLiteral("0203")));
+      if (counter.active()) QCOMPARE(counter.count(), 2);  // one statement per check
+    }
     // A statement that cannot run holds nothing, for the administrator too.
     QVERIFY(db::exec(Db(), QStringLiteral("DROP TABLE tURAuth")));
     QVERIFY(!CheckUserRight(Db(), QStringLiteral("U1"), QStringLiteral("0202")));

@@ -30,6 +30,7 @@
 #include "shell/frmabout.h"
 #include "shell/frmmain.h"
 #include "fixtures.h"
+#include "statementcounter.h"
 #include "testdb.h"
 
 namespace {
@@ -141,6 +142,7 @@ class TestFrmMain : public QObject {
   void enablingByAuthority_data();
   void enablingByAuthority();
   void enablingStopsClosedWhenCompanyQueryFails();
+  void enablingReadsTheCodesInOneStatement();
 
   void commandCodesAreCatalogued();
   void withoutItsCodeNoCommandRuns_data();
@@ -587,6 +589,18 @@ void TestFrmMain::builtInFormsMatchTheirCommands() {
     QVERIFY2(form, qPrintable(it.key()));
     QCOMPARE(QString::fromLatin1(form->metaObject()->className()), c->formClassText());
   }
+}
+
+// Showing the window reads the company name and, in one statement, every
+// code the user holds: not one statement per command.
+void TestFrmMain::enablingReadsTheCodesInOneStatement() {
+  addRestrictedUser({"0101", "02", "0202"}, {"0404"});
+  TfrmMain w(TestSession());
+  const StatementCounter counter(Db());
+  if (!counter.active()) QSKIP("counted on SQLite");
+  w.FormShow();
+  QCOMPARE(counter.count(), 2);
+  QVERIFY(w.commandAction(QStringLiteral("Refuelling"))->isEnabled());
 }
 
 // ---- dispatch -----------------------------------------------------------------------
