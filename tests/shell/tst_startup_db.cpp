@@ -225,7 +225,8 @@ class TestStartup : public QObject {
   void splashMarksStopAt49() {
     Startup::SplashTimings& timing = Startup::splashTimings();
     const Startup::SplashTimings saved = timing;
-    timing = {200, 1, 0, 49};
+    // Time for far more than 49 steps even on a loaded machine.
+    timing = {1000, 1, 0, 49};
     TfrmSplash splash(TestSession());
     splash.runProgress();
     QCOMPARE(splash.progressText(), QStringLiteral("数据加载中 >") + QString(49, QLatin1Char('>')));
