@@ -293,6 +293,21 @@ class TestReportEngine : public QObject {
     QTest::newRow("object before any band") << QByteArray("[Page]\nMemo m: 0,0,1,1\n") << 2 << "带";
     QTest::newRow("unknown band key") << head + "Width=5\n" << 5 << "Width";
     QTest::newRow("bad height") << QByteArray("[Band Data]\nHeight=-2\n") << 2 << "高度";
+    // Numbers that are no lengths: not finite, or negative where a length must not be.
+    QTest::newRow("nan band height") << QByteArray("[Band Data]\nHeight=nan\n") << 2 << "nan";
+    QTest::newRow("infinite band height") << QByteArray("[Band Data]\nHeight=inf\n") << 2 << "inf";
+    QTest::newRow("nan margins") << QByteArray("[Page]\nMargins=nan\n") << 2 << "页边距";
+    QTest::newRow("one nan margin") << QByteArray("[Page]\nPaper=A4\nMargins=10,nan,10,10\n") << 3 << "页边距";
+    QTest::newRow("infinite margin") << QByteArray("[Page]\nMargins=10,10,-inf,10\n") << 2 << "页边距";
+    QTest::newRow("negative margin") << QByteArray("[Page]\nMargins=10,-5,10,10\n") << 2 << "负数";
+    QTest::newRow("nan paper width") << QByteArray("[Page]\nPaper=nanx200\n") << 2 << "纸张";
+    QTest::newRow("infinite paper height") << QByteArray("[Page]\nPaper=200xinf\n") << 2 << "纸张";
+    QTest::newRow("negative paper") << QByteArray("[Page]\nPaper=-210x297\n") << 2 << "纸张";
+    QTest::newRow("nan memo position") << head + "Memo: nan,0,10,5 | text=x\n" << 5 << "左,上,宽,高";
+    QTest::newRow("infinite memo width") << head + "Memo: 0,0,inf,5 | text=x\n" << 5 << "左,上,宽,高";
+    QTest::newRow("nan line end") << head + "Line: 0,0,nan,0\n" << 5 << "x1,y1,x2,y2";
+    QTest::newRow("nan font size") << head + "Memo: 0,0,1,1 | font=宋体,nan\n" << 5 << "字号";
+    QTest::newRow("nan line width") << head + "Line: 0,0,1,1 | linewidth=nan\n" << 5 << "线宽";
     QTest::newRow("band without height") << QByteArray("[Page]\n\n[Band Title]\nMemo: 0,0,1,1\n") << 3 << "Height";
     QTest::newRow("gibberish line") << head + "this is not a setting\n" << 5 << "无法识别";
     QTest::newRow("not UTF-8") << head + "Memo: 0,0,1,1 | text=\xB3\xB5\xC1\xBE\n" << 5 << "UTF-8";
