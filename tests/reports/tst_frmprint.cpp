@@ -57,6 +57,7 @@ class OnceSource : public rpt::RowSource {
   explicit OnceSource(int n) : n_(n) {}
   QStringList columnNames() const override { return TestFiles::sampleColumns(); }
   bool rewind() override { return row_ < 0; }
+  bool canReadAgain() const override { return false; }
   bool next() override { return ++row_ < n_; }
   QVariant value(int column) const override {
     const QVariantList r{QStringLiteral("京C%1").arg(row_), QDate(2024, 3, 1), QStringLiteral("0号柴油"), 10.0, 7.0,
@@ -288,7 +289,7 @@ class TestFrmPrint : public QObject {
       if (!seen) return int(QDialog::Rejected);
       pages = seen->pageCount();
       auto doc = seen->report().document();
-      for (const rpt::DrawItem& it : doc->pages[0].items) {
+      for (const rpt::DrawItem& it : doc->page(0)->items) {
         const QString name = doc->tpl->objects[it.object].name;
         if (name == QLatin1String("memCompanyName")) company = it.text;
         if (name == QLatin1String("memPeriod")) period = it.text;
@@ -332,7 +333,7 @@ class TestFrmPrint : public QObject {
     int items = -1;
     Modal::setHook([&](QDialog* d) {
       auto* frm = qobject_cast<TFrmPrint*>(d);
-      items = frm ? int(frm->report().document()->pages[0].items.size()) : -1;
+      items = frm ? int(frm->report().document()->page(0)->items.size()) : -1;
       return int(QDialog::Accepted);
     });
     QVERIFY(PrintReport(QStringLiteral("无单位.rmf"), rpt::DataSource(), {}, QStringLiteral("某单位"), nullptr));

@@ -73,10 +73,42 @@ std::shared_ptr<RowSource> pagingRows(int n) {
 QStringList memoTexts(const ReportDocument& doc, int page, const QString& memo) {
   QStringList out;
   const int idx = doc.tpl->memoIndex(memo);
-  for (const DrawItem& it : doc.pages[page].items)
+  for (const DrawItem& it : doc.page(page)->items)
     if (it.object == idx) out << doc.itemText(it, page);
   return out;
 }
+
+// The rows of pagingRows, telling how many were read and how often the
+// source went back to the start.
+class CountingSource : public RowSource {
+ public:
+  explicit CountingSource(int n) : n_(n) {}
+  QStringList columnNames() const override { return {QStringLiteral("plate"), QStringLiteral("money")}; }
+  bool rewind() override {
+    if (row_ >= 0) ++rewinds;
+    row_ = -1;
+    return !readOnce || rewinds == 0;
+  }
+  bool canReadAgain() const override { return !readOnce; }
+  bool next() override {
+    if (row_ >= n_) return false;
+    ++row_;
+    if (row_ < n_) ++read_;
+    return row_ < n_;
+  }
+  QVariant value(int column) const override {
+    if (row_ < 0 || row_ >= n_) return {};
+    return column == 0 ? QVariant(QStringLiteral("P%1").arg(row_ + 1)) : QVariant((row_ + 1) * 1.5);
+  }
+  qint64 readRows() const { return read_; }
+  bool readOnce = false;
+  int rewinds = 0;
+
+ private:
+  int n_;
+  int row_ = -1;
+  qint64 read_ = 0;
+};
 
 // A row of sample data for the sample template.
 QVariantList sampleRow(int i) {
@@ -548,7 +580,7 @@ class TestReportEngine : public QObject {
              qPrintable(r.errorString()));
     const ReportDocument& doc = *r.document();
     QCOMPARE(doc.pageCount(), pages);
-    QCOMPARE(doc.rowCount, rows);
+    QCOMPARE(doc.rowCount(), qint64(rows));
     int row = 0;
     for (int p = 0; p < pages; ++p) {
       const QStringList numbers = memoTexts(doc, p, QStringLiteral("memRow"));
@@ -556,7 +588,7 @@ class TestReportEngine : public QObject {
       // Rows continue in order and sit one below the other from the body's top.
       const int idx = doc.tpl->memoIndex(QStringLiteral("memRow"));
       double y = p == 0 ? 40 : 20;
-      for (const DrawItem& it : doc.pages[p].items) {
+      for (const DrawItem& it : doc.page(p)->items) {
         if (it.object != idx) continue;
         ++row;
         QCOMPARE(doc.itemText(it, p), QString::number(row));
@@ -692,17 +724,19 @@ class TestReportEngine : public QObject {
 
   void rowSources_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("canPrepareTwice");
-    QTest::newRow("table") << "table" << true;
-    QTest::newRow("forward-only query") << "query" << false;
-    QTest::newRow("scrollable query") << "scrollable" << true;
-    QTest::newRow("forward-only query already on row 1") << "positioned" << false;
-    QTest::newRow("sql query model") << "sqlmodel" << true;
-    QTest::newRow("item model with headers") << "itemmodel" << true;
+    QTest::newRow("table") << "table";
+    QTest::newRow("forward-only query") << "query";
+    QTest::newRow("forward-only prepared query") << "prepared";
+    QTest::newRow("scrollable query") << "scrollable";
+    QTest::newRow("forward-only query already on row 1") << "positioned";
+    QTest::newRow("sql query model") << "sqlmodel";
+    QTest::newRow("item model with headers") << "itemmodel";
   }
+  // Every kind of row source gives the same pages, page by page in order
+  // and jumping about (a forward-only query is run again to go back), and
+  // can be laid out again from the start.
   void rowSources() {
     QFETCH(QString, kind);
-    QFETCH(bool, canPrepareTwice);
     const int n = 600;  // more than a QSqlQueryModel fetches at once
     const QString conn = QStringLiteral("rows_") + kind;
     {
@@ -728,6 +762,12 @@ class TestReportEngine : public QObject {
       DataSource data;
       if (kind == QLatin1String("table")) {
         data = DataSource(pagingRows(n));
+      } else if (kind == QLatin1String("prepared")) {
+        q.setForwardOnly(true);
+        QVERIFY(q.prepare(QStringLiteral("SELECT plate AS Plate, money AS MONEY FROM t WHERE id >= ? ORDER BY id")));
+        q.addBindValue(1);
+        QVERIFY(q.exec());
+        data = DataSource(&q);
       } else if (kind == QLatin1String("query") || kind == QLatin1String("positioned") ||
                  kind == QLatin1String("scrollable")) {
         q.setForwardOnly(kind != QLatin1String("scrollable"));
@@ -756,16 +796,27 @@ class TestReportEngine : public QObject {
       auto allText = [](const ReportDocument& doc) {
         QStringList out;
         for (int p = 0; p < doc.pageCount(); ++p)
-          for (const DrawItem& it : doc.pages[p].items) out << doc.itemText(it, p);
+          for (const DrawItem& it : doc.page(p)->items) out << doc.itemText(it, p);
         return out;
       };
-      QCOMPARE(r.pageCount(), expected.pageCount());
+      const int pages = expected.pageCount();
+      QCOMPARE(r.pageCount(), pages);
       QCOMPARE(allText(*r.document()), allText(*expected.document()));
+      // Back and forth: the last page, the first, one in the middle, backwards.
+      for (int p : {pages - 1, 0, pages / 2, pages - 2, 1, pages / 2 + 1, pages - 1}) {
+        QStringList got, want;
+        for (const DrawItem& it : r.document()->page(p)->items) got << r.document()->itemText(it, p);
+        for (const DrawItem& it : expected.document()->page(p)->items) want << expected.document()->itemText(it, p);
+        QCOMPARE(got, want);
+      }
+      QVERIFY(!r.document()->dataChanged());
 
       r.setMemoText(QStringLiteral("memTitle"), QStringLiteral("再来一次"));
-      QCOMPARE(r.prepare(), canPrepareTwice);
-      if (canPrepareTwice) QCOMPARE(r.pageCount(), expected.pageCount());
-      else QVERIFY2(r.errorString().contains(QStringLiteral("只能读取一次")), qPrintable(r.errorString()));
+      QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+      QCOMPARE(r.pageCount(), pages);
+      QCOMPARE(memoTexts(*r.document(), 0, QStringLiteral("memTitle")), QStringList{QStringLiteral("再来一次")});
+      QCOMPARE(memoTexts(*r.document(), pages - 1, QStringLiteral("memSum")),
+               memoTexts(*expected.document(), pages - 1, QStringLiteral("memSum")));
       // New data can always be given.
       r.setData(DataSource(pagingRows(3)));
       QVERIFY(r.prepare());
@@ -939,6 +990,75 @@ class TestReportEngine : public QObject {
     QVERIFY(pdfText(pdf).contains(QStringLiteral("纸张测试")));
   }
 
+  // Pages are laid out as they are asked for: page 1 without reading the
+  // other rows, the count only as far as asked, and a page laid out after
+  // the count equal to the same page of a layout that kept every page.
+  void pagesLaidOutWhenAskedFor() {
+    const int n = 2000;  // 15 + 17 * 116 + 13 rows and the summary: 118 pages
+    auto counting = std::make_shared<CountingSource>(n);
+    Report r;
+    QVERIFY2(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(counting)), qPrintable(r.errorString()));
+    const auto doc = r.document();
+    QVERIFY(!doc->isCounted());
+    QVERIFY2(counting->readRows() <= 17, qPrintable(QString::number(counting->readRows())));
+    QVERIFY(doc->hasPage(5));
+    QVERIFY(!doc->isCounted());
+    QVERIFY2(counting->readRows() <= 15 + 17 * 6, qPrintable(QString::number(counting->readRows())));
+    QVERIFY(!doc->hasPage(118));
+    QVERIFY(doc->isCounted());
+    QCOMPARE(doc->pageCount(), 118);
+    QCOMPARE(doc->rowCount(), qint64(n));
+
+    // The same rows read once: every page is laid out and kept in one pass.
+    auto once = std::make_shared<CountingSource>(n);
+    once->readOnce = true;
+    Report full;
+    QVERIFY(prepareFrom(full, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(once)));
+    QCOMPARE(full.pageCount(), 118);
+    for (int p : {117, 0, 57, 1, 116, 57, 58}) {
+      QStringList lazy, kept;
+      for (const DrawItem& it : doc->page(p)->items) lazy << doc->itemText(it, p);
+      for (const DrawItem& it : full.document()->page(p)->items) kept << full.document()->itemText(it, p);
+      QCOMPARE(lazy, kept);
+    }
+    QVERIFY(!doc->page(118));
+    QCOMPARE(once->rewinds, 0);
+  }
+
+  // Rows that change between the count and a later page: the PDF is not
+  // written and says why; an older file of that name stays as it was.
+  void rowsChangedWhileWriting() {
+    const QString conn = QStringLiteral("changing");
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+      db.setDatabaseName(QStringLiteral(":memory:"));
+      QVERIFY(db.open());
+      QSqlQuery ins(db);
+      QVERIFY(ins.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, plate TEXT, money REAL)")));
+      QVERIFY(ins.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100) "
+                                      "INSERT INTO t SELECT i, 'P' || i, i * 1.5 FROM c")));
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      QVERIFY(q.exec(QStringLiteral("SELECT plate, money FROM t ORDER BY id")));
+      Report r;
+      QVERIFY(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(&q)));
+      QCOMPARE(r.pageCount(), 7);
+      QVERIFY(ins.exec(QStringLiteral("DELETE FROM t WHERE id = 3")));
+      const QString pdf = m_dir.filePath(QStringLiteral("变化.pdf"));
+      QVERIFY(TestFiles::writeAll(pdf, "older", TestFiles::Dirs::Create));
+      QVERIFY(!r.exportPdf(pdf));
+      QVERIFY2(r.errorString().contains(QStringLiteral("发生了变化")), qPrintable(r.errorString()));
+      QFile f(pdf);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), QByteArray("older"));
+      // Laid out again, it is consistent and written.
+      QVERIFY(r.prepare());
+      QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorString()));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+  }
+
   void pdfToUnwritablePlace() {
     Report r;
     QVERIFY(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(pagingRows(3))));
@@ -960,7 +1080,7 @@ class TestReportEngine : public QObject {
     Report r;
     QVERIFY2(prepareFrom(r, tpl, QStringLiteral("图片.rmf"), DataSource()), qPrintable(r.errorString()));
     const ReportDocument& doc = *r.document();
-    QCOMPARE(doc.pages[0].items.size(), 1);  // the missing picture is left out
+    QCOMPARE(doc.page(0)->items.size(), 1);  // the missing picture is left out
     QImage img(QSize(560, 794), QImage::Format_RGB32);
     img.setDotsPerMeterX(3780);
     img.setDotsPerMeterY(3780);

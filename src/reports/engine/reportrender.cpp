@@ -1,6 +1,5 @@
 #include "reports/engine/reportrender.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,13 +72,33 @@ QPageLayout pageLayout(const PageSetup& setup) {
 
 // ---- painting ----------------------------------------------------------
 
-PageRenderer::PageRenderer(const ReportDocument& doc) : doc_(doc) {
-  fonts_.reserve(doc.tpl->objects.size());
-  for (const ReportObject& o : doc.tpl->objects) fonts_.append(makeFont(o.font));
+struct PageRenderer::Metrics {
+  const QPaintDevice* device = nullptr;
+  int dpiX = 0, dpiY = 0;
+  std::vector<std::optional<QFontMetricsF>> byFont;
+};
+
+PageRenderer::PageRenderer(const ReportDocument& doc, bool waitForCount)
+    : doc_(doc), waitForCount_(waitForCount), metrics_(std::make_unique<Metrics>()) {
+  QHash<QString, int> seen;  // font key -> index
+  fontOf_.reserve(doc.tpl->objects.size());
+  for (const ReportObject& o : doc.tpl->objects) {
+    const FontSpec& f = o.font;
+    const QString key = QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.size).arg(f.bold).arg(f.italic).arg(f.underline);
+    auto it = seen.constFind(key);
+    if (it == seen.constEnd()) {
+      it = seen.insert(key, int(fonts_.size()));
+      fonts_.append(makeFont(f));
+    }
+    fontOf_.append(it.value());
+  }
 }
 
-void PageRenderer::paint(QPainter& p, int index) const {
-  if (index < 0 || index >= doc_.pageCount()) return;
+PageRenderer::~PageRenderer() = default;
+
+bool PageRenderer::paint(QPainter& p, int index) const {
+  const std::shared_ptr<const Page> page = doc_.page(index);
+  if (!page) return false;
   const ReportTemplate& tpl = *doc_.tpl;
   QPaintDevice* dev = p.device();
   const double sx = dev->logicalDpiX() / 25.4;
@@ -93,8 +112,14 @@ void PageRenderer::paint(QPainter& p, int index) const {
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
   p.setBrush(Qt::NoBrush);
 
-  std::vector<std::optional<QFontMetricsF>> metrics(tpl.objects.size());
-  int fontOf = -1;
+  Metrics& metrics = *metrics_;
+  if (metrics.device != dev || metrics.dpiX != dev->logicalDpiX() || metrics.dpiY != dev->logicalDpiY()) {
+    metrics.device = dev;
+    metrics.dpiX = dev->logicalDpiX();
+    metrics.dpiY = dev->logicalDpiY();
+    metrics.byFont.assign(fonts_.size(), std::nullopt);
+  }
+  int fontNow = -1;
   QPen pen;
   auto usePen = [&](const QColor& color, double widthMm, Qt::PenCapStyle cap) {
     const QPen want(color, widthMm * sx, Qt::SolidLine, cap, Qt::MiterJoin);
@@ -105,25 +130,26 @@ void PageRenderer::paint(QPainter& p, int index) const {
   };
   const double pad = 0.5 * sx;
 
-  for (const DrawItem& item : doc_.pages[index].items) {
+  for (const DrawItem& item : page->items) {
     const ReportObject& o = tpl.objects[item.object];
     const QRectF mm = o.rect.translated(item.x, item.y);
     switch (o.kind) {
       case ReportObject::Memo: {
         const QRectF r = px(mm);
         if (o.fill.isValid()) p.fillRect(r, o.fill);
-        const QString text = doc_.itemText(item, index);
+        const QString text = doc_.itemText(item, index, waitForCount_);
         if (!text.isEmpty()) {
-          if (fontOf != item.object) {
-            p.setFont(fonts_[item.object]);
-            fontOf = item.object;
+          const int font = fontOf_[item.object];
+          if (fontNow != font) {
+            p.setFont(fonts_[font]);
+            fontNow = font;
           }
           usePen(o.color, 0, Qt::FlatCap);
           const QRectF tr = r.adjusted(pad, 0, -pad, 0);
           int flags = static_cast<int>(o.align);
           if (o.wrap) flags |= Qt::TextWordWrap;
-          auto& fm = metrics[item.object];
-          if (!fm) fm.emplace(fonts_[item.object], dev);
+          auto& fm = metrics.byFont[size_t(font)];
+          if (!fm) fm.emplace(fonts_[font], dev);
           bool overflow;
           if (o.wrap || text.contains(QLatin1Char('\n'))) {
             const QRectF need = fm->boundingRect(tr, flags, text);
@@ -181,6 +207,7 @@ void PageRenderer::paint(QPainter& p, int index) const {
     }
   }
   p.restore();
+  return true;
 }
 
 // ---- PDF ---------------------------------------------------------------
@@ -298,38 +325,77 @@ int fixToUnicodeMaps(QByteArray* pdf, const QList<QFont>& fonts) {
   return changed;
 }
 
+namespace {
+
+// Passes what is written on to the file until told to hold the rest back,
+// so that the end of a PDF (its fonts) can be mended before it is written.
+class TailHoldingDevice : public QIODevice {
+ public:
+  explicit TailHoldingDevice(QIODevice* out) : out_(out) {}
+  void holdFromNowOn() { holding_ = true; }
+  QByteArray& held() { return held_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 len) override {
+    if (holding_) {
+      held_.append(data, len);
+      return len;
+    }
+    return out_->write(data, len) == len ? len : -1;
+  }
+
+ private:
+  QIODevice* out_;
+  bool holding_ = false;
+  QByteArray held_;
+};
+
+}  // namespace
+
 bool writePdf(const ReportDocument& doc, const QString& path, QString* error) {
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const int pages = doc.pageCount();  // "共 N 页" is drawn on page 1
+  if (!doc.errorString().isEmpty()) return fail(doc.errorString());
+  QSaveFile file(path);
+  auto cannotWrite = [&] {
+    file.cancelWriting();
+    return fail(QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString()));
+  };
+  if (!file.open(QIODevice::WriteOnly)) return cannotWrite();
+  TailHoldingDevice out(&file);
+  out.open(QIODevice::WriteOnly);
   PageRenderer renderer(doc);
   {
-    QPdfWriter writer(&buffer);
+    QPdfWriter writer(&out);
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("carrow"));
     writer.setTitle(QFileInfo(doc.tpl->fileName()).completeBaseName());
     writer.setPageLayout(pageLayout(doc.tpl->page));
     QPainter p;
     if (!p.begin(&writer)) {
-      if (error) *error = QStringLiteral("无法生成 PDF");
-      return false;
+      file.cancelWriting();
+      return fail(QStringLiteral("无法生成 PDF"));
     }
-    for (int i = 0; i < doc.pageCount(); ++i) {
+    for (int i = 0; i < pages; ++i) {
       if (i > 0) writer.newPage();
-      renderer.paint(p, i);
+      if (!renderer.paint(p, i) || doc.dataChanged() || file.error() != QFileDevice::NoError) {
+        p.end();
+        if (file.error() != QFileDevice::NoError) return cannotWrite();
+        file.cancelWriting();
+        return fail(doc.errorString());
+      }
     }
+    // The last page and the fonts follow; their text maps are mended first.
+    out.holdFromNowOn();
     p.end();
   }
-  buffer.close();
-  QByteArray pdf = buffer.data();
-  buffer.setData(QByteArray());
-  fixToUnicodeMaps(&pdf, renderer.fonts());
-
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-    if (error)
-      *error = QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString());
-    return false;
-  }
+  QByteArray& tail = out.held();
+  fixToUnicodeMaps(&tail, renderer.fonts());
+  if (file.write(tail) != tail.size() || !file.commit()) return cannotWrite();
   return true;
 }
 
@@ -352,7 +418,12 @@ bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, i
   }
   for (int i = fromPage; i <= toPage; ++i) {
     if (i > fromPage) printer->newPage();
-    renderer.paint(p, i - 1);
+    if (!renderer.paint(p, i - 1) || doc.dataChanged()) {
+      printer->abort();
+      p.end();
+      if (error) *error = doc.errorString();
+      return false;
+    }
   }
   p.end();
   // "Print to file" writes PDF: give it the same readable text as 导出PDF.
