@@ -129,6 +129,13 @@ bool PageRenderer::paint(QPainter& p, int index) const {
     }
   };
   const double pad = 0.5 * sx;
+  struct FrameGroup {
+    QColor color;
+    double width;
+    QList<QRectF> rects;
+    QList<QLineF> lines;
+  };
+  QList<FrameGroup> frames;
 
   for (const DrawItem& item : page->items) {
     const ReportObject& o = tpl.objects[item.object];
@@ -150,31 +157,51 @@ bool PageRenderer::paint(QPainter& p, int index) const {
           if (o.wrap) flags |= Qt::TextWordWrap;
           auto& fm = metrics.byFont[size_t(font)];
           if (!fm) fm.emplace(fonts_[font], dev);
+          const bool lines = o.wrap || text.contains(QLatin1Char('\n'));
+          double advance = 0;
           bool overflow;
-          if (o.wrap || text.contains(QLatin1Char('\n'))) {
+          if (lines) {
             const QRectF need = fm->boundingRect(tr, flags, text);
             overflow = need.width() > tr.width() + 0.5 || need.height() > tr.height() + 0.5;
           } else {
-            overflow = fm->horizontalAdvance(text) > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
+            advance = fm->horizontalAdvance(text);
+            overflow = advance > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
           }
           if (overflow) {
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
             p.drawText(tr, flags, text);
             p.restore();
-          } else {
+          } else if (lines) {
             p.drawText(tr, flags, text);
+          } else {
+            // One line that fits: placed here, without a text layout per item.
+            double x = tr.left();
+            if (o.align & Qt::AlignRight) x = tr.right() - advance;
+            else if (o.align & Qt::AlignHCenter) x = tr.left() + (tr.width() - advance) / 2;
+            double y;
+            if (o.align & Qt::AlignTop) y = tr.top() + fm->ascent();
+            else if (o.align & Qt::AlignBottom) y = tr.bottom() - fm->descent();
+            else y = tr.top() + (tr.height() - fm->height()) / 2 + fm->ascent();
+            p.drawText(QPointF(x, y), text);
           }
         }
         if (o.frame != FrameNone) {
-          usePen(o.color, o.penWidth, Qt::SquareCap);
+          // Frames are drawn together at the end of the page, one pen at a time.
+          FrameGroup* group = nullptr;
+          for (FrameGroup& g : frames)
+            if (g.color == o.color && g.width == o.penWidth) group = &g;
+          if (!group) {
+            frames.append(FrameGroup{o.color, o.penWidth, {}, {}});
+            group = &frames.last();
+          }
           if (o.frame == FrameAll) {
-            p.drawRect(r);
+            group->rects.append(r);
           } else {
-            if (o.frame & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
-            if (o.frame & FrameTop) p.drawLine(r.topLeft(), r.topRight());
-            if (o.frame & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
-            if (o.frame & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+            if (o.frame & FrameLeft) group->lines.append(QLineF(r.topLeft(), r.bottomLeft()));
+            if (o.frame & FrameTop) group->lines.append(QLineF(r.topLeft(), r.topRight()));
+            if (o.frame & FrameRight) group->lines.append(QLineF(r.topRight(), r.bottomRight()));
+            if (o.frame & FrameBottom) group->lines.append(QLineF(r.bottomLeft(), r.bottomRight()));
           }
         }
         break;
@@ -205,6 +232,11 @@ bool PageRenderer::paint(QPainter& p, int index) const {
         break;
       }
     }
+  }
+  for (const FrameGroup& g : std::as_const(frames)) {
+    usePen(g.color, g.width, Qt::SquareCap);
+    if (!g.rects.isEmpty()) p.drawRects(g.rects.constData(), int(g.rects.size()));
+    if (!g.lines.isEmpty()) p.drawLines(g.lines.constData(), int(g.lines.size()));
   }
   p.restore();
   return true;
