@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   const long rssBefore = rssKb("VmRSS:");
 
   const QString pdfPath = tmp.filePath(QStringLiteral("bench.pdf"));
-  double firstPageMs = 0, layoutMs = 0, countMs = 0, pdfMs = 0, lastPageMs = 0;
+  double firstPageMs = 0, layoutMs = 0, countMs = 0, pdfMs = 0, lastPageMs = 0, layoutAllMs = 0;
   int pages = 0;
   {
     QSqlQuery q(db);
@@ -163,6 +163,12 @@ int main(int argc, char** argv) {
     frm.view()->grab();
     lastPageMs = t.nsecsElapsed() / 1e6;
 
+    // Every page laid out once without painting: what the PDF costs besides drawing.
+    t.restart();
+    const auto doc = frm.report().document();
+    for (int i = 0; i < pages; ++i) doc->page(i);
+    layoutAllMs = t.nsecsElapsed() / 1e6;
+
     // The whole report as PDF (the 导出PDF button's work).
     if (pdf) {
       t.restart();
@@ -189,6 +195,7 @@ int main(int argc, char** argv) {
               ratio, firstOk ? "OK" : "MISSED");
   std::printf("page count:                      %8.1f ms\n", countMs);
   std::printf("last page shown:                 %8.1f ms\n", lastPageMs);
+  std::printf("every page laid out, not drawn:  %8.1f ms\n", layoutAllMs);
   if (pdf) {
     std::printf("whole PDF:                       %8.1f ms  (target <= 20000 ms at 1,000,000 rows) %s\n", pdfMs,
                 pdfOk ? "OK" : "MISSED");

@@ -514,6 +514,36 @@ class TestReportEngine : public QObject {
     QCOMPARE(formatValue(value, format), expected);
   }
 
+  // The quick ways of formatting numbers agree with the 15-digit decimal
+  // form on every kind of value: money amounts, halves, values just off a
+  // half, large and tiny ones, and the default form without a pattern.
+  void quickNumberFormatsAgree() {
+    QList<double> values = {0.005, 0.015, 1.005, 2.675, 1.115, 1234.565, 999999.995, 0.125, 1e11 + 0.5, 1e12 + 0.25,
+                            4503599627370495.5, 1.5e-17, 1e-7, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 123456789.987654321};
+    quint64 state = 88172645463325252ull;  // xorshift: the same values every run
+    auto next = [&] {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+      const quint64 r = next();
+      values << double(r % 100000000) / 100.0                       // amounts in cents
+             << double(r % 100000000) / 1000.0 + 0.0005            // halves of the last cent
+             << std::ldexp(double(r >> 11), int(next() % 80) - 90)  // any magnitude
+             << -double(r % 1000000) / 8.0;                        // binary halves, negative
+    }
+    const QStringList patterns = {QString(), QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("#,##0.00"),
+                                  QStringLiteral("0.##"), QStringLiteral("0.000"), QStringLiteral("#,##0.000000000")};
+    for (const QString& pattern : patterns)
+      for (double v : std::as_const(values))
+        QVERIFY2(formatNumber(v, pattern) == formatNumberExact(v, pattern),
+                 qPrintable(QStringLiteral("%1 with \"%2\": %3, exact %4")
+                                .arg(QString::number(v, 'g', 17), pattern, formatNumber(v, pattern),
+                                     formatNumberExact(v, pattern))));
+  }
+
   void valueFormats_data() {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("format");
@@ -542,6 +572,16 @@ class TestReportEngine : public QObject {
     QTest::newRow("date-time as date") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 30))) << "yyyy-MM-dd"
                                        << "2024-03-05";
     QTest::newRow("text not a date") << QVariant(QStringLiteral("不详")) << "yyyy-MM-dd" << "不详";
+    QTest::newRow("date text, whole form") << QVariant(QStringLiteral("2024-03-05 14:30:15")) << "yyyy-MM-dd hh:mm:ss"
+                                           << "2024-03-05 14:30:15";
+    QTest::newRow("date text, no such day") << QVariant(QStringLiteral("2024-02-30")) << "yyyy-MM-dd" << "2024-02-30";
+    QTest::newRow("date text, no such hour") << QVariant(QStringLiteral("2024-03-05 25:00:00")) << "yyyy-MM-dd"
+                                             << "2024-03-05 25:00:00";
+    // A local time that a time-zone change skips is still shown as written.
+    QTest::newRow("date text in a clock change") << QVariant(QStringLiteral("2024-03-31 02:30:00"))
+                                                 << "yyyy-MM-dd hh:mm" << "2024-03-31 02:30";
+    QTest::newRow("date value, whole form") << QVariant(QDate(2024, 3, 5)) << "yyyy-MM-dd hh:mm:ss"
+                                            << "2024-03-05 00:00:00";
     QTest::newRow("number with date format") << QVariant(5) << "yyyy-MM-dd" << "5";
     QTest::newRow("bool") << QVariant(true) << "" << "是";
     QTest::newRow("text kept") << QVariant(QStringLiteral("  两边空格 ")) << "" << "  两边空格 ";
