@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
@@ -76,7 +77,21 @@ struct PageRenderer::Metrics {
   const QPaintDevice* device = nullptr;
   int dpiX = 0, dpiY = 0;
   std::vector<std::optional<QFontMetricsF>> byFont;
+  // The font's face at the device's size, for glyphs placed directly;
+  // invalid where text must go through Qt's text layout (a slanted face
+  // Qt would make up, or a face it cannot give).
+  std::vector<std::optional<QRawFont>> raw;
 };
+
+namespace {
+// Glyphs of one face and colour gathered over a page, drawn in one go.
+struct GlyphBatch {
+  int font = -1;
+  QColor color;
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+};
+}  // namespace
 
 PageRenderer::PageRenderer(const ReportDocument& doc, bool waitForCount)
     : doc_(doc), waitForCount_(waitForCount), metrics_(std::make_unique<Metrics>()) {
@@ -118,7 +133,48 @@ bool PageRenderer::paint(QPainter& p, int index) const {
     metrics.dpiX = dev->logicalDpiX();
     metrics.dpiY = dev->logicalDpiY();
     metrics.byFont.assign(fonts_.size(), std::nullopt);
+    metrics.raw.assign(fonts_.size(), std::nullopt);
   }
+  QList<GlyphBatch> batches;
+  auto rawFont = [&](int font) -> const QRawFont& {
+    auto& raw = metrics.raw[size_t(font)];
+    if (!raw) {
+      const QFont& f = fonts_[font];
+      QRawFont r = f.italic() ? QRawFont() : QRawFont::fromFont(f);
+      if (r.isValid()) r.setPixelSize(f.pointSizeF() * dev->logicalDpiY() / 72.0);
+      raw.emplace(r);
+    }
+    return *raw;
+  };
+  // Places one line of text with its baseline starting at (x, y) when every
+  // character has a glyph in the face; false otherwise.
+  QList<quint32> glyphs;
+  auto glyphsFit = [&](int font, const QString& text, double* advance) {
+    const QRawFont& raw = rawFont(font);
+    if (!raw.isValid()) return false;
+    glyphs = raw.glyphIndexesForString(text);
+    for (quint32 g : std::as_const(glyphs))
+      if (g == 0) return false;
+    double w = 0;
+    for (const QPointF& a : raw.advancesForGlyphIndexes(glyphs)) w += a.x();
+    *advance = w;
+    return true;
+  };
+  auto addGlyphs = [&](int font, const QColor& color, double x, double y) {
+    GlyphBatch* batch = nullptr;
+    for (GlyphBatch& b : batches)
+      if (b.font == font && b.color == color) batch = &b;
+    if (!batch) {
+      batches.append(GlyphBatch{font, color, {}, {}});
+      batch = &batches.last();
+    }
+    const QList<QPointF> advances = rawFont(font).advancesForGlyphIndexes(glyphs);
+    for (int i = 0; i < glyphs.size(); ++i) {
+      batch->glyphs.append(glyphs[i]);
+      batch->positions.append(QPointF(x, y));
+      x += advances[i].x();
+    }
+  };
   int fontNow = -1;
   QPen pen;
   auto usePen = [&](const QColor& color, double widthMm, Qt::PenCapStyle cap) {
@@ -160,11 +216,13 @@ bool PageRenderer::paint(QPainter& p, int index) const {
           const bool lines = o.wrap || text.contains(QLatin1Char('\n'));
           double advance = 0;
           bool overflow;
+          bool direct = false;  // placed as glyphs, without Qt's text layout
           if (lines) {
             const QRectF need = fm->boundingRect(tr, flags, text);
             overflow = need.width() > tr.width() + 0.5 || need.height() > tr.height() + 0.5;
           } else {
-            advance = fm->horizontalAdvance(text);
+            direct = glyphsFit(font, text, &advance);
+            if (!direct) advance = fm->horizontalAdvance(text);
             overflow = advance > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
           }
           if (overflow) {
@@ -183,7 +241,8 @@ bool PageRenderer::paint(QPainter& p, int index) const {
             if (o.align & Qt::AlignTop) y = tr.top() + fm->ascent();
             else if (o.align & Qt::AlignBottom) y = tr.bottom() - fm->descent();
             else y = tr.top() + (tr.height() - fm->height()) / 2 + fm->ascent();
-            p.drawText(QPointF(x, y), text);
+            if (direct) addGlyphs(font, o.color, x, y);
+            else p.drawText(QPointF(x, y), text);
           }
         }
         if (o.frame != FrameNone) {
@@ -232,6 +291,15 @@ bool PageRenderer::paint(QPainter& p, int index) const {
         break;
       }
     }
+  }
+  for (const GlyphBatch& b : std::as_const(batches)) {
+    QGlyphRun run;
+    run.setRawFont(*metrics.raw[size_t(b.font)]);
+    run.setGlyphIndexes(b.glyphs);
+    run.setPositions(b.positions);
+    run.setUnderline(fonts_[b.font].underline());
+    usePen(b.color, 0, Qt::FlatCap);
+    p.drawGlyphRun(QPointF(0, 0), run);
   }
   for (const FrameGroup& g : std::as_const(frames)) {
     usePen(g.color, g.width, Qt::SquareCap);
