@@ -450,23 +450,21 @@ std::shared_ptr<ReportDocument> ReportDocument::create(const LayoutInput& in, QS
   doc->tpl = in.tpl;
   d.now = Clock::now();
   d.keepAll = in.rows && !in.rows->canReadAgain();
-  QString err;
-  if (!d.tpl) err = QStringLiteral("没有载入报表模板");
-  if (err.isEmpty() && !d.compile(&err)) {
-  } else if (err.isEmpty()) {
-    d.loadImages();
-    if (in.rows && !in.rows->moveTo(0)) d.fail();
-    if (!d.broken) {
-      // Page 1 now: it is what the preview shows first.
-      auto first = d.countPage(true);
-      if (first && !d.keepAll) d.remember(0, first);
-    }
-    if (d.broken) err = d.error;
-  }
-  if (!err.isEmpty()) {
-    if (error) *error = err;
+  auto failed = [&](const QString& why) {
+    if (error) *error = why;
     return nullptr;
+  };
+  if (!d.tpl) return failed(QStringLiteral("没有载入报表模板"));
+  QString err;
+  if (!d.compile(&err)) return failed(err);
+  d.loadImages();
+  if (in.rows && !in.rows->moveTo(0)) d.fail();
+  if (!d.broken) {
+    // Page 1 now: it is what the preview shows first.
+    auto first = d.countPage(true);
+    if (first && !d.keepAll) d.remember(0, first);
   }
+  if (d.broken) return failed(d.error);
   return doc;
 }
 

@@ -84,9 +84,17 @@ void ReportView::paintEvent(QPaintEvent* event) {
   p.fillRect(pageRect, Qt::white);
   if (!renderer_ || page_ < 0) return;
   p.setClipRect(pageRect);
+  p.save();
   p.translate(pageRect.topLeft());
   p.scale(zoom_, zoom_);
-  renderer_->paint(p, page_);
+  const bool painted = renderer_->paint(p, page_);
+  p.restore();
+  if (!painted) {
+    // The rows could not be read again: say so on the page.
+    p.setPen(Qt::darkRed);
+    p.drawText(pageRect.adjusted(20, 20, -20, -20), Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap,
+               doc_->errorString());
+  }
 }
 
 }  // namespace rpt
