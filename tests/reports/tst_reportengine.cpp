@@ -110,6 +110,26 @@ class CountingSource : public RowSource {
   qint64 read_ = 0;
 };
 
+// Problems with a PDF's cross-reference table, which readers repair
+// without a word: every object it lists must start where it says.
+QString xrefProblems(const QByteArray& pdf) {
+  const qsizetype sx = pdf.lastIndexOf("startxref");
+  if (sx < 0) return QStringLiteral("no startxref");
+  const qint64 xref = pdf.mid(sx + 9, 32).trimmed().split('\n').value(0).trimmed().toLongLong();
+  if (!pdf.mid(xref, 4).startsWith("xref")) return QStringLiteral("startxref does not point at the table");
+  const qsizetype l2 = pdf.indexOf('\n', xref) + 1;
+  const qsizetype l3 = pdf.indexOf('\n', l2) + 1;
+  const int count = pdf.mid(l2, l3 - l2).trimmed().split(' ').value(1).toInt();
+  for (int n = 1; n < count; ++n) {
+    const QByteArray entry = pdf.mid(l3 + qsizetype(n) * 20, 20);
+    if (entry.size() != 20 || entry[17] != 'n') return QStringLiteral("entry %1 is not in use").arg(n);
+    const qint64 at = entry.left(10).toLongLong();
+    if (!pdf.mid(at, 24).startsWith(QByteArray::number(n) + " 0 obj"))
+      return QStringLiteral("object %1 is not at %2").arg(n).arg(at);
+  }
+  return {};
+}
+
 // A row of sample data for the sample template.
 QVariantList sampleRow(int i) {
   return {QStringLiteral("京A%1").arg(i, 5, 10, QLatin1Char('0')), QDate(2024, 1, 1).addDays(i % 60),
@@ -947,7 +967,17 @@ class TestReportEngine : public QObject {
     QCOMPARE(inkIn(QRect(0, 0, int(14 * px), img.height())), 0);
   }
 
+  // The sample template as PDF, written in one go and, for a long report,
+  // in parts painted at the same time and joined.
+  void pdfOfSampleTemplate_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("partsFrom");
+    QTest::newRow("300 rows in one go") << 300 << kPdfPartsFrom;
+    QTest::newRow("3000 rows in parts") << 3000 << 16;
+  }
   void pdfOfSampleTemplate() {
+    QFETCH(int, n);
+    QFETCH(int, partsFrom);
     Report r;
     QVERIFY2(r.load(sampleTemplatePath()), qPrintable(r.errorString()));
     for (const QString& m : {QStringLiteral("memCompanyName"), QStringLiteral("memPeriod"), QStringLiteral("memMaker")})
@@ -955,7 +985,6 @@ class TestReportEngine : public QObject {
     r.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("示例市车辆运输有限公司"));
     r.setMemoText(QStringLiteral("memPeriod"), QStringLiteral("统计期间：2024-01-01 至 2024-03-31"));
     r.setMemoText(QStringLiteral("memMaker"), QStringLiteral("制表人：张三"));
-    const int n = 300;
     QList<QVariantList> rows;
     double total = 0, qty = 0;
     for (int i = 1; i <= n; ++i) {
@@ -965,9 +994,11 @@ class TestReportEngine : public QObject {
     }
     r.setData(DataSource(sampleColumns(), rows));
     const QString pdf = m_dir.filePath(QStringLiteral("示例报表.pdf"));
-    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorString()));
+    QVERIFY2(r.exportPdf(pdf, partsFrom), qPrintable(r.errorString()));
     const int pages = r.pageCount();
     QVERIFY(pages > 1);
+    QVERIFY(pages >= partsFrom || n == 300);
+    QCOMPARE(xrefProblems(TestFiles::readAll(pdf)), QString());
 
     QVERIFY2(pdfInfo(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))),
              qPrintable(pdfInfo(pdf)));
@@ -991,14 +1022,21 @@ class TestReportEngine : public QObject {
     QVERIFY(first.contains(QStringLiteral("京A00001")));
     QVERIFY(first.contains(QStringLiteral("2024-01-02")));
     QVERIFY(!first.contains(QStringLiteral("合计")));
-    QVERIFY(text.contains(QStringLiteral("京A00150")));
+    // Every row once, on its page in order.
+    int page = 0;
+    for (int i = 1; i <= n; ++i) {
+      const QString plate = QStringLiteral("京A%1").arg(i, 5, 10, QLatin1Char('0'));
+      while (page < pages && !pageTexts[page].contains(plate)) ++page;
+      QVERIFY2(page < pages, qPrintable(plate));
+    }
+    QCOMPARE(text.count(QStringLiteral("京A00100")), 1);
     const QString& last = pageTexts.last();
-    QVERIFY2(last.contains(QStringLiteral("京A00300")), qPrintable(last.left(400)));
+    QVERIFY2(last.contains(QStringLiteral("京A%1").arg(n, 5, 10, QLatin1Char('0'))), qPrintable(last.left(400)));
     QVERIFY(last.contains(QStringLiteral("合计")));
     QVERIFY2(last.contains(formatNumber(total, QStringLiteral("#,##0.00"))),
              qPrintable(formatNumber(total, QStringLiteral("#,##0.00")) + QStringLiteral(" in ") + last.right(400)));
     QVERIFY(last.contains(formatNumber(qty, QStringLiteral("#,##0.00"))));
-    QVERIFY(last.contains(QStringLiteral("共300条记录")));
+    QVERIFY(last.contains(QStringLiteral("共%1条记录").arg(n)));
     QVERIFY(last.contains(QStringLiteral("制表人：张三")));
     QCOMPARE(text.count(QStringLiteral("示例市车辆运输有限公司")), 1);
   }
@@ -1067,7 +1105,15 @@ class TestReportEngine : public QObject {
 
   // Rows that change between the count and a later page: the PDF is not
   // written and says why; an older file of that name stays as it was.
+  void rowsChangedWhileWriting_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("partsFrom");
+    QTest::newRow("in one go") << 100 << kPdfPartsFrom;
+    QTest::newRow("in parts") << 400 << 16;
+  }
   void rowsChangedWhileWriting() {
+    QFETCH(int, n);
+    QFETCH(int, partsFrom);
     const QString conn = QStringLiteral("changing");
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
@@ -1075,25 +1121,29 @@ class TestReportEngine : public QObject {
       QVERIFY(db.open());
       QSqlQuery ins(db);
       QVERIFY(ins.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, plate TEXT, money REAL)")));
-      QVERIFY(ins.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100) "
-                                      "INSERT INTO t SELECT i, 'P' || i, i * 1.5 FROM c")));
+      QVERIFY(ins.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+                                      "INSERT INTO t SELECT i, 'P' || i, i * 1.5 FROM c")
+                           .arg(n)));
       QSqlQuery q(db);
       q.setForwardOnly(true);
       QVERIFY(q.exec(QStringLiteral("SELECT plate, money FROM t ORDER BY id")));
       Report r;
       QVERIFY(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(&q)));
-      QCOMPARE(r.pageCount(), 7);
+      QCOMPARE(r.pageCount(), n == 100 ? 7 : 24);
       QVERIFY(ins.exec(QStringLiteral("DELETE FROM t WHERE id = 3")));
-      const QString pdf = m_dir.filePath(QStringLiteral("变化.pdf"));
+      QTemporaryDir out;
+      const QString pdf = out.filePath(QStringLiteral("变化.pdf"));
       QVERIFY(TestFiles::writeAll(pdf, "older", TestFiles::Dirs::Create));
-      QVERIFY(!r.exportPdf(pdf));
+      QVERIFY(!r.exportPdf(pdf, partsFrom));
       QVERIFY2(r.errorString().contains(QStringLiteral("发生了变化")), qPrintable(r.errorString()));
       QFile f(pdf);
       QVERIFY(f.open(QIODevice::ReadOnly));
       QCOMPARE(f.readAll(), QByteArray("older"));
+      QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("变化.pdf")});
       // Laid out again, it is consistent and written.
       QVERIFY(r.prepare());
-      QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorString()));
+      QVERIFY2(r.exportPdf(pdf, partsFrom), qPrintable(r.errorString()));
+      QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("变化.pdf")});
       db.close();
     }
     QSqlDatabase::removeDatabase(conn);

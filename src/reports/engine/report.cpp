@@ -65,9 +65,9 @@ bool Report::prepare() {
 
 bool Report::ensurePrepared() { return isPrepared() || prepare(); }
 
-bool Report::exportPdf(const QString& path) {
+bool Report::exportPdf(const QString& path, int partsFrom) {
   if (!ensurePrepared()) return false;
-  return writePdf(*doc_, path, &error_);
+  return writePdf(*doc_, path, &error_, partsFrom);
 }
 
 bool Report::print(QPrinter* printer, int fromPage, int toPage) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "reports/engine/reportlayout.h"
+#include "reports/engine/reportrender.h"
 #include "reports/engine/reporttemplate.h"
 #include "reports/engine/rowsource.h"
 
@@ -50,7 +51,7 @@ class Report {
 
   // Writes the report as PDF (preparing it first when needed), page by
   // page straight to the file.
-  bool exportPdf(const QString& path);
+  bool exportPdf(const QString& path, int partsFrom = kPdfPartsFrom);
   // Prints pages from..to (1-based, inclusive; 0 = the last page).
   bool print(QPrinter* printer, int fromPage = 1, int toPage = 0);
 

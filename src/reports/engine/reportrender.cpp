@@ -7,14 +7,23 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRawFont>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QWaitCondition>
+#include <atomic>
+#include <deque>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#include "reports/engine/pdfmerge.h"
 
 namespace rpt {
 
@@ -114,6 +123,19 @@ PageRenderer::~PageRenderer() = default;
 bool PageRenderer::paint(QPainter& p, int index) const {
   const std::shared_ptr<const Page> page = doc_.page(index);
   if (!page) return false;
+  paintPage(p, *page, index);
+  return true;
+}
+
+QString PageRenderer::text(const DrawItem& item, int index) const {
+  if (totalPages_ < 0 || !item.pageRefs) return doc_.itemText(item, index, waitForCount_);
+  QString s = item.text;
+  s.replace(QChar(kPageMarker), QString::number(index + 1));
+  s.replace(QChar(kTotalPagesMarker), QString::number(totalPages_));
+  return s;
+}
+
+void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
   const ReportTemplate& tpl = *doc_.tpl;
   QPaintDevice* dev = p.device();
   const double sx = dev->logicalDpiX() / 25.4;
@@ -193,14 +215,14 @@ bool PageRenderer::paint(QPainter& p, int index) const {
   };
   QList<FrameGroup> frames;
 
-  for (const DrawItem& item : page->items) {
+  for (const DrawItem& item : page.items) {
     const ReportObject& o = tpl.objects[item.object];
     const QRectF mm = o.rect.translated(item.x, item.y);
     switch (o.kind) {
       case ReportObject::Memo: {
         const QRectF r = px(mm);
         if (o.fill.isValid()) p.fillRect(r, o.fill);
-        const QString text = doc_.itemText(item, index, waitForCount_);
+        const QString text = this->text(item, index);
         if (!text.isEmpty()) {
           const int font = fontOf_[item.object];
           if (fontNow != font) {
@@ -307,7 +329,6 @@ bool PageRenderer::paint(QPainter& p, int index) const {
     if (!g.lines.isEmpty()) p.drawLines(g.lines.constData(), int(g.lines.size()));
   }
   p.restore();
-  return true;
 }
 
 // ---- PDF ---------------------------------------------------------------
@@ -453,17 +474,163 @@ class TailHoldingDevice : public QIODevice {
 
 }  // namespace
 
-bool writePdf(const ReportDocument& doc, const QString& path, QString* error) {
+namespace {
+
+constexpr int kStripe = 8;  // pages in a row that go to the same part
+constexpr int kQueuedPages = 2 * kStripe;
+
+QString cannotWriteMessage(const QString& path, const QString& why) {
+  return QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), why);
+}
+
+void setUpWriter(QPdfWriter& writer, const ReportDocument& doc) {
+  writer.setResolution(600);
+  writer.setCreator(QStringLiteral("carrow"));
+  writer.setTitle(QFileInfo(doc.tpl->fileName()).completeBaseName());
+  writer.setPageLayout(pageLayout(doc.tpl->page));
+}
+
+// One part of a long PDF: the pages handed to it, painted in a thread of
+// its own into a temporary file beside the target.
+struct PdfPart {
+  PdfPart(const ReportDocument& doc, int totalPages, const QString& folder)
+      : doc(doc), renderer(doc), file(QDir(folder).filePath(QStringLiteral(".carrow-pdf-XXXXXX"))) {
+    renderer.setTotalPages(totalPages);
+  }
+
+  void run(const std::atomic<bool>& abort) {
+    QPdfWriter writer(&file);
+    setUpWriter(writer, doc);
+    QPainter p;
+    if (!p.begin(&writer)) {
+      failed = true;
+      return;
+    }
+    bool first = true;
+    for (;;) {
+      std::pair<int, std::shared_ptr<const Page>> next;
+      {
+        QMutexLocker lock(&mutex);
+        while (queue.empty() && !closed && !abort) changed.wait(&mutex);
+        if (queue.empty() || abort) break;
+        next = std::move(queue.front());
+        queue.pop_front();
+        changed.wakeAll();
+      }
+      if (!first) writer.newPage();
+      first = false;
+      renderer.paintPage(p, *next.second, next.first);
+      if (file.error() != QFileDevice::NoError) {
+        failed = true;
+        break;
+      }
+    }
+    p.end();
+    if (file.error() != QFileDevice::NoError) failed = true;
+  }
+
+  // Hands a page over, waiting while the part is behind.
+  void push(int index, std::shared_ptr<const Page> page, const std::atomic<bool>& abort) {
+    QMutexLocker lock(&mutex);
+    while (queue.size() >= kQueuedPages && !abort && !failed) changed.wait(&mutex);
+    queue.emplace_back(index, std::move(page));
+    changed.wakeAll();
+  }
+
+  void close() {
+    QMutexLocker lock(&mutex);
+    closed = true;
+    changed.wakeAll();
+  }
+
+  const ReportDocument& doc;
+  PageRenderer renderer;
+  QTemporaryFile file;
+  QMutex mutex;
+  QWaitCondition changed;
+  std::deque<std::pair<int, std::shared_ptr<const Page>>> queue;
+  bool closed = false;
+  std::atomic<bool> failed = false;
+};
+
+// A long report: the pages laid out here, in order, and painted by a few
+// threads at once, each into a part of its own (stripes of pages in turn);
+// the parts are then joined into the file.
+bool writePdfInParts(const ReportDocument& doc, int pages, const QString& path, QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const QString folder = QFileInfo(path).absolutePath();
+  const int count = qBound(2, QThread::idealThreadCount(), 4);
+  std::vector<std::unique_ptr<PdfPart>> parts;
+  for (int i = 0; i < count; ++i) {
+    parts.push_back(std::make_unique<PdfPart>(doc, pages, folder));
+    if (!parts.back()->file.open())
+      return fail(cannotWriteMessage(path, parts.back()->file.errorString()));
+  }
+  std::atomic<bool> abort = false;
+  std::vector<std::thread> threads;
+  for (auto& part : parts) threads.emplace_back([&part, &abort] { part->run(abort); });
+  QList<QPair<int, int>> order;
+  QList<int> inPart(count, 0);
+  QString why;
+  for (int i = 0; i < pages && !abort; ++i) {
+    std::shared_ptr<const Page> page = doc.page(i);
+    if (!page || doc.dataChanged()) {
+      why = doc.errorString();
+      abort = true;
+      break;
+    }
+    const int part = (i / kStripe) % count;
+    if (parts[size_t(part)]->failed) {
+      abort = true;
+      break;
+    }
+    order.append({part, inPart[part]++});
+    parts[size_t(part)]->push(i, std::move(page), abort);
+  }
+  for (auto& part : parts) part->close();
+  if (abort)
+    for (auto& part : parts) part->changed.wakeAll();
+  for (std::thread& t : threads) t.join();
+  for (auto& part : parts)
+    if (part->failed && why.isEmpty()) why = cannotWriteMessage(path, part->file.errorString());
+  if (abort || !why.isEmpty()) return fail(why.isEmpty() ? doc.errorString() : why);
+
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return fail(cannotWriteMessage(path, file.errorString()));
+  PdfJoiner joiner(&file);
+  for (auto& part : parts) {
+    part->file.seek(0);
+    QByteArray data = part->file.readAll();
+    part->file.close();
+    fixToUnicodeMaps(&data, part->renderer.fonts());
+    if (!joiner.addPart(data)) break;
+  }
+  if (!joiner.finish(order) || !file.commit()) {
+    file.cancelWriting();
+    return fail(joiner.errorString().isEmpty() ? cannotWriteMessage(path, file.errorString())
+                                               : cannotWriteMessage(path, joiner.errorString()));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writePdf(const ReportDocument& doc, const QString& path, QString* error, int partsFrom) {
   auto fail = [&](const QString& why) {
     if (error) *error = why;
     return false;
   };
   const int pages = doc.pageCount();  // "共 N 页" is drawn on page 1
   if (!doc.errorString().isEmpty()) return fail(doc.errorString());
+  if (pages >= qMax(partsFrom, 2 * kStripe) && QThread::idealThreadCount() > 1)
+    return writePdfInParts(doc, pages, path, error);
   QSaveFile file(path);
   auto cannotWrite = [&] {
     file.cancelWriting();
-    return fail(QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return fail(cannotWriteMessage(path, file.errorString()));
   };
   if (!file.open(QIODevice::WriteOnly)) return cannotWrite();
   TailHoldingDevice out(&file);
@@ -471,10 +638,7 @@ bool writePdf(const ReportDocument& doc, const QString& path, QString* error) {
   PageRenderer renderer(doc);
   {
     QPdfWriter writer(&out);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("carrow"));
-    writer.setTitle(QFileInfo(doc.tpl->fileName()).completeBaseName());
-    writer.setPageLayout(pageLayout(doc.tpl->page));
+    setUpWriter(writer, doc);
     QPainter p;
     if (!p.begin(&writer)) {
       file.cancelWriting();

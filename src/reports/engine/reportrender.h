@@ -36,22 +36,35 @@ class PageRenderer {
   // one device pixel at the device's logical resolution (scale the painter
   // to zoom). False when the page cannot be laid out.
   bool paint(QPainter& painter, int index) const;
+  // Paints a page laid out before as page `index`. With setTotalPages the
+  // document is not consulted while painting, so that pages can be painted
+  // in another thread while the document lays out the next ones.
+  void paintPage(QPainter& painter, const Page& page, int index) const;
+  void setTotalPages(int pages) { totalPages_ = pages; }
   // The distinct fonts of the template.
   const QList<QFont>& fonts() const { return fonts_; }
 
  private:
   struct Metrics;
+  QString text(const DrawItem& item, int index) const;
+
   const ReportDocument& doc_;
   bool waitForCount_;
+  int totalPages_ = -1;
   QList<QFont> fonts_;     // distinct fonts
   QList<int> fontOf_;      // per template object: index into fonts_
   std::unique_ptr<Metrics> metrics_;  // per font, for the device last painted on
 };
 
+// From this many pages on, a PDF is painted by a few threads at once, each
+// into a part of its own, and the parts are joined (more memory for the
+// threads' fonts, a fraction of the time).
+inline constexpr int kPdfPartsFrom = 5000;
+
 // Writes the whole report as a PDF file, page by page straight to the file
 // (an older file of that name stays until the new one is complete). False
 // with a message on failure.
-bool writePdf(const ReportDocument& doc, const QString& path, QString* error);
+bool writePdf(const ReportDocument& doc, const QString& path, QString* error, int partsFrom = kPdfPartsFrom);
 // Prints pages from..to (1-based, inclusive; 0 = to the last page).
 bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, int toPage, QString* error);
 
