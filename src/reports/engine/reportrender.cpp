@@ -504,6 +504,8 @@ struct PdfPart {
     QPainter p;
     if (!p.begin(&writer)) {
       failed = true;
+      QMutexLocker lock(&mutex);
+      changed.wakeAll();
       return;
     }
     bool first = true;
@@ -527,6 +529,9 @@ struct PdfPart {
     }
     p.end();
     if (file.error() != QFileDevice::NoError) failed = true;
+    // Whoever waits to hand pages over must not wait for ever.
+    QMutexLocker lock(&mutex);
+    changed.wakeAll();
   }
 
   // Hands a page over, waiting while the part is behind.
