@@ -3,7 +3,8 @@
 // of the process for each size, to show that it stays flat in the number of
 // rows. Each measurement runs in a child process of its own, so that one
 // size's peak does not hide another's. Two sources: rows made on the fly,
-// and the same rows read through a forward-only query from an SQLite file.
+// and the same rows read through a forward-only query from an SQLite file
+// (counted first, as the export command counts them, which runs it twice).
 //
 //   bench_export            all measurements, a table on stdout
 //   bench_export --child <rows> <generated|sqlite> <dir>   one measurement
@@ -98,8 +99,14 @@ int child(int rows, const QString& source, const QString& dir) {
                         QStringLiteral(" FROM t ORDER BY rowid"))) {
       return 1;
     }
+    // As the export command does it: the rows counted first (more than a
+    // sheet holds are refused before anything is asked), then written.
     QElapsedTimer t;
     t.start();
+    if (XlsxExport::countRows(q) != rows) {
+      std::fprintf(stderr, "row count differs\n");
+      return 1;
+    }
     const bool ok = XlsxExport::writeQuery(file, QStringLiteral("蓝鹊运输公司车辆加油记录表"), q, 1, &error);
     ms = t.elapsed();
     if (!ok) {

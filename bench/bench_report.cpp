@@ -1,7 +1,10 @@
-// Report engine timing on a 10,000-row report: how long until the preview
-// shows page 1, and how long the whole PDF takes.
-//   bench_report [rows] [template]
-// Targets: first preview page <= 1 s, whole PDF <= 5 s. Exit code 1 when missed.
+// Report engine timing and memory against the raw engine: the same
+// statement read to its end with QSqlQuery (forward-only) is the yardstick.
+//   bench_report                 100,000 and 1,000,000 rows, each in a process of its own
+//   bench_report <rows> [template] [--no-pdf]
+// Targets: first preview page <= 1.5x the raw query and <= 300 ms; the whole
+// PDF of 1,000,000 rows <= 20 s; peak memory <= 60 MB at 100,000 rows and
+// <= 300 MB at 1,000,000. Exit code 1 when one is missed.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -34,6 +38,8 @@ long rssKb(const char* key) {
 
 void fillTable(QSqlDatabase& db, int rows) {
   QSqlQuery q(db);
+  q.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+  q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
   q.exec(QStringLiteral("CREATE TABLE fuel (id INTEGER PRIMARY KEY, plate TEXT, d TEXT, oil TEXT, qty REAL, "
                         "price REAL, money REAL, memo TEXT)"));
   db.transaction();
@@ -53,6 +59,40 @@ void fillTable(QSqlDatabase& db, int rows) {
   db.commit();
 }
 
+
+const char kStatement[] =
+    "SELECT plate AS 车牌号, d AS dDate, oil AS sOilType, qty AS dQty, price AS dPrice, "
+    "money AS dMoney, memo AS sMemo FROM fuel ORDER BY id";
+
+// The raw engine: the statement run and read to its end, every value fetched.
+double rawQueryMs(QSqlDatabase& db, qint64* rows) {
+  QElapsedTimer t;
+  t.start();
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.exec(QString::fromUtf8(kStatement));
+  qint64 n = 0;
+  while (q.next()) {
+    for (int c = 0; c < 7; ++c) q.value(c);
+    ++n;
+  }
+  *rows = n;
+  return t.nsecsElapsed() / 1e6;
+}
+
+// Runs this program for each size and passes its output and verdict on.
+int runSizes(const QString& self, const QStringList& extra) {
+  bool ok = true;
+  for (const char* rows : {"100000", "1000000"}) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(self, QStringList{QString::fromLatin1(rows)} + extra);
+    p.waitForFinished(-1);
+    ok = ok && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,36 +102,41 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Dlg::setScripted(true);  // messages are printed below instead of shown
 
-  const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-  QString tpl = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  QStringList args = app.arguments().mid(1);
+  const bool pdf = !args.removeAll(QStringLiteral("--no-pdf"));
+  if (args.isEmpty()) return runSizes(app.applicationFilePath(), pdf ? QStringList() : QStringList{"--no-pdf"});
+  const int rows = args.value(0).toInt();
+  QString tpl = args.value(1);
   if (tpl.isEmpty()) {
     tpl = rpt::Report::templatePath(QStringLiteral("示例报表.rmf"));
     if (!QFileInfo::exists(tpl))
       tpl = QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt/示例报表.rmf"));
   }
 
+  QTemporaryDir tmp;
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-  db.setDatabaseName(QStringLiteral(":memory:"));
+  db.setDatabaseName(tmp.filePath(QStringLiteral("bench.db")));  // on disk, as in use
   if (!db.open()) {
     std::fprintf(stderr, "cannot open SQLite\n");
     return 2;
   }
   fillTable(db, rows);
+  qint64 rawRows = 0;
+  rawQueryMs(db, &rawRows);  // warm the file cache once
+  const double rawMs = rawQueryMs(db, &rawRows);
   const long rssBefore = rssKb("VmRSS:");
 
-  QTemporaryDir tmp;
   const QString pdfPath = tmp.filePath(QStringLiteral("bench.pdf"));
-  double firstPageMs = 0, layoutMs = 0, pdfMs = 0;
+  double firstPageMs = 0, layoutMs = 0, countMs = 0, pdfMs = 0, lastPageMs = 0, layoutAllMs = 0;
   int pages = 0;
   {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.exec(QStringLiteral("SELECT plate AS 车牌号, d AS dDate, oil AS sOilType, qty AS dQty, price AS dPrice, "
-                          "money AS dMoney, memo AS sMemo FROM fuel ORDER BY id"));
 
-    // From the query to page 1 on the screen, the way the preview window gets there.
+    // From the statement to page 1 on the screen, the way the preview window gets there.
     QElapsedTimer t;
     t.start();
+    q.exec(QString::fromUtf8(kStatement));
     TFrmPrint frm;
     frm.resize(1000, 800);
     if (!frm.loadTemplate(tpl)) {
@@ -107,27 +152,56 @@ int main(int argc, char** argv) {
     layoutMs = t.nsecsElapsed() / 1e6;
     const QImage shot = frm.view()->grab().toImage();
     firstPageMs = t.nsecsElapsed() / 1e6;
-    pages = frm.pageCount();
     if (shot.isNull()) std::fprintf(stderr, "preview grab failed\n");
 
-    // The whole report as PDF (the 导出PDF button's work).
+    // The count (what the window does in slices while it waits), then the last page.
     t.restart();
-    if (!frm.exportPdf(pdfPath)) {
-      std::fprintf(stderr, "%s\n", qPrintable(Dlg::shownTexts().join(QLatin1Char('\n'))));
-      return 2;
+    pages = frm.pageCount();
+    countMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    frm.lastPage();
+    frm.view()->grab();
+    lastPageMs = t.nsecsElapsed() / 1e6;
+
+    // Every page laid out once without painting: what the PDF costs besides drawing.
+    t.restart();
+    const auto doc = frm.report().document();
+    for (int i = 0; i < pages; ++i) doc->page(i);
+    layoutAllMs = t.nsecsElapsed() / 1e6;
+
+    // The whole report as PDF (the 导出PDF button's work).
+    if (pdf) {
+      t.restart();
+      if (!frm.exportPdf(pdfPath)) {
+        std::fprintf(stderr, "%s\n", qPrintable(Dlg::shownTexts().join(QLatin1Char('\n'))));
+        return 2;
+      }
+      pdfMs = t.nsecsElapsed() / 1e6;
     }
-    pdfMs = t.nsecsElapsed() / 1e6;
   }
   const long peak = rssKb("VmHWM:");
   db.close();
 
-  const bool firstOk = firstPageMs <= 1000;
-  const bool pdfOk = pdfMs <= 5000;
-  std::printf("report: %s, %d rows, %d pages\n", qPrintable(QFileInfo(tpl).fileName()), rows, pages);
-  std::printf("layout (query -> pages):     %8.1f ms\n", layoutMs);
-  std::printf("first preview page:          %8.1f ms  (target <= 1000 ms) %s\n", firstPageMs, firstOk ? "OK" : "MISSED");
-  std::printf("whole PDF:                   %8.1f ms  (target <= 5000 ms) %s\n", pdfMs, pdfOk ? "OK" : "MISSED");
-  std::printf("PDF size:                    %8.1f KB\n", QFileInfo(pdfPath).size() / 1024.0);
-  std::printf("memory: RSS with data %ld KB, peak %ld KB\n", rssBefore, peak);
-  return firstOk && pdfOk ? 0 : 1;
+  const double ratio = rawMs > 0 ? firstPageMs / rawMs : 0;
+  const bool firstOk = firstPageMs <= 300 && firstPageMs <= 1.5 * rawMs;
+  const bool pdfOk = !pdf || rows < 1000000 || pdfMs <= 20000;
+  const long peakLimitKb = rows >= 1000000 ? 300 * 1024 : 60 * 1024;
+  const bool memOk = peak <= peakLimitKb;
+  std::printf("report: %s, %d rows (%lld read by the raw query), %d pages\n", qPrintable(QFileInfo(tpl).fileName()),
+              rows, static_cast<long long>(rawRows), pages);
+  std::printf("raw query (run + read all rows): %8.1f ms\n", rawMs);
+  std::printf("layout of page 1:                %8.1f ms\n", layoutMs);
+  std::printf("first preview page:              %8.1f ms  = %.2fx raw (target <= 1.5x and <= 300 ms) %s\n", firstPageMs,
+              ratio, firstOk ? "OK" : "MISSED");
+  std::printf("page count:                      %8.1f ms\n", countMs);
+  std::printf("last page shown:                 %8.1f ms\n", lastPageMs);
+  std::printf("every page laid out, not drawn:  %8.1f ms\n", layoutAllMs);
+  if (pdf) {
+    std::printf("whole PDF:                       %8.1f ms  (target <= 20000 ms at 1,000,000 rows) %s\n", pdfMs,
+                pdfOk ? "OK" : "MISSED");
+    std::printf("PDF size:                        %8.1f MB\n", QFileInfo(pdfPath).size() / 1048576.0);
+  }
+  std::printf("memory: RSS before the report %.1f MB, peak %.1f MB (target <= %ld MB) %s\n\n", rssBefore / 1024.0,
+              peak / 1024.0, peakLimitKb / 1024, memOk ? "OK" : "MISSED");
+  return firstOk && pdfOk && memOk ? 0 : 1;
 }

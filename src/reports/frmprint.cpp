@@ -1,6 +1,6 @@
 #include "reports/frmprint.h"
 
-
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
@@ -46,6 +47,10 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
   connect(ui_->btnExportPdf, &QToolButton::clicked, this, &TFrmPrint::btnExportPdfClick);
   connect(ui_->btnExit, &QToolButton::clicked, this, &TFrmPrint::btnExitClick);
   connect(view_, &rpt::ReportView::pageChanged, this, [this] { updateControls(); });
+  countTimer_ = new QTimer(this);
+  countTimer_->setSingleShot(true);
+  countTimer_->setInterval(0);
+  connect(countTimer_, &QTimer::timeout, this, &TFrmPrint::countSome);
 
   new QShortcut(QKeySequence(Qt::Key_PageDown), this, this, &TFrmPrint::nextPage);
   new QShortcut(QKeySequence(Qt::Key_PageUp), this, this, &TFrmPrint::prevPage);
@@ -79,21 +84,54 @@ bool TFrmPrint::prepare() {
     Dlg::info(report_.errorString(), this);
     return false;
   }
-  view_->setDocument(report_.document());
-  updateControls();
+  showDocument();
   return true;
+}
+
+namespace {
+// How long one slice of the count may hold the window up.
+constexpr int kCountSliceMs = 25;
+}  // namespace
+
+void TFrmPrint::showDocument() {
+  const auto doc = report_.document();
+  view_->setDocument(doc);
+  // A short report is counted at once; a long one on in slices.
+  if (doc && !doc->countFor(kCountSliceMs)) countTimer_->start();
+  else countTimer_->stop();
+  view_->countChanged();
+  updateControls();
+}
+
+void TFrmPrint::countSome() {
+  const auto doc = view_->document();
+  if (!doc || doc->isCounted()) return;
+  if (doc->countFor(kCountSliceMs)) view_->countChanged();
+  else countTimer_->start();
+  updateControls();
 }
 
 bool TFrmPrint::exportPdf(const QString& path) {
-  if (!report_.exportPdf(path)) {
+  const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+  if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok = report_.exportPdf(path);
+  if (gui) QApplication::restoreOverrideCursor();
+  if (!ok) {
     Dlg::info(report_.errorString(), this);
     return false;
   }
-  if (view_->document() != report_.document()) view_->setDocument(report_.document());
+  if (view_->document() != report_.document()) showDocument();
+  else view_->countChanged();
   return true;
 }
 
-int TFrmPrint::pageCount() const { return report_.isPrepared() ? report_.pageCount() : view_->pageCount(); }
+int TFrmPrint::pageCount() {
+  if (!view_->isCounted()) {
+    view_->pageCount();
+    view_->countChanged();
+  }
+  return report_.isPrepared() ? report_.pageCount() : view_->pageCount();
+}
 
 int TFrmPrint::currentPage() const { return view_->currentPage(); }
 
@@ -111,7 +149,15 @@ void TFrmPrint::setZoom(double percent) {
 void TFrmPrint::firstPage() { setCurrentPage(1); }
 void TFrmPrint::prevPage() { setCurrentPage(currentPage() - 1); }
 void TFrmPrint::nextPage() { setCurrentPage(currentPage() + 1); }
-void TFrmPrint::lastPage() { setCurrentPage(view_->pageCount()); }
+void TFrmPrint::lastPage() {
+  if (!view_->isCounted()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setCurrentPage(pageCount());
+    QApplication::restoreOverrideCursor();
+    return;
+  }
+  setCurrentPage(view_->pageCount());
+}
 
 void TFrmPrint::ComboBox1Change() {
   const QString text = ui_->ComboBox1->currentText();
@@ -136,13 +182,14 @@ void TFrmPrint::btnExportPdfClick() { exportPdfWithDialog(); }
 void TFrmPrint::btnExitClick() { close(); }
 
 void TFrmPrint::updateControls() {
-  const int count = view_->pageCount();
+  const bool counted = view_->isCounted();
+  const int count = view_->knownPageCount();  // all of them once counted
   const int page = view_->currentPage();
-  ui_->lblPage->setText(QStringLiteral("第 %1 / %2 页").arg(page).arg(count));
+  ui_->lblPage->setText(QStringLiteral("第 %1 / %2 页").arg(page).arg(counted ? QString::number(count) : QStringLiteral("…")));
   ui_->btnFirst->setEnabled(page > 1);
   ui_->btnPrev->setEnabled(page > 1);
   ui_->btnNext->setEnabled(page < count);
-  ui_->btnLast->setEnabled(page < count);
+  ui_->btnLast->setEnabled(page < count || !counted);
   ui_->btnSetup->setEnabled(count > 0);
   ui_->btnPrint->setEnabled(count > 0);
   ui_->btnExportPdf->setEnabled(count > 0);
@@ -221,7 +268,7 @@ void TFrmPrint::pageSetupWithDialog() {
     Dlg::info(report_.errorString(), this);
     return;
   }
-  view_->setDocument(report_.document());
+  showDocument();
   setCurrentPage(page0);
   updateControls();
 }

@@ -17,6 +17,8 @@
 
 #include "reports/engine/report.h"
 
+class QTimer;
+
 namespace Ui {
 class FrmPrint;
 }
@@ -37,14 +39,16 @@ class TFrmPrint : public QDialog {
   // Fills a named memo (when the template has one); shown as given.
   void setMemoText(const QString& name, const QString& text);
   void setData(rpt::DataSource data);
-  // Lays out the pages and shows page 1. On failure shows the reason with
-  // Dlg::info and returns false.
+  // Lays out page 1 and shows it; the pages are counted a slice at a time
+  // while the window waits for input (the label shows "…" for the count
+  // until then). On failure shows the reason with Dlg::info and returns false.
   bool prepare();
   // Writes the prepared report (preparing it when needed) as a PDF file.
   // On failure shows the reason with Dlg::info and returns false.
   bool exportPdf(const QString& path);
 
-  int pageCount() const;
+  // Counts the pages when the count is not done yet.
+  int pageCount();
   int currentPage() const;  // 1-based
   void setCurrentPage(int page);
   // Per cent of the real size (100 at the start).
@@ -83,6 +87,10 @@ class TFrmPrint : public QDialog {
 
  private:
   void updateControls();
+  void showDocument();  // the report's current pages in the view, counting them on
+  void countSome();     // one slice of the count
+
+  QTimer* countTimer_ = nullptr;
 
   std::unique_ptr<Ui::FrmPrint> ui_;
   rpt::Report report_;

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtMath>
 #include <QToolButton>
@@ -57,10 +58,37 @@ class OnceSource : public rpt::RowSource {
   explicit OnceSource(int n) : n_(n) {}
   QStringList columnNames() const override { return TestFiles::sampleColumns(); }
   bool rewind() override { return row_ < 0; }
+  bool canReadAgain() const override { return false; }
   bool next() override { return ++row_ < n_; }
   QVariant value(int column) const override {
     const QVariantList r{QStringLiteral("京C%1").arg(row_), QDate(2024, 3, 1), QStringLiteral("0号柴油"), 10.0, 7.0,
                          70.0, QString()};
+    return r.value(column);
+  }
+
+ private:
+  int n_;
+  int row_ = -1;
+};
+
+// Sample rows that take their time to read (a slow query): the count
+// cannot be done in one slice.
+class SlowSource : public rpt::RowSource {
+ public:
+  explicit SlowSource(int n) : n_(n) {}
+  QStringList columnNames() const override { return TestFiles::sampleColumns(); }
+  bool rewind() override {
+    row_ = -1;
+    return true;
+  }
+  bool next() override {
+    if (row_ >= n_) return false;
+    QThread::usleep(40);
+    return ++row_ < n_;
+  }
+  QVariant value(int column) const override {
+    const QVariantList r{QStringLiteral("京D%1").arg(row_ + 1), QDate(2024, 3, 1), QStringLiteral("0号柴油"), 10.0,
+                         7.0, 70.0, QString()};
     return r.value(column);
   }
 
@@ -288,7 +316,7 @@ class TestFrmPrint : public QObject {
       if (!seen) return int(QDialog::Rejected);
       pages = seen->pageCount();
       auto doc = seen->report().document();
-      for (const rpt::DrawItem& it : doc->pages[0].items) {
+      for (const rpt::DrawItem& it : doc->page(0)->items) {
         const QString name = doc->tpl->objects[it.object].name;
         if (name == QLatin1String("memCompanyName")) company = it.text;
         if (name == QLatin1String("memPeriod")) period = it.text;
@@ -332,7 +360,7 @@ class TestFrmPrint : public QObject {
     int items = -1;
     Modal::setHook([&](QDialog* d) {
       auto* frm = qobject_cast<TFrmPrint*>(d);
-      items = frm ? int(frm->report().document()->pages[0].items.size()) : -1;
+      items = frm ? int(frm->report().document()->page(0)->items.size()) : -1;
       return int(QDialog::Accepted);
     });
     QVERIFY(PrintReport(QStringLiteral("无单位.rmf"), rpt::DataSource(), {}, QStringLiteral("某单位"), nullptr));
@@ -761,6 +789,38 @@ class TestFrmPrint : public QObject {
     QCOMPARE(frm.view()->document(), doc);
     QCOMPARE(frm.pageCount(), 3);
     QCOMPARE(frm.currentPage(), 2);
+  }
+
+  // A long report shows page 1 at once and counts its pages while the
+  // window waits: "…" for the count until then, 末页 usable all along.
+  void countedWhileShown() {
+    const int n = 3000;  // 42 rows to a page: 72 pages; about 120 ms to read
+    TFrmPrint frm;
+    QVERIFY(frm.loadTemplate(QStringLiteral("示例报表.rmf")));
+    frm.setData(rpt::DataSource(std::make_shared<SlowSource>(n)));
+    QVERIFY(frm.prepare());
+    QCOMPARE(pageLabel(frm), QStringLiteral("第 1 / … 页"));
+    QVERIFY(button(frm, "btnNext")->isEnabled());
+    QVERIFY(button(frm, "btnLast")->isEnabled());
+    button(frm, "btnNext")->click();
+    QCOMPARE(frm.currentPage(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(frm.view()->isCounted(), 10000);
+    const int pages = frm.report().document()->pageCount();
+    QVERIFY2(pages > 50, qPrintable(QString::number(pages)));
+    QCOMPARE(pageLabel(frm), QStringLiteral("第 2 / %1 页").arg(pages));
+    button(frm, "btnLast")->click();
+    QCOMPARE(frm.currentPage(), pages);
+    QVERIFY(!button(frm, "btnLast")->isEnabled());
+
+    // 末页 before the count is done: counted then and there.
+    TFrmPrint early;
+    QVERIFY(early.loadTemplate(QStringLiteral("示例报表.rmf")));
+    early.setData(rpt::DataSource(std::make_shared<SlowSource>(n)));
+    QVERIFY(early.prepare());
+    QVERIFY(!early.view()->isCounted());
+    button(early, "btnLast")->click();
+    QCOMPARE(early.currentPage(), pages);
+    QCOMPARE(pageLabel(early), QStringLiteral("第 %1 / %1 页").arg(pages));
   }
 
   void setupNeedsPages() {

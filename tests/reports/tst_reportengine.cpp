@@ -73,9 +73,61 @@ std::shared_ptr<RowSource> pagingRows(int n) {
 QStringList memoTexts(const ReportDocument& doc, int page, const QString& memo) {
   QStringList out;
   const int idx = doc.tpl->memoIndex(memo);
-  for (const DrawItem& it : doc.pages[page].items)
+  for (const DrawItem& it : doc.page(page)->items)
     if (it.object == idx) out << doc.itemText(it, page);
   return out;
+}
+
+// The rows of pagingRows, telling how many were read and how often the
+// source went back to the start.
+class CountingSource : public RowSource {
+ public:
+  explicit CountingSource(int n) : n_(n) {}
+  QStringList columnNames() const override { return {QStringLiteral("plate"), QStringLiteral("money")}; }
+  bool rewind() override {
+    if (row_ >= 0) ++rewinds;
+    row_ = -1;
+    return !readOnce || rewinds == 0;
+  }
+  bool canReadAgain() const override { return !readOnce; }
+  bool next() override {
+    if (row_ >= n_) return false;
+    ++row_;
+    if (row_ < n_) ++read_;
+    return row_ < n_;
+  }
+  QVariant value(int column) const override {
+    if (row_ < 0 || row_ >= n_) return {};
+    return column == 0 ? QVariant(QStringLiteral("P%1").arg(row_ + 1)) : QVariant((row_ + 1) * 1.5);
+  }
+  qint64 readRows() const { return read_; }
+  bool readOnce = false;
+  int rewinds = 0;
+
+ private:
+  int n_;
+  int row_ = -1;
+  qint64 read_ = 0;
+};
+
+// Problems with a PDF's cross-reference table, which readers repair
+// without a word: every object it lists must start where it says.
+QString xrefProblems(const QByteArray& pdf) {
+  const qsizetype sx = pdf.lastIndexOf("startxref");
+  if (sx < 0) return QStringLiteral("no startxref");
+  const qint64 xref = pdf.mid(sx + 9, 32).trimmed().split('\n').value(0).trimmed().toLongLong();
+  if (!pdf.mid(xref, 4).startsWith("xref")) return QStringLiteral("startxref does not point at the table");
+  const qsizetype l2 = pdf.indexOf('\n', xref) + 1;
+  const qsizetype l3 = pdf.indexOf('\n', l2) + 1;
+  const int count = pdf.mid(l2, l3 - l2).trimmed().split(' ').value(1).toInt();
+  for (int n = 1; n < count; ++n) {
+    const QByteArray entry = pdf.mid(l3 + qsizetype(n) * 20, 20);
+    if (entry.size() != 20 || entry[17] != 'n') return QStringLiteral("entry %1 is not in use").arg(n);
+    const qint64 at = entry.left(10).toLongLong();
+    if (!pdf.mid(at, 24).startsWith(QByteArray::number(n) + " 0 obj"))
+      return QStringLiteral("object %1 is not at %2").arg(n).arg(at);
+  }
+  return {};
 }
 
 // A row of sample data for the sample template.
@@ -293,6 +345,21 @@ class TestReportEngine : public QObject {
     QTest::newRow("object before any band") << QByteArray("[Page]\nMemo m: 0,0,1,1\n") << 2 << "带";
     QTest::newRow("unknown band key") << head + "Width=5\n" << 5 << "Width";
     QTest::newRow("bad height") << QByteArray("[Band Data]\nHeight=-2\n") << 2 << "高度";
+    // Numbers that are no lengths: not finite, or negative where a length must not be.
+    QTest::newRow("nan band height") << QByteArray("[Band Data]\nHeight=nan\n") << 2 << "nan";
+    QTest::newRow("infinite band height") << QByteArray("[Band Data]\nHeight=inf\n") << 2 << "inf";
+    QTest::newRow("nan margins") << QByteArray("[Page]\nMargins=nan\n") << 2 << "页边距";
+    QTest::newRow("one nan margin") << QByteArray("[Page]\nPaper=A4\nMargins=10,nan,10,10\n") << 3 << "页边距";
+    QTest::newRow("infinite margin") << QByteArray("[Page]\nMargins=10,10,-inf,10\n") << 2 << "页边距";
+    QTest::newRow("negative margin") << QByteArray("[Page]\nMargins=10,-5,10,10\n") << 2 << "负数";
+    QTest::newRow("nan paper width") << QByteArray("[Page]\nPaper=nanx200\n") << 2 << "纸张";
+    QTest::newRow("infinite paper height") << QByteArray("[Page]\nPaper=200xinf\n") << 2 << "纸张";
+    QTest::newRow("negative paper") << QByteArray("[Page]\nPaper=-210x297\n") << 2 << "纸张";
+    QTest::newRow("nan memo position") << head + "Memo: nan,0,10,5 | text=x\n" << 5 << "左,上,宽,高";
+    QTest::newRow("infinite memo width") << head + "Memo: 0,0,inf,5 | text=x\n" << 5 << "左,上,宽,高";
+    QTest::newRow("nan line end") << head + "Line: 0,0,nan,0\n" << 5 << "x1,y1,x2,y2";
+    QTest::newRow("nan font size") << head + "Memo: 0,0,1,1 | font=宋体,nan\n" << 5 << "字号";
+    QTest::newRow("nan line width") << head + "Line: 0,0,1,1 | linewidth=nan\n" << 5 << "线宽";
     QTest::newRow("band without height") << QByteArray("[Page]\n\n[Band Title]\nMemo: 0,0,1,1\n") << 3 << "Height";
     QTest::newRow("gibberish line") << head + "this is not a setting\n" << 5 << "无法识别";
     QTest::newRow("not UTF-8") << head + "Memo: 0,0,1,1 | text=\xB3\xB5\xC1\xBE\n" << 5 << "UTF-8";
@@ -467,6 +534,36 @@ class TestReportEngine : public QObject {
     QCOMPARE(formatValue(value, format), expected);
   }
 
+  // The quick ways of formatting numbers agree with the 15-digit decimal
+  // form on every kind of value: money amounts, halves, values just off a
+  // half, large and tiny ones, and the default form without a pattern.
+  void quickNumberFormatsAgree() {
+    QList<double> values = {0.005, 0.015, 1.005, 2.675, 1.115, 1234.565, 999999.995, 0.125, 1e11 + 0.5, 1e12 + 0.25,
+                            4503599627370495.5, 1.5e-17, 1e-7, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 123456789.987654321};
+    quint64 state = 88172645463325252ull;  // xorshift: the same values every run
+    auto next = [&] {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+      const quint64 r = next();
+      values << double(r % 100000000) / 100.0                       // amounts in cents
+             << double(r % 100000000) / 1000.0 + 0.0005            // halves of the last cent
+             << std::ldexp(double(r >> 11), int(next() % 80) - 90)  // any magnitude
+             << -double(r % 1000000) / 8.0;                        // binary halves, negative
+    }
+    const QStringList patterns = {QString(), QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("#,##0.00"),
+                                  QStringLiteral("0.##"), QStringLiteral("0.000"), QStringLiteral("#,##0.000000000")};
+    for (const QString& pattern : patterns)
+      for (double v : std::as_const(values))
+        QVERIFY2(formatNumber(v, pattern) == formatNumberExact(v, pattern),
+                 qPrintable(QStringLiteral("%1 with \"%2\": %3, exact %4")
+                                .arg(QString::number(v, 'g', 17), pattern, formatNumber(v, pattern),
+                                     formatNumberExact(v, pattern))));
+  }
+
   void valueFormats_data() {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("format");
@@ -495,6 +592,16 @@ class TestReportEngine : public QObject {
     QTest::newRow("date-time as date") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 30))) << "yyyy-MM-dd"
                                        << "2024-03-05";
     QTest::newRow("text not a date") << QVariant(QStringLiteral("不详")) << "yyyy-MM-dd" << "不详";
+    QTest::newRow("date text, whole form") << QVariant(QStringLiteral("2024-03-05 14:30:15")) << "yyyy-MM-dd hh:mm:ss"
+                                           << "2024-03-05 14:30:15";
+    QTest::newRow("date text, no such day") << QVariant(QStringLiteral("2024-02-30")) << "yyyy-MM-dd" << "2024-02-30";
+    QTest::newRow("date text, no such hour") << QVariant(QStringLiteral("2024-03-05 25:00:00")) << "yyyy-MM-dd"
+                                             << "2024-03-05 25:00:00";
+    // A local time that a time-zone change skips is still shown as written.
+    QTest::newRow("date text in a clock change") << QVariant(QStringLiteral("2024-03-31 02:30:00"))
+                                                 << "yyyy-MM-dd hh:mm" << "2024-03-31 02:30";
+    QTest::newRow("date value, whole form") << QVariant(QDate(2024, 3, 5)) << "yyyy-MM-dd hh:mm:ss"
+                                            << "2024-03-05 00:00:00";
     QTest::newRow("number with date format") << QVariant(5) << "yyyy-MM-dd" << "5";
     QTest::newRow("bool") << QVariant(true) << "" << "是";
     QTest::newRow("text kept") << QVariant(QStringLiteral("  两边空格 ")) << "" << "  两边空格 ";
@@ -533,7 +640,7 @@ class TestReportEngine : public QObject {
              qPrintable(r.errorString()));
     const ReportDocument& doc = *r.document();
     QCOMPARE(doc.pageCount(), pages);
-    QCOMPARE(doc.rowCount, rows);
+    QCOMPARE(doc.rowCount(), qint64(rows));
     int row = 0;
     for (int p = 0; p < pages; ++p) {
       const QStringList numbers = memoTexts(doc, p, QStringLiteral("memRow"));
@@ -541,7 +648,7 @@ class TestReportEngine : public QObject {
       // Rows continue in order and sit one below the other from the body's top.
       const int idx = doc.tpl->memoIndex(QStringLiteral("memRow"));
       double y = p == 0 ? 40 : 20;
-      for (const DrawItem& it : doc.pages[p].items) {
+      for (const DrawItem& it : doc.page(p)->items) {
         if (it.object != idx) continue;
         ++row;
         QCOMPARE(doc.itemText(it, p), QString::number(row));
@@ -677,17 +784,19 @@ class TestReportEngine : public QObject {
 
   void rowSources_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("canPrepareTwice");
-    QTest::newRow("table") << "table" << true;
-    QTest::newRow("forward-only query") << "query" << false;
-    QTest::newRow("scrollable query") << "scrollable" << true;
-    QTest::newRow("forward-only query already on row 1") << "positioned" << false;
-    QTest::newRow("sql query model") << "sqlmodel" << true;
-    QTest::newRow("item model with headers") << "itemmodel" << true;
+    QTest::newRow("table") << "table";
+    QTest::newRow("forward-only query") << "query";
+    QTest::newRow("forward-only prepared query") << "prepared";
+    QTest::newRow("scrollable query") << "scrollable";
+    QTest::newRow("forward-only query already on row 1") << "positioned";
+    QTest::newRow("sql query model") << "sqlmodel";
+    QTest::newRow("item model with headers") << "itemmodel";
   }
+  // Every kind of row source gives the same pages, page by page in order
+  // and jumping about (a forward-only query is run again to go back), and
+  // can be laid out again from the start.
   void rowSources() {
     QFETCH(QString, kind);
-    QFETCH(bool, canPrepareTwice);
     const int n = 600;  // more than a QSqlQueryModel fetches at once
     const QString conn = QStringLiteral("rows_") + kind;
     {
@@ -713,6 +822,12 @@ class TestReportEngine : public QObject {
       DataSource data;
       if (kind == QLatin1String("table")) {
         data = DataSource(pagingRows(n));
+      } else if (kind == QLatin1String("prepared")) {
+        q.setForwardOnly(true);
+        QVERIFY(q.prepare(QStringLiteral("SELECT plate AS Plate, money AS MONEY FROM t WHERE id >= ? ORDER BY id")));
+        q.addBindValue(1);
+        QVERIFY(q.exec());
+        data = DataSource(&q);
       } else if (kind == QLatin1String("query") || kind == QLatin1String("positioned") ||
                  kind == QLatin1String("scrollable")) {
         q.setForwardOnly(kind != QLatin1String("scrollable"));
@@ -741,16 +856,27 @@ class TestReportEngine : public QObject {
       auto allText = [](const ReportDocument& doc) {
         QStringList out;
         for (int p = 0; p < doc.pageCount(); ++p)
-          for (const DrawItem& it : doc.pages[p].items) out << doc.itemText(it, p);
+          for (const DrawItem& it : doc.page(p)->items) out << doc.itemText(it, p);
         return out;
       };
-      QCOMPARE(r.pageCount(), expected.pageCount());
+      const int pages = expected.pageCount();
+      QCOMPARE(r.pageCount(), pages);
       QCOMPARE(allText(*r.document()), allText(*expected.document()));
+      // Back and forth: the last page, the first, one in the middle, backwards.
+      for (int p : {pages - 1, 0, pages / 2, pages - 2, 1, pages / 2 + 1, pages - 1}) {
+        QStringList got, want;
+        for (const DrawItem& it : r.document()->page(p)->items) got << r.document()->itemText(it, p);
+        for (const DrawItem& it : expected.document()->page(p)->items) want << expected.document()->itemText(it, p);
+        QCOMPARE(got, want);
+      }
+      QVERIFY(!r.document()->dataChanged());
 
       r.setMemoText(QStringLiteral("memTitle"), QStringLiteral("再来一次"));
-      QCOMPARE(r.prepare(), canPrepareTwice);
-      if (canPrepareTwice) QCOMPARE(r.pageCount(), expected.pageCount());
-      else QVERIFY2(r.errorString().contains(QStringLiteral("只能读取一次")), qPrintable(r.errorString()));
+      QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+      QCOMPARE(r.pageCount(), pages);
+      QCOMPARE(memoTexts(*r.document(), 0, QStringLiteral("memTitle")), QStringList{QStringLiteral("再来一次")});
+      QCOMPARE(memoTexts(*r.document(), pages - 1, QStringLiteral("memSum")),
+               memoTexts(*expected.document(), pages - 1, QStringLiteral("memSum")));
       // New data can always be given.
       r.setData(DataSource(pagingRows(3)));
       QVERIFY(r.prepare());
@@ -841,7 +967,17 @@ class TestReportEngine : public QObject {
     QCOMPARE(inkIn(QRect(0, 0, int(14 * px), img.height())), 0);
   }
 
+  // The sample template as PDF, written in one go and, for a long report,
+  // in parts painted at the same time and joined.
+  void pdfOfSampleTemplate_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("partsFrom");
+    QTest::newRow("300 rows in one go") << 300 << kPdfPartsFrom;
+    QTest::newRow("3000 rows in parts") << 3000 << 16;
+  }
   void pdfOfSampleTemplate() {
+    QFETCH(int, n);
+    QFETCH(int, partsFrom);
     Report r;
     QVERIFY2(r.load(sampleTemplatePath()), qPrintable(r.errorString()));
     for (const QString& m : {QStringLiteral("memCompanyName"), QStringLiteral("memPeriod"), QStringLiteral("memMaker")})
@@ -849,7 +985,6 @@ class TestReportEngine : public QObject {
     r.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("示例市车辆运输有限公司"));
     r.setMemoText(QStringLiteral("memPeriod"), QStringLiteral("统计期间：2024-01-01 至 2024-03-31"));
     r.setMemoText(QStringLiteral("memMaker"), QStringLiteral("制表人：张三"));
-    const int n = 300;
     QList<QVariantList> rows;
     double total = 0, qty = 0;
     for (int i = 1; i <= n; ++i) {
@@ -859,9 +994,11 @@ class TestReportEngine : public QObject {
     }
     r.setData(DataSource(sampleColumns(), rows));
     const QString pdf = m_dir.filePath(QStringLiteral("示例报表.pdf"));
-    QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorString()));
+    QVERIFY2(r.exportPdf(pdf, partsFrom), qPrintable(r.errorString()));
     const int pages = r.pageCount();
     QVERIFY(pages > 1);
+    QVERIFY(pages >= partsFrom || n == 300);
+    QCOMPARE(xrefProblems(TestFiles::readAll(pdf)), QString());
 
     QVERIFY2(pdfInfo(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))),
              qPrintable(pdfInfo(pdf)));
@@ -885,14 +1022,21 @@ class TestReportEngine : public QObject {
     QVERIFY(first.contains(QStringLiteral("京A00001")));
     QVERIFY(first.contains(QStringLiteral("2024-01-02")));
     QVERIFY(!first.contains(QStringLiteral("合计")));
-    QVERIFY(text.contains(QStringLiteral("京A00150")));
+    // Every row once, on its page in order.
+    int page = 0;
+    for (int i = 1; i <= n; ++i) {
+      const QString plate = QStringLiteral("京A%1").arg(i, 5, 10, QLatin1Char('0'));
+      while (page < pages && !pageTexts[page].contains(plate)) ++page;
+      QVERIFY2(page < pages, qPrintable(plate));
+    }
+    QCOMPARE(text.count(QStringLiteral("京A00100")), 1);
     const QString& last = pageTexts.last();
-    QVERIFY2(last.contains(QStringLiteral("京A00300")), qPrintable(last.left(400)));
+    QVERIFY2(last.contains(QStringLiteral("京A%1").arg(n, 5, 10, QLatin1Char('0'))), qPrintable(last.left(400)));
     QVERIFY(last.contains(QStringLiteral("合计")));
     QVERIFY2(last.contains(formatNumber(total, QStringLiteral("#,##0.00"))),
              qPrintable(formatNumber(total, QStringLiteral("#,##0.00")) + QStringLiteral(" in ") + last.right(400)));
     QVERIFY(last.contains(formatNumber(qty, QStringLiteral("#,##0.00"))));
-    QVERIFY(last.contains(QStringLiteral("共300条记录")));
+    QVERIFY(last.contains(QStringLiteral("共%1条记录").arg(n)));
     QVERIFY(last.contains(QStringLiteral("制表人：张三")));
     QCOMPARE(text.count(QStringLiteral("示例市车辆运输有限公司")), 1);
   }
@@ -924,6 +1068,87 @@ class TestReportEngine : public QObject {
     QVERIFY(pdfText(pdf).contains(QStringLiteral("纸张测试")));
   }
 
+  // Pages are laid out as they are asked for: page 1 without reading the
+  // other rows, the count only as far as asked, and a page laid out after
+  // the count equal to the same page of a layout that kept every page.
+  void pagesLaidOutWhenAskedFor() {
+    const int n = 2000;  // 15 + 17 * 116 + 13 rows and the summary: 118 pages
+    auto counting = std::make_shared<CountingSource>(n);
+    Report r;
+    QVERIFY2(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(counting)), qPrintable(r.errorString()));
+    const auto doc = r.document();
+    QVERIFY(!doc->isCounted());
+    QVERIFY2(counting->readRows() <= 17, qPrintable(QString::number(counting->readRows())));
+    QVERIFY(doc->hasPage(5));
+    QVERIFY(!doc->isCounted());
+    QVERIFY2(counting->readRows() <= 15 + 17 * 6, qPrintable(QString::number(counting->readRows())));
+    QVERIFY(!doc->hasPage(118));
+    QVERIFY(doc->isCounted());
+    QCOMPARE(doc->pageCount(), 118);
+    QCOMPARE(doc->rowCount(), qint64(n));
+
+    // The same rows read once: every page is laid out and kept in one pass.
+    auto once = std::make_shared<CountingSource>(n);
+    once->readOnce = true;
+    Report full;
+    QVERIFY(prepareFrom(full, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(once)));
+    QCOMPARE(full.pageCount(), 118);
+    for (int p : {117, 0, 57, 1, 116, 57, 58}) {
+      QStringList lazy, kept;
+      for (const DrawItem& it : doc->page(p)->items) lazy << doc->itemText(it, p);
+      for (const DrawItem& it : full.document()->page(p)->items) kept << full.document()->itemText(it, p);
+      QCOMPARE(lazy, kept);
+    }
+    QVERIFY(!doc->page(118));
+    QCOMPARE(once->rewinds, 0);
+  }
+
+  // Rows that change between the count and a later page: the PDF is not
+  // written and says why; an older file of that name stays as it was.
+  void rowsChangedWhileWriting_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("partsFrom");
+    QTest::newRow("in one go") << 100 << kPdfPartsFrom;
+    QTest::newRow("in parts") << 400 << 16;
+  }
+  void rowsChangedWhileWriting() {
+    QFETCH(int, n);
+    QFETCH(int, partsFrom);
+    const QString conn = QStringLiteral("changing");
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+      db.setDatabaseName(QStringLiteral(":memory:"));
+      QVERIFY(db.open());
+      QSqlQuery ins(db);
+      QVERIFY(ins.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, plate TEXT, money REAL)")));
+      QVERIFY(ins.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+                                      "INSERT INTO t SELECT i, 'P' || i, i * 1.5 FROM c")
+                           .arg(n)));
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      QVERIFY(q.exec(QStringLiteral("SELECT plate, money FROM t ORDER BY id")));
+      Report r;
+      QVERIFY(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(&q)));
+      QCOMPARE(r.pageCount(), n == 100 ? 7 : 24);
+      QVERIFY(ins.exec(QStringLiteral("DELETE FROM t WHERE id = 3")));
+      QTemporaryDir out;
+      const QString pdf = out.filePath(QStringLiteral("变化.pdf"));
+      QVERIFY(TestFiles::writeAll(pdf, "older", TestFiles::Dirs::Create));
+      QVERIFY(!r.exportPdf(pdf, partsFrom));
+      QVERIFY2(r.errorString().contains(QStringLiteral("发生了变化")), qPrintable(r.errorString()));
+      QFile f(pdf);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), QByteArray("older"));
+      QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("变化.pdf")});
+      // Laid out again, it is consistent and written.
+      QVERIFY(r.prepare());
+      QVERIFY2(r.exportPdf(pdf, partsFrom), qPrintable(r.errorString()));
+      QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("变化.pdf")});
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+  }
+
   void pdfToUnwritablePlace() {
     Report r;
     QVERIFY(prepareFrom(r, kPagingTemplate, QStringLiteral("分页.rmf"), DataSource(pagingRows(3))));
@@ -945,7 +1170,7 @@ class TestReportEngine : public QObject {
     Report r;
     QVERIFY2(prepareFrom(r, tpl, QStringLiteral("图片.rmf"), DataSource()), qPrintable(r.errorString()));
     const ReportDocument& doc = *r.document();
-    QCOMPARE(doc.pages[0].items.size(), 1);  // the missing picture is left out
+    QCOMPARE(doc.page(0)->items.size(), 1);  // the missing picture is left out
     QImage img(QSize(560, 794), QImage::Format_RGB32);
     img.setDotsPerMeterX(3780);
     img.setDotsPerMeterY(3780);

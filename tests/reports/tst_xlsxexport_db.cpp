@@ -2,6 +2,7 @@
 // .xlsx and read back from the file's sheet XML; the save dialog, the
 // messages and the failures.
 #include <QDialog>
+#include <QAbstractTableModel>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -109,6 +110,20 @@ const QString kPrintQuery = QStringLiteral(
     "SELECT '总计:' || CAST(COUNT(1) AS VARCHAR) || '条', NULL, NULL, SUM(COALESCE(dMoney,0)), -1 "
     "FROM tFYMX WHERE cFB=? "
     "ORDER BY 5 DESC");
+
+// A model of many rows that holds none of them.
+class RowsModel : public QAbstractTableModel {
+ public:
+  explicit RowsModel(qint64 rows) : rows_(rows) {}
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_); }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    return role == Qt::EditRole || role == Qt::DisplayRole ? QVariant(index.row() + 1) : QVariant();
+  }
+
+ private:
+  qint64 rows_;
+};
 
 QWidget* reportForm(const QString& caption) {
   auto* w = new QWidget;
@@ -273,6 +288,77 @@ class TestXlsxExport : public QObject {
     QCOMPARE(s.rowTexts(3), (QStringList{"序号", "名称"}));
     QCOMPARE(s.cells.value("A703"), (Cell{"", "700"}));
     QCOMPARE(s.text("B703"), QStringLiteral("r700"));
+  }
+
+  // More rows than a sheet holds: refused with the row count before the
+  // file is asked for, nothing written.
+  void tooManyRowsRefusedBeforeStarting_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("forward-only query") << "query";
+    QTest::newRow("model") << "model";
+  }
+  void tooManyRowsRefusedBeforeStarting() {
+    QFETCH(QString, kind);
+    const qint64 rows = XlsxExport::kMaxDataRows + 1;
+    std::unique_ptr<QWidget> form(reportForm(QStringLiteral("表")));
+    bool asked = false;
+    ExportDialog::setChooser([&](QWidget*) {
+      asked = true;
+      return out(QStringLiteral("huge.xlsx"));
+    });
+    ExportDialog::Outcome outcome;
+    if (kind == QLatin1String("query")) {
+      QSqlQuery q(Db());
+      q.setForwardOnly(true);
+      QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                    "SELECT i AS 序号 FROM n")
+                         .arg(rows)));
+      outcome = WriteDatasetToExcel(form.get(), TestSession().UseUnitName, q, 0);
+    } else {
+      RowsModel model(rows);
+      outcome = ExportDialog::exportModel(form.get(), TestSession().UseUnitName, model);
+    }
+    QCOMPARE(outcome, ExportDialog::Outcome::TooManyRows);
+    QVERIFY(!asked);
+    QVERIFY(!QFileInfo::exists(out(QStringLiteral("huge.xlsx"))));
+    QCOMPARE(Dlg::shownTexts().size(), 1);
+    QVERIFY2(Dlg::shownTexts()[0].contains(QStringLiteral("1,048,574")) &&
+                 Dlg::shownTexts()[0].contains(QStringLiteral("1,048,576")),
+             qPrintable(Dlg::shownTexts()[0]));
+    // Writing directly refuses too, before the first row.
+    RowsModel model(rows);
+    QString error;
+    QVERIFY(!XlsxExport::writeModel(out(QStringLiteral("huge2.xlsx")), QStringLiteral("表"), model, 0, &error));
+    QVERIFY2(error.contains(QStringLiteral("1,048,574")), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(out(QStringLiteral("huge2.xlsx"))));
+  }
+
+  // Counting a query's rows leaves it where it stood: the export that
+  // follows still writes every row.
+  void countingKeepsThePosition_data() {
+    QTest::addColumn<bool>("forwardOnly");
+    QTest::addColumn<int>("stepped");
+    QTest::newRow("forward-only, before the first row") << true << 0;
+    QTest::newRow("forward-only, on row 1") << true << 1;
+    QTest::newRow("scrollable, before the first row") << false << 0;
+    QTest::newRow("scrollable, on row 2") << false << 2;
+  }
+  void countingKeepsThePosition() {
+    QFETCH(bool, forwardOnly);
+    QFETCH(int, stepped);
+    QSqlQuery q(Db());
+    q.setForwardOnly(forwardOnly);
+    QVERIFY(q.prepare(QStringLiteral("SELECT cHandler FROM tFYMX WHERE cFB = ? ORDER BY AutoID")));
+    q.addBindValue(QStringLiteral("F1"));
+    QVERIFY(q.exec());
+    for (int i = 0; i < stepped; ++i) QVERIFY(q.next());
+    const QVariant current = stepped ? q.value(0) : QVariant();
+    QCOMPARE(XlsxExport::countRows(q), qint64(3));
+    QCOMPARE(q.at(), stepped ? stepped - 1 : int(QSql::BeforeFirstRow));
+    if (stepped) QCOMPARE(q.value(0), current);
+    int rest = 0;
+    while (q.next()) ++rest;
+    QCOMPARE(rest, 3 - stepped);
   }
 
   // Text that XML cannot carry as it is still reads back.

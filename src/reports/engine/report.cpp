@@ -40,7 +40,6 @@ bool Report::setMemoText(const QString& name, const QString& text) {
 
 void Report::setData(DataSource data) {
   data_ = std::move(data);
-  dataRead_ = false;
   dirty_ = true;
 }
 
@@ -50,19 +49,13 @@ bool Report::prepare() {
     error_ = QStringLiteral("没有载入报表模板");
     return false;
   }
-  RowSource* rows = data_.get();
-  if (rows && dataRead_ && !rows->rewind()) {
-    error_ = QStringLiteral("报表 %1 的数据只能读取一次，请重新提供数据").arg(tpl_->fileName());
-    return false;
-  }
   LayoutInput in;
   in.tpl = tpl_;
   in.memoTexts = memoTexts_;
-  in.rows = rows;
+  in.rows = data_.shared();
   in.imageDir = AppPaths::file(QStringLiteral("image"));
-  auto doc = std::make_shared<ReportDocument>();
-  dataRead_ = rows != nullptr;
-  if (!layoutReport(in, doc.get(), &error_)) return false;
+  auto doc = ReportDocument::create(in, &error_);
+  if (!doc) return false;
   doc_ = std::move(doc);
   docPage_ = tpl_->page;
   pageChanged_ = false;
@@ -72,9 +65,9 @@ bool Report::prepare() {
 
 bool Report::ensurePrepared() { return isPrepared() || prepare(); }
 
-bool Report::exportPdf(const QString& path) {
+bool Report::exportPdf(const QString& path, int partsFrom) {
   if (!ensurePrepared()) return false;
-  return writePdf(*doc_, path, &error_);
+  return writePdf(*doc_, path, &error_, partsFrom);
 }
 
 bool Report::print(QPrinter* printer, int fromPage, int toPage) {

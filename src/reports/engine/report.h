@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "reports/engine/reportlayout.h"
+#include "reports/engine/reportrender.h"
 #include "reports/engine/reporttemplate.h"
 #include "reports/engine/rowsource.h"
 
@@ -39,14 +40,18 @@ class Report {
   // margins); the next prepare() lays the report out on the new page.
   void setPageSetup(const PageSetup& page);
 
-  // Lays out all pages. False with errorString() on failure.
+  // Checks the template against the data and lays out page 1; further
+  // pages are laid out when they are asked for. False with errorString()
+  // on failure. Preparing again reads the rows again from the start.
   bool prepare();
   bool isPrepared() const { return doc_ != nullptr && !dirty_ && !pageChanged_; }
   std::shared_ptr<const ReportDocument> document() const { return doc_; }
+  // Counts the pages when they are not counted yet.
   int pageCount() const { return doc_ ? doc_->pageCount() : 0; }
 
-  // Writes the report as PDF (preparing it first when needed).
-  bool exportPdf(const QString& path);
+  // Writes the report as PDF (preparing it first when needed), page by
+  // page straight to the file.
+  bool exportPdf(const QString& path, int partsFrom = kPdfPartsFrom);
   // Prints pages from..to (1-based, inclusive; 0 = the last page).
   bool print(QPrinter* printer, int fromPage = 1, int toPage = 0);
 
@@ -58,7 +63,6 @@ class Report {
   std::shared_ptr<const ReportTemplate> tpl_;
   QHash<QString, QString> memoTexts_;  // lower-case name -> text
   DataSource data_;
-  bool dataRead_ = false;
   std::shared_ptr<const ReportDocument> doc_;
   PageSetup docPage_;         // the page doc_ was laid out on
   bool pageChanged_ = false;  // the template's page differs from docPage_

@@ -1,28 +1,18 @@
 #include "reports/engine/reportlayout.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSet>
 #include <limits>
+#include <vector>
 
 #include "platform/clock.h"
 #include "reports/engine/rowsource.h"
 #include "reports/engine/valueformat.h"
 
 namespace rpt {
-
-QString ReportDocument::itemText(const DrawItem& item, int pageIndex) const {
-  if (!item.pageRefs) return item.text;
-  QString s = item.text;
-  s.replace(QChar(kPageMarker), QString::number(pageIndex + 1));
-  s.replace(QChar(kTotalPagesMarker), QString::number(pageCount()));
-  return s;
-}
-
-QRectF ReportDocument::itemRect(const DrawItem& item) const {
-  return tpl->objects[item.object].rect.translated(item.x, item.y);
-}
 
 namespace {
 
@@ -42,56 +32,98 @@ struct CompiledMemo {
 };
 
 struct Accumulator {
+  int column = -1;
   double sum = 0;
-  int numbers = 0;   // non-NULL numeric values
-  int nonEmpty = 0;  // non-NULL, non-empty values
+  qint64 numbers = 0;   // non-NULL numeric values
+  qint64 nonEmpty = 0;  // non-NULL, non-empty values
   double min = std::numeric_limits<double>::max();
   double max = std::numeric_limits<double>::lowest();
 };
 
-class Layout {
- public:
-  Layout(const LayoutInput& in, ReportDocument* out) : in_(in), tpl_(*in.tpl), doc_(out) {}
+// How far one pass over the rows has come: the state between two pages.
+struct Walker {
+  int page = 0;            // the page it lays out next
+  qint64 rowNo = 0;        // 1-based number of the row in row (0: none read yet)
+  bool have = false;       // `row` is read and not yet placed
+  bool started = false;    // the first row has been asked for
+  bool summaryPlaced = false;
+  bool finished = false;   // the last page is done
+  qint64 sourceAt = 0;     // where the row source stands for it (RowSource::position())
+  QVariantList row;        // the row about to be placed; after the last, the last row
+  QVariantList lastRow;    // the row placed last: what a page footer shows
+  qint64 lastRowNo = 0;
+  qint64 placed = 0;       // rows placed so far
+};
 
-  bool run(QString* error) {
-    doc_->tpl = in_.tpl;
-    doc_->pages.clear();
-    doc_->images.clear();
-    doc_->rowCount = 0;
-    now_ = Clock::now();
-    if (!compile(error)) return false;
-    loadImages();
-    lay();
-    return true;
-  }
+constexpr int kCachedPages = 8;
 
- private:
-  bool compile(QString* error) {
-    RowSource* src = in_.rows;
+}  // namespace
+
+struct ReportDocument::Impl {
+  LayoutInput in;
+  const ReportTemplate* tpl = nullptr;
+  QDateTime now;
+  QHash<QString, int> columns;
+  QStringList columnNames;
+  int columnCount = 0;
+  std::vector<int> used;  // columns whose values the pages show
+  std::vector<Accumulator> accumulators;
+  QHash<int, int> accumulatorOf;  // column -> index into accumulators
+  QList<CompiledMemo> memos;
+
+  // Geometry.
+  QRectF content;
+  double limit = 0;
+  double dataH = 0;
+  bool hasData = false;
+
+  // The counting pass: starts with row 0 and goes to the end; it also
+  // lays out the pages that are asked for while it passes them.
+  Walker counter;
+  QList<qint64> pageStarts;  // rows placed before each page found so far
+  bool counted = false;
+  qint64 totalRows = 0;
+  bool broken = false;        // the rows could not be read again
+  // A pass started at a page the counter passed already.
+  Walker side;
+  bool sideValid = false;
+
+  QList<QPair<int, std::shared_ptr<const Page>>> cache;  // most recent first
+  bool keepAll = false;  // rows that can be read only once: every page is kept
+  QList<std::shared_ptr<const Page>> allPages;
+  QString error;
+  bool changed = false;
+
+  ReportDocument* doc = nullptr;
+
+  // ---- setup ----------------------------------------------------------
+
+  bool compile(QString* err) {
+    RowSource* src = in.rows.get();
     if (src) {
       const QString problem = src->problem();
       if (!problem.isEmpty()) {
-        *error = QStringLiteral("报表 %1：%2").arg(tpl_.fileName(), problem);
+        *err = QStringLiteral("报表 %1：%2").arg(tpl->fileName(), problem);
         return false;
       }
       const QStringList names = src->columnNames();
-      columnCount_ = static_cast<int>(names.size());
+      columnCount = static_cast<int>(names.size());
       for (int c = 0; c < names.size(); ++c) {
         QStringList all = QStringList{names[c]} + src->columnAliases(c);
         for (const QString& n : all) {
           const QString key = n.trimmed().toLower();
-          if (!key.isEmpty() && !columns_.contains(key)) columns_.insert(key, c);
+          if (!key.isEmpty() && !columns.contains(key)) columns.insert(key, c);
         }
       }
-      columnNames_ = names;
+      columnNames = names;
     }
-    memos_.resize(tpl_.objects.size());
-    for (int i = 0; i < tpl_.objects.size(); ++i) {
-      const ReportObject& o = tpl_.objects[i];
+    memos.resize(tpl->objects.size());
+    for (int i = 0; i < tpl->objects.size(); ++i) {
+      const ReportObject& o = tpl->objects[i];
       if (o.kind != ReportObject::Memo) continue;
-      CompiledMemo& m = memos_[i];
-      const auto set = in_.memoTexts.constFind(o.name.toLower());
-      if (!o.name.isEmpty() && set != in_.memoTexts.constEnd()) {
+      CompiledMemo& m = memos[i];
+      const auto set = in.memoTexts.constFind(o.name.toLower());
+      if (!o.name.isEmpty() && set != in.memoTexts.constEnd()) {
         m.staticText = set.value();
       } else {
         for (const TextPart& p : o.parts) {
@@ -103,13 +135,19 @@ class Layout {
                                    p.kind == TextPart::Min || p.kind == TextPart::Max ||
                                    (p.kind == TextPart::Count && !p.text.isEmpty());
           if (needsColumn) {
-            cp.column = columns_.value(p.text.toLower(), -1);
+            cp.column = columns.value(p.text.toLower(), -1);
             if (cp.column < 0) {
-              *error = missingField(o, p.text);
+              *err = missingField(o, p.text);
               return false;
             }
-            if (p.kind == TextPart::Field) used_.insert(cp.column);
-            else if (!accumulators_.contains(cp.column)) accumulators_.insert(cp.column, Accumulator());
+            if (p.kind == TextPart::Field) {
+              if (std::find(used.begin(), used.end(), cp.column) == used.end()) used.push_back(cp.column);
+            } else if (!accumulatorOf.contains(cp.column)) {
+              accumulatorOf.insert(cp.column, int(accumulators.size()));
+              Accumulator a;
+              a.column = cp.column;
+              accumulators.push_back(a);
+            }
           }
           if (p.kind == TextPart::Page || p.kind == TextPart::TotalPages) m.pageRefs = true;
           if (p.kind != TextPart::Literal && p.kind != TextPart::Date && p.kind != TextPart::Time &&
@@ -117,34 +155,44 @@ class Layout {
             m.isStatic = false;
           m.parts.append(cp);
         }
-        if (m.isStatic) m.staticText = build(m, -1);
+        if (m.isStatic) m.staticText = build(m, -1, {});
       }
       m.skip = m.isStatic && m.staticText.isEmpty() && o.frame == FrameNone && !o.fill.isValid();
     }
+    content = tpl->page.contentRect();
+    limit = content.bottom() - height(BandKind::PageFooter) + 1e-6;
+    dataH = height(BandKind::Data);
+    hasData = tpl->band(BandKind::Data).present;
     return true;
   }
 
   QString missingField(const ReportObject& o, const QString& field) const {
-    if (!in_.rows)
-      return tpl_.lineMessage(o.line, QStringLiteral("报表没有数据，无法使用字段“[%1]”").arg(field));
-    QStringList shown = columnNames_.mid(0, 30);
+    if (!in.rows) return tpl->lineMessage(o.line, QStringLiteral("报表没有数据，无法使用字段“[%1]”").arg(field));
+    QStringList shown = columnNames.mid(0, 30);
     QString list = shown.join(QStringLiteral("、"));
-    if (columnNames_.size() > shown.size()) list += QStringLiteral("……");
-    return tpl_.lineMessage(o.line, QStringLiteral("数据中没有字段“[%1]”（数据的列：%2）").arg(field, list));
+    if (columnNames.size() > shown.size()) list += QStringLiteral("……");
+    return tpl->lineMessage(o.line, QStringLiteral("数据中没有字段“[%1]”（数据的列：%2）").arg(field, list));
   }
 
   void loadImages() {
-    for (const ReportObject& o : tpl_.objects) {
-      if (o.kind != ReportObject::Picture || doc_->images.contains(o.file)) continue;
-      const QString path = QFileInfo(o.file).isAbsolute() ? o.file : QDir(in_.imageDir).filePath(o.file);
+    for (const ReportObject& o : tpl->objects) {
+      if (o.kind != ReportObject::Picture || doc->images.contains(o.file)) continue;
+      const QString path = QFileInfo(o.file).isAbsolute() ? o.file : QDir(in.imageDir).filePath(o.file);
       QImageReader reader(path);
       reader.setAutoTransform(true);
-      doc_->images.insert(o.file, reader.read());  // a missing picture stays a null image and is not drawn
+      doc->images.insert(o.file, reader.read());  // a missing picture stays a null image and is not drawn
     }
   }
 
+  double height(BandKind kind) const {
+    const Band& b = tpl->band(kind);
+    return b.present ? b.height : 0;
+  }
+
+  // ---- texts ----------------------------------------------------------
+
   // The memo's text for a row (rowNo < 0: no row involved).
-  QString build(const CompiledMemo& m, int rowNo, const QVariantList& row = {}) const {
+  QString build(const CompiledMemo& m, qint64 rowNo, const QVariantList& row) const {
     QString s;
     for (const CompiledPart& p : m.parts) {
       switch (p.kind) {
@@ -153,29 +201,29 @@ class Layout {
         case TextPart::Page: s += QChar(kPageMarker); break;
         case TextPart::TotalPages: s += QChar(kTotalPagesMarker); break;
         case TextPart::Date:
-          s += formatValue(now_.date(), isDateTimeFormat(p.format) ? p.format : QStringLiteral("yyyy-MM-dd"));
+          s += formatValue(now.date(), isDateTimeFormat(p.format) ? p.format : QStringLiteral("yyyy-MM-dd"));
           break;
         case TextPart::Time:
-          s += formatValue(now_, isDateTimeFormat(p.format) ? p.format : QStringLiteral("hh:mm:ss"));
+          s += formatValue(now, isDateTimeFormat(p.format) ? p.format : QStringLiteral("hh:mm:ss"));
           break;
-        case TextPart::LineNo: s += formatValue(qMax(rowNo, 0), p.format); break;
+        case TextPart::LineNo: s += formatValue(qMax<qint64>(rowNo, 0), p.format); break;
         case TextPart::Count:
-          if (p.column < 0) s += formatValue(doc_->rowCount, p.format);
-          else s += formatValue(accumulators_.value(p.column).nonEmpty, p.format);
+          if (p.column < 0) s += formatValue(totalRows, p.format);
+          else s += formatValue(accumulator(p.column).nonEmpty, p.format);
           break;
-        case TextPart::Sum: s += formatValue(accumulators_.value(p.column).sum, p.format); break;
+        case TextPart::Sum: s += formatValue(accumulator(p.column).sum, p.format); break;
         case TextPart::Avg: {
-          const Accumulator a = accumulators_.value(p.column);
-          if (a.numbers > 0) s += formatValue(a.sum / a.numbers, p.format);
+          const Accumulator& a = accumulator(p.column);
+          if (a.numbers > 0) s += formatValue(a.sum / double(a.numbers), p.format);
           break;
         }
         case TextPart::Min: {
-          const Accumulator a = accumulators_.value(p.column);
+          const Accumulator& a = accumulator(p.column);
           if (a.numbers > 0) s += formatValue(a.min, p.format);
           break;
         }
         case TextPart::Max: {
-          const Accumulator a = accumulators_.value(p.column);
+          const Accumulator& a = accumulator(p.column);
           if (a.numbers > 0) s += formatValue(a.max, p.format);
           break;
         }
@@ -184,143 +232,305 @@ class Layout {
     return s;
   }
 
-  void place(BandKind kind, double y, int rowNo, const QVariantList& row) {
-    const Band& b = tpl_.band(kind);
+  const Accumulator& accumulator(int column) const { return accumulators[size_t(accumulatorOf.value(column))]; }
+
+  // ---- the pass over the rows --------------------------------------------
+
+  void place(Page* page, BandKind kind, double y, qint64 rowNo, const QVariantList& row) const {
+    if (!page) return;
+    const Band& b = tpl->band(kind);
     if (!b.present) return;
-    Page& page = doc_->pages.last();
-    const float x = static_cast<float>(tpl_.page.contentRect().left());
+    const float x = static_cast<float>(content.left());
     for (int idx : b.objects) {
-      const ReportObject& o = tpl_.objects[idx];
+      const ReportObject& o = tpl->objects[idx];
       DrawItem it;
       it.object = idx;
       it.x = x;
       it.y = static_cast<float>(y);
       if (o.kind == ReportObject::Memo) {
-        const CompiledMemo& m = memos_[idx];
+        const CompiledMemo& m = memos[idx];
         if (m.skip) continue;
         it.text = m.isStatic ? m.staticText : build(m, rowNo, row);
         it.pageRefs = m.pageRefs;
-      } else if (o.kind == ReportObject::Picture && doc_->images.value(o.file).isNull()) {
+      } else if (o.kind == ReportObject::Picture && doc->images.value(o.file).isNull()) {
         continue;
       }
-      page.items.append(std::move(it));
+      page->items.append(std::move(it));
     }
   }
 
-  double height(BandKind kind) const {
-    const Band& b = tpl_.band(kind);
-    return b.present ? b.height : 0;
-  }
-
-  void readRow() {
-    for (int c : std::as_const(used_)) row_[c] = in_.rows->value(c);
+  void readRow(Walker& w) const {
+    for (int c : used) w.row[c] = in.rows->value(c);
   }
 
   void accumulate() {
-    for (auto it = accumulators_.begin(); it != accumulators_.end(); ++it) {
-      const QVariant v = in_.rows->value(it.key());
+    for (Accumulator& a : accumulators) {
+      const QVariant v = in.rows->value(a.column);
       if (!v.isValid() || v.isNull()) continue;
-      Accumulator& a = it.value();
-      if (!v.toString().isEmpty()) ++a.nonEmpty;
       double d;
       if (toNumber(v, &d)) {
+        ++a.nonEmpty;
         a.sum += d;
         ++a.numbers;
         a.min = qMin(a.min, d);
         a.max = qMax(a.max, d);
+      } else if (!v.toString().isEmpty()) {
+        ++a.nonEmpty;
       }
     }
   }
 
-  void lay() {
-    const QRectF content = tpl_.page.contentRect();
-    const double limit = content.bottom() - height(BandKind::PageFooter) + 1e-6;
-    const double dataH = height(BandKind::Data);
-    const bool hasData = tpl_.band(BandKind::Data).present;
-    RowSource* src = in_.rows;
-    row_.resize(qMax(columnCount_, 0));
-
-    double y = 0;
-    double bodyTop = 0;  // once y is past this the page holds more than its headers (the title counts)
-    int rowNo = 0;
-    QVariantList lastRow;  // the row placed last: what a page footer shows
-    int lastRowNo = 0;
-    // Headers show the row about to be placed (the first row of the page).
-    auto startPage = [&](bool first) {
-      doc_->pages.append(Page());
-      y = content.top();
-      if (first) {
-        place(BandKind::Title, y, rowNo, row_);
-        y += height(BandKind::Title);
-      }
-      place(BandKind::PageHeader, y, rowNo, row_);
-      y += height(BandKind::PageHeader);
-      place(BandKind::ColumnHeader, y, rowNo, row_);
-      y += height(BandKind::ColumnHeader);
-      bodyTop = first ? y - height(BandKind::Title) : y;
-    };
-    auto endPage = [&] {
-      place(BandKind::PageFooter, content.bottom() - height(BandKind::PageFooter), lastRowNo, lastRow);
-    };
-
-    if (src) src->rewind();
-    bool have = src && src->next();
-    if (have) {
-      rowNo = 1;
-      readRow();
+  // Reads the walker's next row. False at the end, or with `broken` set
+  // when the source could not be put back where the walker stood.
+  bool nextRow(Walker& w, bool accumulating) {
+    RowSource* src = in.rows.get();
+    if (!src) return false;
+    if (src->position() != w.sourceAt && !src->moveTo(w.sourceAt)) {
+      fail();
+      return false;
     }
-    startPage(true);
-    while (have) {
+    if (!src->read()) return false;
+    w.sourceAt = src->position();
+    ++w.rowNo;
+    readRow(w);
+    if (accumulating) accumulate();
+    return true;
+  }
+
+  void fail() {
+    broken = true;
+    const QString why = in.rows ? in.rows->rewindProblem() : QString();
+    error = why.isEmpty() ? QStringLiteral("报表 %1 的数据只能读取一次，请重新提供数据").arg(tpl->fileName())
+                          : QStringLiteral("报表 %1 的数据无法再次读取：%2").arg(tpl->fileName(), why);
+  }
+
+  // Lays out the walker's next page into `out` (null: only find where it
+  // ends). The counting pass accumulates the summary's values as it goes.
+  void walkPage(Walker& w, Page* out, bool counting) {
+    const bool first = w.page == 0;
+    if (!w.started) {
+      w.started = true;
+      w.row.resize(qMax(columnCount, 0));
+      w.have = nextRow(w, counting);
+    }
+    if (out) out->firstRow = w.placed;
+    double y = content.top();
+    // Headers show the row about to be placed (the first row of the page).
+    if (first) {
+      place(out, BandKind::Title, y, w.rowNo, w.row);
+      y += height(BandKind::Title);
+    }
+    place(out, BandKind::PageHeader, y, w.rowNo, w.row);
+    y += height(BandKind::PageHeader);
+    place(out, BandKind::ColumnHeader, y, w.rowNo, w.row);
+    y += height(BandKind::ColumnHeader);
+    // Once y is past this the page holds more than its headers (the title counts).
+    const double bodyTop = first ? y - height(BandKind::Title) : y;
+    auto endPage = [&] {
+      place(out, BandKind::PageFooter, content.bottom() - height(BandKind::PageFooter), w.lastRowNo, w.lastRow);
+      if (out) out->endRow = w.placed;
+      ++w.page;
+    };
+    while (w.have) {
       if (hasData) {
         if (y + dataH > limit && y > bodyTop + 1e-6) {
           endPage();
-          startPage(false);
+          return;
         }
-        place(BandKind::Data, y, rowNo, row_);
+        place(out, BandKind::Data, y, w.rowNo, w.row);
         y += dataH;
       }
-      accumulate();
-      doc_->rowCount = rowNo;
-      lastRow = row_;
-      lastRowNo = rowNo;
-      have = src->next();
-      if (have) {
-        ++rowNo;
-        readRow();
-      }
+      ++w.placed;
+      w.lastRow = w.row;
+      w.lastRowNo = w.rowNo;
+      w.have = nextRow(w, counting);
+      if (broken) return;
+    }
+    if (counting && !counted) {
+      counted = true;
+      totalRows = w.placed;
     }
     // The summary shows the last row's fields.
-    if (tpl_.band(BandKind::Summary).present) {
+    if (tpl->band(BandKind::Summary).present && !w.summaryPlaced) {
       if (y + height(BandKind::Summary) > limit && y > bodyTop + 1e-6) {
         endPage();
-        startPage(false);
+        return;
       }
-      place(BandKind::Summary, y, lastRowNo, lastRow);
+      place(out, BandKind::Summary, y, w.lastRowNo, w.lastRow);
+      w.summaryPlaced = true;
     }
     endPage();
+    w.finished = true;
   }
 
-  const LayoutInput& in_;
-  const ReportTemplate& tpl_;
-  ReportDocument* doc_;
-  QDateTime now_;
-  QHash<QString, int> columns_;
-  QStringList columnNames_;
-  int columnCount_ = 0;
-  QSet<int> used_;
-  QHash<int, Accumulator> accumulators_;
-  QList<CompiledMemo> memos_;
-  QVariantList row_;
+  // The counter lays out its next page (kept when `keep`), noting where it starts.
+  std::shared_ptr<Page> countPage(bool keep) {
+    if (counter.finished || broken) return nullptr;
+    if (pageStarts.size() <= counter.page) pageStarts.append(counter.placed);
+    auto page = keep || keepAll ? std::make_shared<Page>() : nullptr;
+    walkPage(counter, page.get(), true);
+    if (broken) return nullptr;
+    if (counter.finished) counted = true;
+    if (keepAll) allPages.append(page);
+    return page;
+  }
+
+  // Page `index` from a pass that starts where the counter found it starts.
+  std::shared_ptr<Page> sidePage(int index) {
+    if (!sideValid || side.page != index || side.finished) {
+      // Start where the page starts: the row before it is what a footer
+      // shows when the page holds no rows of its own.
+      const qint64 start = pageStarts.value(index);
+      side = Walker();
+      side.page = index;
+      side.started = true;
+      side.row.resize(qMax(columnCount, 0));
+      side.placed = start;
+      side.summaryPlaced = false;
+      if (in.rows && start > 0) {
+        side.sourceAt = start - 1;
+        side.rowNo = start - 1;
+        if (!nextRow(side, false)) {
+          if (!broken) noteChanged();
+          return nullptr;
+        }
+        side.lastRow = side.row;
+        side.lastRowNo = side.rowNo;
+      }
+      side.have = nextRow(side, false);
+      if (broken) return nullptr;
+      sideValid = true;
+    }
+    auto page = std::make_shared<Page>();
+    walkPage(side, page.get(), false);
+    if (broken) {
+      sideValid = false;
+      return nullptr;
+    }
+    // The count says where this page ends; rows added or removed since show here.
+    const qint64 end = index + 1 < pageStarts.size() ? pageStarts[index + 1] : totalRows;
+    if (page->firstRow != pageStarts.value(index) || page->endRow != end ||
+        (counted && index + 1 == pageStarts.size() && side.have))
+      noteChanged();
+    return page;
+  }
+
+  void noteChanged() {
+    changed = true;
+    error = QStringLiteral("报表 %1 的数据在输出过程中发生了变化，请重新打开报表").arg(tpl->fileName());
+  }
+
+  void remember(int index, const std::shared_ptr<const Page>& page) {
+    cache.prepend({index, page});
+    while (cache.size() > kCachedPages) cache.removeLast();
+  }
+
+  // Whether page `index` exists, counting only as far as needed: once a
+  // page is done and the pass not finished, another page follows.
+  bool countTo(int index) {
+    while (!broken && !counter.finished && counter.page < index) countPage(false);
+    return index < counter.page || (!counter.finished && !broken && index == counter.page);
+  }
+
+  bool countAll() {
+    while (!broken && !counter.finished) countPage(false);
+    return counter.finished;
+  }
 };
 
-}  // namespace
+ReportDocument::ReportDocument() : d_(std::make_unique<Impl>()) {}
+ReportDocument::~ReportDocument() = default;
 
-bool layoutReport(const LayoutInput& in, ReportDocument* out, QString* error) {
+std::shared_ptr<ReportDocument> ReportDocument::create(const LayoutInput& in, QString* error) {
+  std::shared_ptr<ReportDocument> doc(new ReportDocument());
+  Impl& d = *doc->d_;
+  d.doc = doc.get();
+  d.in = in;
+  d.tpl = in.tpl.get();
+  doc->tpl = in.tpl;
+  d.now = Clock::now();
+  d.keepAll = in.rows && !in.rows->canReadAgain();
+  auto failed = [&](const QString& why) {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (!d.tpl) return failed(QStringLiteral("没有载入报表模板"));
   QString err;
-  Layout layout(in, out);
-  const bool ok = layout.run(&err);
-  if (!ok && error) *error = err;
-  return ok;
+  if (!d.compile(&err)) return failed(err);
+  d.loadImages();
+  if (in.rows && !in.rows->moveTo(0)) d.fail();
+  if (!d.broken) {
+    // Page 1 now: it is what the preview shows first.
+    auto first = d.countPage(true);
+    if (first && !d.keepAll) d.remember(0, first);
+  }
+  if (d.broken) return failed(d.error);
+  return doc;
 }
+
+int ReportDocument::pageCount() const {
+  d_->countAll();
+  return d_->counter.page;
+}
+
+qint64 ReportDocument::rowCount() const {
+  d_->countAll();
+  return d_->totalRows;
+}
+
+bool ReportDocument::isCounted() const { return d_->counter.finished; }
+
+bool ReportDocument::countFor(int ms) const {
+  QElapsedTimer t;
+  t.start();
+  do {
+    d_->countPage(false);
+  } while (!d_->counter.finished && !d_->broken && t.elapsed() < ms);
+  return d_->counter.finished || d_->broken;
+}
+
+bool ReportDocument::hasPage(int index) const { return index >= 0 && d_->countTo(index); }
+
+std::shared_ptr<const Page> ReportDocument::page(int index) const {
+  Impl& d = *d_;
+  if (index < 0) return nullptr;
+  if (index < d.allPages.size()) return d.allPages[index];
+  for (int i = 0; i < d.cache.size(); ++i) {
+    if (d.cache[i].first != index) continue;
+    auto hit = d.cache[i].second;
+    if (i > 0) d.cache.move(i, 0);
+    return hit;
+  }
+  std::shared_ptr<const Page> page;
+  if (index < d.counter.page) {
+    page = d.sidePage(index);
+  } else {
+    // On with the counting pass up to the page, which it lays out.
+    while (!d.broken && !d.counter.finished && d.counter.page < index) d.countPage(false);
+    if (d.counter.page == index && !d.counter.finished) page = d.countPage(true);
+  }
+  if (page && !d.keepAll) d.remember(index, page);
+  return page;
+}
+
+QString ReportDocument::itemText(const DrawItem& item, int pageIndex, bool countIfNeeded) const {
+  if (!item.pageRefs) return item.text;
+  QString s = item.text;
+  s.replace(QChar(kPageMarker), QString::number(pageIndex + 1));
+  if (s.contains(QChar(kTotalPagesMarker))) {
+    const QString total =
+        countIfNeeded || isCounted() ? QString::number(pageCount()) : QStringLiteral("…");
+    s.replace(QChar(kTotalPagesMarker), total);
+  }
+  return s;
+}
+
+QRectF ReportDocument::itemRect(const DrawItem& item) const {
+  return tpl->objects[item.object].rect.translated(item.x, item.y);
+}
+
+QString ReportDocument::errorString() const { return d_->error; }
+
+bool ReportDocument::dataChanged() const { return d_->changed; }
 
 }  // namespace rpt

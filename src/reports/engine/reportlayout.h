@@ -1,11 +1,16 @@
 #pragma once
-// The layout pass: a template plus rows become pages of positioned draw
-// items. Items refer to their template object for size and style and carry
-// only their position and resolved text, so a 10,000-row report stays small.
+// The layout: a template plus rows become pages of positioned draw items.
+// Pages are laid out when they are asked for, not all at once: page 1 is
+// ready as soon as its rows are read, whatever the number of rows. The page
+// count comes from a counting pass that lays pages out without keeping
+// them (it remembers only the row each page starts with), run on demand or
+// a slice at a time. Only a few recently used pages are kept, so memory
+// does not grow with the number of rows. Items refer to their template
+// object for size and style and carry only their position and resolved text.
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QMap>
+#include <QRectF>
 #include <QString>
 #include <memory>
 
@@ -30,31 +35,63 @@ struct DrawItem {
 
 struct Page {
   QList<DrawItem> items;
-};
-
-class ReportDocument {
- public:
-  std::shared_ptr<const ReportTemplate> tpl;
-  QList<Page> pages;
-  QHash<QString, QImage> images;  // pictures by file name as written
-  int rowCount = 0;
-
-  int pageCount() const { return static_cast<int>(pages.size()); }
-  // The item's text with the page markers filled in for page `pageIndex` (0-based).
-  QString itemText(const DrawItem& item, int pageIndex) const;
-  // The item's rectangle on the page in mm (for a line: from topLeft to bottomRight).
-  QRectF itemRect(const DrawItem& item) const;
+  qint64 firstRow = 0;  // rows placed before this page
+  qint64 endRow = 0;    // rows placed up to the end of this page
 };
 
 struct LayoutInput {
   std::shared_ptr<const ReportTemplate> tpl;
   QHash<QString, QString> memoTexts;  // lower-case memo name -> text set by the program
-  RowSource* rows = nullptr;          // may be null: a report without data rows
+  std::shared_ptr<RowSource> rows;    // may be null: a report without data rows
   QString imageDir;                   // folder that relative picture paths are under
 };
 
-// Lays out the whole report. On failure returns false with a message that
-// names the template file and line (e.g. a field the data does not have).
-bool layoutReport(const LayoutInput& in, ReportDocument* out, QString* error);
+class ReportDocument {
+ public:
+  // Checks the template against the data and lays out page 1. Null on
+  // failure, with a message that names the template file and line (e.g. a
+  // field the data does not have). The document shares the row source.
+  static std::shared_ptr<ReportDocument> create(const LayoutInput& in, QString* error);
+  ~ReportDocument();
+  ReportDocument(const ReportDocument&) = delete;
+  ReportDocument& operator=(const ReportDocument&) = delete;
+
+  std::shared_ptr<const ReportTemplate> tpl;
+  QHash<QString, QImage> images;  // pictures by file name as written
+
+  // The number of pages and rows, counting them first when not yet known.
+  int pageCount() const;
+  qint64 rowCount() const;
+  bool isCounted() const;
+  // Counts on for about `ms` milliseconds (at least one page); true once
+  // the count is complete or cannot go on.
+  bool countFor(int ms) const;
+  // Whether page `index` (0-based) exists; counts only as far as needed.
+  bool hasPage(int index) const;
+
+  // Page `index` (0-based), laid out now unless it was laid out recently.
+  // Null past the last page, or when the rows cannot be read again
+  // (errorString() says why).
+  std::shared_ptr<const Page> page(int index) const;
+
+  // The item's text with the page markers filled in for page `pageIndex`
+  // (0-based). The page count is counted first when needed, unless
+  // countIfNeeded is false: then "…" stands for a count not yet known.
+  QString itemText(const DrawItem& item, int pageIndex, bool countIfNeeded = true) const;
+  // The item's rectangle on the page in mm (for a line: from topLeft to bottomRight).
+  QRectF itemRect(const DrawItem& item) const;
+
+  // Why the last page could not be laid out, or that the rows changed
+  // between the counting pass and a later page; empty when all is well.
+  QString errorString() const;
+  // True when a page laid out after the count did not start or end on the
+  // row the count found (the data changed meanwhile).
+  bool dataChanged() const;
+
+ private:
+  ReportDocument();
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
 
 }  // namespace rpt

@@ -1,20 +1,29 @@
 #include "reports/engine/reportrender.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRawFont>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QWaitCondition>
+#include <atomic>
+#include <deque>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#include "reports/engine/pdfmerge.h"
 
 namespace rpt {
 
@@ -73,13 +82,60 @@ QPageLayout pageLayout(const PageSetup& setup) {
 
 // ---- painting ----------------------------------------------------------
 
-PageRenderer::PageRenderer(const ReportDocument& doc) : doc_(doc) {
-  fonts_.reserve(doc.tpl->objects.size());
-  for (const ReportObject& o : doc.tpl->objects) fonts_.append(makeFont(o.font));
+struct PageRenderer::Metrics {
+  const QPaintDevice* device = nullptr;
+  int dpiX = 0, dpiY = 0;
+  std::vector<std::optional<QFontMetricsF>> byFont;
+  // The font's face at the device's size, for glyphs placed directly;
+  // invalid where text must go through Qt's text layout (a slanted face
+  // Qt would make up, or a face it cannot give).
+  std::vector<std::optional<QRawFont>> raw;
+};
+
+namespace {
+// Glyphs of one face and colour gathered over a page, drawn in one go.
+struct GlyphBatch {
+  int font = -1;
+  QColor color;
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+};
+}  // namespace
+
+PageRenderer::PageRenderer(const ReportDocument& doc, bool waitForCount)
+    : doc_(doc), waitForCount_(waitForCount), metrics_(std::make_unique<Metrics>()) {
+  QHash<QString, int> seen;  // font key -> index
+  fontOf_.reserve(doc.tpl->objects.size());
+  for (const ReportObject& o : doc.tpl->objects) {
+    const FontSpec& f = o.font;
+    const QString key = QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.size).arg(f.bold).arg(f.italic).arg(f.underline);
+    auto it = seen.constFind(key);
+    if (it == seen.constEnd()) {
+      it = seen.insert(key, int(fonts_.size()));
+      fonts_.append(makeFont(f));
+    }
+    fontOf_.append(it.value());
+  }
 }
 
-void PageRenderer::paint(QPainter& p, int index) const {
-  if (index < 0 || index >= doc_.pageCount()) return;
+PageRenderer::~PageRenderer() = default;
+
+bool PageRenderer::paint(QPainter& p, int index) const {
+  const std::shared_ptr<const Page> page = doc_.page(index);
+  if (!page) return false;
+  paintPage(p, *page, index);
+  return true;
+}
+
+QString PageRenderer::text(const DrawItem& item, int index) const {
+  if (totalPages_ < 0 || !item.pageRefs) return doc_.itemText(item, index, waitForCount_);
+  QString s = item.text;
+  s.replace(QChar(kPageMarker), QString::number(index + 1));
+  s.replace(QChar(kTotalPagesMarker), QString::number(totalPages_));
+  return s;
+}
+
+void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
   const ReportTemplate& tpl = *doc_.tpl;
   QPaintDevice* dev = p.device();
   const double sx = dev->logicalDpiX() / 25.4;
@@ -93,8 +149,55 @@ void PageRenderer::paint(QPainter& p, int index) const {
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
   p.setBrush(Qt::NoBrush);
 
-  std::vector<std::optional<QFontMetricsF>> metrics(tpl.objects.size());
-  int fontOf = -1;
+  Metrics& metrics = *metrics_;
+  if (metrics.device != dev || metrics.dpiX != dev->logicalDpiX() || metrics.dpiY != dev->logicalDpiY()) {
+    metrics.device = dev;
+    metrics.dpiX = dev->logicalDpiX();
+    metrics.dpiY = dev->logicalDpiY();
+    metrics.byFont.assign(fonts_.size(), std::nullopt);
+    metrics.raw.assign(fonts_.size(), std::nullopt);
+  }
+  QList<GlyphBatch> batches;
+  auto rawFont = [&](int font) -> const QRawFont& {
+    auto& raw = metrics.raw[size_t(font)];
+    if (!raw) {
+      const QFont& f = fonts_[font];
+      QRawFont r = f.italic() ? QRawFont() : QRawFont::fromFont(f);
+      if (r.isValid()) r.setPixelSize(f.pointSizeF() * dev->logicalDpiY() / 72.0);
+      raw.emplace(r);
+    }
+    return *raw;
+  };
+  // Places one line of text with its baseline starting at (x, y) when every
+  // character has a glyph in the face; false otherwise.
+  QList<quint32> glyphs;
+  auto glyphsFit = [&](int font, const QString& text, double* advance) {
+    const QRawFont& raw = rawFont(font);
+    if (!raw.isValid()) return false;
+    glyphs = raw.glyphIndexesForString(text);
+    for (quint32 g : std::as_const(glyphs))
+      if (g == 0) return false;
+    double w = 0;
+    for (const QPointF& a : raw.advancesForGlyphIndexes(glyphs)) w += a.x();
+    *advance = w;
+    return true;
+  };
+  auto addGlyphs = [&](int font, const QColor& color, double x, double y) {
+    GlyphBatch* batch = nullptr;
+    for (GlyphBatch& b : batches)
+      if (b.font == font && b.color == color) batch = &b;
+    if (!batch) {
+      batches.append(GlyphBatch{font, color, {}, {}});
+      batch = &batches.last();
+    }
+    const QList<QPointF> advances = rawFont(font).advancesForGlyphIndexes(glyphs);
+    for (int i = 0; i < glyphs.size(); ++i) {
+      batch->glyphs.append(glyphs[i]);
+      batch->positions.append(QPointF(x, y));
+      x += advances[i].x();
+    }
+  };
+  int fontNow = -1;
   QPen pen;
   auto usePen = [&](const QColor& color, double widthMm, Qt::PenCapStyle cap) {
     const QPen want(color, widthMm * sx, Qt::SolidLine, cap, Qt::MiterJoin);
@@ -104,51 +207,82 @@ void PageRenderer::paint(QPainter& p, int index) const {
     }
   };
   const double pad = 0.5 * sx;
+  struct FrameGroup {
+    QColor color;
+    double width;
+    QList<QRectF> rects;
+    QList<QLineF> lines;
+  };
+  QList<FrameGroup> frames;
 
-  for (const DrawItem& item : doc_.pages[index].items) {
+  for (const DrawItem& item : page.items) {
     const ReportObject& o = tpl.objects[item.object];
     const QRectF mm = o.rect.translated(item.x, item.y);
     switch (o.kind) {
       case ReportObject::Memo: {
         const QRectF r = px(mm);
         if (o.fill.isValid()) p.fillRect(r, o.fill);
-        const QString text = doc_.itemText(item, index);
+        const QString text = this->text(item, index);
         if (!text.isEmpty()) {
-          if (fontOf != item.object) {
-            p.setFont(fonts_[item.object]);
-            fontOf = item.object;
+          const int font = fontOf_[item.object];
+          if (fontNow != font) {
+            p.setFont(fonts_[font]);
+            fontNow = font;
           }
           usePen(o.color, 0, Qt::FlatCap);
           const QRectF tr = r.adjusted(pad, 0, -pad, 0);
           int flags = static_cast<int>(o.align);
           if (o.wrap) flags |= Qt::TextWordWrap;
-          auto& fm = metrics[item.object];
-          if (!fm) fm.emplace(fonts_[item.object], dev);
+          auto& fm = metrics.byFont[size_t(font)];
+          if (!fm) fm.emplace(fonts_[font], dev);
+          const bool lines = o.wrap || text.contains(QLatin1Char('\n'));
+          double advance = 0;
           bool overflow;
-          if (o.wrap || text.contains(QLatin1Char('\n'))) {
+          bool direct = false;  // placed as glyphs, without Qt's text layout
+          if (lines) {
             const QRectF need = fm->boundingRect(tr, flags, text);
             overflow = need.width() > tr.width() + 0.5 || need.height() > tr.height() + 0.5;
           } else {
-            overflow = fm->horizontalAdvance(text) > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
+            direct = glyphsFit(font, text, &advance);
+            if (!direct) advance = fm->horizontalAdvance(text);
+            overflow = advance > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
           }
           if (overflow) {
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
             p.drawText(tr, flags, text);
             p.restore();
-          } else {
+          } else if (lines) {
             p.drawText(tr, flags, text);
+          } else {
+            // One line that fits: placed here, without a text layout per item.
+            double x = tr.left();
+            if (o.align & Qt::AlignRight) x = tr.right() - advance;
+            else if (o.align & Qt::AlignHCenter) x = tr.left() + (tr.width() - advance) / 2;
+            double y;
+            if (o.align & Qt::AlignTop) y = tr.top() + fm->ascent();
+            else if (o.align & Qt::AlignBottom) y = tr.bottom() - fm->descent();
+            else y = tr.top() + (tr.height() - fm->height()) / 2 + fm->ascent();
+            if (direct) addGlyphs(font, o.color, x, y);
+            else p.drawText(QPointF(x, y), text);
           }
         }
         if (o.frame != FrameNone) {
-          usePen(o.color, o.penWidth, Qt::SquareCap);
+          // Frames are drawn together at the end of the page, one pen at a time.
+          FrameGroup* group = nullptr;
+          for (FrameGroup& g : frames)
+            if (g.color == o.color && g.width == o.penWidth) group = &g;
+          if (!group) {
+            frames.append(FrameGroup{o.color, o.penWidth, {}, {}});
+            group = &frames.last();
+          }
           if (o.frame == FrameAll) {
-            p.drawRect(r);
+            group->rects.append(r);
           } else {
-            if (o.frame & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
-            if (o.frame & FrameTop) p.drawLine(r.topLeft(), r.topRight());
-            if (o.frame & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
-            if (o.frame & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+            if (o.frame & FrameLeft) group->lines.append(QLineF(r.topLeft(), r.bottomLeft()));
+            if (o.frame & FrameTop) group->lines.append(QLineF(r.topLeft(), r.topRight()));
+            if (o.frame & FrameRight) group->lines.append(QLineF(r.topRight(), r.bottomRight()));
+            if (o.frame & FrameBottom) group->lines.append(QLineF(r.bottomLeft(), r.bottomRight()));
           }
         }
         break;
@@ -179,6 +313,20 @@ void PageRenderer::paint(QPainter& p, int index) const {
         break;
       }
     }
+  }
+  for (const GlyphBatch& b : std::as_const(batches)) {
+    QGlyphRun run;
+    run.setRawFont(*metrics.raw[size_t(b.font)]);
+    run.setGlyphIndexes(b.glyphs);
+    run.setPositions(b.positions);
+    run.setUnderline(fonts_[b.font].underline());
+    usePen(b.color, 0, Qt::FlatCap);
+    p.drawGlyphRun(QPointF(0, 0), run);
+  }
+  for (const FrameGroup& g : std::as_const(frames)) {
+    usePen(g.color, g.width, Qt::SquareCap);
+    if (!g.rects.isEmpty()) p.drawRects(g.rects.constData(), int(g.rects.size()));
+    if (!g.lines.isEmpty()) p.drawLines(g.lines.constData(), int(g.lines.size()));
   }
   p.restore();
 }
@@ -298,38 +446,225 @@ int fixToUnicodeMaps(QByteArray* pdf, const QList<QFont>& fonts) {
   return changed;
 }
 
-bool writePdf(const ReportDocument& doc, const QString& path, QString* error) {
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  PageRenderer renderer(doc);
-  {
-    QPdfWriter writer(&buffer);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("carrow"));
-    writer.setTitle(QFileInfo(doc.tpl->fileName()).completeBaseName());
-    writer.setPageLayout(pageLayout(doc.tpl->page));
+namespace {
+
+// Passes what is written on to the file until told to hold the rest back,
+// so that the end of a PDF (its fonts) can be mended before it is written.
+class TailHoldingDevice : public QIODevice {
+ public:
+  explicit TailHoldingDevice(QIODevice* out) : out_(out) {}
+  void holdFromNowOn() { holding_ = true; }
+  QByteArray& held() { return held_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 len) override {
+    if (holding_) {
+      held_.append(data, len);
+      return len;
+    }
+    return out_->write(data, len) == len ? len : -1;
+  }
+
+ private:
+  QIODevice* out_;
+  bool holding_ = false;
+  QByteArray held_;
+};
+
+}  // namespace
+
+namespace {
+
+constexpr int kStripe = 8;  // pages in a row that go to the same part
+constexpr int kQueuedPages = 2 * kStripe;
+
+QString cannotWriteMessage(const QString& path, const QString& why) {
+  return QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), why);
+}
+
+void setUpWriter(QPdfWriter& writer, const ReportDocument& doc) {
+  writer.setResolution(600);
+  writer.setCreator(QStringLiteral("carrow"));
+  writer.setTitle(QFileInfo(doc.tpl->fileName()).completeBaseName());
+  writer.setPageLayout(pageLayout(doc.tpl->page));
+}
+
+// One part of a long PDF: the pages handed to it, painted in a thread of
+// its own into a temporary file beside the target.
+struct PdfPart {
+  PdfPart(const ReportDocument& doc, int totalPages, const QString& folder)
+      : doc(doc), renderer(doc), file(QDir(folder).filePath(QStringLiteral(".carrow-pdf-XXXXXX"))) {
+    renderer.setTotalPages(totalPages);
+  }
+
+  void run(const std::atomic<bool>& abort) {
+    QPdfWriter writer(&file);
+    setUpWriter(writer, doc);
     QPainter p;
     if (!p.begin(&writer)) {
-      if (error) *error = QStringLiteral("无法生成 PDF");
-      return false;
+      failed = true;
+      QMutexLocker lock(&mutex);
+      changed.wakeAll();
+      return;
     }
-    for (int i = 0; i < doc.pageCount(); ++i) {
-      if (i > 0) writer.newPage();
-      renderer.paint(p, i);
+    bool first = true;
+    for (;;) {
+      std::pair<int, std::shared_ptr<const Page>> next;
+      {
+        QMutexLocker lock(&mutex);
+        while (queue.empty() && !closed && !abort) changed.wait(&mutex);
+        if (queue.empty() || abort) break;
+        next = std::move(queue.front());
+        queue.pop_front();
+        changed.wakeAll();
+      }
+      if (!first) writer.newPage();
+      first = false;
+      renderer.paintPage(p, *next.second, next.first);
+      if (file.error() != QFileDevice::NoError) {
+        failed = true;
+        break;
+      }
     }
     p.end();
+    if (file.error() != QFileDevice::NoError) failed = true;
+    // Whoever waits to hand pages over must not wait for ever.
+    QMutexLocker lock(&mutex);
+    changed.wakeAll();
   }
-  buffer.close();
-  QByteArray pdf = buffer.data();
-  buffer.setData(QByteArray());
-  fixToUnicodeMaps(&pdf, renderer.fonts());
+
+  // Hands a page over, waiting while the part is behind.
+  void push(int index, std::shared_ptr<const Page> page, const std::atomic<bool>& abort) {
+    QMutexLocker lock(&mutex);
+    while (queue.size() >= kQueuedPages && !abort && !failed) changed.wait(&mutex);
+    queue.emplace_back(index, std::move(page));
+    changed.wakeAll();
+  }
+
+  void close() {
+    QMutexLocker lock(&mutex);
+    closed = true;
+    changed.wakeAll();
+  }
+
+  const ReportDocument& doc;
+  PageRenderer renderer;
+  QTemporaryFile file;
+  QMutex mutex;
+  QWaitCondition changed;
+  std::deque<std::pair<int, std::shared_ptr<const Page>>> queue;
+  bool closed = false;
+  std::atomic<bool> failed = false;
+};
+
+// A long report: the pages laid out here, in order, and painted by a few
+// threads at once, each into a part of its own (stripes of pages in turn);
+// the parts are then joined into the file.
+bool writePdfInParts(const ReportDocument& doc, int pages, const QString& path, QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const QString folder = QFileInfo(path).absolutePath();
+  const int count = qBound(2, QThread::idealThreadCount(), 4);
+  std::vector<std::unique_ptr<PdfPart>> parts;
+  for (int i = 0; i < count; ++i) {
+    parts.push_back(std::make_unique<PdfPart>(doc, pages, folder));
+    if (!parts.back()->file.open())
+      return fail(cannotWriteMessage(path, parts.back()->file.errorString()));
+  }
+  std::atomic<bool> abort = false;
+  std::vector<std::thread> threads;
+  for (auto& part : parts) threads.emplace_back([&part, &abort] { part->run(abort); });
+  QList<QPair<int, int>> order;
+  QList<int> inPart(count, 0);
+  QString why;
+  for (int i = 0; i < pages && !abort; ++i) {
+    std::shared_ptr<const Page> page = doc.page(i);
+    if (!page || doc.dataChanged()) {
+      why = doc.errorString();
+      abort = true;
+      break;
+    }
+    const int part = (i / kStripe) % count;
+    if (parts[size_t(part)]->failed) {
+      abort = true;
+      break;
+    }
+    order.append({part, inPart[part]++});
+    parts[size_t(part)]->push(i, std::move(page), abort);
+  }
+  for (auto& part : parts) part->close();
+  if (abort)
+    for (auto& part : parts) part->changed.wakeAll();
+  for (std::thread& t : threads) t.join();
+  for (auto& part : parts)
+    if (part->failed && why.isEmpty()) why = cannotWriteMessage(path, part->file.errorString());
+  if (abort || !why.isEmpty()) return fail(why.isEmpty() ? doc.errorString() : why);
 
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-    if (error)
-      *error = QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString());
-    return false;
+  if (!file.open(QIODevice::WriteOnly)) return fail(cannotWriteMessage(path, file.errorString()));
+  PdfJoiner joiner(&file);
+  for (auto& part : parts) {
+    part->file.seek(0);
+    QByteArray data = part->file.readAll();
+    part->file.close();
+    fixToUnicodeMaps(&data, part->renderer.fonts());
+    if (!joiner.addPart(data)) break;
   }
+  if (!joiner.finish(order) || !file.commit()) {
+    file.cancelWriting();
+    return fail(joiner.errorString().isEmpty() ? cannotWriteMessage(path, file.errorString())
+                                               : cannotWriteMessage(path, joiner.errorString()));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writePdf(const ReportDocument& doc, const QString& path, QString* error, int partsFrom) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const int pages = doc.pageCount();  // "共 N 页" is drawn on page 1
+  if (!doc.errorString().isEmpty()) return fail(doc.errorString());
+  if (pages >= qMax(partsFrom, 2 * kStripe) && QThread::idealThreadCount() > 1)
+    return writePdfInParts(doc, pages, path, error);
+  QSaveFile file(path);
+  auto cannotWrite = [&] {
+    file.cancelWriting();
+    return fail(cannotWriteMessage(path, file.errorString()));
+  };
+  if (!file.open(QIODevice::WriteOnly)) return cannotWrite();
+  TailHoldingDevice out(&file);
+  out.open(QIODevice::WriteOnly);
+  PageRenderer renderer(doc);
+  {
+    QPdfWriter writer(&out);
+    setUpWriter(writer, doc);
+    QPainter p;
+    if (!p.begin(&writer)) {
+      file.cancelWriting();
+      return fail(QStringLiteral("无法生成 PDF"));
+    }
+    for (int i = 0; i < pages; ++i) {
+      if (i > 0) writer.newPage();
+      if (!renderer.paint(p, i) || doc.dataChanged() || file.error() != QFileDevice::NoError) {
+        p.end();
+        if (file.error() != QFileDevice::NoError) return cannotWrite();
+        file.cancelWriting();
+        return fail(doc.errorString());
+      }
+    }
+    // The last page and the fonts follow; their text maps are mended first.
+    out.holdFromNowOn();
+    p.end();
+  }
+  QByteArray& tail = out.held();
+  fixToUnicodeMaps(&tail, renderer.fonts());
+  if (file.write(tail) != tail.size() || !file.commit()) return cannotWrite();
   return true;
 }
 
@@ -352,7 +687,12 @@ bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, i
   }
   for (int i = fromPage; i <= toPage; ++i) {
     if (i > fromPage) printer->newPage();
-    renderer.paint(p, i - 1);
+    if (!renderer.paint(p, i - 1) || doc.dataChanged()) {
+      printer->abort();
+      p.end();
+      if (error) *error = doc.errorString();
+      return false;
+    }
   }
   p.end();
   // "Print to file" writes PDF: give it the same readable text as 导出PDF.

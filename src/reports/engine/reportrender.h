@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "reports/engine/reportlayout.h"
 
@@ -25,20 +26,45 @@ QPageLayout pageLayout(const PageSetup& setup);
 
 class PageRenderer {
  public:
-  explicit PageRenderer(const ReportDocument& doc);
-  // Paints page `index` (0-based). The painter's origin is the paper's
-  // top-left corner; one painter unit is one device pixel at the device's
-  // logical resolution (scale the painter to zoom).
-  void paint(QPainter& painter, int index) const;
+  // The fonts are resolved once here, for every page painted after.
+  // waitForCount false: a page count not yet known shows as "…" instead
+  // of being counted first (the preview, while the count goes on).
+  explicit PageRenderer(const ReportDocument& doc, bool waitForCount = true);
+  ~PageRenderer();
+  // Paints page `index` (0-based), laying it out when needed. The
+  // painter's origin is the paper's top-left corner; one painter unit is
+  // one device pixel at the device's logical resolution (scale the painter
+  // to zoom). False when the page cannot be laid out.
+  bool paint(QPainter& painter, int index) const;
+  // Paints a page laid out before as page `index`. With setTotalPages the
+  // document is not consulted while painting, so that pages can be painted
+  // in another thread while the document lays out the next ones.
+  void paintPage(QPainter& painter, const Page& page, int index) const;
+  void setTotalPages(int pages) { totalPages_ = pages; }
+  // The distinct fonts of the template.
   const QList<QFont>& fonts() const { return fonts_; }
 
  private:
+  struct Metrics;
+  QString text(const DrawItem& item, int index) const;
+
   const ReportDocument& doc_;
-  QList<QFont> fonts_;  // per template object
+  bool waitForCount_;
+  int totalPages_ = -1;
+  QList<QFont> fonts_;     // distinct fonts
+  QList<int> fontOf_;      // per template object: index into fonts_
+  std::unique_ptr<Metrics> metrics_;  // per font, for the device last painted on
 };
 
-// Writes the whole report as a PDF file. False with a message on failure.
-bool writePdf(const ReportDocument& doc, const QString& path, QString* error);
+// From this many pages on, a PDF is painted by a few threads at once, each
+// into a part of its own, and the parts are joined (more memory for the
+// threads' fonts, a fraction of the time).
+inline constexpr int kPdfPartsFrom = 5000;
+
+// Writes the whole report as a PDF file, page by page straight to the file
+// (an older file of that name stays until the new one is complete). False
+// with a message on failure.
+bool writePdf(const ReportDocument& doc, const QString& path, QString* error, int partsFrom = kPdfPartsFrom);
 // Prints pages from..to (1-based, inclusive; 0 = to the last page).
 bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, int toPage, QString* error);
 

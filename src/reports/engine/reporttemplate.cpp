@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <cmath>
 
 namespace rpt {
 
@@ -91,14 +92,22 @@ QString unescapeText(const QString& s) {
   return out;
 }
 
+// A number as templates write it: finite ("nan" and "inf" are no lengths).
+bool parseNumber(const QString& text, double* out) {
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
 bool parseNumbers(const QString& text, int count, QList<double>* out) {
   const QStringList items = text.split(QLatin1Char(','));
   if (items.size() != count) return false;
   out->clear();
   for (const QString& it : items) {
-    bool ok = false;
-    const double v = it.trimmed().toDouble(&ok);
-    if (!ok) return false;
+    double v = 0;
+    if (!parseNumber(it, &v)) return false;
     out->append(v);
   }
   return true;
@@ -135,7 +144,7 @@ bool parseFont(const QString& v, FontWritten* f, QString* why) {
     bool ok = false;
     const double size = it.toDouble(&ok);
     if (ok) {
-      if (size <= 0 || size > 500) {
+      if (!(size > 0 && size <= 500)) {  // also refuses nan
         *why = QStringLiteral("字号“%1”不在 1～500 之间").arg(it);
         return false;
       }
@@ -235,10 +244,8 @@ bool parsePaper(const QString& v, PageSetup* page) {
   t.replace(QLatin1Char('*'), QLatin1Char('x'));
   const QStringList wh = t.split(QLatin1Char('x'));
   if (wh.size() != 2) return false;
-  bool okW = false, okH = false;
-  const double w = wh[0].trimmed().toDouble(&okW);
-  const double h = wh[1].trimmed().toDouble(&okH);
-  if (!okW || !okH || w < 10 || h < 10 || w > 5000 || h > 5000) return false;
+  double w = 0, h = 0;
+  if (!parseNumber(wh[0], &w) || !parseNumber(wh[1], &h) || w < 10 || h < 10 || w > 5000 || h > 5000) return false;
   page->paper = s;
   page->paperSize = QSizeF(w, h);
   return true;
@@ -511,9 +518,7 @@ bool ReportTemplate::parse(const QByteArray& utf8, const QString& fileName, QStr
           if (!parseColor(value, &o.color) || !o.color.isValid())
             return fail(lineNo, QStringLiteral("无法识别的颜色“%1”").arg(value));
         } else if (key == QLatin1String("linewidth")) {
-          bool ok = false;
-          o.penWidth = value.toDouble(&ok);
-          if (!ok || o.penWidth < 0 || o.penWidth > 20)
+          if (!parseNumber(value, &o.penWidth) || o.penWidth < 0 || o.penWidth > 20)
             return fail(lineNo, QStringLiteral("线宽“%1”应为 0～20 之间的毫米数").arg(value));
         } else if (key == QLatin1String("file")) {
           o.file = value;
@@ -578,9 +583,8 @@ bool ReportTemplate::parse(const QByteArray& utf8, const QString& fileName, QStr
     }
     // Band settings.
     if (key == QLatin1String("height")) {
-      bool ok = false;
-      const double h = value.toDouble(&ok);
-      if (!ok || h <= 0 || h > 5000)
+      double h = 0;
+      if (!parseNumber(value, &h) || h <= 0 || h > 5000)
         return fail(lineNo, QStringLiteral("带高度应为大于 0 的毫米数，实际为“%1”").arg(value));
       bands[currentBand].height = h;
       bandHasHeight.insert(currentBand, true);

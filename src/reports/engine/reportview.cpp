@@ -18,21 +18,35 @@ ReportView::~ReportView() = default;
 void ReportView::setDocument(std::shared_ptr<const ReportDocument> doc) {
   renderer_.reset();
   doc_ = std::move(doc);
-  if (doc_) renderer_ = std::make_unique<PageRenderer>(*doc_);
-  page_ = doc_ && doc_->pageCount() > 0 ? 0 : -1;
+  if (doc_) renderer_ = std::make_unique<PageRenderer>(*doc_, false);
+  page_ = doc_ && doc_->hasPage(0) ? 0 : -1;
   updateGeometry();
   resize(sizeHint());
   update();
-  emit pageChanged(currentPage(), pageCount());
+  emit pageChanged(currentPage(), knownPageCount());
+}
+
+int ReportView::knownPageCount() const {
+  if (!doc_) return 0;
+  if (doc_->isCounted()) return doc_->pageCount();
+  int known = qMax(page_ + 1, 1);
+  if (doc_->hasPage(known)) ++known;
+  return known;
 }
 
 void ReportView::setCurrentPage(int page) {
-  if (!doc_ || doc_->pageCount() == 0) return;
-  const int p = qBound(1, page, doc_->pageCount()) - 1;
+  if (!doc_ || !doc_->hasPage(0)) return;
+  int p = qMax(page, 1) - 1;
+  if (!doc_->hasPage(p)) p = doc_->pageCount() - 1;
   if (p == page_) return;
   page_ = p;
   update();
-  emit pageChanged(currentPage(), pageCount());
+  emit pageChanged(currentPage(), knownPageCount());
+}
+
+void ReportView::countChanged() {
+  update();
+  emit pageChanged(currentPage(), knownPageCount());
 }
 
 void ReportView::setZoom(double zoom) {
@@ -70,9 +84,17 @@ void ReportView::paintEvent(QPaintEvent* event) {
   p.fillRect(pageRect, Qt::white);
   if (!renderer_ || page_ < 0) return;
   p.setClipRect(pageRect);
+  p.save();
   p.translate(pageRect.topLeft());
   p.scale(zoom_, zoom_);
-  renderer_->paint(p, page_);
+  const bool painted = renderer_->paint(p, page_);
+  p.restore();
+  if (!painted) {
+    // The rows could not be read again: say so on the page.
+    p.setPen(Qt::darkRed);
+    p.drawText(pageRect.adjusted(20, 20, -20, -20), Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap,
+               doc_->errorString());
+  }
 }
 
 }  // namespace rpt

@@ -18,10 +18,18 @@ class ReportView : public QWidget {
 
   void setDocument(std::shared_ptr<const ReportDocument> doc);
   std::shared_ptr<const ReportDocument> document() const { return doc_; }
+  // Counts the pages when they are not counted yet.
   int pageCount() const { return doc_ ? doc_->pageCount() : 0; }
+  // The pages known so far: the count once it is done, else the pages seen
+  // to exist (at least the current one and the one after it when there is one).
+  int knownPageCount() const;
+  bool isCounted() const { return !doc_ || doc_->isCounted(); }
 
   int currentPage() const { return page_ + 1; }  // 1-based; 0 without a document
-  void setCurrentPage(int page);                 // 1-based, clamped
+  // 1-based, clamped; a page past the last shows the last (counting the pages).
+  void setCurrentPage(int page);
+  // Tells the view that the count went on: the page count it shows may change.
+  void countChanged();
 
   double zoom() const { return zoom_; }  // 1.0 = real size on the screen
   void setZoom(double zoom);

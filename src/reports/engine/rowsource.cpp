@@ -7,6 +7,30 @@
 
 namespace rpt {
 
+// ---- RowSource ---------------------------------------------------------
+
+bool RowSource::read() {
+  if (!next()) return false;
+  ++position_;
+  return true;
+}
+
+bool RowSource::moveTo(qint64 row) {
+  if (row < 0) return false;
+  if (row == position_) return true;
+  if (jump(row)) {
+    position_ = row;
+    return true;
+  }
+  if (row < position_) {
+    if (!rewind()) return false;
+    position_ = 0;
+  }
+  while (position_ < row)
+    if (!read()) return false;
+  return true;
+}
+
 // ---- TableSource -------------------------------------------------------
 
 TableSource::TableSource(QStringList columns, QList<QVariantList> rows)
@@ -20,6 +44,12 @@ bool TableSource::rewind() {
 bool TableSource::next() {
   if (pos_ < rows_.size()) ++pos_;
   return pos_ < rows_.size();
+}
+
+bool TableSource::jump(qint64 row) {
+  if (row > rows_.size()) return false;
+  pos_ = row - 1;
+  return true;
 }
 
 QVariant TableSource::value(int column) const {
@@ -49,8 +79,23 @@ QString QuerySource::problem() const {
 }
 
 bool QuerySource::rewind() {
+  rewindProblem_.clear();
   if (!started_) return true;
-  if (query_->isForwardOnly()) return false;
+  if (query_->isForwardOnly()) {
+    // Run it again: a prepared query with the values bound to it, any other
+    // by its text.
+    const bool ok = query_->boundValues().isEmpty() ? query_->exec(query_->lastQuery()) : query_->exec();
+    if (!ok) {
+      rewindProblem_ = query_->lastError().text().trimmed();
+      return false;
+    }
+    for (int i = 0; i <= firstAt_; ++i) {
+      if (!query_->next()) {
+        rewindProblem_ = QStringLiteral("数据的行数已变化");
+        return false;
+      }
+    }
+  }
   started_ = false;
   return true;
 }
@@ -60,6 +105,7 @@ bool QuerySource::next() {
   if (!started_) {
     started_ = true;
     const int at = query_->at();
+    if (firstAt_ < 0 && at >= 0 && query_->isForwardOnly()) firstAt_ = at;
     if (at >= 0) {
       // Already on a row: a forward-only query keeps it as the first row.
       if (query_->isForwardOnly()) return true;
@@ -100,6 +146,15 @@ QString ModelSource::problem() const {
 
 bool ModelSource::rewind() {
   row_ = -1;
+  return true;
+}
+
+bool ModelSource::jump(qint64 row) {
+  if (!model_) return false;
+  auto* m = const_cast<QAbstractItemModel*>(model_.data());
+  while (row > m->rowCount() && m->canFetchMore({})) m->fetchMore({});
+  if (row > m->rowCount()) return false;
+  row_ = int(row) - 1;
   return true;
 }
 

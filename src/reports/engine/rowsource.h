@@ -1,6 +1,8 @@
 #pragma once
 // Where a report's data band gets its rows: a query, an item model or an
-// in-memory table, read once from the first row to the last.
+// in-memory table, read from the first row to the last. A report may read
+// them again from the start (a forward-only query is run again) or jump to
+// a row (models and tables), so that it never has to keep all rows.
 #include <QList>
 #include <QPointer>
 #include <QSqlQuery>
@@ -29,6 +31,30 @@ class RowSource {
   virtual QVariant value(int column) const = 0;
   // Why the source cannot deliver rows (e.g. a query that did not run); empty when fine.
   virtual QString problem() const { return {}; }
+  // Positions the source so that next() gives row `row` (0-based) at once;
+  // false when the source cannot jump (it is then rewound and read on).
+  virtual bool jump(qint64 row) {
+    Q_UNUSED(row);
+    return false;
+  }
+  // Why the last rewind() failed; empty when there is no reason to give.
+  virtual QString rewindProblem() const { return {}; }
+  // False for rows that can be read only once: the report then keeps every
+  // page it lays out instead of reading the rows again.
+  virtual bool canReadAgain() const { return true; }
+
+  // Reading with a known position, as the report layout does.
+  // The index of the row read() gives next (the rows read since the start).
+  qint64 position() const { return position_; }
+  // next(), keeping the position.
+  bool read();
+  // So that read() gives row `row` next: on from here when it lies ahead,
+  // else from the start (or by a jump). False when the rows cannot be read
+  // again or there are fewer rows.
+  bool moveTo(qint64 row);
+
+ private:
+  qint64 position_ = 0;
 };
 
 // Column names and rows held in memory.
@@ -37,6 +63,7 @@ class TableSource : public RowSource {
   TableSource(QStringList columns, QList<QVariantList> rows);
   QStringList columnNames() const override { return columns_; }
   bool rewind() override;
+  bool jump(qint64 row) override;
   bool next() override;
   QVariant value(int column) const override;
 
@@ -46,7 +73,9 @@ class TableSource : public RowSource {
   qsizetype pos_ = -1;
 };
 
-// An executed query; forward-only queries are read once.
+// An executed query. Going back to the start runs a forward-only query
+// again (with its bound values) and steps past the rows the caller had
+// already read, so that it starts on the same row as the first time.
 class QuerySource : public RowSource {
  public:
   explicit QuerySource(QSqlQuery&& query);  // takes the query over
@@ -58,11 +87,14 @@ class QuerySource : public RowSource {
   bool next() override;
   QVariant value(int column) const override;
   QString problem() const override;
+  QString rewindProblem() const override { return rewindProblem_; }
 
  private:
   QSqlQuery own_;
   QSqlQuery* query_;
   bool started_ = false;
+  int firstAt_ = -1;  // where a forward-only query stood when first read (-1: before its first row)
+  QString rewindProblem_;
 };
 
 // The rows of a table model (Qt::EditRole, else Qt::DisplayRole). Column
@@ -73,6 +105,7 @@ class ModelSource : public RowSource {
   QStringList columnNames() const override;
   QStringList columnAliases(int column) const override;
   bool rewind() override;
+  bool jump(qint64 row) override;
   bool next() override;
   QVariant value(int column) const override;
   QString problem() const override;
@@ -94,6 +127,7 @@ class DataSource {
   DataSource(std::shared_ptr<RowSource> source);           // NOLINT(google-explicit-constructor)
 
   RowSource* get() const { return source_.get(); }
+  std::shared_ptr<RowSource> shared() const { return source_; }
   bool isNull() const { return !source_; }
 
  private:

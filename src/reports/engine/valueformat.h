@@ -11,6 +11,9 @@ namespace rpt {
 // before or after the pattern is kept. Halves round away from zero on the
 // number's decimal form (1.005 -> "1.01").
 QString formatNumber(double value, const QString& pattern);
+// The same, always through the value's 15-digit decimal form: slow, the
+// yardstick the quick ways of formatNumber are checked against.
+QString formatNumberExact(double value, const QString& pattern);
 
 // True when the format is a date/time pattern (y, M, d, h, H, m, s, z, AP)
 // rather than a number pattern.

@@ -74,13 +74,28 @@ Outcome exportRows(QWidget* form, const QString& companyName, const QStringList&
   });
 }
 
+namespace {
+// Refuses, before anything is asked or written, more rows than a sheet holds.
+bool refuseTooMany(QWidget* form, qint64 rows) {
+  const QString message = XlsxExport::tooManyRowsMessage(rows);
+  if (message.isEmpty()) return false;
+  lastErrorText() = message;
+  Dlg::info(message, form);
+  return true;
+}
+}  // namespace
+
 Outcome exportQuery(QWidget* form, const QString& companyName, QSqlQuery& dataset, int leaveOut) {
+  lastErrorText().clear();
+  if (refuseTooMany(form, XlsxExport::countRows(dataset))) return Outcome::TooManyRows;
   return run(form, companyName, [&](const QString& file, const QString& title, QString* error) {
     return XlsxExport::writeQuery(file, title, dataset, leaveOut, error);
   });
 }
 
 Outcome exportModel(QWidget* form, const QString& companyName, QAbstractItemModel& model, int leaveOut) {
+  lastErrorText().clear();
+  if (refuseTooMany(form, XlsxExport::countRows(model))) return Outcome::TooManyRows;
   return run(form, companyName, [&](const QString& file, const QString& title, QString* error) {
     return XlsxExport::writeModel(file, title, model, leaveOut, error);
   });

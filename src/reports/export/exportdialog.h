@@ -19,7 +19,9 @@ class QWidget;
 
 namespace ExportDialog {
 
-enum class Outcome { Cancelled, Saved, Failed };
+// TooManyRows: more rows than a sheet holds; said before the file is asked
+// for (the message gives the row count), nothing written.
+enum class Outcome { Cancelled, Saved, Failed, TooManyRows };
 
 // Asks for the file to write; empty when cancelled. The default shows a
 // save dialog (object name "SaveDialog1", no filter, no default extension)

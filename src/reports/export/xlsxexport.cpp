@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -167,6 +168,41 @@ void giveDefaultPermissions(const QString& path, const QString& target) {
 
 }  // namespace
 
+qint64 countRows(QSqlQuery& query) {
+  if (!query.isActive() || !query.isSelect()) return -1;
+  if (query.size() >= 0) return query.size();
+  const int at = query.at();
+  if (!query.isForwardOnly()) {
+    qint64 n = query.last() ? query.at() + 1 : 0;
+    if (at >= 0) query.seek(at);
+    else if (at == QSql::AfterLastRow) query.seek(query.at() + 1);  // past the last row again
+    else query.seek(QSql::BeforeFirstRow);
+    return n;
+  }
+  // Forward-only: read to the end, then run it again and step back to where it stood.
+  qint64 n = at >= 0 ? at + 1 : 0;
+  while (query.next()) ++n;
+  const bool again = query.boundValues().isEmpty() ? query.exec(query.lastQuery()) : query.exec();
+  if (!again) return -1;
+  for (int i = 0; i <= at; ++i)
+    if (!query.next()) break;
+  return n;
+}
+
+qint64 countRows(QAbstractItemModel& model) {
+  while (model.canFetchMore(QModelIndex())) model.fetchMore(QModelIndex());
+  return model.rowCount();
+}
+
+QString tooManyRowsMessage(qint64 rows) {
+  if (rows <= kMaxDataRows) return {};
+  QLocale c = QLocale::c();
+  c.setNumberOptions({});  // with the thousands groups: 1,048,576
+  return QStringLiteral("共有 %1 行数据，超出了 Excel 工作表能容纳的 %2 行（其中 3 行为标题和列名），无法导出。"
+                        "请缩小查询范围后分批导出。")
+      .arg(c.toString(rows), c.toString(kMaxDataRows + 3));
+}
+
 QString title(const QString& unitName, const QString& caption) { return unitName.trimmed() + caption.trimmed(); }
 
 QString targetFileName(const QString& chosen) {
@@ -295,6 +331,13 @@ bool writeQuery(const QString& fileName, const QString& title, QSqlQuery& query,
     setError(error, QStringLiteral("the query is not open"));
     return false;
   }
+  if (!query.isForwardOnly() || query.size() >= 0) {
+    const QString tooMany = tooManyRowsMessage(countRows(query));
+    if (!tooMany.isEmpty()) {
+      setError(error, tooMany);
+      return false;
+    }
+  }
   const QSqlRecord rec = query.record();
   const int columns = qMax(0, int(rec.count()) - qMax(0, leaveOut));
   QStringList headers;
@@ -334,6 +377,11 @@ bool writeQuery(const QString& fileName, const QString& title, QSqlQuery& query,
 
 bool writeModel(const QString& fileName, const QString& title, QAbstractItemModel& model, int leaveOut,
                 QString* error) {
+  const QString tooMany = tooManyRowsMessage(countRows(model));
+  if (!tooMany.isEmpty()) {
+    setError(error, tooMany);
+    return false;
+  }
   const int columns = qMax(0, model.columnCount() - qMax(0, leaveOut));
   QStringList headers;
   for (int i = 0; i < columns; ++i) headers << model.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();

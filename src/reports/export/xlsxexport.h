@@ -33,7 +33,11 @@ using RowReader = std::function<bool(QVariantList& row)>;
 
 // Writes the sheet to fileName exactly (no extension added). False with a
 // reason in *error when the file cannot be written (missing or read-only
-// folder, the name is a folder, too many rows or columns).
+// folder, the name is a folder, too many rows or columns). writeQuery and
+// writeModel refuse more rows than a sheet holds before writing anything
+// when the row count is known without reading the rows (a model, a
+// scrollable query, a driver that gives the size); ExportDialog counts
+// every query before it asks for the file.
 bool write(const QString& fileName, const QString& title, const QStringList& headers, const RowReader& next,
            QString* error = nullptr);
 
@@ -50,6 +54,20 @@ bool writeQuery(const QString& fileName, const QString& title, QSqlQuery& query,
 // a model that fetches lazily (QSqlQueryModel) is fetched to its end.
 bool writeModel(const QString& fileName, const QString& title, QAbstractItemModel& model, int leaveOut = 0,
                 QString* error = nullptr);
+
+// The most data rows a sheet holds: its 1,048,576 rows less the title,
+// the empty row and the header row.
+inline constexpr qint64 kMaxDataRows = 1048576 - 3;
+
+// The number of rows of an open query, its position kept: its size when the
+// driver knows it, else counted (a forward-only query is run again, with
+// its bound values, and stepped back to where it stood). -1 when the query
+// cannot be counted.
+qint64 countRows(QSqlQuery& query);
+// The rows of a model, a lazily fetching one fetched to its end.
+qint64 countRows(QAbstractItemModel& model);
+// The message refusing `rows` data rows, or empty when a sheet holds them.
+QString tooManyRowsMessage(qint64 rows);
 
 // The title of cell A1: the trimmed company name directly followed by the
 // trimmed caption.
