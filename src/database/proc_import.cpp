@@ -47,9 +47,11 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
 
+#include "database/connection.h"
 #include "database/dates.h"
 #include "database/procedures.h"
 #include "database/sql.h"
@@ -128,6 +130,26 @@ bool dictionary(const QSqlDatabase& d, const char* category, Lookup* out, QStrin
                    error);
 }
 
+// One INSERT prepared once and run for every row of the call.
+class Insert {
+ public:
+  Insert(const QSqlDatabase& d, const QString& sql) : q_(d), sql_(sql) {}
+  bool run(const QVariantList& binds, QString* error) {
+    if (!prepared_) {
+      if (!q_.prepare(sql_)) return fail(error, q_.lastError().text());
+      prepared_ = true;
+    }
+    for (int i = 0; i < binds.size(); ++i) q_.bindValue(i, binds.at(i));
+    if (!q_.exec()) return fail(error, q_.lastError().text());
+    return true;
+  }
+
+ private:
+  QSqlQuery q_;
+  QString sql_;
+  bool prepared_ = false;
+};
+
 // A date value: invalid QVariant-to-bind for empty; false when unreadable.
 bool readDate(const QString& text, QVariant* out) {
   if (text.isEmpty()) {
@@ -203,28 +225,18 @@ bool unique(const QString& value, QSet<QString>* taken) {
   return true;
 }
 
-// The greatest driver code made of digits only, plus one (1 for none). Written
-// without engine-specific functions: digits-only is tested by removing every
-// digit, and the greatest number is the longest code without leading zeros,
-// then the greatest of that length.
+// The greatest driver code made of digits only, plus one (1 for none). On
+// SQLite a text that is not a number casts to 0, which never wins; on
+// PostgreSQL only digit strings are cast.
 bool nextDriverCode(const QSqlDatabase& d, qint64* next, QString* error) {
-  QString digitsRemoved = QStringLiteral("cCode");
-  for (char c = '0'; c <= '9'; ++c) digitsRemoved = QStringLiteral("REPLACE(%1,'%2','')").arg(digitsRemoved).arg(QLatin1Char(c));
-  QSqlQuery q(d);
-  if (!db::run(q,
-               QStringLiteral("SELECT LTRIM(cCode,'0') FROM tDriver WHERE cCode<>'' AND %1='' "
-                              "ORDER BY LENGTH(LTRIM(cCode,'0')) DESC, LTRIM(cCode,'0') DESC LIMIT 1")
-                   .arg(digitsRemoved),
-               {}, error))
-    return false;
-  *next = 1;
-  if (q.next()) {
-    bool ok = false;
-    const QString top = q.value(0).toString().trimmed();
-    const qint64 v = top.isEmpty() ? 0 : top.toLongLong(&ok);
-    if (!top.isEmpty() && !ok) return fail(error, QStringLiteral("driver code too long: ") + top);
-    *next = v + 1;
-  }
+  const QString sql = db::engineOf(d) == db::Engine::PostgreSQL
+                          ? QStringLiteral("SELECT MAX(CAST(CAST(cCode AS text) AS bigint)) FROM tDriver "
+                                           "WHERE cCode ~ '^[0-9]{1,18}$'")
+                          : QStringLiteral("SELECT MAX(CAST(cCode AS INTEGER)) FROM tDriver");
+  bool ok = false;
+  const QVariant v = db::scalar(d, sql, {}, &ok);
+  if (!ok) return fail(error, QStringLiteral("cannot read the driver codes"));
+  *next = v.isNull() ? 1 : qMax<qint64>(0, v.toLongLong()) + 1;
   return true;
 }
 
@@ -250,6 +262,10 @@ bool prSavetoDriver(const QSqlDatabase& d, const QVariantList& args, db::ProcRes
   qint64 next = 0;
   if (!nextDriverCode(d, &next, error)) return false;
 
+  Insert driverRow(d, QStringLiteral("INSERT INTO tDriver (cCode,cName,cPYCode,cSex,cCardNo,dtBirthday,cMZ,cJG,"
+                                     "cDepCode,cPhone,cEMail,cJZH,cLB,cFZJG,dtFZRQ,cAddress,cGZJL) "
+                                     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+  Insert reviewRow(d, QStringLiteral("INSERT INTO tNSB (cCode,dtNSDate,dtYXDate) VALUES (?,?,?)"));
   for (int r = 0; r < n; ++r) {
     auto bad = [&](int arg, const QString& reason) {
       return fail(error, errorText({r + 1, QString::fromUtf16(kDriverTitles[arg]), reason}));
@@ -271,18 +287,14 @@ bool prSavetoDriver(const QSqlDatabase& d, const QVariantList& args, db::ProcRes
       codes[i] = *c;
     }
     const QString code = QString::number(next++);
-    if (!db::exec(d,
-                  QStringLiteral("INSERT INTO tDriver (cCode,cName,cPYCode,cSex,cCardNo,dtBirthday,cMZ,cJG,cDepCode,"
-                                 "cPhone,cEMail,cJZH,cLB,cFZJG,dtFZRQ,cAddress,cGZJL) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+    if (!driverRow.run(
                   {code, name, v.at(dPY).at(r).toUpper(), sex, v.at(dCardNo).at(r), birthday, codes[0], codes[1],
                    codes[2], v.at(dPhone).at(r), v.at(dEMail).at(r), v.at(dJZH).at(r), v.at(dLB).at(r),
                    v.at(dFZJG).at(r), fzrq, v.at(dAddress).at(r), v.at(dGZJL).at(r)},
                   error))
       return false;
     if (!v.at(dNSDate).at(r).isEmpty() || !v.at(dYXDate).at(r).isEmpty()) {
-      if (!db::exec(d, QStringLiteral("INSERT INTO tNSB (cCode,dtNSDate,dtYXDate) VALUES (?,?,?)"),
-                    {code, nsDate, yxDate}, error))
+      if (!reviewRow.run({code, nsDate, yxDate}, error))
         return false;
     }
   }
@@ -319,6 +331,9 @@ bool prSavetoCar(const QSqlDatabase& d, const QVariantList& args, db::ProcResult
       {QStringLiteral("04"), QStringLiteral("04")}, {QStringLiteral("其它"), QStringLiteral("04")},
       {QString(), QStringLiteral("01")}};
 
+  Insert carRow(d, QStringLiteral("INSERT INTO tCar (cCode,cDescription,cPPM,cCXM,cLBM,cDriverCode,dtDate,cUnitCode,"
+                                  "dMoney,dInit,cDepCode,dBYJGLC,iDays,cPosition,cStatus,dHYL,cFDJ,cCJH,dZZ,iZW,cMemo) "
+                                  "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
   for (int r = 0; r < n; ++r) {
     auto bad = [&](int arg, const QString& reason) {
       return fail(error, errorText({r + 1, QString::fromUtf16(kCarTitles[arg]), reason}));
@@ -346,10 +361,7 @@ bool prSavetoCar(const QSqlDatabase& d, const QVariantList& args, db::ProcResult
     const auto status = statuses.constFind(v.at(cStatusArg).at(r));
     if (status == statuses.constEnd())
       return bad(cStatusArg, QStringLiteral("“%1”不是可用、出车、维修或其它").arg(v.at(cStatusArg).at(r)));
-    if (!db::exec(d,
-                  QStringLiteral("INSERT INTO tCar (cCode,cDescription,cPPM,cCXM,cLBM,cDriverCode,dtDate,cUnitCode,"
-                                 "dMoney,dInit,cDepCode,dBYJGLC,iDays,cPosition,cStatus,dHYL,cFDJ,cCJH,dZZ,iZW,cMemo) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+    if (!carRow.run(
                   {plate, v.at(cDesc).at(r), codes[0], codes[1], codes[2], codes[3], date, codes[5], money, init,
                    codes[4], byjglc, days, v.at(cPosition).at(r), *status, hyl, v.at(cFDJ).at(r), v.at(cCJH).at(r),
                    zz, zw, v.at(cMemo).at(r)},
