@@ -20,6 +20,7 @@
 #include "database/sql.h"
 #include "fixtures.h"
 #include "shell/frmchangepwd.h"
+#include "shell/frmmain.h"
 #include "shell/frmrole.h"
 #include "shell/frmroleauth.h"
 #include "shell/frmuser.h"
@@ -525,6 +526,34 @@ class TestAdminForms : public QObject {
     f.rzlstCardClick();
     QCOMPARE(AuthTree::stateOf(f.tree()->find(QStringLiteral("060204"))), 2);
     QCOMPARE(f.roleCodes(), QStringList());
+  }
+
+  void grantsReachTheMainWindowAtTheNextLogin() {
+    Modal::setHook([](QDialog*) { return 0; });
+    QVERIFY(Fixture::addUser({.code = QStringLiteral("2"), .name = QStringLiteral("乙")}));
+    QVERIFY(Fixture::addRole(QStringLiteral("0001"), QStringLiteral("车管")));
+    QVERIFY(Fixture::addUserToRole(QStringLiteral("2"), QStringLiteral("0001")));
+    Session& s = TestSession();
+    s.CurUserCode = QStringLiteral("2");
+    TfrmMain before(s);
+    before.FormShow();
+    QVERIFY(!before.commandAction(QStringLiteral("Vehicles"))->isEnabled());
+
+    s.CurUserCode = QStringLiteral("Admin");  // the administrator grants 车辆档案 to the role
+    {
+      TfrmRoleAuth f(s);
+      f.FormShow();
+      f.tree()->find(QStringLiteral("0102"))->setCheckState(0, Qt::Checked);
+      f.RzBitBtn3Click();
+    }
+    QVERIFY(CheckUserRight(Db(), QStringLiteral("2"), QStringLiteral("0102")));  // the next check holds it
+    QVERIFY(CheckUserRight(Db(), QStringLiteral("2"), QStringLiteral("01")));    // the partly checked group too
+    QVERIFY(!before.commandAction(QStringLiteral("Vehicles"))->isEnabled());     // menus stay until the next login
+    s.CurUserCode = QStringLiteral("2");
+    TfrmMain after(s);
+    after.FormShow();
+    QVERIFY(after.commandAction(QStringLiteral("Vehicles"))->isEnabled());
+    QVERIFY(!after.commandAction(QStringLiteral("VehicleStatus"))->isEnabled());
   }
 
   void savesNothingFromAnUnloadedTree() {
