@@ -335,6 +335,26 @@ class TestAdminForms : public QObject {
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起,待编辑的数据不存在!")});
   }
 
+  void roleDoubleClickOpensAuthorityForm() {
+    logIn(QStringLiteral("1"), {QStringLiteral("060101")});
+    QVERIFY(Fixture::addRole(QStringLiteral("0001"), QStringLiteral("甲")));
+    QVERIFY(Fixture::addRole(QStringLiteral("0002"), QStringLiteral("乙")));
+    QString opened = QStringLiteral("<none>");
+    Modal::setHook([&](QDialog* d) {
+      if (auto* a = qobject_cast<TfrmRoleAuth*>(d)) opened = a->RoleAuthCode;
+      return 0;
+    });
+    TfrmRole f(TestSession());
+    f.FormShow();
+    child<QListWidget>(&f, "rzlstCard")->setCurrentRow(1);
+    f.rzlstCardDblClick();
+    QCOMPARE(opened, QStringLiteral("0002"));
+    opened = QStringLiteral("<none>");
+    f.ToolButton4Click();
+    f.rzlstCardDblClick();
+    QCOMPARE(opened, QStringLiteral("<none>"));
+  }
+
   void roleDeleteGuardAndGrants() {
     logIn(QStringLiteral("1"), {QStringLiteral("060101"), QStringLiteral("060103")});
     QVERIFY(Fixture::addRole(QStringLiteral("0001"), QStringLiteral("甲")));
