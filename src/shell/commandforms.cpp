@@ -1,8 +1,13 @@
 #include "shell/commandforms.h"
 
 #include "shell/frmabout.h"
+#include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
+#include "shell/frmdata.h"
+#include "shell/frmdataclear.h"
 #include "shell/frmother.h"
+#include "shell/frmrole.h"
+#include "shell/frmuser.h"
 
 namespace CommandForms {
 
@@ -11,6 +16,11 @@ const Table& builtIn() {
       {QStringLiteral("Connection"), form<TfrmConnectSet>()},
       {QStringLiteral("Options"), form<TfrmOther>()},
       {QStringLiteral("About"), form<TfrmAbout>()},
+      {QStringLiteral("Roles"), form<TfrmRole>()},
+      {QStringLiteral("Users"), form<TfrmUser>()},
+      {QStringLiteral("ChangePassword"), form<TfrmChangePWD>()},
+      {QStringLiteral("Import"), form<TFrmData>()},
+      {QStringLiteral("DataClear"), form<TFrmDataClear>()},
   };
   return table;
 }
