@@ -289,7 +289,7 @@ void TMasterDataForm::ToolButton6Click() {
     }
     const QString code = page_.code ? page_.code->text().trimmed() : QString();
     const QString answer = store_.checkInUse(session_.db(), code);
-    if (answer != QLatin1String("正常")) {
+    if (answer != QStringLiteral("正常")) {
       Dlg::info(answer, this);
       return;
     }
