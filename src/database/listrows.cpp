@@ -241,7 +241,10 @@ void ListRows::loadBlock(int block) const {
     for (int i = first; i < last; ++i) {
       if (!query_->seek(i)) break;
       Row r(columns);
-      for (int c = 0; c < columns; ++c) r[c] = query_->value(c);
+      for (int c = 0; c < columns; ++c) {
+        const QVariant v = query_->value(c);
+        if (!v.isNull()) r[c] = v;  // NULL stays an invalid QVariant, as on SQLite
+      }
       cache_.insert(i, r);
     }
     return;
