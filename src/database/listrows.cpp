@@ -4,6 +4,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <sqlite3.h>
 
 namespace db {
@@ -71,43 +73,48 @@ QVariant columnValue(sqlite3_stmt* s, int c) {
   }
 }
 
-// One row's values as the engine gave them, copied without conversion.
+// One row's values as the engine gave them, copied without conversion into
+// one buffer that keeps its capacity from row to row.
 struct RawRow {
-  QVector<int> types;
-  QVector<qint64> ints;
-  QVector<double> reals;
-  QVector<QByteArray> texts;
+  std::vector<int> types;
+  std::vector<qint64> ints;
+  std::vector<double> reals;
+  std::vector<int> ends;  // end of each column's text in buf
+  std::string buf;
 
+  void init(int columns) {
+    types.assign(size_t(columns), SQLITE_NULL);
+    ints.assign(size_t(columns), 0);
+    reals.assign(size_t(columns), 0);
+    ends.assign(size_t(columns), 0);
+  }
   void take(sqlite3_stmt* s, int columns) {
-    types.resize(columns);
-    ints.resize(columns);
-    reals.resize(columns);
-    texts.resize(columns);
+    buf.clear();
     for (int c = 0; c < columns; ++c) {
       const int t = sqlite3_column_type(s, c);
-      types[c] = t;
+      types[size_t(c)] = t;
       if (t == SQLITE_INTEGER) {
-        ints[c] = sqlite3_column_int64(s, c);
+        ints[size_t(c)] = sqlite3_column_int64(s, c);
       } else if (t == SQLITE_FLOAT) {
-        reals[c] = sqlite3_column_double(s, c);
+        reals[size_t(c)] = sqlite3_column_double(s, c);
       } else if (t != SQLITE_NULL) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-        const int n = sqlite3_column_bytes(s, c);
-        QByteArray& b = texts[c];
-        b.resize(n);
-        if (n) std::memcpy(b.data(), p, size_t(n));
+        buf.append(p, size_t(sqlite3_column_bytes(s, c)));
       }
+      ends[size_t(c)] = int(buf.size());
     }
   }
   QVector<QVariant> values() const {
-    QVector<QVariant> out(types.size());
-    for (int c = 0; c < types.size(); ++c) {
+    QVector<QVariant> out(int(types.size()));
+    int begin = 0;
+    for (size_t c = 0; c < types.size(); ++c) {
       switch (types[c]) {
         case SQLITE_NULL: break;
-        case SQLITE_INTEGER: out[c] = QVariant(qlonglong(ints[c])); break;
-        case SQLITE_FLOAT: out[c] = QVariant(reals[c]); break;
-        default: out[c] = QString::fromUtf8(texts[c]);
+        case SQLITE_INTEGER: out[int(c)] = QVariant(qlonglong(ints[c])); break;
+        case SQLITE_FLOAT: out[int(c)] = QVariant(reals[c]); break;
+        default: out[int(c)] = QString::fromUtf8(buf.data() + begin, ends[c] - begin);
       }
+      begin = ends[c];
     }
     return out;
   }
@@ -167,7 +174,8 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
   const QByteArray prefixBytes = prefix.toUtf8();
 
   // The last kTail rows in a ring, copied as they are; converted at the end.
-  QVector<RawRow> ring(kTail);
+  std::vector<RawRow> ring(kTail);
+  for (RawRow& r : ring) r.init(columns);
   int rc;
   int n = 0;
   while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
@@ -180,7 +188,7 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
         cache_.insert(n, r);
       }
     }
-    ring[n % kTail].take(st.s, columns);
+    ring[size_t(n % kTail)].take(st.s, columns);
     ++n;
   }
   if (rc != SQLITE_DONE) {
@@ -188,7 +196,7 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
     return false;
   }
   count_ = n;
-  for (int i = qMax(0, n - kTail); i < n; ++i) cache_.insert(i, ring[i % kTail].values());
+  for (int i = qMax(0, n - kTail); i < n; ++i) cache_.insert(i, ring[size_t(i % kTail)].values());
   return true;
 }
 

@@ -39,8 +39,10 @@ void TMasterDataForm::setPage(const Page& page, const Master::Spec& spec) {
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows of one height and no row numbers: a list of any length lays out at once.
     g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
     g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    g->verticalHeader()->hide();
     g->horizontalHeader()->setSectionsMovable(false);
     disconnect(g, &QAbstractItemView::clicked, this, nullptr);
     // The detail follows a mouse click, not keyboard movement.
