@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,7 +25,11 @@ const QString kOtherError = QStringLiteral("其它错误!");
 void TMasterDataForm::showOtherError() { Dlg::info(kOtherError, this); }
 
 TMasterDataForm::TMasterDataForm(Session& session, QWidget* parent)
-    : QDialog(parent), session_(session), model_(new ListModel(this)) {}
+    : QDialog(parent), session_(session), model_(new ListModel(this)) {
+  // A single, fixed border with the close and minimise boxes.
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint);
+}
 
 TMasterDataForm::~TMasterDataForm() = default;
 
@@ -89,6 +95,11 @@ void TMasterDataForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!shown_) {
     shown_ = true;
+    setFixedSize(size());
+    // Centred on the screen (a dialog with an owner is centred on it by Qt).
+    if (!parentWidget())
+      if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     FormShow();
   }
 }

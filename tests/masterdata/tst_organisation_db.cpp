@@ -16,6 +16,7 @@
 #include "database/sql.h"
 #include "fixtures.h"
 #include "masterdata/frmcompany.h"
+#include "masterdata/frmbase.h"
 #include "masterdata/frmdepartment.h"
 #include "masterdata/frmperson.h"
 #include "masterdata/frmunit.h"
@@ -28,6 +29,9 @@
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
 #include "widgets/frmfilter.h"
+#include "widgets/frmgrefer.h"
+#include "widgets/grefer.h"
+#include "widgets/modal.h"
 #include "widgets/referencefield.h"
 
 using namespace RecordForms;
@@ -656,6 +660,47 @@ class TestOrganisation : public QObject {
     // A blank department box saves no department.
     QVERIFY(click(f.get(), "ToolButton2"));
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cDCode FROM tPerson")).toString(), QString());
+  }
+
+  // --- the picker's add shortcut ------------------------------------------------------
+
+  void pickerAddShortcutOpensTheForms_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("部门信息") << "部门信息" << "050101" << "TfrmDepartment";
+    QTest::newRow("职员") << "职员" << "050201" << "TfrmPerson";
+    QTest::newRow("往来单位") << "往来单位" << "050301" << "TfrmUnit";
+    QTest::newRow("车辆类别") << "车辆类别" << "05050501" << "TfrmBase";
+  }
+  void pickerAddShortcutOpensTheForms() {
+    QFETCH(QString, kind);
+    QFETCH(QString, code);
+    QFETCH(QString, form);
+    QVERIFY(Fixture::addUser({.code = QStringLiteral("u1"), .name = QStringLiteral("录入员")}));
+    TestSession().CurUserCode = QStringLiteral("u1");
+    GRefer::Settings{kind, QStringLiteral("tBase"), QStringLiteral("cCode"), QStringLiteral("cName"),
+                     QStringLiteral("编码"), QStringLiteral("名称"), QString()}
+        .apply();
+    TfrmGRefer picker(TestSession());
+    picker.FormShow();
+    QStringList opened;
+    Modal::setHook([&](QDialog* d) {
+      d->show();
+      opened << QString::fromLatin1(d->metaObject()->className());
+      if (auto* b = qobject_cast<TfrmBase*>(d)) opened << b->currentCategory();
+      d->reject();
+      return d->result();
+    });
+    // Refused without the add code.
+    picker.RzToolbarButton1Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{kRefusal});
+    QVERIFY(opened.isEmpty());
+    QVERIFY(Fixture::grant(QStringLiteral("u1"), code, Fixture::kToUser));
+    picker.RzToolbarButton1Click();
+    Modal::setHook({});
+    QCOMPARE(opened.value(0), form);
+    if (form == QLatin1String("TfrmBase")) QCOMPARE(opened.value(1), QStringLiteral("车辆类型"));
   }
 
   // --- company ----------------------------------------------------------------------
