@@ -262,10 +262,19 @@ Master::Record TMasterDataForm::typedRecord() const {
 void TMasterDataForm::ToolButton2Click() {
   guarded([&] {
     if (mode_ == Master::Mode::Browse) return;
-    // A reference box blanked by hand loses its key before the save reads it.
-    for (const Field& f : page_.fields)
-      if (auto* ref = qobject_cast<TReferenceEdit*>(f.widget))
-        if (ref->text().trimmed().isEmpty()) ref->setHelpKeyword(QString());
+    for (const Field& f : page_.fields) {
+      auto* ref = qobject_cast<TReferenceEdit*>(f.widget);
+      if (!ref) continue;
+      // A reference box blanked by hand loses its key before the save reads it.
+      if (ref->text().trimmed().isEmpty()) {
+        ref->setHelpKeyword(QString());
+        continue;
+      }
+      // The toolbar takes no focus, so text typed just before 保存 has not been
+      // looked up yet: look it up now rather than save it without its key; a
+      // text that names nothing stops the save with the box's message.
+      if (!ref->lookupNow()) return;
+    }
     const Master::SaveResult r = store_.save(session_.db(), mode_, typedRecord());
     if (!r.newCode.isEmpty() && page_.code) page_.code->setText(r.newCode);
     if (!r.saved) {

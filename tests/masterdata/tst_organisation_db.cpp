@@ -657,6 +657,19 @@ class TestOrganisation : public QObject {
     QVERIFY(!dep->lookupNow());
     QCOMPARE(Dlg::shownTexts(), QStringList{"对不起，您输入的部门信息不存在!"});
     QCOMPARE(dep->text(), QString());
+    // Text typed just before 保存 (the toolbar takes no focus) is looked up by the save.
+    QVERIFY(click(f.get(), "ToolButton1"));
+    QVERIFY(click(f.get(), "ToolButton5"));
+    type(f.get(), "rzbedtDep", QStringLiteral("车队"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cDCode FROM tPerson")).toString(), QStringLiteral("0002"));
+    Dlg::clearShown();
+    QVERIFY(click(f.get(), "ToolButton5"));
+    type(f.get(), "rzbedtDep", QStringLiteral("不存在的部门"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起，您输入的部门信息不存在!"});
+    QCOMPARE(f->editMode(), QStringLiteral("编辑"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cDCode FROM tPerson")).toString(), QStringLiteral("0002"));
     // A blank department box saves no department.
     QVERIFY(click(f.get(), "ToolButton2"));
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cDCode FROM tPerson")).toString(), QString());
