@@ -101,17 +101,24 @@ void addThroughForm(TMasterDataForm* f, Kind k, const QString& name, const QStri
   QVERIFY(click(f, "ToolButton2"));
 }
 
-// Fails every insert into a table (the injected failure), on either engine.
-bool failInserts(const QString& table, const QString& condition = QStringLiteral("1=1")) {
+// Fails every insert (or delete) of a table's rows that meet the condition:
+// the injected failure, on either engine.
+bool failStatements(const QString& table, const QString& condition = QStringLiteral("1=1"),
+                    const QString& event = QStringLiteral("INSERT")) {
+  const QString row = event == QLatin1String("DELETE") ? QStringLiteral("OLD.") : QStringLiteral("NEW.");
+  const QString when = QString(condition).replace(QStringLiteral("cCCode"), row + QStringLiteral("cCCode"));
   if (!TestDb::usePg())
-    return Fixture::sql(QStringLiteral("CREATE TRIGGER fail_ins BEFORE INSERT ON %1 WHEN %2 "
+    return Fixture::sql(QStringLiteral("CREATE TRIGGER fail_stmt BEFORE %1 ON %2 WHEN %3 "
                                        "BEGIN SELECT RAISE(ABORT, 'injected'); END")
-                            .arg(table, QString(condition).replace(QStringLiteral("cCCode"), QStringLiteral("NEW.cCCode"))));
-  return Fixture::sql(QStringLiteral("CREATE FUNCTION fail_ins() RETURNS trigger LANGUAGE plpgsql AS "
+                            .arg(event, table, when));
+  return Fixture::sql(QStringLiteral("CREATE FUNCTION fail_stmt() RETURNS trigger LANGUAGE plpgsql AS "
                                      "$$BEGIN RAISE EXCEPTION 'injected'; END$$")) &&
-         Fixture::sql(QStringLiteral("CREATE TRIGGER fail_ins BEFORE INSERT ON %1 FOR EACH ROW WHEN (%2) "
-                                     "EXECUTE FUNCTION fail_ins()")
-                          .arg(table, QString(condition).replace(QStringLiteral("cCCode"), QStringLiteral("NEW.cCCode"))));
+         Fixture::sql(QStringLiteral("CREATE TRIGGER fail_stmt BEFORE %1 ON %2 FOR EACH ROW WHEN (%3) "
+                                     "EXECUTE FUNCTION fail_stmt()")
+                          .arg(event, table, when));
+}
+bool failInserts(const QString& table, const QString& condition = QStringLiteral("1=1")) {
+  return failStatements(table, condition);
 }
 
 }  // namespace
@@ -542,6 +549,44 @@ class TestOrganisation : public QObject {
     QCOMPARE(box(f.get(), "rzedtPPhone"), QStringLiteral("12345"));
     QCOMPARE(box(f.get(), "rzcmbPSex"), QStringLiteral("女"));
     QCOMPARE(column(f.get(), 1), QStringList{"张三"});
+  }
+
+  void failedDeleteKeepsTheRow() {
+    QVERIFY(addRow(Kind::Unit, QStringLiteral("0001"), QStringLiteral("通达")));
+    QVERIFY(addRow(Kind::Unit, QStringLiteral("0002"), QStringLiteral("顺风")));
+    QVERIFY(failStatements(QStringLiteral("tUnit"), QStringLiteral("1=1"), QStringLiteral("DELETE")));
+    auto f = openForm(Kind::Unit);
+    QVERIFY(click(f.get(), "ToolButton6"));
+    QCOMPARE(Dlg::shownTexts(), QStringList({"请确认是否删除当前单位信息", "删除单位信息失败!"}));
+    QCOMPARE(namesIn(Kind::Unit).size(), 2);
+    QCOMPARE(column(f.get(), 1), QStringList({"通达", "顺风"}));
+    QCOMPARE(f->currentRow(), 1);
+  }
+
+  void detailFollowsClicksNotKeys() {
+    QVERIFY(addRow(Kind::Department, QStringLiteral("0001"), QStringLiteral("办公室")));
+    QVERIFY(addRow(Kind::Department, QStringLiteral("0002"), QStringLiteral("车队")));
+    auto f = openForm(Kind::Department);
+    QTableView* grid = f->page().grid;
+    QCOMPARE(box(f.get(), "rzedtDepName"), QStringLiteral("车队"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(f->currentRow(), 0);
+    QCOMPARE(box(f.get(), "rzedtDepName"), QStringLiteral("车队"));
+    const QRect cell = grid->visualRect(f->listModel()->index(1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(box(f.get(), "rzedtDepName"), QStringLiteral("车队"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(f->listModel()->index(0, 1)).center());
+    QCOMPARE(box(f.get(), "rzedtDepName"), QStringLiteral("办公室"));
+    QCOMPARE(box(f.get(), "rzedtDepCode"), QStringLiteral("0001"));
+    // Enter in a box moves on to the next one.
+    QVERIFY(click(f.get(), "ToolButton4"));
+    auto* name = f->findChild<QLineEdit*>(QStringLiteral("rzedtDepName"));
+    QApplication::setActiveWindow(f.get());
+    name->setFocus();
+    QVERIFY(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(!name->hasFocus());
   }
 
   void listThatCannotOpen() {
