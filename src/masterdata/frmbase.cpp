@@ -21,6 +21,7 @@ TfrmBase::TfrmBase(Session& session, QWidget* parent)
   // Only the page of the selected category shows; the tree chooses it.
   ui->RzPageControl1->tabBar()->hide();
   ui->RzTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ui->RzTreeView1->setRootIsDecorated(false);
   ui->RzTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   setPage(pageOf(0), Dictionary::spec(Dictionary::categories().first()));
   connect(ui->RzTreeView1, &QTreeWidget::currentItemChanged, this,
