@@ -1,5 +1,10 @@
 #include "shell/commandforms.h"
 
+#include "masterdata/frmbase.h"
+#include "masterdata/frmcompany.h"
+#include "masterdata/frmdepartment.h"
+#include "masterdata/frmperson.h"
+#include "masterdata/frmunit.h"
 #include "shell/frmabout.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
@@ -16,6 +21,11 @@ const Table& builtIn() {
       {QStringLiteral("Connection"), form<TfrmConnectSet>()},
       {QStringLiteral("Options"), form<TfrmOther>()},
       {QStringLiteral("About"), form<TfrmAbout>()},
+      {QStringLiteral("Departments"), form<TfrmDepartment>()},
+      {QStringLiteral("Staff"), form<TfrmPerson>()},
+      {QStringLiteral("Partners"), form<TfrmUnit>()},
+      {QStringLiteral("Company"), form<TfrmCompany>()},
+      {QStringLiteral("Dictionary"), form<TfrmBase>()},
       {QStringLiteral("Roles"), form<TfrmRole>()},
       {QStringLiteral("Users"), form<TfrmUser>()},
       {QStringLiteral("ChangePassword"), form<TfrmChangePWD>()},

@@ -266,7 +266,7 @@ class TestImport : public QObject {
     QCOMPARE(count(QStringLiteral("tCar")), 0);
     QCOMPARE(count(QStringLiteral("tNSB")), 0);
     QVERIFY(!db::inTransaction(Db()));
-    if (car && !logged.startsWith(QLatin1String("数据表"))) {
+    if (car && !logged.startsWith(QStringLiteral("数据表"))) {
       QVERIFY(rec.log.last().startsWith(QStringLiteral("Exec prSavetoCar '")));
       QCOMPARE(rec.log.at(rec.log.size() - 3), QStringLiteral("数据包处理失败...."));
     }

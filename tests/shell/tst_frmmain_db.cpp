@@ -739,7 +739,7 @@ void TestFrmMain::testedWhenChosen() {
   TfrmMain w(TestSession());
   w.FormShow();
   // Always enabled in the bars: the code is tested when chosen.
-  QVERIFY(w.commandAction(QLatin1String(caption == QLatin1String("数据维护") ? "DataClear" : "Import"))->isEnabled());
+  QVERIFY(w.commandAction(QLatin1String(caption == QStringLiteral("数据维护") ? "DataClear" : "Import"))->isEnabled());
   QCOMPARE(w.RunCommand(caption), !formClass.isEmpty());
   if (!formClass.isEmpty()) {
     QCOMPARE(opened_.size(), 1);

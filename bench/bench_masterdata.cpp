@@ -1,0 +1,226 @@
+// Master-data list benchmark: opening the staff form on 100,000 staff rows
+// (the list statement, the grid filled and painted, the last row made current
+// and its detail shown) against the raw engine running the same statement and
+// reading every value of every row (SQLite: sqlite3_step on the same
+// connection; PostgreSQL: libpq PQexec), measured side by side in one run.
+// Targets: form <= 1.3x raw on both engines, <= 200 ms on SQLite.
+//
+//   bench_masterdata [rows]     SQLite, and PostgreSQL when CARROW_TEST_PGPORT names a server
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlDriver>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+#ifdef CARROW_BENCH_LIBPQ
+#include <libpq-fe.h>
+#endif
+
+#include "core/dbinstall.h"
+#include "core/dm.h"
+#include "core/session.h"
+#include "database/connection.h"
+#include "database/dbsetup.h"
+#include "database/sql.h"
+#include "masterdata/frmperson.h"
+#include "masterdata/organisationstore.h"
+#include "platform/apppaths.h"
+#include "widgets/dialogs.h"
+#include "widgets/masterstore.h"
+
+namespace {
+
+constexpr int kRuns = 7;
+// Keeps the raw loops' reads from being optimised away.
+volatile size_t g_sink = 0;
+
+bool fill(const QSqlDatabase& d, int rows) {
+  db::Transaction t(d);
+  for (int i = 0; i < 20; ++i)
+    if (!db::exec(d, QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName,cPYCode) VALUES ('01',?,?,?)"),
+                  {QStringLiteral("00%1").arg(10 + i), QStringLiteral("部门%1").arg(i), QStringLiteral("BM%1").arg(i)}))
+      return false;
+  const QString sql = QStringLiteral(
+      "INSERT INTO tPerson (cPCode,cPName,cPYCode,cDCode,cDuty,cCardNo,cSex,cPhone,cEmail,cAddress) "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+      "SELECT CAST(i AS VARCHAR(12)),'职员'||CAST(i AS VARCHAR(12)),'ZY'||CAST(i AS VARCHAR(12)),"
+      "'00'||CAST(10+i%20 AS VARCHAR(12)),'司机','11010119800101'||CAST(i AS VARCHAR(12)),"
+      "CASE WHEN i%2=0 THEN '男' ELSE '女' END,'1380000'||CAST(i AS VARCHAR(12)),"
+      "'p'||CAST(i AS VARCHAR(12))||'@example.com','北京市东城区某某街道'||CAST(i AS VARCHAR(12))||'号' FROM n");
+  QString error;
+  if (!db::exec(d, sql.arg(rows), {}, &error)) {
+    std::printf("fill failed: %s\n", qPrintable(error));
+    return false;
+  }
+  return t.commit();
+}
+
+// The raw engine: the same statement, every value of every row read.
+double rawSqlite(const QSqlDatabase& d, const QString& sql, int* rowsOut) {
+  const QVariant v = d.driver()->handle();
+  sqlite3* h = *static_cast<sqlite3* const*>(v.constData());
+  QElapsedTimer t;
+  t.start();
+  sqlite3_stmt* s = nullptr;
+  const QByteArray text = sql.toUtf8();
+  sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s, nullptr);
+  const int columns = sqlite3_column_count(s);
+  int rows = 0;
+  size_t bytes = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    for (int c = 0; c < columns; ++c) {
+      sqlite3_column_text(s, c);
+      bytes += size_t(sqlite3_column_bytes(s, c));
+    }
+    ++rows;
+  }
+  sqlite3_finalize(s);
+  *rowsOut = rows;
+  g_sink = g_sink + bytes;
+  return t.nsecsElapsed() / 1e6;
+}
+
+#ifdef CARROW_BENCH_LIBPQ
+double rawPg(const db::Params& p, const QString& sql, int* rowsOut) {
+  const QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                                  .arg(p.host)
+                                  .arg(p.port)
+                                  .arg(p.dbName, p.user, p.password)
+                                  .toUtf8();
+  PGconn* c = PQconnectdb(conninfo.constData());
+  if (PQstatus(c) != CONNECTION_OK) {
+    std::printf("libpq: %s\n", PQerrorMessage(c));
+    PQfinish(c);
+    return -1;
+  }
+  QElapsedTimer t;
+  t.start();
+  PGresult* r = PQexec(c, sql.toUtf8().constData());
+  const int rows = PQntuples(r);
+  const int columns = PQnfields(r);
+  size_t bytes = 0;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < columns; ++j) bytes += size_t(PQgetlength(r, i, j)) + (PQgetvalue(r, i, j)[0] != 0);
+  const double ms = t.nsecsElapsed() / 1e6;
+  PQclear(r);
+  PQfinish(c);
+  *rowsOut = rows;
+  g_sink = g_sink + bytes;
+  return ms;
+}
+#endif
+
+// Opening the form: the list statement, the grid filled and painted, the
+// last row current with its detail.
+double openForm(Session& session, int* rowsOut, QString* lastCode) {
+  QElapsedTimer t;
+  t.start();
+  TfrmPerson form(session);
+  form.resize(1000, 600);
+  form.show();
+  QApplication::processEvents();
+  const double ms = t.nsecsElapsed() / 1e6;
+  *rowsOut = form.listModel()->rowCount();
+  *lastCode = form.findChild<QLineEdit*>(QStringLiteral("rzedtPersonCode"))->text();
+  form.hide();
+  return ms;
+}
+
+double median(QList<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.at(v.size() / 2);
+}
+
+void measure(const char* engine, Session& session, const db::Params& params, int rows) {
+  const db::Stmt st = Master::MasterStore(Organisation::staffSpec()).listStatement();
+  QList<double> raw, form;
+  int rawRows = 0, formRows = 0;
+  QString last;
+  openForm(session, &formRows, &last);  // warm-up: caches, fonts
+  for (int i = 0; i < kRuns; ++i) {
+    double r = -1;
+    if (params.engine == db::Engine::SQLite) r = rawSqlite(session.db(), st.sql, &rawRows);
+#ifdef CARROW_BENCH_LIBPQ
+    else
+      r = rawPg(params, st.sql, &rawRows);
+#endif
+    if (r < 0) {
+      std::printf("%s: no raw measurement\n", engine);
+      return;
+    }
+    raw << r;
+    form << openForm(session, &formRows, &last);
+  }
+  const double rm = median(raw), fm = median(form);
+  std::printf("%-10s rows %d (form %d, last code %s): raw median %.1f ms (min %.1f), form median %.1f ms (min %.1f), "
+              "ratio %.2f\n",
+              engine, rawRows, formRows, qPrintable(last), rm, *std::min_element(raw.begin(), raw.end()), fm,
+              *std::min_element(form.begin(), form.end()), fm / rm);
+  (void)rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+  Dlg::setScripted(true);
+  QTemporaryDir dir;
+  AppPaths::setProgramDir(dir.path());
+  QDir(dir.path()).mkpath(QStringLiteral("data"));
+  QString error;
+  {
+    db::Params p = db::Params::fromConfig(QString(), QStringLiteral("bench"), QString(), dir.path());
+    if (!DbSetup::installSqliteFile(p.sqliteFile, DbInstall::options(), &error)) {
+      std::printf("sqlite setup: %s\n", qPrintable(error));
+      return 1;
+    }
+    TDM dm;
+    Session session = NewSession(dm);
+    session.CurUserCode = QStringLiteral("Admin");
+    if (!dm.adoCon.open(p, &error) || !fill(session.db(), rows)) return 1;
+    measure("SQLite", session, p, rows);
+  }
+  const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
+  if (port == 0) return 0;
+#ifndef CARROW_BENCH_LIBPQ
+  std::printf("PostgreSQL: built without libpq, skipped\n");
+  return 0;
+#else
+  const QString host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+  const QString name = QStringLiteral("carrow_bench_md_%1").arg(QCoreApplication::applicationPid());
+  if (!DbSetup::createPgDatabase(host, port, qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres")),
+                                 qEnvironmentVariable("CARROW_TEST_PGPASSWORD"), name, QStringLiteral("sa"),
+                                 QStringLiteral("bench-pw"), &error)) {
+    std::printf("pg setup: %s\n", qPrintable(error));
+    return 1;
+  }
+  db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), name,
+                                        QStringLiteral("bench-pw"), QString());
+  if (!DbSetup::install(p, DbInstall::options(), &error)) {
+    std::printf("pg install: %s\n", qPrintable(error));
+    return 1;
+  }
+  {
+    TDM dm;
+    Session session = NewSession(dm);
+    session.CurUserCode = QStringLiteral("Admin");
+    if (!dm.adoCon.open(p, &error) || !fill(session.db(), rows)) return 1;
+    db::exec(session.db(), QStringLiteral("ANALYZE"));
+    measure("PostgreSQL", session, p, rows);
+  }
+  db::Params admin = p;
+  admin.dbName = QStringLiteral("postgres");
+  admin.user = qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres"));
+  admin.password = qEnvironmentVariable("CARROW_TEST_PGPASSWORD");
+  db::ScopedConnection c(admin, &error);
+  if (!c.isOpen() || !db::exec(c.db(), QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)"), {}, &error))
+    std::printf("cannot drop %s: %s\n", qPrintable(name), qPrintable(error));
+  return 0;
+#endif
+}
