@@ -1,54 +1,18 @@
 #include "database/sqliteext.h"
 
 #include <sqlite3.h>
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
 
-#include <QDate>
-#include <QDateTime>
 #include <QSqlDriver>
 #include <QVariant>
-#include <mutex>
+#include <string>
 
-#include "database/dates.h"
+#include "database/zhcollation.h"
 
 namespace sqliteext {
 namespace {
 
-UCollator* zhCollator() {
-  static UCollator* coll = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    char localeId[64] = {0};
-    int32_t parsed = 0;
-    uloc_forLanguageTag("zh-u-kr-latn-hani", localeId, sizeof localeId, &parsed, &status);
-    status = U_ZERO_ERROR;
-    UCollator* c = ucol_open(localeId, &status);
-    if (U_FAILURE(status)) {
-      status = U_ZERO_ERROR;
-      c = ucol_open("zh", &status);
-    }
-    ucol_setStrength(c, UCOL_SECONDARY);
-    return c;
-  }();
-  return coll;
-}
-
-std::mutex& collMutex() {
-  static std::mutex m;
-  return m;
-}
-
 int zhCompare(void*, int lenA, const void* a, int lenB, const void* b) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::lock_guard<std::mutex> lock(collMutex());
-  const UCollationResult r = ucol_strcollUTF8(zhCollator(), static_cast<const char*>(a), lenA,
-                                              static_cast<const char*>(b), lenB, &status);
-  if (U_FAILURE(status)) {
-    const int n = std::min(lenA, lenB);
-    const int c = memcmp(a, b, n);
-    return c != 0 ? c : lenA - lenB;
-  }
-  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+  return zh::compare(static_cast<const char*>(a), lenA, static_cast<const char*>(b), lenB);
 }
 
 // add_months(date text, n): the date moved by n months, clamped to the
@@ -58,22 +22,21 @@ void addMonthsFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
     return;
   }
-  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-  const QDateTime dt = dates::parse(text);
-  if (!dt.isValid()) {
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int len = sqlite3_value_bytes(argv[0]);
+  std::string out;
+  if (!text || !zh::addMonths(text, len, sqlite3_value_int64(argv[1]), &out)) {
     sqlite3_result_null(ctx);
     return;
   }
-  const int months = sqlite3_value_int(argv[1]);
-  const QByteArray out = dates::toSqlText(QDateTime(dt.date().addMonths(months), dt.time())).toUtf8();
-  sqlite3_result_text(ctx, out.constData(), out.size(), SQLITE_TRANSIENT);
+  sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
 
 int compareZh(const QString& a, const QString& b) {
   const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-  return zhCompare(nullptr, ua.size(), ua.constData(), ub.size(), ub.constData());
+  return zh::compare(ua.constData(), static_cast<int>(ua.size()), ub.constData(), static_cast<int>(ub.size()));
 }
 
 bool install(QSqlDatabase& db) {

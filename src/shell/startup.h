@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "database/dbsetup.h"
 #include "platform/edition.h"
 
 class Session;
@@ -21,6 +22,10 @@ void renewAutostart(const QSqlDatabase& db);
 
 // The message shown when the database has no or another schema version.
 QString schemaMessage();
+// The message for a database that cannot be used, naming it and the cause:
+// "打开数据库失败!" and a line that tells cannot-open/write, damaged, not
+// installed, older (naming "carrowdb upgrade") and newer apart.
+QString healthMessage(const DbSetup::Diagnosis& d);
 
 // Splash timings in milliseconds (tests shorten them).
 struct SplashTimings {

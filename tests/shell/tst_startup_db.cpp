@@ -94,7 +94,9 @@ class TestStartup : public QObject {
                                      {QStringLiteral("DBName"), t.dbName() + QStringLiteral("_missing")},
                                      {QStringLiteral("PWD"), t.password()}},
                                nullptr));
-    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("打开数据库失败!"));
+    const QString message = Startup::connect(TestSession());
+    QVERIFY2(message.startsWith(QStringLiteral("打开数据库失败!")), qPrintable(message));
+    QVERIFY2(message.contains(t.dbName() + QStringLiteral("_missing")), qPrintable(message));
     QVERIFY(!TestSession().adoCon->isOpen());
   }
 
