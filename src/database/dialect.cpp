@@ -146,6 +146,10 @@ class SqliteDialect final : public Dialect {
   }
 
   Failure writeCheck(const QSqlDatabase& d, QString* detail) const override {
+    if (sqliteext::readOnly(d)) {
+      if (detail) *detail = QStringLiteral("the file was opened read-only");
+      return Failure::ReadOnly;
+    }
     // The write lock is taken and given back at once.
     QSqlQuery q(d);
     if (!db::run(q, QStringLiteral("BEGIN IMMEDIATE"))) {

@@ -304,6 +304,9 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
     // the failure has already ended what the transaction did.
     if (!reused || inTransaction(db)) {
       fail(error, kept->query.lastError().text());
+      // Still a sound prepared statement (freeing it now would fail in an
+      // aborted PostgreSQL transaction): kept for the next call.
+      give(db, one, std::move(*kept));
       return false;
     }
     kept.reset();

@@ -39,6 +39,13 @@ int compareZh(const QString& a, const QString& b) {
   return zh::compare(ua.constData(), static_cast<int>(ua.size()), ub.constData(), static_cast<int>(ub.size()));
 }
 
+bool readOnly(const QSqlDatabase& db) {
+  const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return false;
+  sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
+  return handle && sqlite3_db_readonly(handle, "main") == 1;
+}
+
 bool install(QSqlDatabase& db) {
   const QVariant v = db.driver()->handle();
   if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return false;
