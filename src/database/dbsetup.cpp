@@ -288,7 +288,11 @@ QStringList check(const QSqlDatabase& d, QString* error) {
   const QString integrity = dialect.integrityCheckSql();
   if (!integrity.isEmpty()) {
     QSqlQuery q(d);
-    if (!db::run(q, integrity, {}, error)) return {QStringLiteral("the integrity check cannot run")};
+    if (!db::run(q, integrity, {}, error)) {
+      if (dialect.classify(q.lastError()) == db::Failure::Damaged)
+        return {QStringLiteral("the file is damaged or is not a database (%1)").arg(q.lastError().databaseText())};
+      return {QStringLiteral("the integrity check cannot run (%1)").arg(q.lastError().databaseText())};
+    }
     QStringList lines;
     while (q.next()) lines << q.value(0).toString();
     if (lines != QStringList{QStringLiteral("ok")}) problems << lines;
