@@ -259,28 +259,31 @@ void fail(QString* error, const QString& text) {
 // and hands it to `use` while it holds the result.
 template <typename Use>
 bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error, Use&& use) {
-  QString why;
-  const QString one = singleStatement(sql, &why);
-  if (one.isEmpty() && !why.isEmpty()) {
-    fail(error, why);
-    return false;
-  }
-  const Dialect& dialect = Dialect::of(db);
-  if (!dialect.canPrepare(one)) {
-    if (!binds.isEmpty()) {
-      fail(error, QStringLiteral("this statement cannot take bound values"));
+  // A kept statement passed the checks below when it was first prepared; it
+  // is kept under the text as the caller wrote it.
+  std::optional<Kept> kept = take(db, sql, binds.size());
+  if (!kept) {
+    QString why;
+    const QString one = singleStatement(sql, &why);
+    if (one.isEmpty() && !why.isEmpty()) {
+      fail(error, why);
       return false;
     }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(one)) {
-      fail(error, q.lastError().text());
-      return false;
+    if (!Dialect::of(db).canPrepare(one)) {
+      if (!binds.isEmpty()) {
+        fail(error, QStringLiteral("this statement cannot take bound values"));
+        return false;
+      }
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      if (!q.exec(one)) {
+        fail(error, q.lastError().text());
+        return false;
+      }
+      use(q);
+      return true;
     }
-    use(q);
-    return true;
   }
-  std::optional<Kept> kept = take(db, one, binds.size());
   for (int attempt = 0; attempt < 2; ++attempt) {
     const bool reused = kept.has_value();
     if (!reused) {
@@ -288,7 +291,7 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
       kept->query = QSqlQuery(db);
       kept->query.setForwardOnly(true);
       kept->binds = binds.size();
-      if (!kept->query.prepare(one)) {
+      if (!kept->query.prepare(singleStatement(sql))) {
         fail(error, kept->query.lastError().text());
         return false;
       }
@@ -296,7 +299,7 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
     bindAll(kept->query, binds);
     if (kept->query.exec()) {
       use(kept->query);
-      give(db, one, std::move(*kept));
+      give(db, sql, std::move(*kept));
       return true;
     }
     // A kept statement may have gone stale (its table changed shape on
@@ -306,7 +309,7 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
       fail(error, kept->query.lastError().text());
       // Still a sound prepared statement (freeing it now would fail in an
       // aborted PostgreSQL transaction): kept for the next call.
-      give(db, one, std::move(*kept));
+      give(db, sql, std::move(*kept));
       return false;
     }
     kept.reset();
