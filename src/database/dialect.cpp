@@ -43,6 +43,7 @@ QString leadingKeyword(const QString& sql) {
 class SqliteDialect final : public Dialect {
  public:
   Engine engine() const override { return Engine::SQLite; }
+  QString pick(const QString& sqliteText, const QString&) const override { return sqliteText; }
   QString driverName() const override { return QStringLiteral("QSQLITE"); }
 
   QString columnType(schema::Type t) const override {
@@ -178,6 +179,9 @@ class SqliteDialect final : public Dialect {
 class PgDialect final : public Dialect {
  public:
   Engine engine() const override { return Engine::PostgreSQL; }
+  QString pick(const QString& sqliteText, const QString& postgresqlText) const override {
+    return postgresqlText.isEmpty() ? sqliteText : postgresqlText;
+  }
   QString driverName() const override { return QStringLiteral("QPSQL"); }
 
   QString columnType(schema::Type t) const override {
@@ -340,6 +344,10 @@ const Dialect& Dialect::of(Engine e) {
 
 const Dialect& Dialect::of(const QSqlDatabase& d) {
   return of(d.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite);
+}
+
+const Dialect& Dialect::of(const QSqlDriver* driver) {
+  return of(driver && driver->dbmsType() == QSqlDriver::PostgreSQL ? Engine::PostgreSQL : Engine::SQLite);
 }
 
 QString Dialect::addMonths(const QString& dateExpr, const QString& monthsExpr) const {

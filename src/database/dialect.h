@@ -10,6 +10,7 @@
 // restore are all here.
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
@@ -37,14 +38,18 @@ class Dialect {
  public:
   virtual ~Dialect() = default;
   static const Dialect& of(Engine e);
-  // From the driver of an open (or added) connection.
+  // From the driver of an open (or added) connection, or of a query.
   static const Dialect& of(const QSqlDatabase& db);
+  static const Dialect& of(const QSqlDriver* driver);
 
   virtual Engine engine() const = 0;
   // The Qt driver name: "QSQLITE" or "QPSQL".
   virtual QString driverName() const = 0;
 
   // ---- types and expressions ----
+  // Of two texts of one view or statement, the one for this engine (the
+  // PostgreSQL text may be empty: then the SQLite text serves both).
+  virtual QString pick(const QString& sqliteText, const QString& postgresqlText) const = 0;
   virtual QString columnType(schema::Type t) const = 0;
   // The expression as text, for LIKE or '=' against a bound text, keeping
   // the case-insensitive comparison of text columns: works for any column

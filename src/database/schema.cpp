@@ -184,7 +184,7 @@ const QList<Migration>& migrations() {
 QString Index::name() const { return QStringLiteral("ix_") + table + QLatin1Char('_') + columns.join(QLatin1Char('_')); }
 
 QString View::text(Engine e) const {
-  return e == Engine::PostgreSQL && !postgresql.isEmpty() ? postgresql : sqlite;
+  return Dialect::of(e).pick(sqlite, postgresql);
 }
 
 QString columnType(Type t, Engine e) { return Dialect::of(e).columnType(t); }

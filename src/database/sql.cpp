@@ -327,9 +327,7 @@ bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* e
     return false;
   }
   q.setForwardOnly(true);
-  const Dialect& dialect = q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL
-                               ? Dialect::of(Engine::PostgreSQL)
-                               : Dialect::of(Engine::SQLite);
+  const Dialect& dialect = Dialect::of(q.driver());
   bool ok;
   if (!dialect.canPrepare(one)) {
     if (!binds.isEmpty()) {
