@@ -200,6 +200,7 @@ StatementCache& cache() {
 std::optional<Kept> take(const QSqlDatabase& db, const QString& sql, int binds) {
   StatementCache& c = cache();
   std::optional<Kept> found;
+  std::optional<Kept> staleOne;
   KeptBySql stale;
   {
     QMutexLocker lock(&c.mutex);
@@ -220,6 +221,7 @@ std::optional<Kept> take(const QSqlDatabase& db, const QString& sql, int binds) 
     if (list.empty()) conn->second.erase(it);
     // A statement of another (closed and reopened) connection of that name.
     if (found && found->query.driver() != db.driver()) {
+      staleOne = std::move(found);
       found.reset();
       stale.swap(conn->second);
       c.byConnection.erase(conn);
@@ -319,14 +321,15 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
 
 }  // namespace
 
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* error) {
+namespace {
+bool runOn(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* error, bool forwardOnly) {
   QString why;
   const QString one = singleStatement(sql, &why);
   if (one.isEmpty() && !why.isEmpty()) {
     fail(error, why);
     return false;
   }
-  q.setForwardOnly(true);
+  q.setForwardOnly(forwardOnly);
   const Dialect& dialect = Dialect::of(q.driver());
   bool ok;
   if (!dialect.canPrepare(one)) {
@@ -347,6 +350,19 @@ bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* e
   }
   if (!ok) fail(error, q.lastError().text());
   return ok;
+}
+}  // namespace
+
+bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* error) {
+  return runOn(q, sql, binds, error, true);
+}
+
+bool setModelQuery(QSqlQueryModel& model, const QSqlDatabase& db, const QString& sql, const QVariantList& binds,
+                   QString* error) {
+  QSqlQuery q(db);
+  if (!runOn(q, sql, binds, error, false)) return false;
+  model.setQuery(std::move(q));
+  return true;
 }
 
 bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error) {

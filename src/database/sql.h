@@ -3,6 +3,7 @@
 // transaction, new keys through RETURNING, and the one quoting function.
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -50,6 +51,12 @@ QString singleStatement(const QString& sql, QString* error = nullptr);
 // before the first row. A query that ran the same text before is run again
 // without preparing it anew.
 bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds = {}, QString* error = nullptr);
+// The same for a list model: the statement is run through the one path on a
+// scrollable query that the model then reads as it is scrolled. False (the
+// model left as it was) when it fails.
+bool setModelQuery(QSqlQueryModel& model, const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {},
+                   QString* error = nullptr);
+
 // Runs a statement that returns no rows.
 bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}, QString* error = nullptr);
 // First column of the first row, or an invalid QVariant (no row / error; *ok says which).

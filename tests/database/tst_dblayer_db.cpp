@@ -1,6 +1,7 @@
 // The database layer on the engine under test: text order and comparison,
 // dates, amounts, keys, transactions, batches and the routine registry.
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QTest>
 
 #include "core/session.h"
@@ -162,7 +163,14 @@ class TestDbLayer : public QObject {
     QSqlQuery q(Db());
     QVERIFY(!db::run(q, sql, values));
     QVERIFY(!db::runBatch(Db(), {{sql, values}}));
+    QSqlQueryModel model;
+    QVERIFY(!db::setModelQuery(model, Db(), sql, values));
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt(), 1);
+    // The model's path still runs one statement, bound values and all.
+    QVERIFY(db::setModelQuery(model, Db(), QStringLiteral("SELECT cRName FROM tRole WHERE cRCode=?;"),
+                              {QStringLiteral("0001")}));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("r"));
     QVERIFY(db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tUser")));
   }
 
