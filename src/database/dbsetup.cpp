@@ -16,7 +16,8 @@ namespace {
 bool execOrFail(const QSqlDatabase& d, const QString& sql, QString* error, const QVariantList& binds = {}) {
   QString err;
   if (db::exec(d, sql, binds, &err)) return true;
-  if (error) *error = sql.left(120) + QStringLiteral(": ") + err;
+  // The statement's first words name what failed; its text is not shown.
+  if (error) *error = sql.simplified().section(QLatin1Char(' '), 0, 2) + QStringLiteral(": ") + err;
   return false;
 }
 
@@ -140,7 +141,8 @@ Diagnosis diagnose(const db::Params& p) {
     Diagnosis r;
     r.where = dialect.location(p);
     r.detail = error;
-    r.health = Health::CannotOpen;
+    // A database file that is not there has not been installed.
+    r.health = dialect.missing(p) ? Health::NotInstalled : Health::CannotOpen;
     return r;
   }
   return diagnose(c.db(), p);

@@ -103,6 +103,7 @@ class SqliteDialect final : public Dialect {
     return true;
   }
 
+  bool missing(const Params& p) const override { return !QFileInfo::exists(p.sqliteFile); }
   QString location(const Params& p) const override { return QDir::toNativeSeparators(p.sqliteFile); }
 
   QStringList setupStatements() const override { return {}; }
@@ -229,6 +230,7 @@ class PgDialect final : public Dialect {
     db::run(q, QStringLiteral("SET client_min_messages TO warning"));
     return true;
   }
+  bool missing(const Params&) const override { return false; }
   QString location(const Params& p) const override {
     return p.host + QLatin1Char(':') + QString::number(p.port) + QLatin1Char('/') + p.dbName;
   }

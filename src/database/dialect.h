@@ -83,6 +83,9 @@ class Dialect {
   virtual bool beforeOpen(const Params& p, bool create, QString* error) const = 0;
   // Registers functions and sets the session options on a newly opened connection.
   virtual bool afterOpen(QSqlDatabase& db, QString* error) const = 0;
+  // True when the database is plainly absent (an SQLite file that does not
+  // exist); a server's database cannot be told from a refused login.
+  virtual bool missing(const Params& p) const = 0;
   // Where the database is, for messages: the file, or host:port/name.
   virtual QString location(const Params& p) const = 0;
 

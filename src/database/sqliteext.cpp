@@ -4,32 +4,17 @@
 
 #include <QSqlDriver>
 #include <QVariant>
-#include <string>
 
 #include "database/zhcollation.h"
+#include "database/zhsqlite.h"
 
 namespace sqliteext {
 namespace {
 
-int zhCompare(void*, int lenA, const void* a, int lenB, const void* b) {
-  return zh::compare(static_cast<const char*>(a), lenA, static_cast<const char*>(b), lenB);
-}
-
-// add_months(date text, n): the date moved by n months, clamped to the
-// month's end; NULL when the date cannot be read.
-void addMonthsFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
-    return;
-  }
-  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const int len = sqlite3_value_bytes(argv[0]);
-  std::string out;
-  if (!text || !zh::addMonths(text, len, sqlite3_value_int64(argv[1]), &out)) {
-    sqlite3_result_null(ctx);
-    return;
-  }
-  sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+sqlite3* handleOf(const QSqlDatabase& db) {
+  const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(v.constData());
 }
 
 }  // namespace
@@ -40,22 +25,13 @@ int compareZh(const QString& a, const QString& b) {
 }
 
 bool readOnly(const QSqlDatabase& db) {
-  const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return false;
-  sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
+  sqlite3* handle = handleOf(db);
   return handle && sqlite3_db_readonly(handle, "main") == 1;
 }
 
 bool install(QSqlDatabase& db) {
-  const QVariant v = db.driver()->handle();
-  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return false;
-  sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
-  if (!handle) return false;
-  if (sqlite3_create_collation_v2(handle, "ZH", SQLITE_UTF8, nullptr, zhCompare, nullptr) != SQLITE_OK) return false;
-  if (sqlite3_create_function_v2(handle, "add_months", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, addMonthsFunc,
-                                 nullptr, nullptr, nullptr) != SQLITE_OK)
-    return false;
-  return true;
+  sqlite3* handle = handleOf(db);
+  return handle && zh::sqlite::registerAll(handle) == SQLITE_OK;
 }
 
 }  // namespace sqliteext

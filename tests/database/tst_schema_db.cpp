@@ -4,6 +4,7 @@
 // tells unusable databases apart; queries use their indexes; two
 // connections run the same store on one database.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -197,14 +198,22 @@ class TestSchema : public QObject {
       QCOMPARE(d.health, DbSetup::Health::NotInstalled);
       QVERIFY2(d.where.contains(TestDb::usePg() ? e.params.dbName : QStringLiteral("empty.db")), qPrintable(d.where));
     }
-    // Cannot open: no such file or database.
+    // No such file (not installed) or database (cannot be told from a refused login).
     {
       db::Params p = t.params();
       p.dbName += QStringLiteral("_none");
       p.sqliteFile += QStringLiteral("_none");
       const DbSetup::Diagnosis d = DbSetup::diagnose(p);
-      QCOMPARE(d.health, DbSetup::Health::CannotOpen);
+      QCOMPARE(d.health, TestDb::usePg() ? DbSetup::Health::CannotOpen : DbSetup::Health::NotInstalled);
       QVERIFY2(d.where.contains(QStringLiteral("_none")), qPrintable(d.where));
+    }
+    // Cannot open: a folder where the file should be.
+    if (!TestDb::usePg()) {
+      db::Params p = t.params();
+      p.sqliteFile += QStringLiteral("_folder");
+      QVERIFY(QDir().mkpath(p.sqliteFile));
+      const DbSetup::Diagnosis d = DbSetup::diagnose(p);
+      QCOMPARE(d.health, DbSetup::Health::CannotOpen);
     }
     // Ready.
     QCOMPARE(DbSetup::diagnose(t.params()).health, DbSetup::Health::Ready);
