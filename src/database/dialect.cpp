@@ -172,7 +172,10 @@ class SqliteDialect final : public Dialect {
   QStringList toolLoginArguments(const Params&) const override { return {}; }
   QStringList dumpArguments(const Params&, const QString&) const override { return {}; }
   QStringList restoreArguments(const Params&, const QString&, const QString&) const override { return {}; }
-  QProcessEnvironment toolEnvironment(const Params*) const override { return QProcessEnvironment::systemEnvironment(); }
+  QStringList restoreInPlaceArguments(const Params&, const QString&, const QString&) const override { return {}; }
+  QProcessEnvironment toolEnvironment(const Params*, int) const override {
+    return QProcessEnvironment::systemEnvironment();
+  }
 };
 
 // ---- PostgreSQL ---------------------------------------------------------------
@@ -319,12 +322,20 @@ class PgDialect final : public Dialect {
     a << toolLoginArguments(p) << QStringLiteral("--dbname") << targetDb << file;
     return a;
   }
-  QProcessEnvironment toolEnvironment(const Params* login) const override {
+  QStringList restoreInPlaceArguments(const Params& p, const QString& listFile, const QString& file) const override {
+    QStringList a{QStringLiteral("--clean"),    QStringLiteral("--if-exists"),     QStringLiteral("--single-transaction"),
+                  QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--use-list"),
+                  listFile};
+    a << toolLoginArguments(p) << QStringLiteral("--dbname") << p.dbName << file;
+    return a;
+  }
+  QProcessEnvironment toolEnvironment(const Params* login, int lockTimeoutMs) const override {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : {"PGSERVICE", "PGSERVICEFILE", "PGPASSFILE", "PGOPTIONS", "PGDATABASE", "PGUSER"})
       env.remove(QLatin1String(v));
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     if (login) env.insert(QStringLiteral("PGPASSWORD"), login->password);
+    if (lockTimeoutMs > 0) env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=%1").arg(lockTimeoutMs));
     return env;
   }
 
@@ -394,8 +405,6 @@ QString databaseNameProblem(const QString& name) {
   if (name.isEmpty()) return QStringLiteral("数据库名不能为空!");
   if (name != name.trimmed()) return QStringLiteral("数据库名的首尾不能有空格!");
   if (name.toUtf8().size() > 63) return QStringLiteral("数据库名太长!");
-  if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-')))
-    return QStringLiteral("数据库名不能以“.”或“-”开头!");
   for (const QChar c : name) {
     const bool good = c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.');
     if (!good)
@@ -403,6 +412,8 @@ QString databaseNameProblem(const QString& name) {
           .arg(c.isPrint() ? QString(c) : QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
   }
   if (name.contains(QLatin1String(".."))) return QStringLiteral("数据库名不能含“..”!");
+  if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-')))
+    return QStringLiteral("数据库名不能以“.”或“-”开头!");
   return {};
 }
 

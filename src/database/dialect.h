@@ -125,9 +125,14 @@ class Dialect {
   // The login arguments of the tools; the password is never among them.
   virtual QStringList toolLoginArguments(const Params& p) const = 0;
   virtual QStringList dumpArguments(const Params& p, const QString& file) const = 0;
+  // A restore into a new (empty) database, in one transaction.
   virtual QStringList restoreArguments(const Params& p, const QString& targetDb, const QString& file) const = 0;
-  // The environment of a tool: the password in it, other login settings removed.
-  virtual QProcessEnvironment toolEnvironment(const Params* login) const = 0;
+  // A restore over the existing database in one transaction, dropping what
+  // the archive holds first, with only the entries of listFile (pg_restore --list).
+  virtual QStringList restoreInPlaceArguments(const Params& p, const QString& listFile, const QString& file) const = 0;
+  // The environment of a tool: the password in it, other login settings
+  // removed; lockTimeoutMs > 0 bounds how long its statements wait for locks.
+  virtual QProcessEnvironment toolEnvironment(const Params* login, int lockTimeoutMs = 0) const = 0;
 };
 
 // The rule for a database name (DBName): a plain file name of letters,
