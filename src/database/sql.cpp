@@ -107,10 +107,12 @@ QString singleStatement(const QString& sql, QString* error) {
         ++i;
       }
       ++i;
-    } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-      const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+    } else if (c == QLatin1Char('"')) {
+      // A quoted name ("" inside stands for one quote and closes and
+      // reopens, which needs no special case). Other name quotes of SQLite
+      // ([...], `...`) are not read as quotes: a ';' in them is refused.
       ++i;
-      while (i < n && sql.at(i) != close) ++i;
+      while (i < n && sql.at(i) != c) ++i;
       ++i;
     } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
       while (i < n && sql.at(i) != QLatin1Char('\n')) ++i;

@@ -205,6 +205,7 @@ class TestDbLayer : public QObject {
                             "SELECT 2; END;"})
       QVERIFY2(!db::singleStatement(QString::fromLatin1(sql)).isEmpty(), sql);
     for (const char* sql : {"SELECT $$a$$; DELETE FROM tRole", "SELECT E'a\\'';'; DELETE FROM tRole",
+                            "SELECT ARRAY['x]', 'y']; DELETE FROM tRole",
                             "CREATE TRIGGER t BEFORE INSERT ON tRole BEGIN SELECT 1; END; DELETE FROM tRole"})
       QVERIFY2(db::singleStatement(QString::fromLatin1(sql)).isEmpty(), sql);
   }
