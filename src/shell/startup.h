@@ -13,7 +13,8 @@ namespace Startup {
 
 // Opens the session's connection from Sys.dll beside the executable. Returns
 // the empty text on success (the session's CurDBName is then set) or the
-// message to show.
+// message to show: a database name that is not a plain name, and a database
+// that cannot be used (healthMessage), are refused.
 QString connect(Session& session);
 
 // carrowhub only: renews the autostart entry unless option 30/"0003" reads
