@@ -233,14 +233,24 @@ int main(int argc, char** argv) {
     QFile::copy(tpl, f);
     return f;
   };
+  // The best of a few rounds, the three ways taking turns, on fresh copies:
+  // the machine's other work disturbs single runs.
+  auto best = [](LayerFigures& into, const LayerFigures& f) {
+    if (into.insertMs == 0 || f.insertMs < into.insertMs) into.insertMs = f.insertMs;
+    if (into.checkUs == 0 || f.checkUs < into.checkUs) into.checkUs = f.checkUs;
+  };
   {
-    const LayerFigures raw = runRawSqlite(copy("raw.db"));
-    db::Params p;
-    p.sqliteFile = copy("before.db");
-    const LayerFigures before = runLayer(p, false, kChecks);
-    p.sqliteFile = copy("after.db");
-    const LayerFigures after = runLayer(p, true, kChecks);
-    print("SQLite", raw, before, after);
+    LayerFigures raw, before, after;
+    for (int round = 0; round < 3; ++round) {
+      const QByteArray n = QByteArray::number(round);
+      best(raw, runRawSqlite(copy(("raw" + n + ".db").constData())));
+      db::Params p;
+      p.sqliteFile = copy(("after" + n + ".db").constData());
+      best(after, runLayer(p, true, kChecks));
+      p.sqliteFile = copy(("before" + n + ".db").constData());
+      best(before, runLayer(p, false, kChecks));
+    }
+    print("SQLite (best of 3)", raw, before, after);
   }
 
   const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
@@ -250,40 +260,54 @@ int main(int argc, char** argv) {
   const QString adminPw = qEnvironmentVariable("CARROW_TEST_PGPASSWORD");
   LayerFigures figures[3];
   const char* names[] = {"carrow_bench_raw", "carrow_bench_before", "carrow_bench_after"};
-  for (int k = 0; k < 3; ++k) {
-    const QString name = QString::fromLatin1(names[k]);
-    {
-      db::Params ap;
-      ap.engine = db::Engine::PostgreSQL;
-      ap.host = host;
-      ap.port = port;
-      ap.dbName = QStringLiteral("postgres");
-      ap.user = admin;
-      ap.password = adminPw;
-      db::ScopedConnection a(ap);
-      db::exec(a.db(), QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
-    }
-    if (!DbSetup::createPgDatabase(host, port, admin, adminPw, name, QStringLiteral("sa"), QStringLiteral("bench-pw"),
-                                   &error)) {
-      std::printf("PostgreSQL: %s\n", qPrintable(error));
-      return 1;
-    }
-    const db::Params p =
-        db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), name, QStringLiteral("bench-pw"), {});
-    if (!DbSetup::install(p, DbInstall::options(), &error)) {
-      std::printf("PostgreSQL: %s\n", qPrintable(error));
-      return 1;
-    }
-    if (k == 0) {
+  for (int round = 0; round < 2; ++round) {
+    for (int k : {0, 2, 1}) {
+      const QString name = QString::fromLatin1(names[k]);
       {
-        db::ScopedConnection c(p);
-        seedRights(c.db());
+        db::Params ap;
+        ap.engine = db::Engine::PostgreSQL;
+        ap.host = host;
+        ap.port = port;
+        ap.dbName = QStringLiteral("postgres");
+        ap.user = admin;
+        ap.password = adminPw;
+        db::ScopedConnection a(ap);
+        db::exec(a.db(), QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
       }
-      figures[0] = runRawPg(p);
-    } else {
-      figures[k] = runLayer(p, k == 2, kChecks / 10);
+      if (!DbSetup::createPgDatabase(host, port, admin, adminPw, name, QStringLiteral("sa"), QStringLiteral("bench-pw"),
+                                     &error)) {
+        std::printf("PostgreSQL: %s\n", qPrintable(error));
+        return 1;
+      }
+      const db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), name,
+                                                  QStringLiteral("bench-pw"), {});
+      if (!DbSetup::install(p, DbInstall::options(), &error)) {
+        std::printf("PostgreSQL: %s\n", qPrintable(error));
+        return 1;
+      }
+      if (k == 0) {
+        {
+          db::ScopedConnection c(p);
+          seedRights(c.db());
+        }
+        best(figures[0], runRawPg(p));
+      } else {
+        best(figures[k], runLayer(p, k == 2, kChecks / 10));
+      }
     }
   }
-  print("PostgreSQL", figures[0], figures[1], figures[2]);
+  print("PostgreSQL (best of 2)", figures[0], figures[1], figures[2]);
+  {
+    db::Params ap;
+    ap.engine = db::Engine::PostgreSQL;
+    ap.host = host;
+    ap.port = port;
+    ap.dbName = QStringLiteral("postgres");
+    ap.user = admin;
+    ap.password = adminPw;
+    db::ScopedConnection a(ap);
+    for (const char* n : names)
+      db::exec(a.db(), QStringLiteral("DROP DATABASE IF EXISTS ") + QString::fromLatin1(n) + QStringLiteral(" WITH (FORCE)"));
+  }
   return 0;
 }
