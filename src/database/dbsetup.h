@@ -83,8 +83,8 @@ bool upgrade(const QSqlDatabase& db, QString* error, const std::function<void(in
 bool setAdminPassword(const QSqlDatabase& db, const QString& storedHash, QString* error);
 
 // The engine's consistency check (SQLite: PRAGMA integrity_check) and the
-// schema check; the problems found, empty when sound. *ran false when the
-// check itself could not run (then *error says why).
+// schema check (version, every table and index of it); the problems found,
+// empty when sound. A check that cannot run is reported as a problem.
 QStringList check(const QSqlDatabase& db, QString* error);
 
 }  // namespace DbSetup
