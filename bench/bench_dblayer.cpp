@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "core/dbinstall.h"
@@ -36,8 +37,6 @@ const char* kRight1 = "SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode
 const char* kRight2 = "SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?";
 const char* kRight3 = "SELECT 1 FROM tURAuth WHERE iFlag=2 AND cURCode IN (SELECT cRCode FROM tUserRole WHERE cUCode=?) AND cACode=?";
 
-double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
 bool seedRights(const QSqlDatabase& d) {
   return db::exec(d, QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES ('B1','b','B','',1,0)")) &&
          db::exec(d, QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES ('0001','r')")) &&
@@ -49,6 +48,28 @@ bool seedRights(const QSqlDatabase& d) {
 struct LayerFigures {
   double insertMs = 0;
   double checkUs = 0;
+  double insertCpuMs = 0;  // this thread's processor time: steadier on a busy machine
+  double checkCpuUs = 0;
+};
+
+// Wall-clock and this thread's processor time since the last restart.
+class Timer {
+ public:
+  Timer() { restart(); }
+  void restart() {
+    wall_.start();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_);
+  }
+  double wallNs() const { return static_cast<double>(wall_.nsecsElapsed()); }
+  double cpuNs() const {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (now.tv_sec - cpu_.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec - cpu_.tv_nsec);
+  }
+
+ private:
+  QElapsedTimer wall_;
+  timespec cpu_{};
 };
 
 LayerFigures runLayer(const db::Params& p, bool keep, int checks) {
@@ -62,8 +83,7 @@ LayerFigures runLayer(const db::Params& p, bool keep, int checks) {
   }
   const QSqlDatabase d = c.db();
   const QString insert = QString::fromLatin1(kInsert);
-  QElapsedTimer t;
-  t.start();
+  Timer t;
   {
     db::Transaction tr(d);
     for (int i = 0; i < kRows; ++i)
@@ -72,12 +92,14 @@ LayerFigures runLayer(const db::Params& p, bool keep, int checks) {
                 QStringLiteral("U%1").arg(i % 50)});
     tr.commit();
   }
-  f.insertMs = ms(t);
+  f.insertMs = t.wallNs() / 1e6;
+  f.insertCpuMs = t.cpuNs() / 1e6;
   seedRights(d);
   int held = 0;
   t.restart();
   for (int i = 0; i < checks; ++i) held += CheckUserRight(d, QStringLiteral("B1"), QStringLiteral("020201")) ? 1 : 0;
-  f.checkUs = t.nsecsElapsed() / 1e3 / checks;
+  f.checkUs = t.wallNs() / 1e3 / checks;
+  f.checkCpuUs = t.cpuNs() / 1e3 / checks;
   if (held != checks) std::printf("(rights check answered no %d times)\n", checks - held);
   db::setStatementCacheEnabled(true);
   return f;
@@ -97,8 +119,7 @@ LayerFigures runRawSqlite(const QString& file) {
   sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(h, kInsert, -1, &s, nullptr);
-  QElapsedTimer t;
-  t.start();
+  Timer t;
   sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
   for (int i = 0; i < kRows; ++i) {
     const QByteArray date = dateText(i).toUtf8();
@@ -115,7 +136,8 @@ LayerFigures runRawSqlite(const QString& file) {
     sqlite3_reset(s);
   }
   sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-  f.insertMs = ms(t);
+  f.insertMs = t.wallNs() / 1e6;
+  f.insertCpuMs = t.cpuNs() / 1e6;
   sqlite3_finalize(s);
   sqlite3_exec(h,
                "INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES ('B1','b','B','',1,0);"
@@ -145,7 +167,8 @@ LayerFigures runRawSqlite(const QString& file) {
       sqlite3_reset(r3);
     }
   }
-  f.checkUs = t.nsecsElapsed() / 1e3 / kChecks;
+  f.checkUs = t.wallNs() / 1e3 / kChecks;
+  f.checkCpuUs = t.cpuNs() / 1e3 / kChecks;
   sqlite3_finalize(r1);
   sqlite3_finalize(r2);
   sqlite3_finalize(r3);
@@ -171,8 +194,7 @@ LayerFigures runRawPg(const db::Params& p) {
   PQclear(PQprepare(c, "ins",
                     "INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) VALUES ($1,$2,$3,$4,$5,$6,$7)", 7,
                     nullptr));
-  QElapsedTimer t;
-  t.start();
+  Timer t;
   PQclear(PQexec(c, "BEGIN"));
   for (int i = 0; i < kRows; ++i) {
     const QByteArray a = QByteArray::number(i), b = dateText(i).toUtf8(), d = QByteArray::number(12.5 + i % 100),
@@ -182,7 +204,8 @@ LayerFigures runRawPg(const db::Params& p) {
     PQclear(PQexecPrepared(c, "ins", 7, values, nullptr, nullptr, 0));
   }
   PQclear(PQexec(c, "COMMIT"));
-  f.insertMs = ms(t);
+  f.insertMs = t.wallNs() / 1e6;
+  f.insertCpuMs = t.cpuNs() / 1e6;
   PQclear(PQprepare(c, "r1", "SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=$1", 1, nullptr));
   PQclear(PQprepare(c, "r2", "SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=$1 AND cACode=$2", 2, nullptr));
   PQclear(PQprepare(c, "r3",
@@ -201,20 +224,32 @@ LayerFigures runRawPg(const db::Params& p) {
       if (held) break;
     }
   }
-  f.checkUs = t.nsecsElapsed() / 1e3 / checks;
+  f.checkUs = t.wallNs() / 1e3 / checks;
+  f.checkCpuUs = t.cpuNs() / 1e3 / checks;
   PQfinish(c);
   return f;
 }
 
-void print(const char* engine, const LayerFigures& raw, const LayerFigures& before, const LayerFigures& after) {
-  std::printf("%s, %d rows in one transaction into tFYMX (with its indexes):\n", engine, kRows);
-  std::printf("  raw engine, prepared once       %9.0f ms\n", raw.insertMs);
-  std::printf("  db::exec, prepared each call    %9.0f ms  (%.2fx raw)\n", before.insertMs, before.insertMs / raw.insertMs);
-  std::printf("  db::exec, kept per connection   %9.0f ms  (%.2fx raw)\n", after.insertMs, after.insertMs / raw.insertMs);
-  std::printf("%s, rights check through a role (three statements):\n", engine);
-  std::printf("  raw engine, prepared once       %9.1f us\n", raw.checkUs);
-  std::printf("  CheckUserRight, prepared each   %9.1f us  (%.2fx raw)\n", before.checkUs, before.checkUs / raw.checkUs);
-  std::printf("  CheckUserRight, kept            %9.1f us  (%.2fx raw)\n", after.checkUs, after.checkUs / raw.checkUs);
+void print(const char* engine, const LayerFigures& raw, const LayerFigures& before, const LayerFigures& after,
+           bool cpu) {
+  auto line = [cpu](const char* what, double wall, double wallRaw, double proc, double procRaw, const char* unit) {
+    std::printf("  %-32s %9.1f %s", what, wall, unit);
+    if (wallRaw > 0) std::printf(" (%.2fx)", wall / wallRaw);
+    if (cpu) {
+      std::printf("   processor %9.1f %s", proc, unit);
+      if (procRaw > 0) std::printf(" (%.2fx)", proc / procRaw);
+    }
+    std::printf("\n");
+  };
+  std::printf("%s, %d rows in one transaction into tFYMX (with its indexes), wall clock%s:\n", engine, kRows,
+              cpu ? " and processor time" : "");
+  line("raw engine, prepared once", raw.insertMs, 0, raw.insertCpuMs, 0, "ms");
+  line("db::exec, prepared each call", before.insertMs, raw.insertMs, before.insertCpuMs, raw.insertCpuMs, "ms");
+  line("db::exec, kept per connection", after.insertMs, raw.insertMs, after.insertCpuMs, raw.insertCpuMs, "ms");
+  std::printf("%s, one rights check through a role (three statements):\n", engine);
+  line("raw engine, prepared once", raw.checkUs, 0, raw.checkCpuUs, 0, "us");
+  line("CheckUserRight, prepared each", before.checkUs, raw.checkUs, before.checkCpuUs, raw.checkCpuUs, "us");
+  line("CheckUserRight, kept", after.checkUs, raw.checkUs, after.checkCpuUs, raw.checkCpuUs, "us");
 }
 
 }  // namespace
@@ -238,6 +273,8 @@ int main(int argc, char** argv) {
   auto best = [](LayerFigures& into, const LayerFigures& f) {
     if (into.insertMs == 0 || f.insertMs < into.insertMs) into.insertMs = f.insertMs;
     if (into.checkUs == 0 || f.checkUs < into.checkUs) into.checkUs = f.checkUs;
+    if (into.insertCpuMs == 0 || f.insertCpuMs < into.insertCpuMs) into.insertCpuMs = f.insertCpuMs;
+    if (into.checkCpuUs == 0 || f.checkCpuUs < into.checkCpuUs) into.checkCpuUs = f.checkCpuUs;
   };
   {
     LayerFigures raw, before, after;
@@ -250,7 +287,7 @@ int main(int argc, char** argv) {
       p.sqliteFile = copy(("before" + n + ".db").constData());
       best(before, runLayer(p, false, kChecks));
     }
-    print("SQLite (best of 3)", raw, before, after);
+    print("SQLite (best of 3)", raw, before, after, true);
   }
 
   const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
@@ -296,7 +333,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  print("PostgreSQL (best of 2)", figures[0], figures[1], figures[2]);
+  print("PostgreSQL (best of 2)", figures[0], figures[1], figures[2], false);
   {
     db::Params ap;
     ap.engine = db::Engine::PostgreSQL;
