@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "database/dialect.h"
+#include "database/sql.h"
 #include "database/sqliteext.h"
 
 namespace db {
@@ -39,48 +41,21 @@ Params Params::fromConfig(const QString& dbServer, const QString& dbName, const 
 bool installSqliteExtensions(QSqlDatabase& database) { return sqliteext::install(database); }
 
 bool openRaw(const Params& p, const QString& connectionName, QString* error, bool createSqliteFile) {
-  if (p.engine == Engine::SQLite) {
-    if (!createSqliteFile && !QFileInfo::exists(p.sqliteFile)) {
-      if (error) *error = QStringLiteral("database file missing: ") + p.sqliteFile;
-      return false;
-    }
-    if (createSqliteFile) QDir().mkpath(QFileInfo(p.sqliteFile).absolutePath());
-    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    d.setDatabaseName(p.sqliteFile);
-    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!d.open()) {
-      if (error) *error = d.lastError().text();
-      return false;
-    }
-    if (!installSqliteExtensions(d)) {
-      if (error) *error = QStringLiteral("cannot register SQLite extensions");
-      d.close();
-      return false;
-    }
-    QSqlQuery q(d);
-    q.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    return true;
-  }
-  QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-  d.setHostName(p.host);
-  d.setPort(p.port);
-  d.setDatabaseName(p.dbName);
-  d.setUserName(p.user);
-  d.setPassword(p.password);
-  d.setConnectOptions(QStringLiteral("connect_timeout=5"));
+  const Dialect& dialect = Dialect::of(p.engine);
+  if (!dialect.beforeOpen(p, createSqliteFile, error)) return false;
+  QSqlDatabase d = dialect.addConnection(p, connectionName);
   if (!d.open()) {
     if (error) *error = d.lastError().text();
     return false;
   }
-  QSqlQuery q(d);
-  q.exec(QStringLiteral("SET client_min_messages TO warning"));
+  if (!dialect.afterOpen(d, error)) {
+    d.close();
+    return false;
+  }
   return true;
 }
 
-Engine engineOf(const QSqlDatabase& database) {
-  return database.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
-}
+Engine engineOf(const QSqlDatabase& database) { return Dialect::of(database).engine(); }
 
 namespace {
 QAtomicInt g_counter;
@@ -93,6 +68,7 @@ ScopedConnection::ScopedConnection(const Params& p, QString* error, bool createS
 }
 
 ScopedConnection::~ScopedConnection() {
+  forgetStatements(name_);
   if (QSqlDatabase::contains(name_)) {
     QSqlDatabase::database(name_, false).close();
     QSqlDatabase::removeDatabase(name_);
@@ -118,6 +94,7 @@ bool Connection::open(const Params& p, QString* error) {
 bool Connection::reopen(QString* error) { return open(params_, error); }
 
 void Connection::close() {
+  forgetStatements(name_);
   if (QSqlDatabase::contains(name_)) {
     {
       QSqlDatabase d = QSqlDatabase::database(name_, false);

@@ -1,8 +1,11 @@
 #include "database/dbsetup.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "database/dialect.h"
 #include "database/schema.h"
 #include "database/sql.h"
 #include "platform/pinyin.h"
@@ -13,17 +16,20 @@ namespace {
 bool execOrFail(const QSqlDatabase& d, const QString& sql, QString* error, const QVariantList& binds = {}) {
   QString err;
   if (db::exec(d, sql, binds, &err)) return true;
-  if (error) *error = sql.left(120) + QStringLiteral(": ") + err;
+  // The statement's first words name what failed; its text is not shown.
+  if (error) *error = sql.simplified().section(QLatin1Char(' '), 0, 2) + QStringLiteral(": ") + err;
   return false;
 }
 
-bool createViews(const QSqlDatabase& d, db::Engine e, QString* error) {
-  for (const auto& v : db::schema::views()) {
-    db::exec(d, QStringLiteral("DROP VIEW IF EXISTS ") + v.name);
-    const QString body = (e == db::Engine::PostgreSQL && !v.postgresql.isEmpty()) ? v.postgresql : v.sqlite;
-    if (!execOrFail(d, QStringLiteral("CREATE VIEW ") + v.name + QStringLiteral(" AS ") + body, error)) return false;
-  }
+bool execAll(const QSqlDatabase& d, const QStringList& statements, QString* error) {
+  for (const QString& s : statements)
+    if (!execOrFail(d, s, error)) return false;
   return true;
+}
+
+bool stamp(const QSqlDatabase& d, int version, QString* error) {
+  return execOrFail(d, QStringLiteral("DELETE FROM tDBVersion"), error) &&
+         execOrFail(d, QStringLiteral("INSERT INTO tDBVersion (iVersion) VALUES (?)"), error, {version});
 }
 
 bool seed(const QSqlDatabase& d, const Options& options, QString* error) {
@@ -55,9 +61,24 @@ bool seed(const QSqlDatabase& d, const Options& options, QString* error) {
                      options.adminPasswordHash, 1, 1});
 }
 
+QString newerText(int found) {
+  return QStringLiteral("the database has schema version %1, newer than this program's %2; "
+                        "use the program that made it")
+      .arg(found)
+      .arg(db::schema::kVersion);
+}
+
+QString olderText(int found) {
+  return QStringLiteral("the database has schema version %1, older than this program's %2; run \"%3\"")
+      .arg(found)
+      .arg(db::schema::kVersion)
+      .arg(upgradeCommand());
+}
+
 }  // namespace
 
 QString fixCommand() { return QStringLiteral("carrowdb"); }
+QString upgradeCommand() { return QStringLiteral("carrowdb upgrade"); }
 
 SchemaState schemaState(const QSqlDatabase& d, int* found) {
   if (found) *found = 0;
@@ -71,13 +92,70 @@ SchemaState schemaState(const QSqlDatabase& d, int* found) {
   return SchemaState::Current;
 }
 
+Diagnosis diagnose(const QSqlDatabase& d, const db::Params& p) {
+  const db::Dialect& dialect = db::Dialect::of(p.engine);
+  Diagnosis r;
+  r.where = dialect.location(p);
+  QSqlQuery q(d);
+  if (!db::run(q, QStringLiteral("SELECT MAX(iVersion) FROM tDBVersion"))) {
+    r.detail = q.lastError().text();
+    switch (dialect.classify(q.lastError())) {
+      case db::Failure::NoSuchTable: r.health = Health::NotInstalled; break;
+      case db::Failure::Damaged: r.health = Health::Damaged; break;
+      case db::Failure::ReadOnly: r.health = Health::ReadOnly; break;
+      default: r.health = Health::CannotOpen; break;
+    }
+    return r;
+  }
+  const QVariant v = q.next() ? q.value(0) : QVariant();
+  q.finish();
+  if (v.isNull()) {
+    r.health = Health::NotInstalled;
+    return r;
+  }
+  r.version = v.toInt();
+  if (r.version < db::schema::kVersion) {
+    r.health = Health::Older;
+    return r;
+  }
+  if (r.version > db::schema::kVersion) {
+    r.health = Health::Newer;
+    return r;
+  }
+  // Writable: take the write lock (SQLite) or test the grants and the
+  // server's mode (PostgreSQL) without changing anything.
+  const db::Failure w = dialect.writeCheck(d, &r.detail);
+  if (w == db::Failure::None || w == db::Failure::Busy) {
+    r.health = Health::Ready;
+  } else {
+    r.health = w == db::Failure::Damaged ? Health::Damaged : Health::ReadOnly;
+  }
+  return r;
+}
+
+Diagnosis diagnose(const db::Params& p) {
+  const db::Dialect& dialect = db::Dialect::of(p.engine);
+  QString error;
+  db::ScopedConnection c(p, &error);
+  if (!c.isOpen()) {
+    Diagnosis r;
+    r.where = dialect.location(p);
+    r.detail = error;
+    // A database file that is not there has not been installed.
+    r.health = dialect.missing(p) ? Health::NotInstalled : Health::CannotOpen;
+    return r;
+  }
+  return diagnose(c.db(), p);
+}
+
 bool createPgDatabase(const QString& host, int port, const QString& adminUser, const QString& adminPassword,
                       const QString& dbName, const QString& saUser, const QString& saPassword, QString* error) {
+  const db::Dialect& dialect = db::Dialect::of(db::Engine::PostgreSQL);
   db::Params p;
   p.engine = db::Engine::PostgreSQL;
   p.host = host;
   p.port = port;
-  p.dbName = QStringLiteral("postgres");
+  p.dbName = dialect.maintenanceDatabase();
   p.user = adminUser;
   p.password = adminPassword;
   {
@@ -85,29 +163,22 @@ bool createPgDatabase(const QString& host, int port, const QString& adminUser, c
     if (!admin.isOpen()) return false;
     const QSqlDatabase d = admin.db();
     const QString roleSql = QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname=?");
-    const QString pw = db::quote(saPassword);
     if (!db::hasRow(d, roleSql, {saUser})) {
       QString err;
       // Another setup may create the role at the same moment: that is fine.
-      if (!db::exec(d, QStringLiteral("CREATE ROLE ") + db::quoteIdent(saUser) + QStringLiteral(" LOGIN PASSWORD ") + pw,
-                    {}, &err) &&
-          !db::hasRow(d, roleSql, {saUser})) {
+      if (!db::exec(d, dialect.createRoleSql(saUser, saPassword), {}, &err) && !db::hasRow(d, roleSql, {saUser})) {
         if (error) *error = err;
         return false;
       }
-    } else if (!execOrFail(d,
-                           QStringLiteral("ALTER ROLE ") + db::quoteIdent(saUser) +
-                               QStringLiteral(" LOGIN PASSWORD ") + pw,
-                           error)) {
-      return false;
+    } else {
+      QString err;
+      if (!db::exec(d, dialect.alterRolePasswordSql(saUser, saPassword), {}, &err)) {
+        if (error) *error = QStringLiteral("cannot set the password of %1: %2").arg(saUser, err);
+        return false;
+      }
     }
     if (!db::hasRow(d, QStringLiteral("SELECT 1 FROM pg_database WHERE datname=?"), {dbName}) &&
-        !execOrFail(d,
-                    QStringLiteral("CREATE DATABASE ") + db::quoteIdent(dbName) + QStringLiteral(" OWNER ") +
-                        db::quoteIdent(saUser) +
-                        QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu "
-                                       "ICU_LOCALE 'zh-u-kr-latn-hani' LOCALE 'C.UTF-8'"),
-                    error))
+        !execOrFail(d, dialect.createDatabaseSql(dbName, saUser), error))
       return false;
   }
   // citext is a trusted extension; create it as the superuser all the same.
@@ -116,35 +187,32 @@ bool createPgDatabase(const QString& host, int port, const QString& adminUser, c
   return target.isOpen() && execOrFail(target.db(), QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"), error);
 }
 
-bool install(const QSqlDatabase& database, const Options& options, QString* error) {
-  QSqlDatabase d = database;
+bool installVersion(const QSqlDatabase& database, const Options& options, int version, QString* error) {
+  const QSqlDatabase& d = database;
   const db::Engine e = db::engineOf(d);
   int found = 0;
-  const SchemaState state = schemaState(d, &found);
-  if (state == SchemaState::Newer) {
-    if (error)
-      *error = QStringLiteral("the database has schema version %1, newer than this program's %2")
-                   .arg(found)
-                   .arg(db::schema::kVersion);
-    return false;
+  switch (schemaState(d, &found)) {
+    case SchemaState::Newer:
+      if (error) *error = newerText(found);
+      return false;
+    case SchemaState::Older:
+      if (found == version) return true;
+      if (error) *error = olderText(found);
+      return false;
+    case SchemaState::Current:
+      if (version == db::schema::kVersion) return true;
+      if (error) *error = QStringLiteral("the database is installed already");
+      return false;
+    case SchemaState::Empty: break;
   }
-  if (e == db::Engine::PostgreSQL && !execOrFail(d, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"), error))
-    return false;
   db::Transaction t(d);
   if (!t.ok()) {
     if (error) *error = QStringLiteral("cannot begin a transaction");
     return false;
   }
-  if (state == SchemaState::Empty) {
-    for (const auto& table : db::schema::tables())
-      if (!execOrFail(d, db::schema::createTableSql(table, e), error)) return false;
-    if (!seed(d, options, error)) return false;
-  }
-  // Views are recreated on every install, so an upgrade brings new ones.
-  if (!createViews(d, e, error)) return false;
-  if (!execOrFail(d, QStringLiteral("DELETE FROM tDBVersion"), error)) return false;
-  if (!execOrFail(d, QStringLiteral("INSERT INTO tDBVersion (iVersion) VALUES (?)"), error, {db::schema::kVersion}))
-    return false;
+  if (!execAll(d, db::schema::createStatements(e, version), error)) return false;
+  if (!seed(d, options, error)) return false;
+  if (!stamp(d, version, error)) return false;
   if (!t.commit()) {
     if (error) *error = QStringLiteral("commit failed");
     return false;
@@ -152,8 +220,12 @@ bool install(const QSqlDatabase& database, const Options& options, QString* erro
   return true;
 }
 
+bool install(const QSqlDatabase& d, const Options& options, QString* error) {
+  return installVersion(d, options, db::schema::kVersion, error);
+}
+
 bool install(const db::Params& p, const Options& options, QString* error) {
-  db::ScopedConnection c(p, error, p.engine == db::Engine::SQLite);
+  db::ScopedConnection c(p, error, true);
   return c.isOpen() && install(c.db(), options, error);
 }
 
@@ -162,6 +234,94 @@ bool installSqliteFile(const QString& file, const Options& options, QString* err
   p.engine = db::Engine::SQLite;
   p.sqliteFile = file;
   return install(p, options, error);
+}
+
+bool upgrade(const QSqlDatabase& d, QString* error, const std::function<void(int)>& progress) {
+  const db::Engine e = db::engineOf(d);
+  int found = 0;
+  switch (schemaState(d, &found)) {
+    case SchemaState::Current: return true;
+    case SchemaState::Empty:
+      if (error) *error = QStringLiteral("the database is not installed; run \"%1\"").arg(fixCommand());
+      return false;
+    case SchemaState::Newer:
+      if (error) *error = newerText(found);
+      return false;
+    case SchemaState::Older: break;
+  }
+  for (int to = found + 1; to <= db::schema::kVersion; ++to) {
+    db::Transaction t(d);
+    if (!t.ok()) {
+      if (error) *error = QStringLiteral("cannot begin a transaction");
+      return false;
+    }
+    QString why;
+    bool ok = execAll(d, db::schema::dropViewStatements(e), &why) &&
+              execAll(d, db::schema::stepStatements(to, e), &why);
+    for (const auto& m : db::schema::migrations())
+      if (ok && m.version == to) ok = m.run(d, &why);
+    ok = ok && execAll(d, db::schema::createViewStatements(to, e), &why) && stamp(d, to, &why);
+    if (!ok || !t.commit()) {
+      if (error)
+        *error = QStringLiteral("the step to version %1 failed (the database stays at version %2): %3")
+                     .arg(to)
+                     .arg(to - 1)
+                     .arg(why.isEmpty() ? QStringLiteral("commit failed") : why);
+      return false;
+    }
+    if (progress) progress(to);
+  }
+  return true;
+}
+
+bool setAdminPassword(const QSqlDatabase& d, const QString& storedHash, QString* error) {
+  bool ok = false;
+  if (!db::hasRow(d, QStringLiteral("SELECT 1 FROM tUser WHERE cUCode=?"), {QStringLiteral("Admin")}, &ok)) {
+    if (error) *error = ok ? QStringLiteral("the database has no user \"Admin\"") : QStringLiteral("cannot read tUser");
+    return false;
+  }
+  return execOrFail(d, QStringLiteral("UPDATE tUser SET cPWD=? WHERE cUCode=?"), error,
+                    {storedHash, QStringLiteral("Admin")});
+}
+
+QStringList check(const QSqlDatabase& d, QString* error) {
+  const db::Dialect& dialect = db::Dialect::of(d);
+  QStringList problems;
+  const QString integrity = dialect.integrityCheckSql();
+  if (!integrity.isEmpty()) {
+    QSqlQuery q(d);
+    if (!db::run(q, integrity, {}, error)) {
+      if (dialect.classify(q.lastError()) == db::Failure::Damaged)
+        return {QStringLiteral("the file is damaged or is not a database (%1)").arg(q.lastError().databaseText())};
+      return {QStringLiteral("the integrity check cannot run (%1)").arg(q.lastError().databaseText())};
+    }
+    QStringList lines;
+    while (q.next()) lines << q.value(0).toString();
+    if (lines != QStringList{QStringLiteral("ok")}) problems << lines;
+  }
+  int found = 0;
+  switch (schemaState(d, &found)) {
+    case SchemaState::Empty: problems << QStringLiteral("the program's tables are missing (not installed)"); break;
+    case SchemaState::Older: problems << olderText(found); break;
+    case SchemaState::Newer: problems << newerText(found); break;
+    case SchemaState::Current: break;
+  }
+  if (found == 0) return problems;
+  // Every table and index of the version must be there.
+  for (const auto& t : db::schema::tables()) {
+    if (t.since > found) continue;
+    if (!db::hasRow(d, dialect.tableExistsSql(), {t.name})) problems << QStringLiteral("table %1 is missing").arg(t.name);
+  }
+  QSet<QString> present;
+  QSqlQuery q(d);
+  for (const auto& t : db::schema::tables()) {
+    if (!db::run(q, dialect.listIndexesSql(), {t.name})) continue;
+    while (q.next()) present.insert(q.value(0).toString().toLower());
+  }
+  for (const auto& i : db::schema::indexes())
+    if (i.since <= found && !present.contains(i.name().toLower()))
+      problems << QStringLiteral("index %1 is missing").arg(i.name());
+  return problems;
 }
 
 }  // namespace DbSetup

@@ -1,5 +1,7 @@
 #include "database/listrows.h"
 
+#include "database/sql.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -155,7 +157,9 @@ bool ListRows::open(const QSqlDatabase& d, const QString& sql, const QVariantLis
                     const QString& locateColumn, const QString& locatePrefix, QString* error) {
   clear();
   db_ = d;
-  sql_ = sql;
+  // Exactly one statement, as on every other path.
+  sql_ = db::singleStatement(sql, error);
+  if (sql_.isEmpty()) return false;
   binds_ = binds;
   sqlite_ = sqliteHandle(d) != nullptr;
   const bool ok = sqlite_ ? runSqlite(locateColumn, locatePrefix.trimmed(), error)

@@ -1,16 +1,34 @@
 #pragma once
-// The database content that carrowdb installs: every table, declared once,
-// with the schema version that the programs check when they connect.
+// The database content that carrowdb installs, declared once: every table,
+// column, index and view with the schema version it arrived in. A new
+// database gets the latest version; an older one is brought up one version
+// at a time (DbSetup::upgrade). The texts of the statements come from these
+// declarations through the dialect.
+//
+// To change the schema: raise kVersion, and give what is new that version —
+//   a table:   append it to the tables (schema.cpp) with `since` = the version;
+//   a column:  append it to its table with that `since`;
+//   an index:  add an entry to the indexes (schema.cpp);
+//   a view:    add an entry to the views (schema_views.cpp); views are
+//              dropped and created again by every step, so a changed view
+//              text only needs the version raised;
+//   a data change: a migration for the version (schema.cpp, migrations()).
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "database/connection.h"
 
 namespace db::schema {
 
-// Raised whenever a table, view or routine changes shape.
-constexpr int kVersion = 1;
+// The version this program writes and expects.
+//  1  the first release: tables, vFB
+//  2  indexes on the key, code, vehicle, driver, department, unit, card and
+//     date columns; add_months() on PostgreSQL
+//  3  vPerson (the staff with their department's name); drivers by name
+constexpr int kVersion = 3;
 
 enum class Type {
   Text,      // names and codes: case-insensitive, pinyin order
@@ -26,26 +44,56 @@ struct Column {
   QString name;
   Type type;
   QString defaultValue;  // SQL literal or empty
+  int since = 1;
 };
 
 struct Table {
   QString name;
   QList<Column> columns;
   QStringList primaryKey;  // empty for tables keyed by an identity column
+  int since = 1;
+};
+
+struct Index {
+  QString table;
+  QStringList columns;
+  int since = 1;
+  bool unique = false;
+  // ix_<table>_<column>[_<column>...]
+  QString name() const;
 };
 
 struct View {
   QString name;
+  int since = 1;
   QString sqlite;      // SELECT text for SQLite
   QString postgresql;  // SELECT text for PostgreSQL (empty: same as sqlite)
+  QString text(Engine e) const;
+};
+
+// A step's own work beyond creating what is declared (moving data, say).
+struct Migration {
+  int version;  // runs in the step that reaches this version
+  std::function<bool(const QSqlDatabase& db, QString* error)> run;
 };
 
 const QList<Table>& tables();
-// Views are added by the areas that read them; each registers its text here.
+const QList<Index>& indexes();
+// In creation order: a view may read the views before it.
 const QList<View>& views();
-void registerView(const View& v);
+const QList<Migration>& migrations();
 
-QString createTableSql(const Table& t, Engine e);
+// The statements that create the schema of a version (normally the latest)
+// in an empty database: set-up statements, tables, indexes, views.
+QStringList createStatements(Engine e, int version = kVersion);
+// The statements that bring a database of version `to` - 1 to `to`: set-up
+// statements, views dropped, new tables, columns and indexes, views created.
+// Migrations of `to` run between the indexes and the views.
+QStringList dropViewStatements(Engine e);
+QStringList stepStatements(int to, Engine e);
+QStringList createViewStatements(int version, Engine e);
+
+QString createTableSql(const Table& t, Engine e, int version = kVersion);
 QString columnType(Type t, Engine e);
 
 }  // namespace db::schema

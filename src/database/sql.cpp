@@ -1,8 +1,16 @@
 #include "database/sql.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QMutex>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "database/dialect.h"
 
 namespace db {
 
@@ -12,11 +20,7 @@ QString quote(const QString& text) {
   return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
-QString quoteIdent(const QString& name) {
-  QString n = name;
-  n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + n + QLatin1Char('"');
-}
+QString quoteIdent(const QString& name) { return Dialect::quoteIdent(name); }
 
 QString likeEscaped(const QString& text) {
   QString out;
@@ -32,40 +36,355 @@ QString likeEscape() { return QStringLiteral(" ESCAPE '\\'"); }
 
 QString containsPattern(const QString& text) { return QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%'); }
 
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* error) {
-  q.setForwardOnly(true);
+QString singleStatement(const QString& sql, QString* error) {
+  const int n = sql.size();
+  auto identChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+  int i = 0;
+  int end = -1;  // the ';' that ends the statement
+  // An SQLite trigger holds statements between BEGIN and its END: there a
+  // ';' separates them (CASE ... END nests inside).
+  const QStringList words = sql.simplified().left(40).toUpper().split(QLatin1Char(' '));
+  const bool trigger = words.value(0) == QLatin1String("CREATE") &&
+                       (words.value(1) == QLatin1String("TRIGGER") ||
+                        ((words.value(1) == QLatin1String("TEMP") || words.value(1) == QLatin1String("TEMPORARY")) &&
+                         words.value(2) == QLatin1String("TRIGGER")));
+  int depth = 0;
+  while (i < n) {
+    const QChar c = sql.at(i);
+    if (trigger && end < 0 && (c.isLetter() || c == QLatin1Char('_')) && (i == 0 || !identChar(sql.at(i - 1)))) {
+      int j = i;
+      while (j < n && identChar(sql.at(j))) ++j;
+      const QString word = sql.mid(i, j - i).toUpper();
+      if (word == QLatin1String("BEGIN") && depth == 0)
+        depth = 1;
+      else if (depth > 0 && word == QLatin1String("CASE"))
+        ++depth;
+      else if (depth > 0 && word == QLatin1String("END"))
+        --depth;
+      i = j;
+      continue;
+    }
+    if (c == QLatin1Char(';') && depth > 0) {
+      ++i;
+      continue;
+    }
+    if (end >= 0) {
+      // After the ';' only blanks and comments may follow.
+      if (c.isSpace()) {
+        ++i;
+        continue;
+      }
+      if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+        while (i < n && sql.at(i) != QLatin1Char('\n')) ++i;
+        continue;
+      }
+      if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+        const int close = sql.indexOf(QLatin1String("*/"), i + 2);
+        i = close < 0 ? n : close + 2;
+        continue;
+      }
+      if (error) *error = QStringLiteral("only one statement may be run at a time");
+      return {};
+    }
+    if (c == QLatin1Char('\'')) {
+      // E'...' takes backslash escapes (PostgreSQL).
+      const bool escapes = i > 0 && (sql.at(i - 1) == QLatin1Char('E') || sql.at(i - 1) == QLatin1Char('e')) &&
+                           (i < 2 || !identChar(sql.at(i - 2)));
+      ++i;
+      while (i < n) {
+        const QChar d = sql.at(i);
+        if (escapes && d == QLatin1Char('\\')) {
+          i += 2;
+          continue;
+        }
+        if (d == QLatin1Char('\'')) {
+          if (i + 1 < n && sql.at(i + 1) == QLatin1Char('\'')) {
+            i += 2;
+            continue;
+          }
+          break;
+        }
+        ++i;
+      }
+      ++i;
+    } else if (c == QLatin1Char('"')) {
+      // A quoted name ("" inside stands for one quote and closes and
+      // reopens, which needs no special case). Other name quotes of SQLite
+      // ([...], `...`) are not read as quotes: a ';' in them is refused.
+      ++i;
+      while (i < n && sql.at(i) != c) ++i;
+      ++i;
+    } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+      while (i < n && sql.at(i) != QLatin1Char('\n')) ++i;
+    } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+      // PostgreSQL nests block comments.
+      int depth = 1;
+      i += 2;
+      while (i < n && depth > 0) {
+        if (sql.at(i) == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+          ++depth;
+          i += 2;
+        } else if (sql.at(i) == QLatin1Char('*') && i + 1 < n && sql.at(i + 1) == QLatin1Char('/')) {
+          --depth;
+          i += 2;
+        } else {
+          ++i;
+        }
+      }
+    } else if (c == QLatin1Char('$') && (i == 0 || !identChar(sql.at(i - 1)))) {
+      // A dollar-quoted text $tag$...$tag$ (PostgreSQL); $1 is a parameter.
+      int j = i + 1;
+      while (j < n && (sql.at(j).isLetter() || sql.at(j) == QLatin1Char('_') ||
+                       (j > i + 1 && sql.at(j).isDigit())))
+        ++j;
+      if (j < n && sql.at(j) == QLatin1Char('$')) {
+        const QString tag = sql.mid(i, j - i + 1);
+        const int close = sql.indexOf(tag, j + 1);
+        i = close < 0 ? n : close + tag.size();
+      } else {
+        ++i;
+      }
+    } else if (c == QLatin1Char(';')) {
+      end = i;
+      ++i;
+    } else {
+      ++i;
+    }
+  }
+  return end >= 0 ? sql.left(end) : sql;
+}
+
+namespace {
+
+// Statements kept per connection name, by their text, each with the number
+// of values it was run with (a statement is reused only with as many).
+struct Kept {
+  QSqlQuery query;
+  int binds = 0;
+};
+
+constexpr int kMaxKeptPerConnection = 256;
+
+struct TextHash {
+  size_t operator()(const QString& s) const { return qHash(s); }
+};
+// QSqlQuery moves but is not meant to be copied: standard containers.
+using KeptBySql = std::unordered_map<QString, std::vector<Kept>, TextHash>;
+using KeptByConnection = std::unordered_map<QString, KeptBySql, TextHash>;
+
+struct StatementCache {
+  QMutex mutex;
+  KeptByConnection byConnection;
+  std::unordered_map<QString, int, TextHash> counts;
+  bool enabled = true;
+};
+
+StatementCache& cache() {
+  // Never destroyed: kept statements must not outlive their drivers at
+  // exit; the post routine drops them while the application still exists.
+  static StatementCache* c = [] {
+    auto* made = new StatementCache;
+    if (QCoreApplication::instance())
+      qAddPostRoutine([] {
+        StatementCache& sc = cache();
+        KeptByConnection gone;
+        {
+          QMutexLocker lock(&sc.mutex);
+          gone.swap(sc.byConnection);
+          sc.counts.clear();
+        }
+      });
+    return made;
+  }();
+  return *c;
+}
+
+std::optional<Kept> take(const QSqlDatabase& db, const QString& sql, int binds) {
+  StatementCache& c = cache();
+  std::optional<Kept> found;
+  std::optional<Kept> staleOne;
+  KeptBySql stale;
+  {
+    QMutexLocker lock(&c.mutex);
+    if (!c.enabled) return std::nullopt;
+    const QString name = db.connectionName();
+    auto conn = c.byConnection.find(name);
+    if (conn == c.byConnection.end()) return std::nullopt;
+    auto it = conn->second.find(sql);
+    if (it == conn->second.end()) return std::nullopt;
+    std::vector<Kept>& list = it->second;
+    for (size_t i = list.size(); i-- > 0;) {
+      if (list[i].binds != binds) continue;
+      found = std::move(list[i]);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      --c.counts[name];
+      break;
+    }
+    if (list.empty()) conn->second.erase(it);
+    // A statement of another (closed and reopened) connection of that name.
+    if (found && found->query.driver() != db.driver()) {
+      staleOne = std::move(found);
+      found.reset();
+      stale.swap(conn->second);
+      c.byConnection.erase(conn);
+      c.counts.erase(name);
+    }
+  }
+  return found;  // stale statements are freed outside the lock
+}
+
+void give(const QSqlDatabase& db, const QString& sql, Kept&& kept) {
+  kept.query.finish();  // reset: no read lock or open cursor is kept
+  StatementCache& c = cache();
+  KeptBySql dropped;
+  {
+    QMutexLocker lock(&c.mutex);
+    if (!c.enabled) return;
+    const QString name = db.connectionName();
+    int& count = c.counts[name];
+    if (count >= kMaxKeptPerConnection) {
+      dropped.swap(c.byConnection[name]);
+      count = 0;
+    }
+    c.byConnection[name][sql].push_back(std::move(kept));
+    ++count;
+  }
+}
+
+void bindAll(QSqlQuery& q, const QVariantList& binds) {
+  for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds.at(i));
+}
+
+void fail(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+// Runs one statement on a kept (or newly prepared) query of the connection
+// and hands it to `use` while it holds the result.
+template <typename Use>
+bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error, Use&& use) {
+  // A kept statement passed the checks below when it was first prepared; it
+  // is kept under the text as the caller wrote it.
+  std::optional<Kept> kept = take(db, sql, binds.size());
+  if (!kept) {
+    QString why;
+    const QString one = singleStatement(sql, &why);
+    if (one.isEmpty() && !why.isEmpty()) {
+      fail(error, why);
+      return false;
+    }
+    if (!Dialect::of(db).canPrepare(one)) {
+      if (!binds.isEmpty()) {
+        fail(error, QStringLiteral("this statement cannot take bound values"));
+        return false;
+      }
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      if (!q.exec(one)) {
+        fail(error, q.lastError().text());
+        return false;
+      }
+      use(q);
+      return true;
+    }
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const bool reused = kept.has_value();
+    if (!reused) {
+      kept.emplace();
+      kept->query = QSqlQuery(db);
+      kept->query.setForwardOnly(true);
+      kept->binds = binds.size();
+      if (!kept->query.prepare(singleStatement(sql))) {
+        fail(error, kept->query.lastError().text());
+        return false;
+      }
+    }
+    bindAll(kept->query, binds);
+    if (kept->query.exec()) {
+      use(kept->query);
+      give(db, sql, std::move(*kept));
+      return true;
+    }
+    // A kept statement may have gone stale (its table changed shape on
+    // PostgreSQL): prepare it once more, unless a transaction is open, where
+    // the failure has already ended what the transaction did.
+    if (!reused || inTransaction(db)) {
+      fail(error, kept->query.lastError().text());
+      // Still a sound prepared statement (freeing it now would fail in an
+      // aborted PostgreSQL transaction): kept for the next call.
+      give(db, sql, std::move(*kept));
+      return false;
+    }
+    kept.reset();
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace {
+bool runOn(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* error, bool forwardOnly) {
+  QString why;
+  const QString one = singleStatement(sql, &why);
+  if (one.isEmpty() && !why.isEmpty()) {
+    fail(error, why);
+    return false;
+  }
+  q.setForwardOnly(forwardOnly);
+  const Dialect& dialect = Dialect::of(q.driver());
   bool ok;
-  if (binds.isEmpty()) {
-    ok = q.exec(sql);
+  if (!dialect.canPrepare(one)) {
+    if (!binds.isEmpty()) {
+      fail(error, QStringLiteral("this statement cannot take bound values"));
+      return false;
+    }
+    ok = q.exec(one);
   } else {
-    ok = q.prepare(sql);
+    // The same text prepared on this query before: bind and run again.
+    ok = q.lastQuery() == one && q.boundValues().size() == binds.size() && !q.lastError().isValid();
+    if (ok) q.finish();
+    if (!ok) ok = q.prepare(one);
     if (ok) {
-      for (const QVariant& v : binds) q.addBindValue(v);
+      bindAll(q, binds);
       ok = q.exec();
     }
   }
-  if (!ok && error) *error = q.lastError().text();
+  if (!ok) fail(error, q.lastError().text());
   return ok;
+}
+}  // namespace
+
+bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* error) {
+  return runOn(q, sql, binds, error, true);
+}
+
+bool setModelQuery(QSqlQueryModel& model, const QSqlDatabase& db, const QString& sql, const QVariantList& binds,
+                   QString* error) {
+  QSqlQuery q(db);
+  if (!runOn(q, sql, binds, error, false)) return false;
+  model.setQuery(std::move(q));
+  return true;
 }
 
 bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error) {
-  QSqlQuery q(db);
-  return run(q, sql, binds, error);
+  return runKept(db, sql, binds, error, [](QSqlQuery&) {});
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, bool* ok) {
-  QSqlQuery q(db);
-  const bool r = run(q, sql, binds);
+  QVariant v;
+  const bool r = runKept(db, sql, binds, nullptr, [&v](QSqlQuery& q) {
+    if (q.next()) v = q.value(0);
+  });
   if (ok) *ok = r;
-  if (r && q.next()) return q.value(0);
-  return {};
+  return v;
 }
 
 bool hasRow(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, bool* ok) {
-  QSqlQuery q(db);
-  const bool r = run(q, sql, binds);
+  bool row = false;
+  const bool r = runKept(db, sql, binds, nullptr, [&row](QSqlQuery& q) { row = q.next(); });
   if (ok) *ok = r;
-  return r && q.next();
+  return r && row;
 }
 
 bool runBatch(const QSqlDatabase& db, const QList<Stmt>& stmts, QString* error) {
@@ -76,9 +395,8 @@ bool runBatch(const QSqlDatabase& db, const QList<Stmt>& stmts, QString* error) 
     return false;
   }
   for (const Stmt& s : stmts) {
-    QSqlQuery q(db);
-    if (!run(q, s.sql, s.binds, error)) {
-      t.rollback();  // before the failed statement is released
+    if (!exec(db, s.sql, s.binds, error)) {
+      t.rollback();
       return false;
     }
   }
@@ -87,15 +405,59 @@ bool runBatch(const QSqlDatabase& db, const QList<Stmt>& stmts, QString* error) 
 
 qint64 insertReturningKey(const QSqlDatabase& db, const QString& insertSql, const QVariantList& binds,
                           const QString& keyColumn, QString* error) {
-  QSqlQuery q(db);
-  if (!run(q, insertSql + QStringLiteral(" RETURNING ") + keyColumn, binds, error)) return -1;
-  if (!q.next()) {
-    if (error) *error = QStringLiteral("no key returned");
+  qint64 key = -1;
+  bool returned = false;
+  const QString sql = Dialect::of(db).returningKey(insertSql, keyColumn);
+  if (!runKept(db, sql, binds, error, [&](QSqlQuery& q) {
+        if (!q.next()) return;
+        returned = true;
+        bool ok = false;
+        key = q.value(0).toLongLong(&ok);
+        if (!ok) key = -1;
+      }))
     return -1;
+  if (!returned && error) *error = QStringLiteral("no key returned");
+  return returned ? key : -1;
+}
+
+void forgetStatements(const QString& connectionName) {
+  StatementCache& c = cache();
+  KeptBySql gone;
+  {
+    QMutexLocker lock(&c.mutex);
+    auto it = c.byConnection.find(connectionName);
+    if (it != c.byConnection.end()) {
+      gone.swap(it->second);
+      c.byConnection.erase(it);
+    }
+    c.counts.erase(connectionName);
   }
-  bool ok = false;
-  const qint64 key = q.value(0).toLongLong(&ok);
-  return ok ? key : -1;
+}
+
+int keptStatements(const QSqlDatabase& db) {
+  StatementCache& c = cache();
+  QMutexLocker lock(&c.mutex);
+  const auto it = c.counts.find(db.connectionName());
+  return it == c.counts.end() ? 0 : it->second;
+}
+
+void setStatementCacheEnabled(bool on) {
+  StatementCache& c = cache();
+  KeptByConnection gone;
+  {
+    QMutexLocker lock(&c.mutex);
+    c.enabled = on;
+    if (!on) {
+      gone.swap(c.byConnection);
+      c.counts.clear();
+    }
+  }
+}
+
+bool statementCacheEnabled() {
+  StatementCache& c = cache();
+  QMutexLocker lock(&c.mutex);
+  return c.enabled;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // transaction, new keys through RETURNING, and the one quoting function.
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,9 +30,33 @@ struct Stmt {
   QVariantList binds;
 };
 
-// Prepares and runs a statement. Returns false (and the driver's message in
-// *error) when it fails. The query stays positioned before the first row.
+// Every statement of the program runs through one path: it must be exactly
+// one statement (text after a ';' that is not a quoted value or a comment
+// is refused before anything reaches the engine), and it is prepared, its
+// values bound and run. What the engine cannot prepare (DDL and session
+// commands on PostgreSQL) runs directly and takes no bound values.
+//
+// exec/scalar/hasRow/insertReturningKey/runBatch keep the prepared
+// statements of each connection, keyed by their text, and prepare a
+// repeated statement once: each is lent to one call at a time and reset
+// before it is kept again. The cache of a connection is cleared when the
+// connection closes (db::Connection, db::ScopedConnection).
+
+// The statement without a final ';' when it is exactly one statement; else
+// the empty text, with the reason in *error.
+QString singleStatement(const QString& sql, QString* error = nullptr);
+
+// Prepares and runs a statement on the caller's query. Returns false (and
+// the driver's message in *error) when it fails. The query stays positioned
+// before the first row. A query that ran the same text before is run again
+// without preparing it anew.
 bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds = {}, QString* error = nullptr);
+// The same for a list model: the statement is run through the one path on a
+// scrollable query that the model then reads as it is scrolled. False (the
+// model left as it was) when it fails.
+bool setModelQuery(QSqlQueryModel& model, const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {},
+                   QString* error = nullptr);
+
 // Runs a statement that returns no rows.
 bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}, QString* error = nullptr);
 // First column of the first row, or an invalid QVariant (no row / error; *ok says which).
@@ -46,6 +71,14 @@ bool runBatch(const QSqlDatabase& db, const QList<Stmt>& stmts, QString* error =
 // INSERT ... RETURNING key: the new key on the same connection (-1 on failure).
 qint64 insertReturningKey(const QSqlDatabase& db, const QString& insertSql, const QVariantList& binds,
                           const QString& keyColumn, QString* error = nullptr);
+
+// The connection's kept statements are dropped (before it closes).
+void forgetStatements(const QString& connectionName);
+// Number of statements kept for the connection (tests, benchmarks).
+int keptStatements(const QSqlDatabase& db);
+// Keeping statements can be switched off (benchmarks compare both ways).
+void setStatementCacheEnabled(bool on);
+bool statementCacheEnabled();
 
 // True while a db::Transaction is open on the connection. Open every
 // transaction through db::Transaction so that routines can tell.

@@ -12,6 +12,7 @@
 #include "widgets/commands.h"
 #include "core/configfile.h"
 #include "core/messages.h"
+#include "database/dialect.h"
 #include "core/dm.h"
 #include "ui_frmconnectset.h"
 
@@ -85,6 +86,12 @@ void TfrmConnectSet::RzBitBtn1Click() {
   const QString dbName = ui->rzedtDBName->text().trimmed();
   if (dbName.isEmpty()) {
     Dlg::info(QStringLiteral("数据库名不能为空！"), this);
+    ui->rzedtDBName->setFocus();
+    return;
+  }
+  // A plain name only: the embedded database is data/<name>.db.
+  if (const QString problem = db::databaseNameProblem(dbName); !problem.isEmpty()) {
+    Dlg::info(problem, this);
     ui->rzedtDBName->setFocus();
     return;
   }

@@ -16,6 +16,8 @@
 #include "core/configfile.h"
 #include "core/messages.h"
 #include "database/dbsetup.h"
+#include "database/dialect.h"
+#include "database/schema.h"
 #include "core/dm.h"
 #include "core/session.h"
 #include "shell/frmlogin.h"
@@ -33,6 +35,33 @@ QString schemaMessage() {
   return QStringLiteral("数据库尚未安装或版本不符,请在程序目录运行 %1 安装或升级数据库!").arg(DbSetup::fixCommand());
 }
 
+QString healthMessage(const DbSetup::Diagnosis& d) {
+  using H = DbSetup::Health;
+  const QString head = QStringLiteral("打开数据库失败!\n");
+  switch (d.health) {
+    case H::Ready: return {};
+    case H::CannotOpen:
+      return head + QStringLiteral("无法打开数据库 %1,请检查它是否存在、文件权限或数据库服务器与登录密码。").arg(d.where);
+    case H::ReadOnly: return head + QStringLiteral("数据库 %1 无法写入,请检查文件权限。").arg(d.where);
+    case H::Damaged:
+      return head + QStringLiteral("数据库 %1 已损坏,请从备份恢复,或在程序目录运行 carrowdb check 检查。").arg(d.where);
+    case H::NotInstalled:
+      return head + QStringLiteral("数据库 %1 尚未安装,请在程序目录运行 %2 安装数据库!").arg(d.where, DbSetup::fixCommand());
+    case H::Older:
+      return head + QStringLiteral("数据库 %1 的版本(%2)低于程序的版本(%3),请在程序目录运行 %4 升级数据库!")
+                        .arg(d.where)
+                        .arg(d.version)
+                        .arg(db::schema::kVersion)
+                        .arg(DbSetup::upgradeCommand());
+    case H::Newer:
+      return head + QStringLiteral("数据库 %1 的版本(%2)高于程序的版本(%3),请使用新版的程序及其 carrowdb!")
+                        .arg(d.where)
+                        .arg(d.version)
+                        .arg(db::schema::kVersion);
+  }
+  return head;
+}
+
 QString connect(Session& session) {
   ConnectionSettings settings;
   switch (ReadConnectionSettings(ConnectionFilePath(), &settings)) {
@@ -43,14 +72,17 @@ QString connect(Session& session) {
     case ConfigStatus::Ok: break;
   }
   const QString& dbName = settings.dbName;
+  const QString nameProblem = db::databaseNameProblem(dbName.trimmed());
+  if (!nameProblem.isEmpty()) return QStringLiteral("打开数据库失败!\n") + nameProblem;
   const db::Params params =
       db::Params::fromConfig(settings.server, dbName, settings.password, AppPaths::programDir());
   if (!session.adoCon) return Msg::otherError();
   db::Connection& con = *session.adoCon;
-  if (!con.open(params)) return QStringLiteral("打开数据库失败!");
-  if (DbSetup::schemaState(con.db()) != DbSetup::SchemaState::Current) {
+  if (!con.open(params)) return healthMessage(DbSetup::diagnose(params));
+  const DbSetup::Diagnosis found = DbSetup::diagnose(con.db(), params);
+  if (found.health != DbSetup::Health::Ready) {
     con.close();
-    return schemaMessage();
+    return healthMessage(found);
   }
   if (!Edition::isDesk()) renewAutostart(con.db());
   session.CurDBName = dbName;

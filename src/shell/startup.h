@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "database/dbsetup.h"
 #include "platform/edition.h"
 
 class Session;
@@ -12,7 +13,8 @@ namespace Startup {
 
 // Opens the session's connection from Sys.dll beside the executable. Returns
 // the empty text on success (the session's CurDBName is then set) or the
-// message to show.
+// message to show: a database name that is not a plain name, and a database
+// that cannot be used (healthMessage), are refused.
 QString connect(Session& session);
 
 // carrowhub only: renews the autostart entry unless option 30/"0003" reads
@@ -21,6 +23,10 @@ void renewAutostart(const QSqlDatabase& db);
 
 // The message shown when the database has no or another schema version.
 QString schemaMessage();
+// The message for a database that cannot be used, naming it and the cause:
+// "打开数据库失败!" and a line that tells cannot-open/write, damaged, not
+// installed, older (naming "carrowdb upgrade") and newer apart.
+QString healthMessage(const DbSetup::Diagnosis& d);
 
 // Splash timings in milliseconds (tests shorten them).
 struct SplashTimings {

@@ -92,8 +92,7 @@ bool TfrmGRefer::openList() {
   const GRefer::Settings& s = settings_;
   listSql_ = GRefer::listStatement(s);
   movingCurrent_ = true;
-  model_->setQuery(listSql_, session_.db());
-  const bool ok = !model_->lastError().isValid();
+  const bool ok = db::setModelQuery(*model_, session_.db(), listSql_) && !model_->lastError().isValid();
   if (!ok) model_->clear();
   movingCurrent_ = false;
   if (!ok) {

@@ -1,6 +1,7 @@
 #include "widgets/grefer.h"
 
 #include "core/authcatalogue.h"
+#include "database/dialect.h"
 
 QString GReferTable;
 QString GReferCodeField;
@@ -51,20 +52,7 @@ db::Stmt searchStatement(const Settings& s, const QString& codeText, const QStri
   return st;
 }
 
-bool isIntegerColumn(const QString& column) {
-  QString c = column.trimmed();
-  const int dot = c.lastIndexOf(QLatin1Char('.'));
-  if (dot >= 0) c = c.mid(dot + 1);
-  if (c.compare(QLatin1String("AutoID"), Qt::CaseInsensitive) == 0) return true;
-  if (c.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) return true;
-  return c.size() >= 2 && c.at(0) == QLatin1Char('i') && c.at(1).isUpper();
-}
-
-QString textOperand(const QString& column, db::Engine engine) {
-  if (engine == db::Engine::PostgreSQL && isIntegerColumn(column))
-    return QStringLiteral("CAST(") + column + QStringLiteral(" AS VARCHAR)");
-  return column;
-}
+QString textOperand(const QString& column, db::Engine engine) { return db::Dialect::of(engine).asText(column); }
 
 QString openErrorText(const QString& table) {
   return QStringLiteral("打开") + table.trimmed() + QStringLiteral("表错误!");

@@ -60,13 +60,9 @@ QString listStatement(const Settings& s);
 db::Stmt searchStatement(const Settings& s, const QString& codeText, const QString& nameText, db::Engine engine);
 
 // The column as it may stand left of LIKE or '=' against a bound text on the
-// engine: on PostgreSQL an integer column (AutoID, iXxx) is cast to text, as
-// LIKE and comparing with text are not defined for integers there. Text
-// columns are left alone so they keep their case-insensitive comparison.
+// engine, whatever its type (the dialect's asText): integer keys compare as
+// text, and text columns keep their case-insensitive comparison.
 QString textOperand(const QString& column, db::Engine engine);
-// True for the names of integer columns by this database's naming rule:
-// the identity "AutoID" and the "i" + capital prefix ("iCarID", "iOrder").
-bool isIntegerColumn(const QString& column);
 
 // "打开" + trimmed table + "表错误!": a list or search that cannot be opened.
 QString openErrorText(const QString& table);

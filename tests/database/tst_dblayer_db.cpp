@@ -1,11 +1,15 @@
 // The database layer on the engine under test: text order and comparison,
 // dates, amounts, keys, transactions, batches and the routine registry.
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QTest>
 
+#include "core/session.h"
 #include "database/dates.h"
+#include "database/dialect.h"
 #include "database/procedures.h"
 #include "database/schema.h"
+#include "database/listrows.h"
 #include "database/sql.h"
 #include "core/dbinstall.h"
 #include "database/dbsetup.h"
@@ -97,13 +101,218 @@ class TestDbLayer : public QObject {
     QVERIFY(!q.next());  // 08:00 on the end day lies outside, as with midnight bounds
   }
 
+  void addMonthsClampsToTheMonthsEnd_data() {
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<QDateTime>("expected");
+    const QTime midnight(0, 0);
+    QTest::newRow("31 Jan + 1, leap year") << QDateTime(QDate(2024, 1, 31), midnight) << 1
+                                           << QDateTime(QDate(2024, 2, 29), midnight);
+    QTest::newRow("31 Jan + 1") << QDateTime(QDate(2023, 1, 31), midnight) << 1 << QDateTime(QDate(2023, 2, 28), midnight);
+    QTest::newRow("31 Mar - 1") << QDateTime(QDate(2024, 3, 31), midnight) << -1 << QDateTime(QDate(2024, 2, 29), midnight);
+    QTest::newRow("time kept, + 13") << QDateTime(QDate(2024, 1, 15), QTime(8, 30, 5)) << 13
+                                     << QDateTime(QDate(2025, 2, 15), QTime(8, 30, 5));
+    QTest::newRow("31 Oct + 0") << QDateTime(QDate(2024, 10, 31), midnight) << 0 << QDateTime(QDate(2024, 10, 31), midnight);
+  }
+  // The same function on both engines, on a stored date and on a bound one.
   void addMonthsClampsToTheMonthsEnd() {
-    const QString expr = Db().driverName() == QLatin1String("QPSQL")
-                             ? QStringLiteral("SELECT dtDate + 1 * INTERVAL '1 month' FROM tNJB")
-                             : QStringLiteral("SELECT add_months(dtDate,1) FROM tNJB");
-    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tNJB (iCarID,dtDate) VALUES (1,?)"),
-                     {dates::param(QDate(2024, 1, 31))}));
-    QCOMPARE(dates::parse(db::scalar(Db(), expr)).date(), QDate(2024, 2, 29));
+    QFETCH(QDateTime, from);
+    QFETCH(int, months);
+    QFETCH(QDateTime, expected);
+    const db::Dialect& d = db::Dialect::of(Db());
+    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tNJB (iCarID,dtDate) VALUES (1,?)"), {dates::param(from)}));
+    QCOMPARE(dates::parse(db::scalar(Db(), QStringLiteral("SELECT ") + d.addMonths(QStringLiteral("dtDate"), QStringLiteral("?")) +
+                                               QStringLiteral(" FROM tNJB"),
+                                     {months})),
+             expected);
+    QCOMPARE(dates::parse(db::scalar(Db(), QStringLiteral("SELECT ") + d.addMonths(QStringLiteral("?"), QStringLiteral("?")),
+                                     {dates::param(from), months})),
+             expected);
+    QVERIFY(db::scalar(Db(), QStringLiteral("SELECT ") + d.addMonths(QStringLiteral("dtNext"), QStringLiteral("1")) +
+                                 QStringLiteral(" FROM tNJB"))
+                .isNull());
+  }
+
+  // Every statement is one statement: what follows a ';' outside quoted
+  // text and comments is refused before the engine sees any of it, with and
+  // without bound values, on every path.
+  void stackedStatementsAreRefused_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("binds");
+    QTest::newRow("select; delete") << "SELECT 1; DELETE FROM tRole" << false;
+    QTest::newRow("select; delete, bound") << "SELECT 1 FROM tRole WHERE cRCode=?; DELETE FROM tRole" << true;
+    QTest::newRow("delete; delete") << "DELETE FROM tUser WHERE cUCode='x';DELETE FROM tRole" << false;
+    QTest::newRow("after a comment") << "SELECT 1 /* ; */; DELETE FROM tRole" << false;
+    QTest::newRow("after a quote") << "SELECT 'a;b'; DELETE FROM tRole --" << false;
+    QTest::newRow("ddl") << "CREATE TABLE tX (a INTEGER); DROP TABLE tRole" << false;
+    QTest::newRow("after a final ;") << "SELECT 1;\n; DELETE FROM tRole" << false;
+  }
+  void stackedStatementsAreRefused() {
+    QFETCH(QString, sql);
+    QFETCH(bool, binds);
+    sql.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES ('0001','r')")));
+    const QVariantList values = binds ? QVariantList{QStringLiteral("0001")} : QVariantList{};
+    QString error;
+    QVERIFY(!db::exec(Db(), sql, values, &error));
+    QVERIFY2(error.contains(QLatin1String("one statement")), qPrintable(error));
+    bool ok = true;
+    db::scalar(Db(), sql, values, &ok);
+    QVERIFY(!ok);
+    db::hasRow(Db(), sql, values, &ok);
+    QVERIFY(!ok);
+    QSqlQuery q(Db());
+    QVERIFY(!db::run(q, sql, values));
+    QVERIFY(!db::runBatch(Db(), {{sql, values}}));
+    QSqlQueryModel model;
+    QVERIFY(!db::setModelQuery(model, Db(), sql, values));
+    db::ListRows rows;
+    QVERIFY(!rows.open(Db(), sql, values, QString(), QString(), &error));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt(), 1);
+    // The model's path still runs one statement, bound values and all.
+    QVERIFY(db::setModelQuery(model, Db(), QStringLiteral("SELECT cRName FROM tRole WHERE cRCode=?;"),
+                              {QStringLiteral("0001")}));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("r"));
+    QVERIFY(db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tUser")));
+  }
+
+  void oneStatementMayHoldSemicolonsInTextAndEnd_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("final ;") << "SELECT 'a' ; -- done" << "a";
+    QTest::newRow("quoted ;") << "SELECT 'a;b'" << "a;b";
+    QTest::newRow("doubled quote") << "SELECT 'it''s;'" << "it's;";
+    QTest::newRow("comment") << "SELECT 'x' -- ; DELETE FROM tRole\n" << "x";
+    QTest::newRow("block comment") << "SELECT /* ; */ 'y'" << "y";
+    QTest::newRow("quoted name") << "SELECT 'z' AS \"a;b\"" << "z";
+  }
+  void oneStatementMayHoldSemicolonsInTextAndEnd() {
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    sql.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    bool ok = false;
+    QCOMPARE(db::scalar(Db(), sql, {}, &ok).toString(), expected);
+    QVERIFY(ok);
+    QString error;
+    QVERIFY(!db::singleStatement(sql, &error).isEmpty());
+    QVERIFY(error.isEmpty());
+  }
+
+  void engineTextThatHoldsSemicolonsIsOneStatement() {
+    // PostgreSQL's dollar-quoted and E'' texts, SQLite's trigger bodies.
+    for (const char* sql : {"CREATE FUNCTION f() RETURNS int LANGUAGE sql AS $$ SELECT 1; $$",
+                            "CREATE FUNCTION g() RETURNS int LANGUAGE sql AS $body$ SELECT 1; $body$;",
+                            "SELECT E'a\\';b'",
+                            "CREATE TRIGGER t BEFORE INSERT ON tRole BEGIN SELECT CASE WHEN 1 THEN 1 END; "
+                            "SELECT 2; END;"})
+      QVERIFY2(!db::singleStatement(QString::fromLatin1(sql)).isEmpty(), sql);
+    for (const char* sql : {"SELECT $$a$$; DELETE FROM tRole", "SELECT E'a\\'';'; DELETE FROM tRole",
+                            "SELECT ARRAY['x]', 'y']; DELETE FROM tRole",
+                            "CREATE TRIGGER t BEFORE INSERT ON tRole BEGIN SELECT 1; END; DELETE FROM tRole"})
+      QVERIFY2(db::singleStatement(QString::fromLatin1(sql)).isEmpty(), sql);
+  }
+
+  // A repeated statement is prepared once per connection and lent to one
+  // call at a time; closing the connection drops what it kept.
+  void preparedStatementsAreKeptPerConnection() {
+    const QString insert = QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES (?,?)");
+    const int before = db::keptStatements(Db());
+    for (int i = 0; i < 50; ++i)
+      QVERIFY(db::exec(Db(), insert, {QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("r")}));
+    QCOMPARE(db::keptStatements(Db()), before + 1);
+    // The same text while a caller still reads another result of it. (On
+    // PostgreSQL a forward-only result is streamed: no other statement may
+    // run on the connection until it has been read.)
+    const QString byCode = QStringLiteral("SELECT cRCode FROM tRole WHERE cRCode>=? ORDER BY cRCode");
+    QSqlQuery outer(Db());
+    QVERIFY(db::run(outer, byCode, {QStringLiteral("0040")}));
+    QStringList seen;
+    while (outer.next()) {
+      seen << outer.value(0).toString();
+      if (TestDb::usePg()) continue;
+      QCOMPARE(db::scalar(Db(), byCode, {QStringLiteral("0045")}).toString(), QStringLiteral("0045"));
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole WHERE cRCode>=?"), {seen.last()}).toInt(),
+               50 - seen.last().toInt());
+    }
+    QCOMPARE(seen.size(), 10);
+    QCOMPARE(db::scalar(Db(), byCode, {QStringLiteral("0045")}).toString(), QStringLiteral("0045"));
+    // The caller's own query runs its statement again with new values.
+    QVERIFY(db::run(outer, byCode, {QStringLiteral("0048")}));
+    QVERIFY(outer.next());
+    QCOMPARE(outer.value(0).toString(), QStringLiteral("0048"));
+    // A kept statement with fewer values is not reused with stale ones.
+    QVERIFY(!db::exec(Db(), insert, {QStringLiteral("0099")}));
+    QVERIFY(!db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tRole WHERE cRCode='0099'")));
+
+    // A statement whose table changed shape is prepared again.
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT * FROM tRole WHERE cRCode=?"), {QStringLiteral("0001")}).toString(),
+             QStringLiteral("0001"));
+    QVERIFY(db::exec(Db(), QStringLiteral("ALTER TABLE tRole ADD COLUMN cExtra INTEGER")));
+    bool ok = false;
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT * FROM tRole WHERE cRCode=?"), {QStringLiteral("0001")}, &ok)
+                 .toString(),
+             QStringLiteral("0001"));
+    QVERIFY(ok);
+
+    TestSession().adoCon->close();
+    QCOMPARE(db::keptStatements(Db()), 0);
+    QVERIFY(TestSession().adoCon->reopen());
+    QVERIFY(db::exec(Db(), insert, {QStringLiteral("0100"), QStringLiteral("r")}));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt(), 51);
+  }
+
+  // The dialect's text operand lets an integer key, an amount and a date be
+  // searched like text, and keeps text columns' case-insensitive LIKE.
+  void anyColumnComparesAsText() {
+    const qint64 car = db::insertReturningKey(
+        Db(), QStringLiteral("INSERT INTO tCar (cCode,dMoney,dtDate) VALUES (?,?,?)"),
+        {QStringLiteral("京A12345"), 1234.5, dates::param(QDate(2024, 5, 6))}, QStringLiteral("AutoID"));
+    QVERIFY(car > 0);
+    const db::Dialect& d = db::Dialect::of(Db());
+    for (const auto& [column, pattern] : QList<QPair<QString, QString>>{
+             {QStringLiteral("AutoID"), QString::number(car)},
+             {QStringLiteral("cCode"), QStringLiteral("京a123")},
+             {QStringLiteral("dMoney"), QStringLiteral("1234.5")},
+             {QStringLiteral("dtDate"), QStringLiteral("2024-05-06")}}) {
+      QVERIFY2(db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tCar WHERE ") + d.asText(column) +
+                                    QStringLiteral(" LIKE ?") + db::likeEscape(),
+                          {db::containsPattern(pattern)}),
+               qPrintable(column));
+    }
+  }
+
+  void upsertInsertsOrUpdates() {
+    const db::Dialect& d = db::Dialect::of(Db());
+    const QString sql = d.upsert(QStringLiteral("tRole"), {QStringLiteral("cRCode"), QStringLiteral("cRName")},
+                                 {QStringLiteral("cRCode")});
+    QVERIFY(db::exec(Db(), sql, {QStringLiteral("0001"), QStringLiteral("a")}));
+    QVERIFY(db::exec(Db(), sql, {QStringLiteral("0001"), QStringLiteral("b")}));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cRName FROM tRole")).toString(), QStringLiteral("b"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt(), 1);
+  }
+
+  void databaseNamesArePlainFileNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("good");
+    QTest::newRow("default") << "carrow" << true;
+    QTest::newRow("digits, _ - .") << "fleet_2024-a.b" << true;
+    QTest::newRow("Chinese") << "车队" << true;
+    QTest::newRow("slash") << "../x" << false;
+    QTest::newRow("folder") << "data/x" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("dot dot") << "a..b" << false;
+    QTest::newRow("hidden") << ".x" << false;
+    QTest::newRow("option") << "-x" << false;
+    QTest::newRow("blank inside") << "a b" << false;
+    QTest::newRow("quote") << "a'b" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("too long") << QString(64, QLatin1Char('a')) << false;
+  }
+  void databaseNamesArePlainFileNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, good);
+    QCOMPARE(db::databaseNameProblem(name).isEmpty(), good);
   }
 
   void amountsKeepTwoDecimalsAndDivideAsDecimals() {

@@ -75,6 +75,28 @@ class TestStartup : public QObject {
     QVERIFY(TestSession().adoCon->isOpen());
   }
 
+  // The settings form refuses a database name that would leave data/.
+  void settingsFormRefusesNamesOutsideTheDataFolder() {
+    const QString sys = AppPaths::file(QStringLiteral("Sys.dll"));
+    QFile before(sys);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    for (const QString& name : {QStringLiteral("../evil"), QStringLiteral("a/b"), QStringLiteral("a\\b")}) {
+      TfrmConnectSet form(TestSession());
+      form.show();
+      form.findChild<QLineEdit*>(QStringLiteral("rzedtDBName"))->setText(name);
+      Dlg::clearShown();
+      QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
+      QCOMPARE(Dlg::shownTexts().size(), 1);
+      QVERIFY2(Dlg::shownTexts().first().contains(QStringLiteral("数据库名")), qPrintable(Dlg::shownTexts().first()));
+      QVERIFY(form.isVisible());
+      QFile after(sys);
+      QVERIFY(after.open(QIODevice::ReadOnly));
+      QCOMPARE(after.readAll(), bytes);
+    }
+  }
+
   void connectFailures() {
     TestSession().adoCon->close();
     const QString sys = AppPaths::file(QStringLiteral("Sys.dll"));
@@ -94,7 +116,9 @@ class TestStartup : public QObject {
                                      {QStringLiteral("DBName"), t.dbName() + QStringLiteral("_missing")},
                                      {QStringLiteral("PWD"), t.password()}},
                                nullptr));
-    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("打开数据库失败!"));
+    const QString message = Startup::connect(TestSession());
+    QVERIFY2(message.startsWith(QStringLiteral("打开数据库失败!")), qPrintable(message));
+    QVERIFY2(message.contains(t.dbName() + QStringLiteral("_missing")), qPrintable(message));
     QVERIFY(!TestSession().adoCon->isOpen());
   }
 
@@ -103,6 +127,27 @@ class TestStartup : public QObject {
     TestSession().adoCon->close();
     const QString message = Startup::connect(TestSession());
     QVERIFY2(message.contains(QLatin1String("carrowdb")), qPrintable(message));
+    QVERIFY(!TestSession().adoCon->isOpen());
+  }
+
+  // An older database names the upgrade command; a damaged file is not
+  // called "not installed"; both name the database.
+  void connectTellsOlderAndDamagedApart() {
+    QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=1")));
+    TestSession().adoCon->close();
+    QString message = Startup::connect(TestSession());
+    QVERIFY2(message.startsWith(QStringLiteral("打开数据库失败!")) && message.contains(QLatin1String("carrowdb upgrade")),
+             qPrintable(message));
+    QVERIFY2(message.contains(TestDb::usePg() ? t.dbName() : t.params().sqliteFile), qPrintable(message));
+    if (TestDb::usePg()) return;
+    QFile::remove(t.params().sqliteFile + QStringLiteral("-wal"));
+    QFile::remove(t.params().sqliteFile + QStringLiteral("-shm"));
+    QFile f(t.params().sqliteFile);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("not a database at all. ").repeated(100));
+    f.close();
+    message = Startup::connect(TestSession());
+    QVERIFY2(message.contains(QStringLiteral("已损坏")) && message.contains(t.params().sqliteFile), qPrintable(message));
     QVERIFY(!TestSession().adoCon->isOpen());
   }
 

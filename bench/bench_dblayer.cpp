@@ -1,0 +1,350 @@
+// Database-layer benchmark: a 100,000-row bulk insert in one transaction
+// and the rights-check statements, through db::exec/hasRow with prepared
+// statements kept per connection ("kept") and prepared on every call as
+// before ("prepared each call"), against the raw engine (SQLite's C API,
+// libpq) preparing once. On SQLite always; on PostgreSQL when
+// CARROW_TEST_PGPORT (and CARROW_TEST_PGPASSWORD) name a running server.
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+#include "core/dbinstall.h"
+#include "core/dm.h"
+#include "database/connection.h"
+#include "database/dates.h"
+#include "database/dbsetup.h"
+#include "database/sql.h"
+#include "database/zhcollation.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kChecks = 20000;
+
+const char* kInsert = "INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) VALUES (?,?,?,?,?,?,?)";
+
+QString dateText(int i) { return dates::toSqlText(QDate(2020, 1, 1).addDays(i % 1500)); }
+
+// The three statements of a rights check through a role, as CheckUserRight runs them.
+const char* kRight1 = "SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?";
+const char* kRight2 = "SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?";
+const char* kRight3 = "SELECT 1 FROM tURAuth WHERE iFlag=2 AND cURCode IN (SELECT cRCode FROM tUserRole WHERE cUCode=?) AND cACode=?";
+
+bool seedRights(const QSqlDatabase& d) {
+  return db::exec(d, QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES ('B1','b','B','',1,0)")) &&
+         db::exec(d, QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES ('0001','r')")) &&
+         db::exec(d, QStringLiteral("INSERT INTO tUserRole (cUCode,cRCode) VALUES ('B1','0001')")) &&
+         db::exec(d, QStringLiteral("INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) SELECT '0001',cACode,2,2 FROM tAuth"));
+}
+
+// Bulk insert and rights checks through the layer, cache on or off.
+struct LayerFigures {
+  double insertMs = 0;
+  double checkUs = 0;
+  double insertCpuMs = 0;  // this thread's processor time: steadier on a busy machine
+  double checkCpuUs = 0;
+};
+
+// Wall-clock and this thread's processor time since the last restart.
+class Timer {
+ public:
+  Timer() { restart(); }
+  void restart() {
+    wall_.start();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu_);
+  }
+  double wallNs() const { return static_cast<double>(wall_.nsecsElapsed()); }
+  double cpuNs() const {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (now.tv_sec - cpu_.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec - cpu_.tv_nsec);
+  }
+
+ private:
+  QElapsedTimer wall_;
+  timespec cpu_{};
+};
+
+LayerFigures runLayer(const db::Params& p, bool keep, int checks) {
+  LayerFigures f;
+  db::setStatementCacheEnabled(keep);
+  db::Connection c;
+  QString error;
+  if (!c.open(p, &error)) {
+    std::printf("cannot open: %s\n", qPrintable(error));
+    return f;
+  }
+  const QSqlDatabase d = c.db();
+  const QString insert = QString::fromLatin1(kInsert);
+  Timer t;
+  {
+    db::Transaction tr(d);
+    for (int i = 0; i < kRows; ++i)
+      db::exec(d, insert,
+               {i, dateText(i), QStringLiteral("F8"), 12.5 + i % 100, i % 1000, QStringLiteral("张三"),
+                QStringLiteral("U%1").arg(i % 50)});
+    tr.commit();
+  }
+  f.insertMs = t.wallNs() / 1e6;
+  f.insertCpuMs = t.cpuNs() / 1e6;
+  seedRights(d);
+  int held = 0;
+  t.restart();
+  for (int i = 0; i < checks; ++i) held += CheckUserRight(d, QStringLiteral("B1"), QStringLiteral("020201")) ? 1 : 0;
+  f.checkUs = t.wallNs() / 1e3 / checks;
+  f.checkCpuUs = t.cpuNs() / 1e3 / checks;
+  if (held != checks) std::printf("(rights check answered no %d times)\n", checks - held);
+  db::setStatementCacheEnabled(true);
+  return f;
+}
+
+// ---- SQLite, raw ----------------------------------------------------------------
+
+int zhCollate(void*, int la, const void* a, int lb, const void* b) {
+  return zh::compare(static_cast<const char*>(a), la, static_cast<const char*>(b), lb);
+}
+
+LayerFigures runRawSqlite(const QString& file) {
+  LayerFigures f;
+  sqlite3* h = nullptr;
+  if (sqlite3_open(QFile::encodeName(file).constData(), &h) != SQLITE_OK) return f;
+  sqlite3_create_collation_v2(h, "ZH", SQLITE_UTF8, nullptr, zhCollate, nullptr);
+  sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(h, kInsert, -1, &s, nullptr);
+  Timer t;
+  sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+  for (int i = 0; i < kRows; ++i) {
+    const QByteArray date = dateText(i).toUtf8();
+    const QByteArray unit = QStringLiteral("U%1").arg(i % 50).toUtf8();
+    static const QByteArray handler = QStringLiteral("张三").toUtf8();
+    sqlite3_bind_int(s, 1, i);
+    sqlite3_bind_text(s, 2, date.constData(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 3, "F8", 2, SQLITE_STATIC);
+    sqlite3_bind_double(s, 4, 12.5 + i % 100);
+    sqlite3_bind_int(s, 5, i % 1000);
+    sqlite3_bind_text(s, 6, handler.constData(), static_cast<int>(handler.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 7, unit.constData(), static_cast<int>(unit.size()), SQLITE_TRANSIENT);
+    sqlite3_step(s);
+    sqlite3_reset(s);
+  }
+  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+  f.insertMs = t.wallNs() / 1e6;
+  f.insertCpuMs = t.cpuNs() / 1e6;
+  sqlite3_finalize(s);
+  sqlite3_exec(h,
+               "INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES ('B1','b','B','',1,0);"
+               "INSERT INTO tRole (cRCode,cRName) VALUES ('0001','r');"
+               "INSERT INTO tUserRole (cUCode,cRCode) VALUES ('B1','0001');"
+               "INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) SELECT '0001',cACode,2,2 FROM tAuth",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt *r1 = nullptr, *r2 = nullptr, *r3 = nullptr;
+  sqlite3_prepare_v2(h, kRight1, -1, &r1, nullptr);
+  sqlite3_prepare_v2(h, kRight2, -1, &r2, nullptr);
+  sqlite3_prepare_v2(h, kRight3, -1, &r3, nullptr);
+  t.restart();
+  for (int i = 0; i < kChecks; ++i) {
+    sqlite3_bind_text(r1, 1, "B1", 2, SQLITE_STATIC);
+    bool held = sqlite3_step(r1) == SQLITE_ROW;
+    sqlite3_reset(r1);
+    if (!held) {
+      sqlite3_bind_text(r2, 1, "B1", 2, SQLITE_STATIC);
+      sqlite3_bind_text(r2, 2, "020201", 6, SQLITE_STATIC);
+      held = sqlite3_step(r2) == SQLITE_ROW;
+      sqlite3_reset(r2);
+    }
+    if (!held) {
+      sqlite3_bind_text(r3, 1, "B1", 2, SQLITE_STATIC);
+      sqlite3_bind_text(r3, 2, "020201", 6, SQLITE_STATIC);
+      held = sqlite3_step(r3) == SQLITE_ROW;
+      sqlite3_reset(r3);
+    }
+  }
+  f.checkUs = t.wallNs() / 1e3 / kChecks;
+  f.checkCpuUs = t.cpuNs() / 1e3 / kChecks;
+  sqlite3_finalize(r1);
+  sqlite3_finalize(r2);
+  sqlite3_finalize(r3);
+  sqlite3_close(h);
+  return f;
+}
+
+// ---- PostgreSQL, raw (libpq) ----------------------------------------------------
+
+LayerFigures runRawPg(const db::Params& p) {
+  LayerFigures f;
+  const QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                                  .arg(p.host)
+                                  .arg(p.port)
+                                  .arg(p.dbName, p.user, p.password)
+                                  .toUtf8();
+  PGconn* c = PQconnectdb(conninfo.constData());
+  if (PQstatus(c) != CONNECTION_OK) {
+    std::printf("libpq: %s\n", PQerrorMessage(c));
+    PQfinish(c);
+    return f;
+  }
+  PQclear(PQprepare(c, "ins",
+                    "INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) VALUES ($1,$2,$3,$4,$5,$6,$7)", 7,
+                    nullptr));
+  Timer t;
+  PQclear(PQexec(c, "BEGIN"));
+  for (int i = 0; i < kRows; ++i) {
+    const QByteArray a = QByteArray::number(i), b = dateText(i).toUtf8(), d = QByteArray::number(12.5 + i % 100),
+                     e = QByteArray::number(i % 1000), g = QStringLiteral("张三").toUtf8(),
+                     h = QStringLiteral("U%1").arg(i % 50).toUtf8();
+    const char* values[] = {a.constData(), b.constData(), "F8", d.constData(), e.constData(), g.constData(), h.constData()};
+    PQclear(PQexecPrepared(c, "ins", 7, values, nullptr, nullptr, 0));
+  }
+  PQclear(PQexec(c, "COMMIT"));
+  f.insertMs = t.wallNs() / 1e6;
+  f.insertCpuMs = t.cpuNs() / 1e6;
+  PQclear(PQprepare(c, "r1", "SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=$1", 1, nullptr));
+  PQclear(PQprepare(c, "r2", "SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=$1 AND cACode=$2", 2, nullptr));
+  PQclear(PQprepare(c, "r3",
+                    "SELECT 1 FROM tURAuth WHERE iFlag=2 AND cURCode IN (SELECT cRCode FROM tUserRole WHERE cUCode=$1) "
+                    "AND cACode=$2",
+                    2, nullptr));
+  const int checks = kChecks / 10;
+  t.restart();
+  for (int i = 0; i < checks; ++i) {
+    const char* v[] = {"B1", "020201"};
+    bool held = false;
+    for (const char* name : {"r1", "r2", "r3"}) {
+      PGresult* r = PQexecPrepared(c, name, qstrcmp(name, "r1") == 0 ? 1 : 2, v, nullptr, nullptr, 0);
+      held = PQntuples(r) > 0;
+      PQclear(r);
+      if (held) break;
+    }
+  }
+  f.checkUs = t.wallNs() / 1e3 / checks;
+  f.checkCpuUs = t.cpuNs() / 1e3 / checks;
+  PQfinish(c);
+  return f;
+}
+
+void print(const char* engine, const LayerFigures& raw, const LayerFigures& before, const LayerFigures& after,
+           bool cpu) {
+  auto line = [cpu](const char* what, double wall, double wallRaw, double proc, double procRaw, const char* unit) {
+    std::printf("  %-32s %9.1f %s", what, wall, unit);
+    if (wallRaw > 0) std::printf(" (%.2fx)", wall / wallRaw);
+    if (cpu) {
+      std::printf("   processor %9.1f %s", proc, unit);
+      if (procRaw > 0) std::printf(" (%.2fx)", proc / procRaw);
+    }
+    std::printf("\n");
+  };
+  std::printf("%s, %d rows in one transaction into tFYMX (with its indexes), wall clock%s:\n", engine, kRows,
+              cpu ? " and processor time" : "");
+  line("raw engine, prepared once", raw.insertMs, 0, raw.insertCpuMs, 0, "ms");
+  line("db::exec, prepared each call", before.insertMs, raw.insertMs, before.insertCpuMs, raw.insertCpuMs, "ms");
+  line("db::exec, kept per connection", after.insertMs, raw.insertMs, after.insertCpuMs, raw.insertCpuMs, "ms");
+  std::printf("%s, one rights check through a role (three statements):\n", engine);
+  line("raw engine, prepared once", raw.checkUs, 0, raw.checkCpuUs, 0, "us");
+  line("CheckUserRight, prepared each", before.checkUs, raw.checkUs, before.checkCpuUs, raw.checkCpuUs, "us");
+  line("CheckUserRight, kept", after.checkUs, raw.checkUs, after.checkCpuUs, raw.checkCpuUs, "us");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  QString error;
+  const QString tpl = dir.filePath(QStringLiteral("template.db"));
+  if (!DbSetup::installSqliteFile(tpl, DbInstall::options(), &error)) {
+    std::printf("cannot install: %s\n", qPrintable(error));
+    return 1;
+  }
+  auto copy = [&](const char* name) {
+    const QString f = dir.filePath(QString::fromLatin1(name));
+    QFile::copy(tpl, f);
+    return f;
+  };
+  // The best of a few rounds, the three ways taking turns, on fresh copies:
+  // the machine's other work disturbs single runs.
+  auto best = [](LayerFigures& into, const LayerFigures& f) {
+    if (into.insertMs == 0 || f.insertMs < into.insertMs) into.insertMs = f.insertMs;
+    if (into.checkUs == 0 || f.checkUs < into.checkUs) into.checkUs = f.checkUs;
+    if (into.insertCpuMs == 0 || f.insertCpuMs < into.insertCpuMs) into.insertCpuMs = f.insertCpuMs;
+    if (into.checkCpuUs == 0 || f.checkCpuUs < into.checkCpuUs) into.checkCpuUs = f.checkCpuUs;
+  };
+  {
+    LayerFigures raw, before, after;
+    for (int round = 0; round < 3; ++round) {
+      const QByteArray n = QByteArray::number(round);
+      best(raw, runRawSqlite(copy(("raw" + n + ".db").constData())));
+      db::Params p;
+      p.sqliteFile = copy(("after" + n + ".db").constData());
+      best(after, runLayer(p, true, kChecks));
+      p.sqliteFile = copy(("before" + n + ".db").constData());
+      best(before, runLayer(p, false, kChecks));
+    }
+    print("SQLite (best of 3)", raw, before, after, true);
+  }
+
+  const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
+  if (port == 0) return 0;
+  const QString host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+  const QString admin = qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres"));
+  const QString adminPw = qEnvironmentVariable("CARROW_TEST_PGPASSWORD");
+  LayerFigures figures[3];
+  const char* names[] = {"carrow_bench_raw", "carrow_bench_before", "carrow_bench_after"};
+  for (int round = 0; round < 2; ++round) {
+    for (int k : {0, 2, 1}) {
+      const QString name = QString::fromLatin1(names[k]);
+      {
+        db::Params ap;
+        ap.engine = db::Engine::PostgreSQL;
+        ap.host = host;
+        ap.port = port;
+        ap.dbName = QStringLiteral("postgres");
+        ap.user = admin;
+        ap.password = adminPw;
+        db::ScopedConnection a(ap);
+        db::exec(a.db(), QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
+      }
+      if (!DbSetup::createPgDatabase(host, port, admin, adminPw, name, QStringLiteral("sa"), QStringLiteral("bench-pw"),
+                                     &error)) {
+        std::printf("PostgreSQL: %s\n", qPrintable(error));
+        return 1;
+      }
+      const db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), name,
+                                                  QStringLiteral("bench-pw"), {});
+      if (!DbSetup::install(p, DbInstall::options(), &error)) {
+        std::printf("PostgreSQL: %s\n", qPrintable(error));
+        return 1;
+      }
+      if (k == 0) {
+        {
+          db::ScopedConnection c(p);
+          seedRights(c.db());
+        }
+        best(figures[0], runRawPg(p));
+      } else {
+        best(figures[k], runLayer(p, k == 2, kChecks / 10));
+      }
+    }
+  }
+  print("PostgreSQL (best of 2)", figures[0], figures[1], figures[2], false);
+  {
+    db::Params ap;
+    ap.engine = db::Engine::PostgreSQL;
+    ap.host = host;
+    ap.port = port;
+    ap.dbName = QStringLiteral("postgres");
+    ap.user = admin;
+    ap.password = adminPw;
+    db::ScopedConnection a(ap);
+    for (const char* n : names)
+      db::exec(a.db(), QStringLiteral("DROP DATABASE IF EXISTS ") + QString::fromLatin1(n) + QStringLiteral(" WITH (FORCE)"));
+  }
+  return 0;
+}

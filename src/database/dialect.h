@@ -1,0 +1,145 @@
+#pragma once
+// Everything that differs between the two engines, answered in one place.
+//
+// A Dialect is chosen once, from the engine of the connection parameters or
+// from the driver of an open connection; callers ask it for the text or the
+// settings they need and never test the engine themselves. Types of the
+// schema, casts, date arithmetic, case-insensitive comparison, upsert,
+// identifier quoting, returned keys, opening a connection, setting up a new
+// database, classifying failures, and the tools and arguments of backup and
+// restore are all here.
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+#include "database/connection.h"
+
+namespace db {
+
+namespace schema {
+enum class Type;
+}
+
+// What a failed statement or connection means, whatever the engine said.
+enum class Failure {
+  None,
+  NoSuchTable,  // the database lacks the program's tables (not installed)
+  Damaged,      // the file or its pages are not a valid database
+  ReadOnly,     // the database cannot be written
+  CannotOpen,   // no access at all: missing, no permission, server refused or unreachable
+  Busy,         // another program holds a lock
+  Other,
+};
+
+class Dialect {
+ public:
+  virtual ~Dialect() = default;
+  static const Dialect& of(Engine e);
+  // From the driver of an open (or added) connection, or of a query.
+  static const Dialect& of(const QSqlDatabase& db);
+  static const Dialect& of(const QSqlDriver* driver);
+
+  virtual Engine engine() const = 0;
+  // The Qt driver name: "QSQLITE" or "QPSQL".
+  virtual QString driverName() const = 0;
+
+  // ---- types and expressions ----
+  // Of two texts of one view or statement, the one for this engine (the
+  // PostgreSQL text may be empty: then the SQLite text serves both).
+  virtual QString pick(const QString& sqliteText, const QString& postgresqlText) const = 0;
+  virtual QString columnType(schema::Type t) const = 0;
+  // The expression as text, for LIKE or '=' against a bound text, keeping
+  // the case-insensitive comparison of text columns: works for any column
+  // type (integers, amounts, dates) on both engines.
+  virtual QString asText(const QString& expr) const = 0;
+  // The date moved by a number of months, clamped to the month's end
+  // (31 January + 1 = 28/29 February); the same function on both engines.
+  QString addMonths(const QString& dateExpr, const QString& monthsExpr) const;
+  // a = b without regard to case, for expressions that are not text columns
+  // of the schema (which compare without case by themselves).
+  virtual QString equalsIgnoringCase(const QString& a, const QString& b) const;
+  // INSERT that updates the other columns when a row with the same key
+  // exists; positional placeholders in column order.
+  QString upsert(const QString& table, const QStringList& columns, const QStringList& keyColumns) const;
+  // The INSERT statement with the clause that returns the new key.
+  QString returningKey(const QString& insertSql, const QString& keyColumn) const;
+  // An identifier (database, role, table) in double quotes, inner quotes doubled.
+  static QString quoteIdent(const QString& name);
+
+  // ---- statements ----
+  // Whether the engine can prepare this (single) statement and run it again
+  // with new values; statements it cannot prepare run directly (and never
+  // carry bound values).
+  virtual bool canPrepare(const QString& sql) const = 0;
+
+  // ---- connections ----
+  // Adds the Qt connection for the parameters (not yet opened).
+  virtual QSqlDatabase addConnection(const Params& p, const QString& connectionName) const = 0;
+  // Checks made before opening (an SQLite file must exist unless it is to
+  // be created: then it is created private to its owner).
+  virtual bool beforeOpen(const Params& p, bool create, QString* error) const = 0;
+  // Registers functions and sets the session options on a newly opened connection.
+  virtual bool afterOpen(QSqlDatabase& db, QString* error) const = 0;
+  // True when the database is plainly absent (an SQLite file that does not
+  // exist); a server's database cannot be told from a refused login.
+  virtual bool missing(const Params& p) const = 0;
+  // Where the database is, for messages: the file, or host:port/name.
+  virtual QString location(const Params& p) const = 0;
+
+  // ---- set-up of a new database ----
+  // Statements that a new database and each upgrade run first (idempotent):
+  // extensions and the functions the schema's views and queries use.
+  virtual QStringList setupStatements() const = 0;
+  virtual QString dropViewSql(const QString& view) const = 0;
+  virtual QString createIndexSql(const QString& name, const QString& table, const QStringList& columns,
+                                 bool unique) const;
+  // A statement returning one row per index name of the table (column 0).
+  virtual QString listIndexesSql() const = 0;
+  // A statement returning one row when the named table exists (bound: name).
+  virtual QString tableExistsSql() const = 0;
+  // The engine's own consistency check: rows of text, "ok" alone when sound;
+  // empty when the engine has none (the schema check is then all).
+  virtual QString integrityCheckSql() const = 0;
+
+  // ---- failures ----
+  virtual Failure classify(const QSqlError& e) const = 0;
+  // Whether the program could write to the (installed) database, found out
+  // without changing anything: None when it can.
+  virtual Failure writeCheck(const QSqlDatabase& db, QString* detail) const = 0;
+
+  // ---- server administration (PostgreSQL; empty or false on SQLite) ----
+  virtual bool hasServer() const = 0;
+  // The database an administrator connects to for creating, renaming and
+  // dropping databases.
+  virtual QString maintenanceDatabase() const = 0;
+  virtual QString createDatabaseSql(const QString& name, const QString& owner) const = 0;
+  virtual QString createRoleSql(const QString& role, const QString& password) const = 0;
+  virtual QString alterRolePasswordSql(const QString& role, const QString& password) const = 0;
+
+  // ---- backup and restore tools (PostgreSQL) ----
+  virtual QString dumpTool() const = 0;
+  virtual QString restoreTool() const = 0;
+  // The login arguments of the tools; the password is never among them.
+  virtual QStringList toolLoginArguments(const Params& p) const = 0;
+  virtual QStringList dumpArguments(const Params& p, const QString& file) const = 0;
+  // A restore into a new (empty) database, in one transaction.
+  virtual QStringList restoreArguments(const Params& p, const QString& targetDb, const QString& file) const = 0;
+  // A restore over the existing database in one transaction, dropping what
+  // the archive holds first, with only the entries of listFile (pg_restore --list).
+  virtual QStringList restoreInPlaceArguments(const Params& p, const QString& listFile, const QString& file) const = 0;
+  // The environment of a tool: the password in it, other login settings
+  // removed; lockTimeoutMs > 0 bounds how long its statements wait for locks.
+  virtual QProcessEnvironment toolEnvironment(const Params* login, int lockTimeoutMs = 0) const = 0;
+};
+
+// The rule for a database name (DBName): a plain file name of letters,
+// digits, '_', '-', '.' (and other letters such as Chinese), not starting
+// with '.' or '-', no '/', '\', '..', blanks or control characters, at most
+// 63 bytes. Returns the empty text when the name is good, else why not
+// (a Chinese sentence for messages).
+QString databaseNameProblem(const QString& name);
+
+}  // namespace db

@@ -1,0 +1,332 @@
+// The versioned schema on the engine under test: a new database has every
+// declared table and index, an older one is upgraded step by step (a failed
+// step leaves it as it was), a newer one is refused; the programs' diagnosis
+// tells unusable databases apart; queries use their indexes; two
+// connections run the same store on one database.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+#include "core/dbinstall.h"
+#include "core/session.h"
+#include "core/optionstore.h"
+#include "database/dates.h"
+#include "database/dbsetup.h"
+#include "database/dialect.h"
+#include "database/schema.h"
+#include "database/sql.h"
+#include "testdb.h"
+#include "testfiles.h"
+
+namespace {
+
+// A database with nothing in it, on the engine under test, dropped afterwards.
+class EmptyDb {
+ public:
+  explicit EmptyDb(const TestDb& t) {
+    if (!TestDb::usePg()) {
+      params.engine = db::Engine::SQLite;
+      params.sqliteFile = dir.filePath(QStringLiteral("data/empty.db"));
+      ok = true;
+      return;
+    }
+    static int serial = 0;
+    pgName_ = QStringLiteral("carrow_e_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + pgName_);
+    ok = PgAdmin::exec(QStringLiteral("postgres"),
+                       db::Dialect::of(db::Engine::PostgreSQL).createDatabaseSql(pgName_, QStringLiteral("sa")));
+    params = db::Params::fromConfig(t.dbServer(), pgName_, t.password(), dir.path());
+  }
+  ~EmptyDb() {
+    if (!pgName_.isEmpty())
+      PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + pgName_ +
+                                                    QStringLiteral(" WITH (FORCE)"));
+  }
+  QTemporaryDir dir;
+  db::Params params;
+  bool ok = false;
+
+ private:
+  QString pgName_;
+};
+
+QStringList column(const QSqlDatabase& d, const QString& sql, const QVariantList& binds = {}) {
+  QSqlQuery q(d);
+  QStringList out;
+  if (!db::run(q, sql, binds)) return {QStringLiteral("<failed: %1>").arg(q.lastError().text())};
+  while (q.next()) out << q.value(0).toString();
+  return out;
+}
+
+// Makes the next write of tDBVersion fail, as a step that breaks midway.
+bool blockVersionStamp(const QSqlDatabase& d) {
+  if (db::engineOf(d) == db::Engine::PostgreSQL)
+    return db::exec(d, QStringLiteral("CREATE FUNCTION block_stamp() RETURNS trigger LANGUAGE plpgsql AS "
+                                      "$$ BEGIN RAISE EXCEPTION 'blocked'; END $$")) &&
+           db::exec(d, QStringLiteral("CREATE TRIGGER block_stamp BEFORE INSERT ON tDBVersion FOR EACH ROW "
+                                      "EXECUTE FUNCTION block_stamp()"));
+  return db::exec(d, QStringLiteral("CREATE TRIGGER block_stamp BEFORE INSERT ON tDBVersion "
+                                    "BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+}
+
+}  // namespace
+
+class TestSchema : public QObject {
+  Q_OBJECT
+  TestDb t;
+
+ private slots:
+  void init() { QVERIFY(t.setUp()); }
+  void cleanup() { t.tearDown(); }
+
+  void declarationsAreConsistent() {
+    QSet<QString> names;
+    for (const auto& table : db::schema::tables()) {
+      QVERIFY2(table.since >= 1 && table.since <= db::schema::kVersion, qPrintable(table.name));
+      for (const auto& c : table.columns) QVERIFY2(c.since >= table.since && c.since <= db::schema::kVersion, qPrintable(c.name));
+    }
+    for (const auto& i : db::schema::indexes()) {
+      QVERIFY2(!names.contains(i.name().toLower()), qPrintable(i.name()));
+      names.insert(i.name().toLower());
+      QVERIFY2(i.since >= 1 && i.since <= db::schema::kVersion, qPrintable(i.name()));
+      // Every indexed column exists in its table from the index's version on.
+      const auto table = std::find_if(db::schema::tables().begin(), db::schema::tables().end(),
+                                      [&](const db::schema::Table& x) { return x.name == i.table; });
+      QVERIFY2(table != db::schema::tables().end(), qPrintable(i.table));
+      for (const QString& c : i.columns) {
+        const auto col = std::find_if(table->columns.begin(), table->columns.end(),
+                                      [&](const db::schema::Column& x) { return x.name == c; });
+        QVERIFY2(col != table->columns.end() && col->since <= i.since, qPrintable(i.name()));
+      }
+    }
+    for (const auto& v : db::schema::views()) QVERIFY2(v.since >= 1 && v.since <= db::schema::kVersion, qPrintable(v.name));
+  }
+
+  void newDatabaseHasTheLatestSchema() {
+    QString error;
+    QCOMPARE(DbSetup::check(Db(), &error), QStringList());
+    int version = 0;
+    QCOMPARE(DbSetup::schemaState(Db(), &version), DbSetup::SchemaState::Current);
+    QCOMPARE(version, db::schema::kVersion);
+    // Every view can be read.
+    for (const auto& v : db::schema::views()) {
+      bool ok = false;
+      db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM ") + v.name, {}, &ok);
+      QVERIFY2(ok, qPrintable(v.name));
+    }
+    // The engines agree on add_months, which set-up gives PostgreSQL too.
+    QCOMPARE(dates::parse(db::scalar(Db(), QStringLiteral("SELECT ") +
+                                               db::Dialect::of(Db()).addMonths(QStringLiteral("?"), QStringLiteral("1")),
+                                     {dates::param(QDate(2023, 1, 31))}))
+                 .date(),
+             QDate(2023, 2, 28));
+  }
+
+  void upgradeFromEveryOlderVersion() {
+    for (int from = 1; from < db::schema::kVersion; ++from) {
+      EmptyDb e(t);
+      QVERIFY(e.ok);
+      db::ScopedConnection c(e.params, nullptr, true);
+      QVERIFY(c.isOpen());
+      QString error;
+      QVERIFY2(DbSetup::installVersion(c.db(), DbInstall::options(), from, &error), qPrintable(error));
+      QVERIFY(db::exec(c.db(), QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES ('0001','kept')")));
+      // The older database is told apart, and install() does not touch it.
+      QCOMPARE(DbSetup::diagnose(c.db(), e.params).health, DbSetup::Health::Older);
+      QVERIFY(!DbSetup::install(c.db(), DbInstall::options(), &error));
+      QVERIFY2(error.contains(DbSetup::upgradeCommand()), qPrintable(error));
+
+      QList<int> reached;
+      QVERIFY2(DbSetup::upgrade(c.db(), &error, [&](int v) { reached << v; }), qPrintable(error));
+      QList<int> expected;
+      for (int v = from + 1; v <= db::schema::kVersion; ++v) expected << v;
+      QCOMPARE(reached, expected);
+      QCOMPARE(DbSetup::check(c.db(), &error), QStringList());
+      QCOMPARE(column(c.db(), QStringLiteral("SELECT cRName FROM tRole")), QStringList{QStringLiteral("kept")});
+      QCOMPARE(DbSetup::diagnose(c.db(), e.params).health, DbSetup::Health::Ready);
+      // Again: nothing to do.
+      reached.clear();
+      QVERIFY(DbSetup::upgrade(c.db(), &error, [&](int v) { reached << v; }));
+      QVERIFY(reached.isEmpty());
+    }
+  }
+
+  void failedStepLeavesTheDatabaseAsItWas() {
+    EmptyDb e(t);
+    QVERIFY(e.ok);
+    db::ScopedConnection c(e.params, nullptr, true);
+    QVERIFY(c.isOpen());
+    QString error;
+    QVERIFY2(DbSetup::installVersion(c.db(), DbInstall::options(), db::schema::kVersion - 1, &error), qPrintable(error));
+    QVERIFY(blockVersionStamp(c.db()));
+    const QStringList indexesBefore = column(c.db(), db::Dialect::of(c.db()).listIndexesSql(), {QStringLiteral("tFYMX")});
+    QVERIFY(!DbSetup::upgrade(c.db(), &error));
+    QVERIFY2(error.contains(QString::number(db::schema::kVersion)), qPrintable(error));
+    int version = 0;
+    QCOMPARE(DbSetup::schemaState(c.db(), &version), DbSetup::SchemaState::Older);
+    QCOMPARE(version, db::schema::kVersion - 1);
+    QCOMPARE(column(c.db(), db::Dialect::of(c.db()).listIndexesSql(), {QStringLiteral("tFYMX")}), indexesBefore);
+    QVERIFY(db::hasRow(c.db(), QStringLiteral("SELECT 1 FROM vFB")));  // views dropped in the step are back
+  }
+
+  void newerDatabaseIsRefused() {
+    QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=?"), {db::schema::kVersion + 1}));
+    QString error;
+    QVERIFY(!DbSetup::upgrade(Db(), &error));
+    QVERIFY2(error.contains(QLatin1String("newer")), qPrintable(error));
+    QVERIFY(!DbSetup::install(Db(), DbInstall::options(), &error));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT iVersion FROM tDBVersion")).toInt(), db::schema::kVersion + 1);
+    const DbSetup::Diagnosis d = DbSetup::diagnose(t.params());
+    QCOMPARE(d.health, DbSetup::Health::Newer);
+    QCOMPARE(d.version, db::schema::kVersion + 1);
+  }
+
+  void diagnosisTellsUnusableDatabasesApart() {
+    // Not installed: reachable, without the program's tables.
+    {
+      EmptyDb e(t);
+      QVERIFY(e.ok);
+      db::ScopedConnection c(e.params, nullptr, true);
+      QVERIFY(c.isOpen());
+      const DbSetup::Diagnosis d = DbSetup::diagnose(c.db(), e.params);
+      QCOMPARE(d.health, DbSetup::Health::NotInstalled);
+      QVERIFY2(d.where.contains(TestDb::usePg() ? e.params.dbName : QStringLiteral("empty.db")), qPrintable(d.where));
+    }
+    // No such file (not installed) or database (cannot be told from a refused login).
+    {
+      db::Params p = t.params();
+      p.dbName += QStringLiteral("_none");
+      p.sqliteFile += QStringLiteral("_none");
+      const DbSetup::Diagnosis d = DbSetup::diagnose(p);
+      QCOMPARE(d.health, TestDb::usePg() ? DbSetup::Health::CannotOpen : DbSetup::Health::NotInstalled);
+      QVERIFY2(d.where.contains(QStringLiteral("_none")), qPrintable(d.where));
+    }
+    // Cannot open: a folder where the file should be.
+    if (!TestDb::usePg()) {
+      db::Params p = t.params();
+      p.sqliteFile += QStringLiteral("_folder");
+      QVERIFY(QDir().mkpath(p.sqliteFile));
+      const DbSetup::Diagnosis d = DbSetup::diagnose(p);
+      QCOMPARE(d.health, DbSetup::Health::CannotOpen);
+    }
+    // Ready.
+    QCOMPARE(DbSetup::diagnose(t.params()).health, DbSetup::Health::Ready);
+  }
+
+  void readOnlyDatabaseIsToldApart() {
+    if (TestDb::usePg()) {
+      QVERIFY(PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("ALTER DATABASE ") + t.dbName() +
+                                                            QStringLiteral(" SET default_transaction_read_only=on")));
+      QCOMPARE(DbSetup::diagnose(t.params()).health, DbSetup::Health::ReadOnly);
+      QVERIFY(PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("ALTER DATABASE ") + t.dbName() +
+                                                            QStringLiteral(" RESET default_transaction_read_only")));
+      return;
+    }
+    // Tests may run as root, whom file modes do not stop: open read-only.
+    const QString name = QStringLiteral("readonly");
+    {
+      QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+      d.setDatabaseName(t.params().sqliteFile);
+      d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+      QVERIFY(d.open());
+      QVERIFY(db::installSqliteExtensions(d));
+      QCOMPARE(DbSetup::diagnose(d, t.params()).health, DbSetup::Health::ReadOnly);
+      db::forgetStatements(name);
+      d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+  }
+
+  void damagedFileIsToldApart() {
+    if (TestDb::usePg()) QSKIP("a damaged file is an SQLite case");
+    TestSession().adoCon->close();
+    const QString file = t.params().sqliteFile;
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+    TestFiles::verifyWriteAll(file, QByteArray("this is not a database, only text that fills a page or so. ").repeated(80));
+    const DbSetup::Diagnosis d = DbSetup::diagnose(t.params());
+    QCOMPARE(d.health, DbSetup::Health::Damaged);
+    QCOMPARE(d.where, file);
+  }
+
+  void newDatabaseFileIsPrivate() {
+    if (TestDb::usePg()) QSKIP("an SQLite file");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data/new.db"));
+    QString error;
+    QVERIFY2(DbSetup::installSqliteFile(file, DbInstall::options(), &error), qPrintable(error));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+  }
+
+  // With many rows, one vehicle's ledger, an in-use check and a one-day
+  // range are searches through an index, not scans of the table.
+  void queriesUseTheirIndexes_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    QTest::newRow("vehicle ledger") << "SELECT dtDate,cFB,dMoney FROM tFYMX WHERE iCarID=? ORDER BY dtDate"
+                                    << "ix_tFYMX_iCarID_dtDate";
+    QTest::newRow("vehicle in use") << "SELECT 1 FROM tJYB WHERE iCarID=?" << "ix_tJYB_iCarID_dtDate";
+    QTest::newRow("driver in use") << "SELECT 1 FROM tCar WHERE cDriverCode=?" << "ix_tCar_cDriverCode";
+    QTest::newRow("department in use") << "SELECT 1 FROM tPerson WHERE cDCode=?" << "ix_tPerson_cDCode";
+    QTest::newRow("one day") << "SELECT iCarID,dMoney FROM tFYMX WHERE dtDate>=? AND dtDate<?" << "ix_tFYMX_dtDate";
+    QTest::newRow("role members") << "SELECT 1 FROM tUserRole WHERE cRCode=?" << "ix_tUserRole_cRCode";
+  }
+  void queriesUseTheirIndexes() {
+    if (TestDb::usePg()) QSKIP("EXPLAIN QUERY PLAN is SQLite's");
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    {
+      db::Transaction tr(Db());
+      for (int i = 0; i < 2000; ++i)
+        QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID) VALUES (?,?,?,?,?)"),
+                         {i, dates::param(QDate(2024, 1, 1).addDays(i % 300)), QStringLiteral("F8"), 1.5, i % 50}));
+      QVERIFY(tr.commit());
+    }
+    QVERIFY(db::exec(Db(), QStringLiteral("ANALYZE")));
+    const int marks = static_cast<int>(sql.count(QLatin1Char('?')));
+    QVariantList binds;
+    for (int i = 0; i < marks; ++i) binds << QStringLiteral("1");
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, binds));
+    QStringList details;
+    while (q.next()) details << db::text(q, QStringLiteral("detail"));
+    const QString plan = details.join(QLatin1Char('\n'));
+    QVERIFY2(plan.contains(QStringLiteral("INDEX ") + index), qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("SCAN")), qPrintable(plan));
+  }
+
+  // Two workstations on one database: each connection sees what the other
+  // committed through the same store.
+  void twoConnectionsRunTheSameStore() {
+    db::Connection second;
+    QString error;
+    QVERIFY2(second.open(t.params(), &error), qPrintable(error));
+    QVERIFY(OptionStore::saveBackupPath(Db(), QStringLiteral("/first/"), &error));
+    QString value;
+    QVERIFY(OptionStore::readFirstValue(second.db(), OptionStore::kBackupCategory, &value));
+    QCOMPARE(value, QStringLiteral("/first/"));
+    QVERIFY(OptionStore::saveBackupPath(second.db(), QStringLiteral("/second/"), &error));
+    QVERIFY(OptionStore::readFirstValue(Db(), OptionStore::kBackupCategory, &value));
+    QCOMPARE(value, QStringLiteral("/second/"));
+    // A transaction open on one connection is not seen by the other.
+    {
+      db::Transaction tr(second.db());
+      QVERIFY(OptionStore::saveBackupPath(second.db(), QStringLiteral("/uncommitted/"), &error));
+      QVERIFY(OptionStore::readFirstValue(Db(), OptionStore::kBackupCategory, &value));
+      QCOMPARE(value, QStringLiteral("/second/"));
+    }
+    QVERIFY(OptionStore::readFirstValue(second.db(), OptionStore::kBackupCategory, &value));
+    QCOMPARE(value, QStringLiteral("/second/"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema_db.moc"
