@@ -8,6 +8,7 @@
 #include <QTranslator>
 #include <QSqlQuery>
 
+#include "database/backup.h"
 #include "database/sql.h"
 #include "platform/apppaths.h"
 #include "platform/autostart.h"
@@ -20,6 +21,7 @@
 #include "shell/frmlogin.h"
 #include "shell/frmsplash.h"
 #include "core/localconfig.h"
+#include "core/optionstore.h"
 
 namespace Startup {
 
@@ -48,11 +50,18 @@ QString connect(Session& session) {
   const db::Params params = db::Params::fromConfig(server, dbName, pwd, AppPaths::programDir());
   if (!session.adoCon) return QStringLiteral("其它错误!");
   db::Connection& con = *session.adoCon;
+  // What an interrupted backup or restore left behind (a restore stopped
+  // half-way may even have left the database under another name).
+  Backup::cleanLeftovers(params);
   if (!con.open(params)) return QStringLiteral("打开数据库失败!");
   if (DbSetup::schemaState(con.db()) != DbSetup::SchemaState::Current) {
     con.close();
     return schemaMessage();
   }
+  Backup::cleanLeftovers(
+      {}, {db::scalar(con.db(), QStringLiteral("SELECT cName FROM tBase WHERE cCCode=?"), {OptionStore::kBackupCategory})
+               .toString(),
+           Backup::defaultFolder()});
   if (!Edition::isDesk()) renewAutostart(con.db());
   session.CurDBName = dbName;
   return {};

@@ -384,7 +384,9 @@ void TestBackup::backupCommandDialogAndMessages() {
   TfrmMain::setFileChooser(
       [&](QWidget*, const TfrmMain::FileRequest&) { return files_->filePath(QStringLiteral("none/such/bk")); });
   QVERIFY(w.RunCommand(QStringLiteral("数据备份")));
-  QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据备份失败!")});
+  // The Part's message, then the reason.
+  QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据备份失败!\n文件夹 %1 不存在。")
+                                              .arg(QDir::toNativeSeparators(files_->filePath(QStringLiteral("none/such"))))});
   QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
 }
 
