@@ -61,6 +61,16 @@ int main(int argc, char** argv) {
 
   db::Params p = db::Params::fromConfig(server, dbName, saPassword, dir);
   QString error;
+  // The connection file must be able to hold what the login is created
+  // with: check before anything is created.
+  const QString sysFile = AppPaths::file(QStringLiteral("Sys.dll"));
+  const QList<QPair<QString, QString>> configEntries{
+      {QStringLiteral("DBServer"), server}, {QStringLiteral("DBName"), dbName}, {QStringLiteral("PWD"), saPassword}};
+  const bool writeConfig = parser.isSet(configOpt) && !QFileInfo::exists(sysFile);
+  if (writeConfig && !CheckConfigEntries(configEntries, &error)) {
+    err << "carrowdb: cannot write Sys.dll: " << error << Qt::endl;
+    return 1;
+  }
   if (p.engine == db::Engine::PostgreSQL && parser.isSet(adminUserOpt) &&
       !DbSetup::createPgDatabase(p.host, p.port, parser.value(adminUserOpt), qEnvironmentVariable("PGPASSWORD"),
                                  p.dbName, p.user, saPassword, &error)) {
@@ -76,19 +86,12 @@ int main(int argc, char** argv) {
   else
     out << "carrowdb: database ready: " << p.host << ':' << p.port << '/' << p.dbName << Qt::endl;
 
-  if (parser.isSet(configOpt)) {
-    const QString sysFile = AppPaths::file(QStringLiteral("Sys.dll"));
-    if (!QFileInfo::exists(sysFile)) {
-      if (!WriteConfigEntries(sysFile,
-                              {{QStringLiteral("DBServer"), server},
-                               {QStringLiteral("DBName"), dbName},
-                               {QStringLiteral("PWD"), saPassword}},
-                              &error)) {
-        err << "carrowdb: cannot write Sys.dll: " << error << Qt::endl;
-        return 1;
-      }
-      out << "carrowdb: wrote " << QDir::toNativeSeparators(sysFile) << Qt::endl;
+  if (writeConfig) {
+    if (!WriteConfigEntries(sysFile, configEntries, &error)) {
+      err << "carrowdb: cannot write Sys.dll: " << error << Qt::endl;
+      return 1;
     }
+    out << "carrowdb: wrote " << QDir::toNativeSeparators(sysFile) << Qt::endl;
   }
   return 0;
 }

@@ -91,11 +91,15 @@ void TfrmConnectSet::RzBitBtn1Click() {
   }
 
   QString error;
-  if (!WriteConfigEntries(AppPaths::file(kConfigFileName),
-                          {{QStringLiteral("DBServer"), server},
-                           {QStringLiteral("DBName"), dbName},
-                           {QStringLiteral("PWD"), ui->rzedtPWD->text().trimmed()}},
-                          &error)) {
+  const QList<QPair<QString, QString>> entries{{QStringLiteral("DBServer"), server},
+                                               {QStringLiteral("DBName"), dbName},
+                                               {QStringLiteral("PWD"), ui->rzedtPWD->text().trimmed()}};
+  // A value the file cannot hold (characters outside GBK) is refused by name.
+  if (!CheckConfigEntries(entries, &error)) {
+    Dlg::info(error, this);
+    return;
+  }
+  if (!WriteConfigEntries(AppPaths::file(kConfigFileName), entries, &error)) {
     Dlg::info(QStringLiteral("其它错误!"), this);
     return;
   }
