@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -433,7 +434,8 @@ struct ToolRun {
 
 // Runs a client program with an argument list (no shell); the password goes
 // into the child's environment only.
-ToolRun runTool(const QString& tool, const QStringList& args, const db::Params* login) {
+ToolRun runTool(const QString& tool, const QStringList& args, const db::Params* login,
+               const std::function<void()>& poll = {}, const QString& appName = {}) {
   ToolRun r;
   const QString program = pgTool(tool);
   if (program.isEmpty()) {
@@ -442,14 +444,11 @@ ToolRun runTool(const QString& tool, const QStringList& args, const db::Params* 
   }
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* v : {"PGSERVICE", "PGSERVICEFILE", "PGPASSFILE", "PGOPTIONS", "PGDATABASE", "PGUSER"})
+  for (const char* v : {"PGSERVICE", "PGSERVICEFILE", "PGPASSFILE", "PGOPTIONS", "PGDATABASE", "PGUSER", "PGAPPNAME"})
     env.remove(QLatin1String(v));
   env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-  if (login) {
-    env.insert(QStringLiteral("PGPASSWORD"), login->password);
-    // A restore waits a limited time for locks held by other sessions.
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=%1").arg(qMax(1, g_lockWaitMs)));
-  }
+  if (login) env.insert(QStringLiteral("PGPASSWORD"), login->password);
+  if (!appName.isEmpty()) env.insert(QStringLiteral("PGAPPNAME"), appName);
   p.setProcessEnvironment(env);
   p.setProgram(program);
   p.setArguments(args);
@@ -459,11 +458,16 @@ ToolRun runTool(const QString& tool, const QStringList& args, const db::Params* 
     return r;
   }
   p.closeWriteChannel();
-  if (!p.waitForFinished(kToolTimeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = tool + QStringLiteral(" did not finish");
-    return r;
+  QElapsedTimer running;
+  running.start();
+  while (!p.waitForFinished(poll ? 200 : 1000) && p.state() != QProcess::NotRunning) {
+    if (running.elapsed() > kToolTimeoutMs) {
+      p.kill();
+      p.waitForFinished();
+      r.err = tool + QStringLiteral(" did not finish");
+      return r;
+    }
+    if (poll) poll();
   }
   r.out = p.readAllStandardOutput();
   const QString stderrText = QString::fromUtf8(p.readAllStandardError()).trimmed();
@@ -472,6 +476,41 @@ ToolRun runTool(const QString& tool, const QStringList& args, const db::Params* 
     r.err = stderrText.isEmpty() ? tool + QStringLiteral(" failed with exit code %1").arg(p.exitCode()) : stderrText;
   return r;
 }
+
+// Watches a client program's session (by its application name) from the
+// admin connection and cancels its statement once it has waited
+// lockWaitMs() for locks that other sessions hold. pg_restore sets
+// lock_timeout to 0 itself, so the server's setting cannot bound its wait.
+class LockWatch {
+ public:
+  LockWatch(const QSqlDatabase& admin, const QString& appName) : admin_(admin), appName_(appName) {}
+  void operator()() {
+    QSqlQuery q(admin_);
+    if (!db::run(q,
+                 QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name=? "
+                                "AND cardinality(pg_blocking_pids(pid))>0"),
+                 {appName_}) ||
+        !q.next()) {
+      waiting_.invalidate();
+      return;
+    }
+    const QVariant pid = q.value(0);
+    q.finish();
+    if (!waiting_.isValid()) {
+      waiting_.start();
+    } else if (waiting_.elapsed() >= g_lockWaitMs) {
+      db::scalar(admin_, QStringLiteral("SELECT pg_cancel_backend(?)"), {pid});
+      cancelled_ = true;
+    }
+  }
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  QSqlDatabase admin_;
+  QString appName_;
+  QElapsedTimer waiting_;
+  bool cancelled_ = false;
+};
 
 QStringList loginArgs(const db::Params& p) {
   QStringList a{QStringLiteral("--no-password"), QStringLiteral("--username"), p.user};
@@ -649,9 +688,11 @@ bool pgRestoreInPlace(const QSqlDatabase& admin, const db::Params& p, const QStr
                    QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--use-list"),
                    listFile};
   args << loginArgs(p) << QStringLiteral("--dbname") << p.dbName << file;
-  const ToolRun r = runTool(QStringLiteral("pg_restore"), args, &p);
+  const QString appName = QStringLiteral("carrow-restore-") + uniqueSuffix();
+  LockWatch watch(admin, appName);
+  const ToolRun r = runTool(QStringLiteral("pg_restore"), args, &p, std::ref(watch), appName);
   QFile::remove(listFile);
-  if (!r.ok) setError(error, r.err);
+  if (!r.ok) setError(error, watch.cancelled() ? QStringLiteral("lock timeout: ") + r.err : r.err);
   return r.ok;
 }
 

@@ -4,11 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/session.h"
@@ -18,7 +24,10 @@
 #include "widgets/modal.h"
 #include "database/backup.h"
 #include "core/dm.h"
+#include "core/optionstore.h"
+#include "database/schema.h"
 #include "shell/frmmain.h"
+#include "shell/startup.h"
 #include "fixtures.h"
 #include "testdb.h"
 #include "testfiles.h"
@@ -39,6 +48,133 @@ bool addDepartment(const QString& code, const QString& name) {
 
 using TestFiles::readAll;
 using TestFiles::writeAll;
+
+// Every table's row count and the departments: what a refused restore must
+// leave exactly as it was.
+QStringList fingerprint() {
+  QStringList out = departments();
+  for (const db::schema::Table& t : db::schema::tables()) {
+    bool ok = false;
+    const QVariant n = db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM ") + t.name, {}, &ok);
+    out << t.name + QLatin1Char('=') + (ok ? n.toString() : QStringLiteral("<error>"));
+  }
+  return out;
+}
+
+mode_t modeOf(const QString& file) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 07777;
+  return st.st_mode & 07777;
+}
+
+// Another program holding the database: a second connection in a write
+// transaction (SQLite) or a superuser session holding a lock on a table of
+// the program (PostgreSQL), until released.
+class LockHolder {
+ public:
+  explicit LockHolder(const db::Params& p) {
+    if (p.engine == db::Engine::SQLite) {
+      QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+      d.setDatabaseName(p.sqliteFile);
+      held_ = d.open() && QSqlQuery(d).exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+              QSqlQuery(d).exec(QStringLiteral("UPDATE tDBVersion SET iVersion=iVersion"));
+    } else {
+      const PgAdmin a = PgAdmin::fromEnv();
+      QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+      d.setHostName(a.host);
+      d.setPort(a.port);
+      d.setUserName(a.user);
+      d.setPassword(a.password);
+      d.setDatabaseName(p.dbName);
+      held_ = d.open() && QSqlQuery(d).exec(QStringLiteral("BEGIN")) &&
+              QSqlQuery(d).exec(QStringLiteral("LOCK TABLE tbase IN ACCESS SHARE MODE"));
+    }
+  }
+  ~LockHolder() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (!QSqlDatabase::contains(name_)) return;
+    {
+      QSqlDatabase d = QSqlDatabase::database(name_, false);
+      QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
+      d.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+  }
+
+ private:
+  QString name_ = QStringLiteral("lock_holder");
+  bool held_ = false;
+};
+
+// A file that a running backup or restore holds: open with its lock taken.
+class HeldFile {
+ public:
+  explicit HeldFile(const QString& path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0600);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~HeldFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A backup archive of a scratch database made by `statements`: on an empty
+// database, or (fromGood) on a copy of the good backup's content.
+QString scratchArchive(const QString& target, const QString& good, bool fromGood, const QStringList& statements,
+                       QString* error) {
+  if (!TestDb::usePg()) {
+    if (fromGood ? !QFile::copy(good, target) : !writeAll(target, QByteArray())) {
+      *error = QStringLiteral("cannot create ") + target;
+      return {};
+    }
+    const QString conn = QStringLiteral("scratch_db");
+    bool ok = true;
+    {
+      QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+      f.setDatabaseName(target);
+      ok = f.open() && db::installSqliteExtensions(f);
+      for (const QString& st : statements) {
+        QSqlQuery q(f);
+        if (ok && !q.exec(st)) {
+          ok = false;
+          *error = st + QStringLiteral(": ") + q.lastError().text();
+        }
+      }
+      f.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok ? target : QString();
+  }
+  const QString scratch = QStringLiteral("carrow_scratch_%1").arg(QCoreApplication::applicationPid());
+  PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + scratch);
+  if (!PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") + scratch, error)) return {};
+  const PgAdmin a = PgAdmin::fromEnv();
+  const auto tool = [&](const QString& name, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), a.password);
+    p.setProcessEnvironment(env);
+    p.start(Backup::pgTool(name), QStringList{QStringLiteral("--host"), a.host, QStringLiteral("--port"),
+                                              QString::number(a.port), QStringLiteral("--username"), a.user} +
+                                      args);
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok) *error = name + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
+    return ok;
+  };
+  bool ok = !fromGood || tool(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"), QStringLiteral("--dbname"),
+                                                             scratch, good});
+  for (const QString& st : statements)
+    if (ok) ok = PgAdmin::exec(scratch, st, error);
+  if (ok) ok = tool(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"), target,
+                                                QStringLiteral("--dbname"), scratch});
+  PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + scratch);
+  return ok ? target : QString();
+}
 
 }  // namespace
 
@@ -100,6 +236,7 @@ void TestBackup::cleanup() {
   Modal::setHook({});
   Clock::set({});
   Backup::setPgMethod(Backup::PgMethod::Auto);
+  Backup::setLockWaitMs(15000);
   db_.tearDown();
   dropSwapRole();
   files_.reset();
@@ -250,20 +387,33 @@ void TestBackup::restoreFromBadFileKeepsDatabase_data() {
   QTest::newRow("damaged backup") << QStringLiteral("damaged") << int(Backup::Outcome::NotABackup);
   QTest::newRow("other database") << QStringLiteral("foreign") << int(Backup::Outcome::NotABackup);
   QTest::newRow("missing file") << QStringLiteral("missing") << int(Backup::Outcome::MissingFile);
+  QTest::newRow("version table only") << QStringLiteral("version only") << int(Backup::Outcome::NotABackup);
+  QTest::newRow("a table of the schema missing") << QStringLiteral("table missing") << int(Backup::Outcome::NotABackup);
+  QTest::newRow("held lock") << QStringLiteral("held lock") << int(Backup::Outcome::Busy);
+  if (TestDb::usePg()) {
+    QTest::newRow("held lock, swap") << QStringLiteral("held lock swap") << int(Backup::Outcome::Busy);
+  } else {
+    QTest::newRow("index pages damaged") << QStringLiteral("bad index") << int(Backup::Outcome::NotABackup);
+    QTest::newRow("other page size: restored") << QStringLiteral("page size") << int(Backup::Outcome::Restored);
+  }
 }
 
 void TestBackup::restoreFromBadFileKeepsDatabase() {
   QFETCH(QString, kind);
   QFETCH(int, expected);
+  if (kind == QLatin1String("held lock swap")) QVERIFY(usePgSwapRole());
   QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
   QString error;
   const QString good = files_->filePath(QStringLiteral("good"));
   QVERIFY2(Backup::backupTo(*TestSession().adoCon, good, &error), qPrintable(error));
   QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
-  const QStringList current = departments();
+  const QStringList current = fingerprint();
 
   const QString bad = files_->filePath(QStringLiteral("bad"));
   const QByteArray goodBytes = readAll(good);
+  QString file = bad;
+  const QString version = QString::number(db::schema::kVersion);
+  std::unique_ptr<LockHolder> holder;
   if (kind == QLatin1String("garbage")) {
     QByteArray junk;
     for (int i = 0; i < 20000; ++i) junk += char((i * 7919) % 251);
@@ -292,15 +442,72 @@ void TestBackup::restoreFromBadFileKeepsDatabase() {
       }
       QSqlDatabase::removeDatabase(conn);
     }
+  } else if (kind == QLatin1String("missing")) {
+    file = files_->filePath(QStringLiteral("nothing-here"));
+  } else if (kind == QLatin1String("version only")) {
+    // Only the stamp: restored, nobody could log in again.
+    QVERIFY2(!scratchArchive(bad, good, false,
+                             {QStringLiteral("CREATE TABLE tDBVersion (iVersion INT)"),
+                              QStringLiteral("INSERT INTO tDBVersion VALUES (%1)").arg(version)},
+                             &error)
+                  .isEmpty(),
+             qPrintable(error));
+  } else if (kind == QLatin1String("table missing")) {
+    QVERIFY2(!scratchArchive(bad, good, true,
+                             {TestDb::usePg() ? QStringLiteral("DROP TABLE tuser CASCADE")
+                                              : QStringLiteral("DROP TABLE tUser")},
+                             &error)
+                  .isEmpty(),
+             qPrintable(error));
+  } else if (kind == QLatin1String("bad index")) {
+    // A readable file whose index disagrees with its table: only a full
+    // integrity check finds it.
+    QVERIFY2(!scratchArchive(bad, good, true,
+                             {QStringLiteral("PRAGMA writable_schema=ON"),
+                              QStringLiteral("CREATE INDEX ix_probe ON tBase (cName)"),
+                              QStringLiteral("UPDATE sqlite_master SET sql='CREATE INDEX ix_probe ON tBase (cCode)' "
+                                             "WHERE name='ix_probe'")},
+                             &error)
+                  .isEmpty(),
+             qPrintable(error));
+  } else if (kind == QLatin1String("page size")) {
+    QVERIFY2(!scratchArchive(bad, good, true,
+                             {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("PRAGMA page_size=16384"),
+                              QStringLiteral("VACUUM")},
+                             &error)
+                  .isEmpty(),
+             qPrintable(error));
+    QVERIFY(db::scalar(Db(), QStringLiteral("PRAGMA page_size")).toInt() != 16384);
+  } else if (kind.startsWith(QLatin1String("held lock"))) {
+    file = good;
+    holder = std::make_unique<LockHolder>(TestSession().adoCon->params());
+    QVERIFY(holder->held());
+    Backup::setLockWaitMs(1000);
   }
-  const QString file = kind == QLatin1String("missing") ? files_->filePath(QStringLiteral("nothing-here")) : bad;
   bool reopened = false;
   error.clear();
+  QElapsedTimer took;
+  took.start();
   QCOMPARE(int(Backup::restore(*TestSession().adoCon, file, &error, &reopened)), expected);
-  QVERIFY(!error.isEmpty());
+  if (holder) {
+    // The wait has its limit, and the answer says why.
+    QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(error.contains(QStringLiteral("另一工作站或程序正在使用数据库")), qPrintable(error));
+    holder.reset();
+  }
   QVERIFY(reopened);
   QVERIFY(TestSession().adoCon->isOpen());
-  QCOMPARE(departments(), current);
+  if (expected == int(Backup::Outcome::Restored)) {
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+    QVERIFY(CheckUserRight(Db(), QStringLiteral("Admin"), QStringLiteral("0701")));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    return;
+  }
+  QVERIFY(!error.isEmpty());
+  QCOMPARE(fingerprint(), current);
+  if (kind == QLatin1String("table missing")) QVERIFY2(error.contains(QLatin1String("tUser")), qPrintable(error));
+  if (kind == QLatin1String("bad index")) QVERIFY2(error.contains(QLatin1String("damaged")), qPrintable(error));
   QVERIFY(addDepartment(QStringLiteral("0003"), QStringLiteral("仍可写入")));
   // The good backup still restores after the refusal.
   QVERIFY2(Backup::restoreFrom(*TestSession().adoCon, good, &error), qPrintable(error));
