@@ -195,6 +195,11 @@ class TestBackup : public QObject {
   void restoreFromBadFileKeepsDatabase_data();
   void restoreFromBadFileKeepsDatabase();
   void restoreRefusesOtherSchemaVersion();
+  void backupRefusesLiveDatabaseFile_data();
+  void backupRefusesLiveDatabaseFile();
+  void backupAndRestoredFilesArePrivate();
+  void leftoversCleanedAtNextStart();
+  void interruptedSwapGivesTheNameBack();
   void pgRestoreFailingMidwayRollsBack();
 
   void backupCommandDialogAndMessages_data();
@@ -204,6 +209,7 @@ class TestBackup : public QObject {
   void restoreCommandOutcomes_data();
   void restoreCommandOutcomes();
   void restoreCommandMaintenanceUnavailable();
+  void backupCommandRefusesLiveDatabaseFile();
 
  private:
   bool usePgSwapRole();
@@ -543,6 +549,188 @@ void TestBackup::pgRestoreFailingMidwayRollsBack() {
   QVERIFY(db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tUser WHERE cUCode='Admin'")));
 }
 
+void TestBackup::backupRefusesLiveDatabaseFile_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("the file itself") << QStringLiteral("itself");
+  QTest::newRow("the same file by a longer path") << QStringLiteral("dots");
+  QTest::newRow("a symbolic link to it") << QStringLiteral("symlink");
+  QTest::newRow("a hard link to it") << QStringLiteral("hardlink");
+  QTest::newRow("its write-ahead log") << QStringLiteral("wal");
+}
+
+// Renaming a backup over the live file lost every later save.
+void TestBackup::backupRefusesLiveDatabaseFile() {
+  if (TestDb::usePg()) QSKIP("SQLite only: a PostgreSQL database is no file of the program's");
+  QFETCH(QString, kind);
+  const QString live = TestSession().adoCon->params().sqliteFile;
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  QString target = live;
+  if (kind == QLatin1String("dots")) {
+    const QFileInfo info(live);
+    target = info.absolutePath() + QStringLiteral("/../") + info.dir().dirName() + QLatin1Char('/') + info.fileName();
+  } else if (kind == QLatin1String("symlink")) {
+    target = files_->filePath(QStringLiteral("link.db"));
+    QVERIFY(QFile::link(live, target));
+  } else if (kind == QLatin1String("hardlink")) {
+    target = files_->filePath(QStringLiteral("hard.db"));
+    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(target).constData()) != 0)
+      QSKIP("no hard link across these folders");
+  } else if (kind == QLatin1String("wal")) {
+    target = live + QStringLiteral("-wal");
+    QVERIFY(QFileInfo::exists(target));
+  }
+  QString error;
+  QVERIFY(!Backup::backupTo(*TestSession().adoCon, target, &error));
+  QVERIFY2(error.contains(QStringLiteral("正在使用的数据库文件")), qPrintable(error));
+  QCOMPARE(Backup::targetProblem(*TestSession().adoCon, target), error);
+  // Saves made afterwards are still there after the program starts again.
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
+  QVERIFY(TestSession().adoCon->reopen(&error));
+  QCOMPARE(departments(), (QStringList{QStringLiteral("0001=办公室"), QStringLiteral("0002=车队")}));
+  QCOMPARE(db::scalar(Db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+  // A plain other file in the same folder is fine.
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, QFileInfo(live).absolutePath() + QStringLiteral("/copy.bak"), &error),
+           qPrintable(error));
+}
+
+void TestBackup::backupCommandRefusesLiveDatabaseFile() {
+  if (TestDb::usePg()) QSKIP("SQLite only: a PostgreSQL database is no file of the program's");
+  const QString live = TestSession().adoCon->params().sqliteFile;
+  const QByteArray before = readAll(live);
+  TfrmMain w(TestSession());
+  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest&) { return live; });
+  QVERIFY(w.RunCommand(QStringLiteral("数据备份")));
+  // Refused before the overwrite question, with the reason.
+  QCOMPARE(Dlg::shownTexts(),
+           QStringList{QStringLiteral("数据备份失败!\n不能备份到正在使用的数据库文件本身,请另选文件。")});
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+}
+
+void TestBackup::backupAndRestoredFilesArePrivate() {
+  // A backup holds the users' password digests: owner only, also when it
+  // replaces a file that others could read.
+  const QString file = files_->filePath(QStringLiteral("bk"));
+  QVERIFY(writeAll(file, "old"));
+  QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther));
+  const mode_t oldMask = ::umask(0);
+  QString error;
+  const bool ok = Backup::backupTo(*TestSession().adoCon, file, &error);
+  ::umask(oldMask);
+  QVERIFY2(ok, qPrintable(error));
+  QCOMPARE(modeOf(file), mode_t(0600));
+  if (TestDb::usePg()) return;
+  // The restored database file too.
+  const QString live = TestSession().adoCon->params().sqliteFile;
+  QVERIFY(::chmod(QFile::encodeName(live).constData(), 0644) == 0);
+  QVERIFY2(Backup::restoreFrom(*TestSession().adoCon, file, &error), qPrintable(error));
+  QCOMPARE(modeOf(live), mode_t(0600));
+}
+
+// A run killed half-way leaves its work files; the next start removes them,
+// but not those a running program holds nor other files.
+void TestBackup::leftoversCleanedAtNextStart() {
+  const QString folder = files_->filePath(QStringLiteral("backups"));
+  QVERIFY(QDir().mkpath(folder));
+  QVERIFY(OptionStore::saveBackupPath(Db(), folder));
+  const QString abandonedPart = folder + QStringLiteral("/.QRX_VAVA_BK202405150907.part-0123456789ab");
+  const QString heldPart = folder + QStringLiteral("/.other.part-ba9876543210");
+  QStringList kept{folder + QStringLiteral("/QRX_VAVA_BK202405150907"),
+                         folder + QStringLiteral("/.notes.part-xyz"), folder + QStringLiteral("/x.part-0123456789ab")};
+  for (const QString& f : kept + QStringList{abandonedPart}) QVERIFY(writeAll(f, "x"));
+  HeldFile running(heldPart);
+  QVERIFY(running.ok());
+
+  QStringList abandoned{abandonedPart};
+  QStringList keptDatabases;
+  std::unique_ptr<LockHolder> heldSwap;
+  const QString name = db_.dbName();
+  if (!TestDb::usePg()) {
+    const QString data = QFileInfo(TestSession().adoCon->params().sqliteFile).absolutePath();
+    const QString copy = data + QStringLiteral("/.restore-0123456789ab.db");
+    abandoned << copy << copy + QStringLiteral("-wal") << data + QStringLiteral("/.restore-0123456789ac.db-journal");
+    for (const QString& f : abandoned) QVERIFY(writeAll(f, "x"));
+    kept << data + QStringLiteral("/.restore-mine.db");
+    QVERIFY(writeAll(kept.last(), "x"));
+  } else {
+    for (const QString& db : {name + QStringLiteral("_new_0123456789ab"), name + QStringLiteral("_old_0123456789ac"),
+                              name + QStringLiteral("_new_notmine"), name + QStringLiteral("_new_0123456789ad")})
+      QVERIFY(PgAdmin::exec(QStringLiteral("postgres"),
+                            QStringLiteral("CREATE DATABASE ") + db::quoteIdent(db) + QStringLiteral(" OWNER sa")));
+    keptDatabases << name + QStringLiteral("_new_0123456789ad") << name + QStringLiteral("_new_notmine");
+  }
+  // A restore still running elsewhere holds its databases (PostgreSQL).
+  QSqlDatabase other;
+  const QString otherConn = QStringLiteral("running_restore");
+  if (TestDb::usePg()) {
+    const PgAdmin a = PgAdmin::fromEnv();
+    other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), otherConn);
+    other.setHostName(a.host);
+    other.setPort(a.port);
+    other.setUserName(a.user);
+    other.setPassword(a.password);
+    other.setDatabaseName(QStringLiteral("postgres"));
+    QVERIFY(other.open());
+    QVERIFY(QSqlQuery(other).exec(QStringLiteral("SELECT pg_advisory_lock(hashtextextended('carrow-restore-0123456789ad', 0))")));
+  }
+
+  QCOMPARE(Startup::connect(TestSession()), QString());
+  QVERIFY(TestSession().adoCon->isOpen());
+  for (const QString& f : abandoned) QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+  QVERIFY(QFileInfo::exists(heldPart));
+  for (const QString& f : kept) QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+  if (TestDb::usePg()) {
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE ? ORDER BY datname"),
+                    {name + QStringLiteral("\\_%")}));
+    QStringList left;
+    while (q.next()) left << q.value(0).toString();
+    QCOMPARE(left, keptDatabases);
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(otherConn);
+    for (const QString& db : keptDatabases)
+      PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdent(db));
+  }
+  // The next backup into the folder clears what a killed backup left there.
+  QVERIFY(writeAll(abandonedPart, "x"));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, folder + QStringLiteral("/bk2"), &error), qPrintable(error));
+  QVERIFY(!QFileInfo::exists(abandonedPart));
+  QVERIFY(QFileInfo::exists(heldPart));
+}
+
+// A swap stopped between its renames left the database under the aside
+// name only: the next start gives it its name back and works on.
+void TestBackup::interruptedSwapGivesTheNameBack() {
+  if (!TestDb::usePg()) QSKIP("PostgreSQL only: the swap restore");
+  // The swap runs only for a login that may create databases.
+  QVERIFY(usePgSwapRole());
+  const db::Params p = TestSession().adoCon->params();
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  const QString name = db_.dbName();
+  const QString aside = name + QStringLiteral("_old_0123456789ab");
+  TestSession().adoCon->close();
+  QString error;
+  QVERIFY2(PgAdmin::exec(QStringLiteral("postgres"),
+                         QStringLiteral("ALTER DATABASE ") + db::quoteIdent(name) + QStringLiteral(" RENAME TO ") +
+                             db::quoteIdent(aside),
+                         &error),
+           qPrintable(error));
+  QVERIFY(PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") +
+                                                        db::quoteIdent(name + QStringLiteral("_new_0123456789ab")) +
+                                                        QStringLiteral(" OWNER sa")));
+  QVERIFY(!TestSession().adoCon->reopen());
+  Backup::cleanLeftovers(p);
+  QVERIFY2(TestSession().adoCon->reopen(&error), qPrintable(error));
+  QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+  QSqlQuery q(Db());
+  QVERIFY(db::run(q, QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname LIKE ?"), {name + QStringLiteral("\\_%")}));
+  QVERIFY(q.next());
+  QCOMPARE(q.value(0).toInt(), 0);
+}
+
 // ---- the main window's commands ----------------------------------------------
 
 void TestBackup::backupCommandDialogAndMessages_data() {
@@ -635,6 +823,9 @@ void TestBackup::restoreCommandOutcomes_data() {
   QTest::newRow("damaged file") << QStringLiteral("damaged") << QStringLiteral("数据恢复失败,请重新运行程序!")
                                 << false;
   QTest::newRow("good backup") << QStringLiteral("good") << QStringLiteral("数据恢复成功,请重新运行程序!") << true;
+  QTest::newRow("database held elsewhere")
+      << QStringLiteral("held") << QStringLiteral("数据恢复失败!\n另一工作站或程序正在使用数据库,请稍后再试。数据库未作改动。")
+      << false;
 }
 
 void TestBackup::restoreCommandOutcomes() {
@@ -653,9 +844,18 @@ void TestBackup::restoreCommandOutcomes() {
   TfrmMain w(TestSession());
   QSignalSpy ending(&w, &TfrmMain::programEnding);
   w.show();
-  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest&) { return files_->filePath(file); });
+  const bool held = file == QLatin1String("held");
+  TfrmMain::setFileChooser(
+      [&](QWidget*, const TfrmMain::FileRequest&) { return files_->filePath(held ? QStringLiteral("good") : file); });
+  std::unique_ptr<LockHolder> holder;
+  if (held) {
+    holder = std::make_unique<LockHolder>(TestSession().adoCon->params());
+    QVERIFY(holder->held());
+    Backup::setLockWaitMs(500);
+  }
   Dlg::clearShown();
   w.RunCommand(QStringLiteral("数据恢复"));
+  holder.reset();
   // No exit question: a successful restore ends the program by itself.
   QCOMPARE(Dlg::shownTexts(), QStringList{message});
   QCOMPARE(ended, ends ? 1 : 0);
