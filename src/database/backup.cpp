@@ -18,6 +18,7 @@
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -375,11 +376,19 @@ Outcome sqliteRestore(db::Connection& con, const QString& file, QString* error) 
   const db::Params main = con.params();
   const QString dataDir = QFileInfo(main.sqliteFile).absolutePath();
   cleanFolder(dataDir, true);
-  bool ok = false;
-  const int pageSize = db::scalar(con.db(), QStringLiteral("PRAGMA page_size"), {}, &ok).toInt();
-  if (!ok || pageSize <= 0) {
-    setError(error, QStringLiteral("the database is not open"));
-    return Outcome::Failed;
+  // The live database's page size (from a connection of our own when DM's
+  // is closed): the backup is given the same.
+  int pageSize = 0;
+  {
+    QString err;
+    std::unique_ptr<db::ScopedConnection> own;
+    if (!con.isOpen()) own = std::make_unique<db::ScopedConnection>(main, &err);
+    bool ok = false;
+    pageSize = db::scalar(own ? own->db() : con.db(), QStringLiteral("PRAGMA page_size"), {}, &ok).toInt();
+    if (!ok || pageSize <= 0) {
+      setError(error, QStringLiteral("cannot open the database: ") + err);
+      return Outcome::Failed;
+    }
   }
   // Work on a private copy: it is checked first and is what gets restored.
   const QString copy = QDir(dataDir).filePath(QStringLiteral(".restore-") + uniqueSuffix() + QStringLiteral(".db"));
@@ -394,29 +403,31 @@ Outcome sqliteRestore(db::Connection& con, const QString& file, QString* error) 
       removeSqliteFiles(copy);
       return Outcome::Failed;
     }
-    db::Params sp = main;
-    sp.sqliteFile = copy;
-    QString err;
-    db::ScopedConnection src(sp, &err);
-    if (!src.isOpen()) {
-      setError(error, QStringLiteral("not a database: ") + err);
-      outcome = Outcome::NotABackup;
-    } else if (!checkSqliteBackup(src.db(), error)) {
-      outcome = Outcome::NotABackup;
-    } else if (matchPageSize(src.db(), pageSize, error)) {
-      con.close();
-      db::ScopedConnection dst(main, &err);
-      int rc = SQLITE_OK;
-      if (!dst.isOpen()) {
-        setError(error, err);
-      } else if (copyDatabase(sqliteHandle(dst.db()), sqliteHandle(src.db()), error, &rc)) {
-        outcome = Outcome::Restored;
-        makePrivate(main.sqliteFile);
-        makePrivate(main.sqliteFile + QStringLiteral("-wal"));
-        makePrivate(main.sqliteFile + QStringLiteral("-shm"));
-      } else if (isBusy(rc)) {
-        setError(error, kBusy);
-        outcome = Outcome::Busy;
+    {  // closed before its files are removed
+      db::Params sp = main;
+      sp.sqliteFile = copy;
+      QString err;
+      db::ScopedConnection src(sp, &err);
+      if (!src.isOpen()) {
+        setError(error, QStringLiteral("not a database: ") + err);
+        outcome = Outcome::NotABackup;
+      } else if (!checkSqliteBackup(src.db(), error)) {
+        outcome = Outcome::NotABackup;
+      } else if (matchPageSize(src.db(), pageSize, error)) {
+        con.close();
+        db::ScopedConnection dst(main, &err);
+        int rc = SQLITE_OK;
+        if (!dst.isOpen()) {
+          setError(error, err);
+        } else if (copyDatabase(sqliteHandle(dst.db()), sqliteHandle(src.db()), error, &rc)) {
+          outcome = Outcome::Restored;
+          makePrivate(main.sqliteFile);
+          makePrivate(main.sqliteFile + QStringLiteral("-wal"));
+          makePrivate(main.sqliteFile + QStringLiteral("-shm"));
+        } else if (isBusy(rc)) {
+          setError(error, kBusy);
+          outcome = Outcome::Busy;
+        }
       }
     }
     removeSqliteFiles(copy);
