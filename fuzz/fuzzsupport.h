@@ -13,8 +13,11 @@
 
 namespace fuzz {
 
+// In memory where the system offers it: the targets write a file per input.
 inline QTemporaryDir& programDir() {
-  static QTemporaryDir dir;
+  static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                               ? QStringLiteral("/dev/shm/carrow-fuzz-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/carrow-fuzz-XXXXXX"));
   return dir;
 }
 

@@ -138,6 +138,7 @@ ConfigStatus ReadConfigFile(const QString& path, QByteArray* plainText) {
 
 QString UnstorableConfigChars(const QString& text) {
   QString out;
+  if (Gbk::decode(Gbk::encode(text)) == text) return out;
   for (qsizetype i = 0; i < text.size();) {
     const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
     const QString ch = text.mid(i, n);
