@@ -731,12 +731,13 @@ bool databaseExists(const QSqlDatabase& admin, const QString& name) {
 // Databases that an interrupted swap left: its new database is dropped; an
 // old one is dropped when the live name exists again, and otherwise given
 // the live name back (the swap stopped between its two renames).
-void cleanPgLeftovers(const QSqlDatabase& admin, const QString& dbName) {
+bool cleanPgLeftovers(const QSqlDatabase& admin, const QString& dbName) {
   const QString base = dbName.left(40);
   const QRegularExpression re(QStringLiteral("^") + QRegularExpression::escape(base) +
                               QStringLiteral("_(new|old)_([0-9a-f]{12})$"));
   QSqlQuery q(admin);
-  if (!db::run(q, QStringLiteral("SELECT datname FROM pg_database ORDER BY datname"))) return;
+  if (!db::run(q, QStringLiteral("SELECT datname FROM pg_database ORDER BY datname"))) return false;
+  bool renamed = false;
   QList<QRegularExpressionMatch> found;
   while (q.next()) {
     const QRegularExpressionMatch m = re.match(q.value(0).toString());
@@ -752,11 +753,13 @@ void cleanPgLeftovers(const QSqlDatabase& admin, const QString& dbName) {
     } else if (databaseExists(admin, dbName)) {
       db::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdent(name) + QStringLiteral(" WITH (FORCE)"));
     } else {
-      db::exec(admin, QStringLiteral("ALTER DATABASE ") + db::quoteIdent(name) + QStringLiteral(" RENAME TO ") +
-                          db::quoteIdent(dbName));
+      renamed = db::exec(admin, QStringLiteral("ALTER DATABASE ") + db::quoteIdent(name) +
+                                    QStringLiteral(" RENAME TO ") + db::quoteIdent(dbName)) ||
+                renamed;
     }
     releaseWorkLock(admin, suffix);
   }
+  return renamed;
 }
 
 // Swap: restore into a new database; only when that succeeded is the old
@@ -902,21 +905,21 @@ bool backupTo(db::Connection& con, const QString& file, QString* error) {
   return con.engine() == db::Engine::SQLite ? sqliteBackup(con, target, error) : pgBackup(con, target, error);
 }
 
-void cleanLeftovers(const db::Params& p, const QStringList& backupFolders) {
+bool cleanLeftovers(const db::Params& p, const QStringList& backupFolders) {
   for (const QString& folder : backupFolders) cleanFolder(folder, false);
   if (p.engine == db::Engine::SQLite) {
     if (!p.sqliteFile.isEmpty()) cleanFolder(QFileInfo(p.sqliteFile).absolutePath(), true);
-    return;
+    return false;
   }
   static const QRegularExpression listName(QStringLiteral("^\\.carrow-restore-list\\.part-[0-9a-f]{12}$"));
   const QDir temp(QDir::tempPath());
   for (const QString& name : temp.entryList(QDir::Files | QDir::Hidden))
     if (listName.match(name).hasMatch()) removeIfAbandoned(temp.filePath(name));
-  if (p.dbName.isEmpty()) return;
+  if (p.dbName.isEmpty()) return false;
   db::Params ap = p;
   ap.dbName = QStringLiteral("postgres");
   db::ScopedConnection admin(ap);
-  if (admin.isOpen()) cleanPgLeftovers(admin.db(), p.dbName);
+  return admin.isOpen() && cleanPgLeftovers(admin.db(), p.dbName);
 }
 
 Outcome restore(db::Connection& con, const QString& file, QString* error, bool* reopened) {

@@ -73,7 +73,8 @@ bool restoreFrom(db::Connection& con, const QString& file, QString* error = null
 // <name>_new_<id> / <name>_old_<id> (a database renamed aside and never
 // replaced is given its name back), partial backups named .<file>.part-<id>
 // in the given folders. Only work files that no running program holds.
-void cleanLeftovers(const db::Params& p, const QStringList& backupFolders = {});
+// True when a database was given its name back.
+bool cleanLeftovers(const db::Params& p, const QStringList& backupFolders = {});
 
 // How long a backup or restore waits for another workstation or program to
 // release the database (default 15 s).

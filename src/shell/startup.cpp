@@ -50,16 +50,18 @@ QString connect(Session& session) {
   const db::Params params = db::Params::fromConfig(server, dbName, pwd, AppPaths::programDir());
   if (!session.adoCon) return QStringLiteral("其它错误!");
   db::Connection& con = *session.adoCon;
-  // What an interrupted backup or restore left behind (a restore stopped
-  // half-way may even have left the database under another name).
-  Backup::cleanLeftovers(params);
-  if (!con.open(params)) return QStringLiteral("打开数据库失败!");
+  bool opened = con.open(params);
+  // A restore stopped between its renames left the database under another
+  // name: give it its name back and try again.
+  if (!opened && Backup::cleanLeftovers(params)) opened = con.open(params);
+  if (!opened) return QStringLiteral("打开数据库失败!");
   if (DbSetup::schemaState(con.db()) != DbSetup::SchemaState::Current) {
     con.close();
     return schemaMessage();
   }
+  // What an interrupted backup or restore left behind.
   Backup::cleanLeftovers(
-      {}, {db::scalar(con.db(), QStringLiteral("SELECT cName FROM tBase WHERE cCCode=?"), {OptionStore::kBackupCategory})
+      params, {db::scalar(con.db(), QStringLiteral("SELECT cName FROM tBase WHERE cCCode=?"), {OptionStore::kBackupCategory})
                .toString(),
            Backup::defaultFolder()});
   if (!Edition::isDesk()) renewAutostart(con.db());

@@ -722,7 +722,7 @@ void TestBackup::interruptedSwapGivesTheNameBack() {
                                                         db::quoteIdent(name + QStringLiteral("_new_0123456789ab")) +
                                                         QStringLiteral(" OWNER sa")));
   QVERIFY(!TestSession().adoCon->reopen());
-  Backup::cleanLeftovers(p);
+  QVERIFY(Backup::cleanLeftovers(p));
   QVERIFY2(TestSession().adoCon->reopen(&error), qPrintable(error));
   QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
   QSqlQuery q(Db());
