@@ -533,7 +533,8 @@ QStringList loginArgs(const db::Params& p) {
 // Messages of the server and its tools that mean another session holds
 // what the work needs.
 bool pgBusy(const QString& message) {
-  return message.contains(QLatin1String("lock timeout")) ||
+  // pg_dump --lock-wait-timeout ends its wait by a statement timeout.
+  return message.contains(QLatin1String("lock timeout")) || message.contains(QLatin1String("statement timeout")) ||
          message.contains(QLatin1String("could not obtain lock")) ||
          message.contains(QLatin1String("is being accessed by other users"));
 }

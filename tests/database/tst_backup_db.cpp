@@ -72,7 +72,7 @@ mode_t modeOf(const QString& file) {
 // the program (PostgreSQL), until released.
 class LockHolder {
  public:
-  explicit LockHolder(const db::Params& p) {
+  explicit LockHolder(const db::Params& p, bool exclusive = false) {
     if (p.engine == db::Engine::SQLite) {
       QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
       d.setDatabaseName(p.sqliteFile);
@@ -87,7 +87,8 @@ class LockHolder {
       d.setPassword(a.password);
       d.setDatabaseName(p.dbName);
       held_ = d.open() && QSqlQuery(d).exec(QStringLiteral("BEGIN")) &&
-              QSqlQuery(d).exec(QStringLiteral("LOCK TABLE tbase IN ACCESS SHARE MODE"));
+              QSqlQuery(d).exec(exclusive ? QStringLiteral("LOCK TABLE tbase IN ACCESS EXCLUSIVE MODE")
+                                          : QStringLiteral("LOCK TABLE tbase IN ACCESS SHARE MODE"));
     }
   }
   ~LockHolder() { release(); }
@@ -198,6 +199,7 @@ class TestBackup : public QObject {
   void backupRefusesLiveDatabaseFile_data();
   void backupRefusesLiveDatabaseFile();
   void backupAndRestoredFilesArePrivate();
+  void backupWaitsForLocksWithALimit();
   void leftoversCleanedAtNextStart();
   void interruptedSwapGivesTheNameBack();
   void pgRestoreFailingMidwayRollsBack();
@@ -626,6 +628,24 @@ void TestBackup::backupAndRestoredFilesArePrivate() {
   QVERIFY(::chmod(QFile::encodeName(live).constData(), 0644) == 0);
   QVERIFY2(Backup::restoreFrom(*TestSession().adoCon, file, &error), qPrintable(error));
   QCOMPARE(modeOf(live), mode_t(0600));
+}
+
+void TestBackup::backupWaitsForLocksWithALimit() {
+  if (!TestDb::usePg()) QSKIP("PostgreSQL only: a SQLite backup reads beside writers");
+  LockHolder holder(TestSession().adoCon->params(), true);
+  QVERIFY(holder.held());
+  Backup::setLockWaitMs(500);
+  const QString file = files_->filePath(QStringLiteral("bk"));
+  QString error;
+  QElapsedTimer took;
+  took.start();
+  QVERIFY(!Backup::backupTo(*TestSession().adoCon, file, &error));
+  QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+  QVERIFY2(error.contains(QStringLiteral("另一工作站或程序正在使用数据库")), qPrintable(error));
+  QVERIFY(!QFileInfo::exists(file));
+  QCOMPARE(QDir(files_->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+  holder.release();
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, file, &error), qPrintable(error));
 }
 
 // A run killed half-way leaves its work files; the next start removes them,
