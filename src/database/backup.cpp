@@ -883,10 +883,22 @@ QString targetProblem(const db::Connection& con, const QString& file) {
   if (!QFileInfo(folder).isDir())
     return QStringLiteral("文件夹 %1 不存在。").arg(QDir::toNativeSeparators(folder));
   if (con.engine() == db::Engine::SQLite) {
+    // The live file and its journals, existing or not yet: a file under a
+    // journal's name would be taken for one when the database next opens.
     const QString live = con.params().sqliteFile;
-    for (const QString& f : {live, live + QStringLiteral("-wal"), live + QStringLiteral("-shm"),
-                             live + QStringLiteral("-journal")})
-      if (sameFile(target, f)) return QStringLiteral("不能备份到正在使用的数据库文件本身,请另选文件。");
+    const auto inRealFolder = [](const QString& f) {
+      const QFileInfo info(f);
+      const QString folder = QDir(info.absolutePath()).canonicalPath();
+      return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+    };
+    const QString targetName = inRealFolder(target);
+    const QStringList liveNames{inRealFolder(live), QFileInfo(live).canonicalFilePath()};
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+      bool same = sameFile(target, live + suffix);
+      for (const QString& name : liveNames)
+        if (!name.isEmpty() && targetName == name + suffix) same = true;
+      if (same) return QStringLiteral("不能备份到正在使用的数据库文件本身,请另选文件。");
+    }
   }
   return {};
 }

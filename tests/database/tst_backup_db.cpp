@@ -558,6 +558,8 @@ void TestBackup::backupRefusesLiveDatabaseFile_data() {
   QTest::newRow("a symbolic link to it") << QStringLiteral("symlink");
   QTest::newRow("a hard link to it") << QStringLiteral("hardlink");
   QTest::newRow("its write-ahead log") << QStringLiteral("wal");
+  QTest::newRow("its journal's name, no such file yet") << QStringLiteral("journal");
+  QTest::newRow("its journal's name through a linked folder") << QStringLiteral("linked folder");
 }
 
 // Renaming a backup over the live file lost every later save.
@@ -580,11 +582,19 @@ void TestBackup::backupRefusesLiveDatabaseFile() {
   } else if (kind == QLatin1String("wal")) {
     target = live + QStringLiteral("-wal");
     QVERIFY(QFileInfo::exists(target));
+  } else if (kind == QLatin1String("journal")) {
+    target = live + QStringLiteral("-journal");
+    QVERIFY(!QFileInfo::exists(target));
+  } else if (kind == QLatin1String("linked folder")) {
+    QVERIFY(QFile::link(QFileInfo(live).absolutePath(), files_->filePath(QStringLiteral("data-link"))));
+    target = files_->filePath(QStringLiteral("data-link/")) + QFileInfo(live).fileName() + QStringLiteral("-journal");
   }
   QString error;
   QVERIFY(!Backup::backupTo(*TestSession().adoCon, target, &error));
   QVERIFY2(error.contains(QStringLiteral("正在使用的数据库文件")), qPrintable(error));
   QCOMPARE(Backup::targetProblem(*TestSession().adoCon, target), error);
+  if (kind == QLatin1String("journal") || kind == QLatin1String("linked folder"))
+    QVERIFY(!QFileInfo::exists(live + QStringLiteral("-journal")));
   // Saves made afterwards are still there after the program starts again.
   QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
   QVERIFY(TestSession().adoCon->reopen(&error));
