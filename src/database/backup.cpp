@@ -24,6 +24,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -461,6 +463,9 @@ ToolRun runTool(const QString& tool, const QStringList& args, const db::Params* 
   if (login) env.insert(QStringLiteral("PGPASSWORD"), login->password);
   if (!appName.isEmpty()) env.insert(QStringLiteral("PGAPPNAME"), appName);
   p.setProcessEnvironment(env);
+  // The tool ends with the program: a restore or backup of a program that
+  // was killed does not go on (or finish) unseen.
+  p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
   p.setProgram(program);
   p.setArguments(args);
   p.start();

@@ -1,6 +1,7 @@
 // Backup and restore of the program's database on either engine: the
 // service (round trip, failures that must leave the database working) and
 // the main window's 数据备份 / 数据恢复 commands around it.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,6 +203,7 @@ class TestBackup : public QObject {
   void backupWaitsForLocksWithALimit();
   void leftoversCleanedAtNextStart();
   void interruptedSwapGivesTheNameBack();
+  void restoreKilledMidwayLeavesNothingBehind();
   void pgRestoreFailingMidwayRollsBack();
 
   void backupCommandDialogAndMessages_data();
@@ -761,6 +763,70 @@ void TestBackup::interruptedSwapGivesTheNameBack() {
   QCOMPARE(q.value(0).toInt(), 0);
 }
 
+// A real interruption: another program's restore is killed while it waits
+// for a lock. Nothing of it stays behind after the next start, and the
+// database keeps its content.
+void TestBackup::restoreKilledMidwayLeavesNothingBehind() {
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  const QString good = files_->filePath(QStringLiteral("good"));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, good, &error), qPrintable(error));
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
+  const QStringList current = fingerprint();
+  const db::Params p = TestSession().adoCon->params();
+  const QString data = QFileInfo(p.sqliteFile).absolutePath();
+  const auto workFiles = [&] {
+    if (TestDb::usePg()) {
+      // On a connection of the test's own: the restore ends the program's.
+      QStringList out;
+      {
+        const PgAdmin a = PgAdmin::fromEnv();
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("watch"));
+        d.setHostName(a.host);
+        d.setPort(a.port);
+        d.setUserName(a.user);
+        d.setPassword(a.password);
+        d.setDatabaseName(QStringLiteral("postgres"));
+        QSqlQuery q(d);
+        if (d.open() && q.exec(QStringLiteral("SELECT application_name FROM pg_stat_activity "
+                                              "WHERE application_name LIKE 'carrow-restore-%'")))
+          while (q.next()) out << q.value(0).toString();
+      }
+      QSqlDatabase::removeDatabase(QStringLiteral("watch"));
+      return out;
+    }
+    return QDir(data).entryList({QStringLiteral(".restore-*")}, QDir::Files | QDir::Hidden);
+  };
+
+  LockHolder holder(p);
+  QVERIFY(holder.held());
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("CARROW_BACKUP_CHILD"),
+             QStringList{TestDb::usePg() ? QStringLiteral("pg") : QStringLiteral("sqlite"), p.sqliteFile, p.host,
+                         QString::number(p.port), p.dbName, p.password, good}
+                 .join(QLatin1Char('\n')));
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  QVERIFY(child.waitForStarted());
+  // Wait until the restore is under way and waiting for the lock.
+  QTRY_VERIFY_WITH_TIMEOUT(!workFiles().isEmpty(), 30000);
+  QTest::qWait(500);
+  QCOMPARE(child.state(), QProcess::Running);
+  child.kill();
+  QVERIFY(child.waitForFinished());
+  holder.release();
+
+  QCOMPARE(Startup::connect(TestSession()), QString());
+  QTRY_VERIFY_WITH_TIMEOUT(workFiles().isEmpty(), 10000);
+  if (!TestDb::usePg())
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".restore-")), QStringList());
+  QCOMPARE(fingerprint(), current);
+  // Still so a moment later: nothing finishes the killed restore.
+  QTest::qWait(1000);
+  QCOMPARE(fingerprint(), current);
+}
+
 // ---- the main window's commands ----------------------------------------------
 
 void TestBackup::backupCommandDialogAndMessages_data() {
@@ -923,5 +989,32 @@ void TestBackup::restoreCommandMaintenanceUnavailable() {
   QCOMPARE(departments(), (QStringList{QStringLiteral("0001=办公室"), QStringLiteral("0002=车队")}));
 }
 
-QTEST_MAIN(TestBackup)
+// Child mode (see restoreKilledMidwayLeavesNothingBehind): restores the
+// backup into the database and waits as long as another program holds it.
+int runChildRestore() {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  const QStringList args = qEnvironmentVariable("CARROW_BACKUP_CHILD").split(QLatin1Char('\n'));
+  if (args.size() != 7) return 2;
+  db::Params p;
+  p.engine = args[0] == QLatin1String("pg") ? db::Engine::PostgreSQL : db::Engine::SQLite;
+  p.sqliteFile = args[1];
+  p.host = args[2];
+  p.port = args[3].toInt();
+  p.dbName = args[4];
+  p.password = args[5];
+  db::Connection con;
+  if (!con.open(p)) return 3;
+  Backup::setLockWaitMs(10 * 60 * 1000);
+  return Backup::restoreFrom(con, args[6]) ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet("CARROW_BACKUP_CHILD")) return runChildRestore();
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  TestBackup tc;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_backup_db.moc"
