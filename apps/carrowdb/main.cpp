@@ -159,6 +159,15 @@ int main(int argc, char** argv) {
   const db::Dialect& dialect = db::Dialect::of(p.engine);
   QString error;
 
+  // The connection file must be able to hold what the login is created
+  // with: check before anything is created.
+  if (parser.isSet(configOpt) && !QFileInfo::exists(ConnectionFilePath()) &&
+      !CheckConfigEntries({{QString::fromLatin1(ConfigEntry::Server), server},
+                           {QString::fromLatin1(ConfigEntry::DBName), dbName},
+                           {QString::fromLatin1(ConfigEntry::Password), saPassword}},
+                          &error))
+    return fail(QStringLiteral("cannot write Sys.dll: ") + error);
+
   if (command == QLatin1String("install") && dialect.hasServer() && parser.isSet(adminUserOpt) &&
       !DbSetup::createPgDatabase(p.host, p.port, parser.value(adminUserOpt), qEnvironmentVariable("PGPASSWORD"),
                                  p.dbName, p.user, saPassword, &error))

@@ -131,7 +131,21 @@ ConfigStatus ReadConfigFile(const QString& path, QByteArray* plainText) {
   return ConfigStatus::Ok;
 }
 
-bool WriteConfigEntries(const QString& path, const QList<QPair<QString, QString>>& entries, QString* error) {
+QString UnstorableConfigChars(const QString& text) {
+  QString out;
+  if (Gbk::decode(Gbk::encode(text)) == text) return out;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    const QString ch = text.mid(i, n);
+    i += n;
+    if (out.contains(ch)) continue;
+    // A character survives when its GBK bytes read back as itself.
+    if (Gbk::decode(Gbk::encode(ch)) != ch) out += ch;
+  }
+  return out;
+}
+
+bool CheckConfigEntries(const QList<QPair<QString, QString>>& entries, QString* error) {
   auto fail = [error](const QString& message) {
     if (error) *error = message;
     return false;
@@ -143,7 +157,23 @@ bool WriteConfigEntries(const QString& path, const QList<QPair<QString, QString>
       return fail(QStringLiteral("连接文件的项目名称无效：%1").arg(name));
     if (entry.second.contains(QLatin1Char('\n')) || entry.second.contains(QLatin1Char('\r')))
       return fail(QStringLiteral("连接文件的项目 %1 的值不能包含换行。").arg(name.trimmed()));
+    for (const QString& text : {name, entry.second}) {
+      const QString bad = UnstorableConfigChars(text);
+      if (!bad.isEmpty())
+        return fail(QStringLiteral("连接文件的项目 %1 含有 GBK 编码无法保存的字符：%2，请改用其他字符。")
+                        .arg(name.trimmed(), bad));
+    }
   }
+  if (error) error->clear();
+  return true;
+}
+
+bool WriteConfigEntries(const QString& path, const QList<QPair<QString, QString>>& entries, QString* error) {
+  auto fail = [error](const QString& message) {
+    if (error) *error = message;
+    return false;
+  };
+  if (!CheckConfigEntries(entries, error)) return false;
 
   QByteArray text;
   if (ReadConfigFile(path, &text) != ConfigStatus::Ok) text.clear();

@@ -64,11 +64,20 @@ inline constexpr char RefreshPeriod[] = "CTSXPL";  // the status board's period 
 // AppPaths::file(ConnectionFileName).
 QString ConnectionFilePath();
 
+// The characters of `text` that GBK cannot hold (each once, in order); the
+// connection file would store them as "?".
+QString UnstorableConfigChars(const QString& text);
+// Whether WriteConfigEntries would accept the entries: names without "=" or
+// line breaks, values without line breaks, and names and values that GBK
+// can hold. On refusal returns false with a message (naming the entry and
+// the characters) in *error.
+bool CheckConfigEntries(const QList<QPair<QString, QString>>& entries, QString* error);
+
 enum class ConfigStatus { Ok, Missing, BadSign };
 // Reads and deciphers the file. A missing or unreadable file is Missing, a
 // file without the trailer BadSign; plainText is set only on Ok.
 ConfigStatus ReadConfigFile(const QString& path, QByteArray* plainText);
-// Sets the entries in order over the old file's text (a missing file or one
+// Sets the entries in order (refused as CheckConfigEntries says) over the old file's text (a missing file or one
 // with a bad trailer counts as empty) and saves atomically, readable and
 // writable by the owner only. On failure returns false with a message in
 // *error (when given) and leaves the old file as it was.

@@ -16,6 +16,15 @@
 // (pg_restore --clean --if-exists --single-transaction), leaving out the
 // extension entries that only their owner may touch. Either way a failure
 // leaves the previous database as it was.
+//
+// A restore checks the whole backup before it replaces anything: it must be
+// readable, of this program's schema version and hold every table of that
+// schema (SQLite: and pass PRAGMA integrity_check).
+//
+// Work files (a backup being written, the checked copy of a SQLite restore,
+// a PostgreSQL restore's new database) carry names of their own and are held
+// locked while in use; cleanLeftovers() removes those that an interrupted
+// run left behind. Backups and work files are readable by the owner only.
 #include <QDateTime>
 #include <QString>
 
@@ -32,8 +41,15 @@ QString defaultFolder();
 // PATH, else the newest /usr/lib/postgresql/<version>/bin. Empty when absent.
 QString pgTool(const QString& name);
 
+// Why `file` cannot take a backup of DM's database before anything is
+// written (no file named, missing folder, the live database itself or one of
+// its journal files, also through a link); empty when it can. Chinese, for
+// the user.
+QString targetProblem(const db::Connection& con, const QString& file);
+
 // Writes a backup of DM's database into `file` (replacing an existing file
-// only once the new backup is complete). False with the reason in *error.
+// only once the new backup is complete). False with the reason in *error
+// (Chinese, for the user: the same file, no permission, disk full, ...).
 bool backupTo(db::Connection& con, const QString& file, QString* error = nullptr);
 
 enum class Outcome {
@@ -41,6 +57,7 @@ enum class Outcome {
   MissingFile,             // the file does not exist
   NotABackup,              // the file is not a backup of this program's database
   MaintenanceUnavailable,  // PostgreSQL: the maintenance database "postgres" cannot be opened
+  Busy,                    // another workstation or program held the database too long; nothing changed
   Failed,                  // the restore itself failed; the previous content stays
 };
 
@@ -50,6 +67,19 @@ enum class Outcome {
 Outcome restore(db::Connection& con, const QString& file, QString* error = nullptr, bool* reopened = nullptr);
 // restore() == Outcome::Restored.
 bool restoreFrom(db::Connection& con, const QString& file, QString* error = nullptr);
+
+// Removes what an interrupted backup or restore left behind: SQLite restore
+// copies beside the database file, PostgreSQL restore databases named
+// <name>_new_<id> / <name>_old_<id> (a database renamed aside and never
+// replaced is given its name back), partial backups named .<file>.part-<id>
+// in the given folders. Only work files that no running program holds.
+// True when a database was given its name back.
+bool cleanLeftovers(const db::Params& p, const QStringList& backupFolders = {});
+
+// How long a backup or restore waits for another workstation or program to
+// release the database (default 15 s).
+void setLockWaitMs(int ms);
+int lockWaitMs();
 
 // PostgreSQL: how a restore replaces the database. Auto (the default) swaps
 // when the login may create databases and restores in place otherwise.

@@ -97,7 +97,16 @@ void TfrmConnectSet::RzBitBtn1Click() {
   }
 
   QString error;
-  if (!WriteConnectionSettings(ConnectionFilePath(), {server, dbName, ui->rzedtPWD->text().trimmed()}, &error)) {
+  const ConnectionSettings settings{server, dbName, ui->rzedtPWD->text().trimmed()};
+  // A value the file cannot hold (characters outside GBK) is refused by name.
+  if (!CheckConfigEntries({{QString::fromLatin1(ConfigEntry::Server), settings.server},
+                           {QString::fromLatin1(ConfigEntry::DBName), settings.dbName},
+                           {QString::fromLatin1(ConfigEntry::Password), settings.password}},
+                          &error)) {
+    Dlg::info(error, this);
+    return;
+  }
+  if (!WriteConnectionSettings(ConnectionFilePath(), settings, &error)) {
     Dlg::info(Msg::otherError(), this);
     return;
   }

@@ -462,12 +462,23 @@ void TfrmMain::actBackupClick() {
     r.proposedName = Backup::proposedFileName(Clock::now());
     const QString file = chooseFile(r).trimmed();
     if (file.isEmpty()) return;
+    const auto failed = [this](const QString& reason) {
+      Dlg::info(QStringLiteral("数据备份失败!") + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason), this);
+    };
+    // Refused before the overwrite question: the live database file itself.
+    if (const QString problem = Backup::targetProblem(*session_.adoCon, file); !problem.isEmpty()) {
+      failed(problem);
+      return;
+    }
     if (QFileInfo::exists(file) && !Dlg::confirm(QStringLiteral("文件已存在,请确认是否覆盖"), this)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     const bool ok = Backup::backupTo(*session_.adoCon, file, &error);
     QApplication::restoreOverrideCursor();
-    Dlg::info(ok ? QStringLiteral("数据备份成功!") : QStringLiteral("数据备份失败!"), this);
+    if (ok)
+      Dlg::info(QStringLiteral("数据备份成功!"), this);
+    else
+      failed(error);
   } catch (const std::exception&) {
     Dlg::info(kOtherError, this);
   }
@@ -503,6 +514,9 @@ void TfrmMain::actRestoreClick() {
         break;
       case Backup::Outcome::MaintenanceUnavailable:
         Dlg::info(QStringLiteral("打开Master表失败!"), this);
+        break;
+      case Backup::Outcome::Busy:
+        Dlg::info(QStringLiteral("数据恢复失败!\n另一工作站或程序正在使用数据库,请稍后再试。数据库未作改动。"), this);
         break;
       case Backup::Outcome::NotABackup:
       case Backup::Outcome::Failed:

@@ -8,6 +8,7 @@
 #include <QTranslator>
 #include <QSqlQuery>
 
+#include "database/backup.h"
 #include "database/sql.h"
 #include "platform/apppaths.h"
 #include "platform/autostart.h"
@@ -23,6 +24,7 @@
 #include "shell/frmlogin.h"
 #include "shell/frmsplash.h"
 #include "core/localconfig.h"
+#include "core/optionstore.h"
 
 namespace Startup {
 
@@ -78,12 +80,21 @@ QString connect(Session& session) {
       db::Params::fromConfig(settings.server, dbName, settings.password, AppPaths::programDir());
   if (!session.adoCon) return Msg::otherError();
   db::Connection& con = *session.adoCon;
-  if (!con.open(params)) return healthMessage(DbSetup::diagnose(params));
+  bool opened = con.open(params);
+  // A restore stopped between its renames left the database under another
+  // name: give it its name back and try again.
+  if (!opened && Backup::cleanLeftovers(params)) opened = con.open(params);
+  if (!opened) return healthMessage(DbSetup::diagnose(params));
   const DbSetup::Diagnosis found = DbSetup::diagnose(con.db(), params);
   if (found.health != DbSetup::Health::Ready) {
     con.close();
     return healthMessage(found);
   }
+  // What an interrupted backup or restore left behind.
+  Backup::cleanLeftovers(
+      params, {db::scalar(con.db(), QStringLiteral("SELECT cName FROM tBase WHERE cCCode=?"), {OptionStore::kBackupCategory})
+               .toString(),
+           Backup::defaultFolder()});
   if (!Edition::isDesk()) renewAutostart(con.db());
   session.CurDBName = dbName;
   return {};

@@ -358,6 +358,42 @@ class TestConfigFile : public QObject {
       QCOMPARE(readAll(file), before);
     }
   }
+
+  // Characters outside GBK would be written as "?": a server login created
+  // with the typed password would then differ from the stored one.
+  void writeConfigEntriesRefusesWhatGbkCannotHold_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named");  // the characters the message names; empty: accepted
+    QTest::newRow("Chinese, full-width and euro") << "PWD" << QStringLiteral("密码，€１") << QString();
+    QTest::newRow("a literal question mark") << "PWD" << QStringLiteral("a?b") << QString();
+    QTest::newRow("emoji") << "PWD" << QStringLiteral("pw\U0001F600x") << QStringLiteral("\U0001F600");
+    QTest::newRow("Korean and Thai, each once") << "PWD" << QStringLiteral("한한ไ1") << QStringLiteral("한ไ");
+    QTest::newRow("Devanagari in the database name") << "DBName" << QStringLiteral("fleetक") << QStringLiteral("क");
+    QTest::newRow("lone surrogate") << "PWD" << QString(QChar(0xD800)) + "x" << QString(QChar(0xD800));
+  }
+
+  void writeConfigEntriesRefusesWhatGbkCannotHold() {
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
+    const QString file = path("Sys.dll");
+    const QByteArray before = EncodeConfig("PWD=old\r\n");
+    verifyWriteAll(file, before);
+    QCOMPARE(UnstorableConfigChars(value), named);
+    QString error;
+    const QList<QPair<QString, QString>> entries{{"DBServer", "srv"}, {name, value}};
+    QCOMPARE(CheckConfigEntries(entries, &error), named.isEmpty());
+    QCOMPARE(WriteConfigEntries(file, entries, &error), named.isEmpty());
+    if (named.isEmpty()) {
+      QByteArray plain;
+      QCOMPARE(ReadConfigFile(file, &plain), ConfigStatus::Ok);
+      QCOMPARE(ReadConfigValue(plain, name), value);
+    } else {
+      QVERIFY2(error.contains(name) && error.contains(named) && error.contains("GBK"), qPrintable(error));
+      QCOMPARE(readAll(file), before);
+    }
+  }
 };
 
 QTEST_GUILESS_MAIN(TestConfigFile)

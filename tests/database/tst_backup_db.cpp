@@ -1,14 +1,21 @@
 // Backup and restore of the program's database on either engine: the
 // service (round trip, failures that must leave the database working) and
 // the main window's 数据备份 / 数据恢复 commands around it.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/session.h"
@@ -18,7 +25,10 @@
 #include "widgets/modal.h"
 #include "database/backup.h"
 #include "core/dm.h"
+#include "core/optionstore.h"
+#include "database/schema.h"
 #include "shell/frmmain.h"
+#include "shell/startup.h"
 #include "fixtures.h"
 #include "testdb.h"
 #include "testfiles.h"
@@ -40,6 +50,134 @@ bool addDepartment(const QString& code, const QString& name) {
 using TestFiles::readAll;
 using TestFiles::writeAll;
 
+// Every table's row count and the departments: what a refused restore must
+// leave exactly as it was.
+QStringList fingerprint() {
+  QStringList out = departments();
+  for (const db::schema::Table& t : db::schema::tables()) {
+    bool ok = false;
+    const QVariant n = db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM ") + t.name, {}, &ok);
+    out << t.name + QLatin1Char('=') + (ok ? n.toString() : QStringLiteral("<error>"));
+  }
+  return out;
+}
+
+mode_t modeOf(const QString& file) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 07777;
+  return st.st_mode & 07777;
+}
+
+// Another program holding the database: a second connection in a write
+// transaction (SQLite) or a superuser session holding a lock on a table of
+// the program (PostgreSQL), until released.
+class LockHolder {
+ public:
+  explicit LockHolder(const db::Params& p, bool exclusive = false) {
+    if (p.engine == db::Engine::SQLite) {
+      QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+      d.setDatabaseName(p.sqliteFile);
+      held_ = d.open() && QSqlQuery(d).exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+              QSqlQuery(d).exec(QStringLiteral("UPDATE tDBVersion SET iVersion=iVersion"));
+    } else {
+      const PgAdmin a = PgAdmin::fromEnv();
+      QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+      d.setHostName(a.host);
+      d.setPort(a.port);
+      d.setUserName(a.user);
+      d.setPassword(a.password);
+      d.setDatabaseName(p.dbName);
+      held_ = d.open() && QSqlQuery(d).exec(QStringLiteral("BEGIN")) &&
+              QSqlQuery(d).exec(exclusive ? QStringLiteral("LOCK TABLE tbase IN ACCESS EXCLUSIVE MODE")
+                                          : QStringLiteral("LOCK TABLE tbase IN ACCESS SHARE MODE"));
+    }
+  }
+  ~LockHolder() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (!QSqlDatabase::contains(name_)) return;
+    {
+      QSqlDatabase d = QSqlDatabase::database(name_, false);
+      QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
+      d.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+  }
+
+ private:
+  QString name_ = QStringLiteral("lock_holder");
+  bool held_ = false;
+};
+
+// A file that a running backup or restore holds: open with its lock taken.
+class HeldFile {
+ public:
+  explicit HeldFile(const QString& path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0600);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~HeldFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A backup archive of a scratch database made by `statements`: on an empty
+// database, or (fromGood) on a copy of the good backup's content.
+QString scratchArchive(const QString& target, const QString& good, bool fromGood, const QStringList& statements,
+                       QString* error) {
+  if (!TestDb::usePg()) {
+    if (fromGood ? !QFile::copy(good, target) : !writeAll(target, QByteArray())) {
+      *error = QStringLiteral("cannot create ") + target;
+      return {};
+    }
+    const QString conn = QStringLiteral("scratch_db");
+    bool ok = true;
+    {
+      QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+      f.setDatabaseName(target);
+      ok = f.open() && db::installSqliteExtensions(f);
+      for (const QString& st : statements) {
+        QSqlQuery q(f);
+        if (ok && !q.exec(st)) {
+          ok = false;
+          *error = st + QStringLiteral(": ") + q.lastError().text();
+        }
+      }
+      f.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok ? target : QString();
+  }
+  const QString scratch = QStringLiteral("carrow_scratch_%1").arg(QCoreApplication::applicationPid());
+  PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + scratch);
+  if (!PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") + scratch, error)) return {};
+  const PgAdmin a = PgAdmin::fromEnv();
+  const auto tool = [&](const QString& name, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), a.password);
+    p.setProcessEnvironment(env);
+    p.start(Backup::pgTool(name), QStringList{QStringLiteral("--host"), a.host, QStringLiteral("--port"),
+                                              QString::number(a.port), QStringLiteral("--username"), a.user} +
+                                      args);
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok) *error = name + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
+    return ok;
+  };
+  bool ok = !fromGood || tool(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"), QStringLiteral("--dbname"),
+                                                             scratch, good});
+  for (const QString& st : statements)
+    if (ok) ok = PgAdmin::exec(scratch, st, error);
+  if (ok) ok = tool(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"), target,
+                                                QStringLiteral("--dbname"), scratch});
+  PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + scratch);
+  return ok ? target : QString();
+}
+
 }  // namespace
 
 class TestBackup : public QObject {
@@ -59,6 +197,13 @@ class TestBackup : public QObject {
   void restoreFromBadFileKeepsDatabase_data();
   void restoreFromBadFileKeepsDatabase();
   void restoreRefusesOtherSchemaVersion();
+  void backupRefusesLiveDatabaseFile_data();
+  void backupRefusesLiveDatabaseFile();
+  void backupAndRestoredFilesArePrivate();
+  void backupWaitsForLocksWithALimit();
+  void leftoversCleanedAtNextStart();
+  void interruptedSwapGivesTheNameBack();
+  void restoreKilledMidwayLeavesNothingBehind();
   void pgRestoreFailingMidwayRollsBack();
 
   void backupCommandDialogAndMessages_data();
@@ -68,6 +213,7 @@ class TestBackup : public QObject {
   void restoreCommandOutcomes_data();
   void restoreCommandOutcomes();
   void restoreCommandMaintenanceUnavailable();
+  void backupCommandRefusesLiveDatabaseFile();
 
  private:
   bool usePgSwapRole();
@@ -100,6 +246,7 @@ void TestBackup::cleanup() {
   Modal::setHook({});
   Clock::set({});
   Backup::setPgMethod(Backup::PgMethod::Auto);
+  Backup::setLockWaitMs(15000);
   db_.tearDown();
   dropSwapRole();
   files_.reset();
@@ -250,20 +397,33 @@ void TestBackup::restoreFromBadFileKeepsDatabase_data() {
   QTest::newRow("damaged backup") << QStringLiteral("damaged") << int(Backup::Outcome::NotABackup);
   QTest::newRow("other database") << QStringLiteral("foreign") << int(Backup::Outcome::NotABackup);
   QTest::newRow("missing file") << QStringLiteral("missing") << int(Backup::Outcome::MissingFile);
+  QTest::newRow("version table only") << QStringLiteral("version only") << int(Backup::Outcome::NotABackup);
+  QTest::newRow("a table of the schema missing") << QStringLiteral("table missing") << int(Backup::Outcome::NotABackup);
+  QTest::newRow("held lock") << QStringLiteral("held lock") << int(Backup::Outcome::Busy);
+  if (TestDb::usePg()) {
+    QTest::newRow("held lock, swap") << QStringLiteral("held lock swap") << int(Backup::Outcome::Busy);
+  } else {
+    QTest::newRow("index pages damaged") << QStringLiteral("bad index") << int(Backup::Outcome::NotABackup);
+    QTest::newRow("other page size: restored") << QStringLiteral("page size") << int(Backup::Outcome::Restored);
+  }
 }
 
 void TestBackup::restoreFromBadFileKeepsDatabase() {
   QFETCH(QString, kind);
   QFETCH(int, expected);
+  if (kind == QLatin1String("held lock swap")) QVERIFY(usePgSwapRole());
   QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
   QString error;
   const QString good = files_->filePath(QStringLiteral("good"));
   QVERIFY2(Backup::backupTo(*TestSession().adoCon, good, &error), qPrintable(error));
   QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
-  const QStringList current = departments();
+  const QStringList current = fingerprint();
 
   const QString bad = files_->filePath(QStringLiteral("bad"));
   const QByteArray goodBytes = readAll(good);
+  QString file = bad;
+  const QString version = QString::number(db::schema::kVersion);
+  std::unique_ptr<LockHolder> holder;
   if (kind == QLatin1String("garbage")) {
     QByteArray junk;
     for (int i = 0; i < 20000; ++i) junk += char((i * 7919) % 251);
@@ -292,15 +452,72 @@ void TestBackup::restoreFromBadFileKeepsDatabase() {
       }
       QSqlDatabase::removeDatabase(conn);
     }
+  } else if (kind == QLatin1String("missing")) {
+    file = files_->filePath(QStringLiteral("nothing-here"));
+  } else if (kind == QLatin1String("version only")) {
+    // Only the stamp: restored, nobody could log in again.
+    QVERIFY2(!scratchArchive(bad, good, false,
+                             {QStringLiteral("CREATE TABLE tDBVersion (iVersion INT)"),
+                              QStringLiteral("INSERT INTO tDBVersion VALUES (%1)").arg(version)},
+                             &error)
+                  .isEmpty(),
+             qPrintable(error));
+  } else if (kind == QLatin1String("table missing")) {
+    QVERIFY2(!scratchArchive(bad, good, true,
+                             {TestDb::usePg() ? QStringLiteral("DROP TABLE tuser CASCADE")
+                                              : QStringLiteral("DROP TABLE tUser")},
+                             &error)
+                  .isEmpty(),
+             qPrintable(error));
+  } else if (kind == QLatin1String("bad index")) {
+    // A readable file whose index disagrees with its table: only a full
+    // integrity check finds it.
+    QVERIFY2(!scratchArchive(bad, good, true,
+                             {QStringLiteral("PRAGMA writable_schema=ON"),
+                              QStringLiteral("CREATE INDEX ix_probe ON tBase (cName)"),
+                              QStringLiteral("UPDATE sqlite_master SET sql='CREATE INDEX ix_probe ON tBase (cCode)' "
+                                             "WHERE name='ix_probe'")},
+                             &error)
+                  .isEmpty(),
+             qPrintable(error));
+  } else if (kind == QLatin1String("page size")) {
+    QVERIFY2(!scratchArchive(bad, good, true,
+                             {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("PRAGMA page_size=16384"),
+                              QStringLiteral("VACUUM")},
+                             &error)
+                  .isEmpty(),
+             qPrintable(error));
+    QVERIFY(db::scalar(Db(), QStringLiteral("PRAGMA page_size")).toInt() != 16384);
+  } else if (kind.startsWith(QLatin1String("held lock"))) {
+    file = good;
+    holder = std::make_unique<LockHolder>(TestSession().adoCon->params());
+    QVERIFY(holder->held());
+    Backup::setLockWaitMs(1000);
   }
-  const QString file = kind == QLatin1String("missing") ? files_->filePath(QStringLiteral("nothing-here")) : bad;
   bool reopened = false;
   error.clear();
+  QElapsedTimer took;
+  took.start();
   QCOMPARE(int(Backup::restore(*TestSession().adoCon, file, &error, &reopened)), expected);
-  QVERIFY(!error.isEmpty());
+  if (holder) {
+    // The wait has its limit, and the answer says why.
+    QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(error.contains(QStringLiteral("另一工作站或程序正在使用数据库")), qPrintable(error));
+    holder.reset();
+  }
   QVERIFY(reopened);
   QVERIFY(TestSession().adoCon->isOpen());
-  QCOMPARE(departments(), current);
+  if (expected == int(Backup::Outcome::Restored)) {
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+    QVERIFY(CheckUserRight(Db(), QStringLiteral("Admin"), QStringLiteral("0701")));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    return;
+  }
+  QVERIFY(!error.isEmpty());
+  QCOMPARE(fingerprint(), current);
+  if (kind == QLatin1String("table missing")) QVERIFY2(error.contains(QLatin1String("tUser")), qPrintable(error));
+  if (kind == QLatin1String("bad index")) QVERIFY2(error.contains(QLatin1String("damaged")), qPrintable(error));
   QVERIFY(addDepartment(QStringLiteral("0003"), QStringLiteral("仍可写入")));
   // The good backup still restores after the refusal.
   QVERIFY2(Backup::restoreFrom(*TestSession().adoCon, good, &error), qPrintable(error));
@@ -334,6 +551,280 @@ void TestBackup::pgRestoreFailingMidwayRollsBack() {
   QVERIFY(TestSession().adoCon->isOpen());
   QCOMPARE(departments(), (QStringList{QStringLiteral("0001=办公室"), QStringLiteral("0002=车队")}));
   QVERIFY(db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tUser WHERE cUCode='Admin'")));
+}
+
+void TestBackup::backupRefusesLiveDatabaseFile_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("the file itself") << QStringLiteral("itself");
+  QTest::newRow("the same file by a longer path") << QStringLiteral("dots");
+  QTest::newRow("a symbolic link to it") << QStringLiteral("symlink");
+  QTest::newRow("a hard link to it") << QStringLiteral("hardlink");
+  QTest::newRow("its write-ahead log") << QStringLiteral("wal");
+  QTest::newRow("its journal's name, no such file yet") << QStringLiteral("journal");
+  QTest::newRow("its journal's name through a linked folder") << QStringLiteral("linked folder");
+}
+
+// Renaming a backup over the live file lost every later save.
+void TestBackup::backupRefusesLiveDatabaseFile() {
+  if (TestDb::usePg()) QSKIP("SQLite only: a PostgreSQL database is no file of the program's");
+  QFETCH(QString, kind);
+  const QString live = TestSession().adoCon->params().sqliteFile;
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  QString target = live;
+  if (kind == QLatin1String("dots")) {
+    const QFileInfo info(live);
+    target = info.absolutePath() + QStringLiteral("/../") + info.dir().dirName() + QLatin1Char('/') + info.fileName();
+  } else if (kind == QLatin1String("symlink")) {
+    target = files_->filePath(QStringLiteral("link.db"));
+    QVERIFY(QFile::link(live, target));
+  } else if (kind == QLatin1String("hardlink")) {
+    target = files_->filePath(QStringLiteral("hard.db"));
+    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(target).constData()) != 0)
+      QSKIP("no hard link across these folders");
+  } else if (kind == QLatin1String("wal")) {
+    target = live + QStringLiteral("-wal");
+    QVERIFY(QFileInfo::exists(target));
+  } else if (kind == QLatin1String("journal")) {
+    target = live + QStringLiteral("-journal");
+    QVERIFY(!QFileInfo::exists(target));
+  } else if (kind == QLatin1String("linked folder")) {
+    QVERIFY(QFile::link(QFileInfo(live).absolutePath(), files_->filePath(QStringLiteral("data-link"))));
+    target = files_->filePath(QStringLiteral("data-link/")) + QFileInfo(live).fileName() + QStringLiteral("-journal");
+  }
+  QString error;
+  QVERIFY(!Backup::backupTo(*TestSession().adoCon, target, &error));
+  QVERIFY2(error.contains(QStringLiteral("正在使用的数据库文件")), qPrintable(error));
+  QCOMPARE(Backup::targetProblem(*TestSession().adoCon, target), error);
+  if (kind == QLatin1String("journal") || kind == QLatin1String("linked folder"))
+    QVERIFY(!QFileInfo::exists(live + QStringLiteral("-journal")));
+  // Saves made afterwards are still there after the program starts again.
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
+  QVERIFY(TestSession().adoCon->reopen(&error));
+  QCOMPARE(departments(), (QStringList{QStringLiteral("0001=办公室"), QStringLiteral("0002=车队")}));
+  QCOMPARE(db::scalar(Db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+  // A plain other file in the same folder is fine.
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, QFileInfo(live).absolutePath() + QStringLiteral("/copy.bak"), &error),
+           qPrintable(error));
+}
+
+void TestBackup::backupCommandRefusesLiveDatabaseFile() {
+  if (TestDb::usePg()) QSKIP("SQLite only: a PostgreSQL database is no file of the program's");
+  const QString live = TestSession().adoCon->params().sqliteFile;
+  const QByteArray before = readAll(live);
+  TfrmMain w(TestSession());
+  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest&) { return live; });
+  QVERIFY(w.RunCommand(QStringLiteral("数据备份")));
+  // Refused before the overwrite question, with the reason.
+  QCOMPARE(Dlg::shownTexts(),
+           QStringList{QStringLiteral("数据备份失败!\n不能备份到正在使用的数据库文件本身,请另选文件。")});
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+}
+
+void TestBackup::backupAndRestoredFilesArePrivate() {
+  // A backup holds the users' password digests: owner only, also when it
+  // replaces a file that others could read.
+  const QString file = files_->filePath(QStringLiteral("bk"));
+  QVERIFY(writeAll(file, "old"));
+  QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther));
+  const mode_t oldMask = ::umask(0);
+  QString error;
+  const bool ok = Backup::backupTo(*TestSession().adoCon, file, &error);
+  ::umask(oldMask);
+  QVERIFY2(ok, qPrintable(error));
+  QCOMPARE(modeOf(file), mode_t(0600));
+  if (TestDb::usePg()) return;
+  // The restored database file too.
+  const QString live = TestSession().adoCon->params().sqliteFile;
+  QVERIFY(::chmod(QFile::encodeName(live).constData(), 0644) == 0);
+  QVERIFY2(Backup::restoreFrom(*TestSession().adoCon, file, &error), qPrintable(error));
+  QCOMPARE(modeOf(live), mode_t(0600));
+}
+
+void TestBackup::backupWaitsForLocksWithALimit() {
+  if (!TestDb::usePg()) QSKIP("PostgreSQL only: a SQLite backup reads beside writers");
+  LockHolder holder(TestSession().adoCon->params(), true);
+  QVERIFY(holder.held());
+  Backup::setLockWaitMs(500);
+  const QString file = files_->filePath(QStringLiteral("bk"));
+  QString error;
+  QElapsedTimer took;
+  took.start();
+  QVERIFY(!Backup::backupTo(*TestSession().adoCon, file, &error));
+  QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+  QVERIFY2(error.contains(QStringLiteral("另一工作站或程序正在使用数据库")), qPrintable(error));
+  QVERIFY(!QFileInfo::exists(file));
+  QCOMPARE(QDir(files_->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+  holder.release();
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, file, &error), qPrintable(error));
+}
+
+// A run killed half-way leaves its work files; the next start removes them,
+// but not those a running program holds nor other files.
+void TestBackup::leftoversCleanedAtNextStart() {
+  const QString folder = files_->filePath(QStringLiteral("backups"));
+  QVERIFY(QDir().mkpath(folder));
+  QVERIFY(OptionStore::saveBackupPath(Db(), folder));
+  const QString abandonedPart = folder + QStringLiteral("/.QRX_VAVA_BK202405150907.part-0123456789ab");
+  const QString heldPart = folder + QStringLiteral("/.other.part-ba9876543210");
+  QStringList kept{folder + QStringLiteral("/QRX_VAVA_BK202405150907"),
+                         folder + QStringLiteral("/.notes.part-xyz"), folder + QStringLiteral("/x.part-0123456789ab")};
+  for (const QString& f : kept + QStringList{abandonedPart}) QVERIFY(writeAll(f, "x"));
+  HeldFile running(heldPart);
+  QVERIFY(running.ok());
+
+  QStringList abandoned{abandonedPart};
+  QStringList keptDatabases;
+  std::unique_ptr<LockHolder> heldSwap;
+  const QString name = db_.dbName();
+  if (!TestDb::usePg()) {
+    const QString data = QFileInfo(TestSession().adoCon->params().sqliteFile).absolutePath();
+    const QString copy = data + QStringLiteral("/.restore-0123456789ab.db");
+    abandoned << copy << copy + QStringLiteral("-wal") << data + QStringLiteral("/.restore-0123456789ac.db-journal");
+    for (const QString& f : abandoned) QVERIFY(writeAll(f, "x"));
+    kept << data + QStringLiteral("/.restore-mine.db");
+    QVERIFY(writeAll(kept.last(), "x"));
+  } else {
+    for (const QString& db : {name + QStringLiteral("_new_0123456789ab"), name + QStringLiteral("_old_0123456789ac"),
+                              name + QStringLiteral("_new_notmine"), name + QStringLiteral("_new_0123456789ad")})
+      QVERIFY(PgAdmin::exec(QStringLiteral("postgres"),
+                            QStringLiteral("CREATE DATABASE ") + db::quoteIdent(db) + QStringLiteral(" OWNER sa")));
+    keptDatabases << name + QStringLiteral("_new_0123456789ad") << name + QStringLiteral("_new_notmine");
+  }
+  // A restore still running elsewhere holds its databases (PostgreSQL).
+  QSqlDatabase other;
+  const QString otherConn = QStringLiteral("running_restore");
+  if (TestDb::usePg()) {
+    const PgAdmin a = PgAdmin::fromEnv();
+    other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), otherConn);
+    other.setHostName(a.host);
+    other.setPort(a.port);
+    other.setUserName(a.user);
+    other.setPassword(a.password);
+    other.setDatabaseName(QStringLiteral("postgres"));
+    QVERIFY(other.open());
+    QVERIFY(QSqlQuery(other).exec(QStringLiteral("SELECT pg_advisory_lock(hashtextextended('carrow-restore-0123456789ad', 0))")));
+  }
+
+  QCOMPARE(Startup::connect(TestSession()), QString());
+  QVERIFY(TestSession().adoCon->isOpen());
+  for (const QString& f : abandoned) QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+  QVERIFY(QFileInfo::exists(heldPart));
+  for (const QString& f : kept) QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+  if (TestDb::usePg()) {
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE ? ORDER BY datname"),
+                    {name + QStringLiteral("\\_%")}));
+    QStringList left;
+    while (q.next()) left << q.value(0).toString();
+    QCOMPARE(left, keptDatabases);
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(otherConn);
+    for (const QString& db : keptDatabases)
+      PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdent(db));
+  }
+  // The next backup into the folder clears what a killed backup left there.
+  QVERIFY(writeAll(abandonedPart, "x"));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, folder + QStringLiteral("/bk2"), &error), qPrintable(error));
+  QVERIFY(!QFileInfo::exists(abandonedPart));
+  QVERIFY(QFileInfo::exists(heldPart));
+}
+
+// A swap stopped between its renames left the database under the aside
+// name only: the next start gives it its name back and works on.
+void TestBackup::interruptedSwapGivesTheNameBack() {
+  if (!TestDb::usePg()) QSKIP("PostgreSQL only: the swap restore");
+  // The swap runs only for a login that may create databases.
+  QVERIFY(usePgSwapRole());
+  const db::Params p = TestSession().adoCon->params();
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  const QString name = db_.dbName();
+  const QString aside = name + QStringLiteral("_old_0123456789ab");
+  TestSession().adoCon->close();
+  QString error;
+  QVERIFY2(PgAdmin::exec(QStringLiteral("postgres"),
+                         QStringLiteral("ALTER DATABASE ") + db::quoteIdent(name) + QStringLiteral(" RENAME TO ") +
+                             db::quoteIdent(aside),
+                         &error),
+           qPrintable(error));
+  QVERIFY(PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") +
+                                                        db::quoteIdent(name + QStringLiteral("_new_0123456789ab")) +
+                                                        QStringLiteral(" OWNER sa")));
+  QVERIFY(!TestSession().adoCon->reopen());
+  QVERIFY(Backup::cleanLeftovers(p));
+  QVERIFY2(TestSession().adoCon->reopen(&error), qPrintable(error));
+  QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+  QSqlQuery q(Db());
+  QVERIFY(db::run(q, QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname LIKE ?"), {name + QStringLiteral("\\_%")}));
+  QVERIFY(q.next());
+  QCOMPARE(q.value(0).toInt(), 0);
+}
+
+// A real interruption: another program's restore is killed while it waits
+// for a lock. Nothing of it stays behind after the next start, and the
+// database keeps its content.
+void TestBackup::restoreKilledMidwayLeavesNothingBehind() {
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+  const QString good = files_->filePath(QStringLiteral("good"));
+  QString error;
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, good, &error), qPrintable(error));
+  QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
+  const QStringList current = fingerprint();
+  const db::Params p = TestSession().adoCon->params();
+  const QString data = QFileInfo(p.sqliteFile).absolutePath();
+  const auto workFiles = [&] {
+    if (TestDb::usePg()) {
+      // On a connection of the test's own: the restore ends the program's.
+      QStringList out;
+      {
+        const PgAdmin a = PgAdmin::fromEnv();
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("watch"));
+        d.setHostName(a.host);
+        d.setPort(a.port);
+        d.setUserName(a.user);
+        d.setPassword(a.password);
+        d.setDatabaseName(QStringLiteral("postgres"));
+        QSqlQuery q(d);
+        if (d.open() && q.exec(QStringLiteral("SELECT application_name FROM pg_stat_activity "
+                                              "WHERE application_name LIKE 'carrow-restore-%'")))
+          while (q.next()) out << q.value(0).toString();
+      }
+      QSqlDatabase::removeDatabase(QStringLiteral("watch"));
+      return out;
+    }
+    return QDir(data).entryList({QStringLiteral(".restore-*")}, QDir::Files | QDir::Hidden);
+  };
+
+  LockHolder holder(p);
+  QVERIFY(holder.held());
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("CARROW_BACKUP_CHILD"),
+             QStringList{TestDb::usePg() ? QStringLiteral("pg") : QStringLiteral("sqlite"), p.sqliteFile, p.host,
+                         QString::number(p.port), p.dbName, p.password, good}
+                 .join(QLatin1Char('\n')));
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  QVERIFY(child.waitForStarted());
+  // Wait until the restore is under way and waiting for the lock.
+  QTRY_VERIFY_WITH_TIMEOUT(!workFiles().isEmpty(), 30000);
+  QTest::qWait(500);
+  QCOMPARE(child.state(), QProcess::Running);
+  child.kill();
+  QVERIFY(child.waitForFinished());
+  holder.release();
+
+  QCOMPARE(Startup::connect(TestSession()), QString());
+  QTRY_VERIFY_WITH_TIMEOUT(workFiles().isEmpty(), 10000);
+  if (!TestDb::usePg())
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".restore-")), QStringList());
+  QCOMPARE(fingerprint(), current);
+  // Still so a moment later: nothing finishes the killed restore.
+  QTest::qWait(1000);
+  QCOMPARE(fingerprint(), current);
 }
 
 // ---- the main window's commands ----------------------------------------------
@@ -384,7 +875,9 @@ void TestBackup::backupCommandDialogAndMessages() {
   TfrmMain::setFileChooser(
       [&](QWidget*, const TfrmMain::FileRequest&) { return files_->filePath(QStringLiteral("none/such/bk")); });
   QVERIFY(w.RunCommand(QStringLiteral("数据备份")));
-  QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据备份失败!")});
+  // The Part's message, then the reason.
+  QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据备份失败!\n文件夹 %1 不存在。")
+                                              .arg(QDir::toNativeSeparators(files_->filePath(QStringLiteral("none/such"))))});
   QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
 }
 
@@ -426,6 +919,9 @@ void TestBackup::restoreCommandOutcomes_data() {
   QTest::newRow("damaged file") << QStringLiteral("damaged") << QStringLiteral("数据恢复失败,请重新运行程序!")
                                 << false;
   QTest::newRow("good backup") << QStringLiteral("good") << QStringLiteral("数据恢复成功,请重新运行程序!") << true;
+  QTest::newRow("database held elsewhere")
+      << QStringLiteral("held") << QStringLiteral("数据恢复失败!\n另一工作站或程序正在使用数据库,请稍后再试。数据库未作改动。")
+      << false;
 }
 
 void TestBackup::restoreCommandOutcomes() {
@@ -444,9 +940,18 @@ void TestBackup::restoreCommandOutcomes() {
   TfrmMain w(TestSession());
   QSignalSpy ending(&w, &TfrmMain::programEnding);
   w.show();
-  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest&) { return files_->filePath(file); });
+  const bool held = file == QLatin1String("held");
+  TfrmMain::setFileChooser(
+      [&](QWidget*, const TfrmMain::FileRequest&) { return files_->filePath(held ? QStringLiteral("good") : file); });
+  std::unique_ptr<LockHolder> holder;
+  if (held) {
+    holder = std::make_unique<LockHolder>(TestSession().adoCon->params());
+    QVERIFY(holder->held());
+    Backup::setLockWaitMs(500);
+  }
   Dlg::clearShown();
   w.RunCommand(QStringLiteral("数据恢复"));
+  holder.reset();
   // No exit question: a successful restore ends the program by itself.
   QCOMPARE(Dlg::shownTexts(), QStringList{message});
   QCOMPARE(ended, ends ? 1 : 0);
@@ -484,5 +989,32 @@ void TestBackup::restoreCommandMaintenanceUnavailable() {
   QCOMPARE(departments(), (QStringList{QStringLiteral("0001=办公室"), QStringLiteral("0002=车队")}));
 }
 
-QTEST_MAIN(TestBackup)
+// Child mode (see restoreKilledMidwayLeavesNothingBehind): restores the
+// backup into the database and waits as long as another program holds it.
+int runChildRestore() {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  const QStringList args = qEnvironmentVariable("CARROW_BACKUP_CHILD").split(QLatin1Char('\n'));
+  if (args.size() != 7) return 2;
+  db::Params p;
+  p.engine = args[0] == QLatin1String("pg") ? db::Engine::PostgreSQL : db::Engine::SQLite;
+  p.sqliteFile = args[1];
+  p.host = args[2];
+  p.port = args[3].toInt();
+  p.dbName = args[4];
+  p.password = args[5];
+  db::Connection con;
+  if (!con.open(p)) return 3;
+  Backup::setLockWaitMs(10 * 60 * 1000);
+  return Backup::restoreFrom(con, args[6]) ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet("CARROW_BACKUP_CHILD")) return runChildRestore();
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  TestBackup tc;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_backup_db.moc"

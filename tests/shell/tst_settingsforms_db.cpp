@@ -294,6 +294,25 @@ class TestSettingsForms : public QObject {
     QCOMPARE(readAll(sysPath()), before);
   }
 
+  // A password the file cannot hold is refused with the characters named;
+  // nothing is written and the form stays open.
+  void connectionRefusesPasswordOutsideGbk() {
+    const QByteArray before = readAll(sysPath());
+    logInAdmin();
+    TfrmConnectSet form(TestSession());
+    form.show();
+    Dlg::clearShown();
+    child<QLineEdit>(&form, "rzedtDBName")->setText(QStringLiteral("fleet"));
+    child<QLineEdit>(&form, "rzedtPWD")->setText(QStringLiteral("pw한1"));
+    child<QPushButton>(&form, "RzBitBtn1")->click();
+    QCOMPARE(Dlg::shownTexts().size(), 1);
+    QVERIFY2(Dlg::shownTexts()[0].contains(QStringLiteral("PWD")) && Dlg::shownTexts()[0].contains(QStringLiteral("한")),
+             qPrintable(Dlg::shownTexts()[0]));
+    QVERIFY(form.isVisible());
+    QVERIFY(form.result() != QDialog::Accepted);
+    QCOMPARE(readAll(sysPath()), before);
+  }
+
   void connectionAuthority_data() {
     QTest::addColumn<QString>("user");  // "", "clerk", "admin"
     QTest::addColumn<QStringList>("direct");
