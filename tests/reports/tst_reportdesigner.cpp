@@ -30,6 +30,7 @@
 #include "reports/engine/reportrender.h"
 #include "reports/engine/reporttemplate.h"
 #include "reports/engine/rowsource.h"
+#include "reports/frmprint.h"
 #include "testfiles.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
@@ -611,6 +612,76 @@ class TestReportDesigner : public QObject {
       while (doc.canUndo()) trigger(frm, "actUndo");
       QCOMPARE(QString::fromUtf8(doc.text()), start);
       QVERIFY(!doc.isModified());
+      trigger(frm, "actExit");
+    });
+  }
+
+  // Preview: the layout through the print preview, one row showing the field names;
+  // a reference to a field the form does not have is named with its line.
+  void preview() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.rmf"));
+    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    runDesigner(path, [&](TfrmReportDesigner* frm) {
+      int pages = 0;
+      QStringList texts;
+      innerDialogs = [&](QDialog* d) {
+        if (auto* p = qobject_cast<TFrmPrint*>(d)) {
+          pages = p->pageCount();
+          auto doc = p->report().document();
+          for (const DrawItem& it : doc->page(0)->items) texts << doc->itemText(it, 0);
+        }
+        return int(QDialog::Rejected);
+      };
+      trigger(frm, "actPreview");
+      QCOMPARE(pages, 1);
+      QVERIFY2(texts.contains(QStringLiteral("[车牌号]")), qPrintable(texts.join(',')));
+      QVERIFY(Dlg::shownTexts().isEmpty());
+
+      frm->canvas()->setCurrentBand(BandKind::Data);
+      frm->addMemo(QStringLiteral("[不存在的字段]"));
+      pages = 0;
+      trigger(frm, "actPreview");
+      QCOMPARE(pages, 0);
+      QVERIFY2(Dlg::shownTexts().last().contains(QStringLiteral("不存在的字段")), qPrintable(Dlg::shownTexts().join('\n')));
+      innerDialogs = nullptr;
+      Dlg::queueAnswer(Dlg::Answer::No);
+      trigger(frm, "actExit");
+    });
+  }
+
+  // Ctrl+click adds to the selection; a drag moves all selected objects;
+  // without the grid a drag moves by what the mouse moved.
+  void selectionAndGrid() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.rmf"));
+    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    runDesigner(path, [&](TfrmReportDesigner* frm) {
+      DesignCanvas* canvas = frm->canvas();
+      const ReportTemplate& t = frm->document().tpl();
+      const int period = t.memoIndex(QStringLiteral("memPeriod"));
+      const int date = t.memoIndex(QStringLiteral("memPrintDate"));
+      click(canvas, centreOf(canvas, t.objects[period]));
+      click(canvas, centreOf(canvas, t.objects[date]), Qt::ControlModifier);
+      QCOMPARE(canvas->selection(), (QList<int>{period, date}));
+      trigger(frm, "actSnap");
+      QVERIFY(!canvas->snap());
+      const QPoint from = centreOf(canvas, t.objects[period]);
+      drag(canvas, from, from + QPoint(7, 3));
+      const double px = canvas->pixelsPerMm();
+      QVERIFY(qAbs(t.objects[period].rect.x() - 7 / px) < 1e-9);
+      QVERIFY(qAbs(t.objects[date].rect.x() - (120 + 7 / px)) < 1e-9);
+      QVERIFY(qAbs(t.objects[date].rect.y() - (19 + 3 / px)) < 1e-9);
+      trigger(frm, "actUndo");  // the whole drag is one step
+      QCOMPARE(t.objects[period].rect, QRectF(0, 19, 120, 5));
+      QCOMPARE(t.objects[date].rect, QRectF(120, 19, 60, 5));
+      // Ctrl+click on a selected object takes it out.
+      click(canvas, centreOf(canvas, t.objects[date]), Qt::ControlModifier);
+      QCOMPARE(canvas->selection(), QList<int>{period});
+      // An empty spot of a band selects the band.
+      click(canvas, canvas->toWidget(BandKind::Summary, QPointF(100, 8)));
+      QVERIFY(canvas->selection().isEmpty());
+      QCOMPARE(canvas->currentBand(), BandKind::Summary);
       trigger(frm, "actExit");
     });
   }
