@@ -568,6 +568,16 @@ class TestReportDesigner : public QObject {
       QTest::keyClick(name, Qt::Key_Return);
       QVERIFY(Dlg::shownTexts().last().contains(QStringLiteral("已被另一个对象使用")));
 
+      // Editing one property leaves finer positions as they are.
+      const int sumQty = t.memoIndex(QStringLiteral("memSumQty"));
+      doc.setRects({sumQty}, {QRectF(88.26, 0.04, 21.96, 7)});
+      canvas->setSelection({sumQty});
+      frm->findChild<QCheckBox*>(QStringLiteral("chkUnderline"))->setChecked(true);
+      QVERIFY(t.objects[sumQty].font.underline);
+      QCOMPARE(t.objects[sumQty].rect, QRectF(88.26, 0.04, 21.96, 7));
+      frm->findChild<QDoubleSpinBox*>(QStringLiteral("spnLeft"))->setValue(90);
+      QCOMPARE(t.objects[sumQty].rect, QRectF(90, 0.04, 21.96, 7));
+
       // Fields and the special references into the selected memo, or as new memos.
       name->setText(QString());
       canvas->setSelection({t.memoIndex(QStringLiteral("memMaker"))});

@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/apppaths.h"
 #include "reports/designer/designcanvas.h"
@@ -50,6 +52,15 @@ bool sameObject(const ReportObject& a, const ReportObject& b) {
          a.font.italic == b.font.italic && a.font.underline == b.font.underline && a.align == b.align &&
          a.frame == b.frame && a.wrap == b.wrap && a.fill == b.fill && a.penWidth == b.penWidth &&
          a.color == b.color && a.file == b.file && a.stretch == b.stretch;
+}
+
+// The editor's value, or the object's own when the editor shows that value
+// rounded to its decimals: finer positions are not moved by editing
+// another property.
+double edited(double current, const QDoubleSpinBox* box) {
+  const double shown = std::clamp(std::round(current * std::pow(10.0, box->decimals())) / std::pow(10.0, box->decimals()),
+                                  box->minimum(), box->maximum());
+  return qFuzzyCompare(1 + shown, 1 + box->value()) ? current : box->value();
 }
 
 const Qt::Alignment kHAligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
@@ -424,12 +435,13 @@ void TfrmReportDesigner::applyProperties() {
   const ReportObject& cur = doc_.tpl().objects[index];
   ReportObject o = cur;
   o.name = ui_->edtName->text().trimmed();
-  o.rect = QRectF(ui_->spnLeft->value(), ui_->spnTop->value(), ui_->spnWidth->value(), ui_->spnHeight->value());
-  if (o.kind != ReportObject::Picture) o.penWidth = ui_->spnLineWidth->value();
+  o.rect = QRectF(edited(cur.rect.x(), ui_->spnLeft), edited(cur.rect.y(), ui_->spnTop),
+                  edited(cur.rect.width(), ui_->spnWidth), edited(cur.rect.height(), ui_->spnHeight));
+  if (o.kind != ReportObject::Picture) o.penWidth = edited(cur.penWidth, ui_->spnLineWidth);
   if (o.kind == ReportObject::Memo) {
     o.text = ui_->edtText->toPlainText();
     o.font.family = ui_->cmbFontName->currentText().trimmed();
-    o.font.size = ui_->spnFontSize->value();
+    o.font.size = edited(cur.font.size, ui_->spnFontSize);
     o.font.bold = ui_->chkBold->isChecked();
     o.font.italic = ui_->chkItalic->isChecked();
     o.font.underline = ui_->chkUnderline->isChecked();
