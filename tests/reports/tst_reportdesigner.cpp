@@ -334,6 +334,11 @@ class TestReportDesigner : public QObject {
     expected->objects[expected->memoIndex(QStringLiteral("memTitle"))].font.italic = true;
     expected->objects[indexOfText(*expected, QStringLiteral("[dMoney]"))].format = QStringLiteral("0.0元");
     QCOMPARE(describe(reopened), describe(*expected));
+    // The comments that open the file stay.
+    const QByteArray file = TestFiles::readAll(path);
+    const QByteArray head = TestFiles::readAll(TestFiles::sampleTemplatePath()).left(file.indexOf("[Page]"));
+    QCOMPARE(head.count('#'), 3);
+    QVERIFY(file.startsWith(head));
 
     // Rendered: the same page as the old template with the edits made in memory.
     const QImage got = render(std::make_shared<ReportTemplate>(reopened));

@@ -14,6 +14,7 @@ DesignDocument::DesignDocument(QObject* parent) : QObject(parent) {}
 DesignDocument::LoadResult DesignDocument::load(const QString& path, const QStringList& fields, QString* error) {
   path_ = QFileInfo(path).absoluteFilePath();
   undo_.clear();
+  header_.clear();
   if (!QFileInfo::exists(path)) {
     newReport(QFileInfo(path).completeBaseName(), fields);
     savedText_.clear();  // nothing on disk yet: a new report counts as changed
@@ -24,6 +25,19 @@ DesignDocument::LoadResult DesignDocument::load(const QString& path, const QStri
   if (!t.load(path, error)) return LoadResult::Failed;
   tpl_ = t;
   normalize();
+  QFile f(path);
+  if (f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    for (const QByteArray& raw : bytes.split('\n')) {
+      const QByteArray line = raw.trimmed();
+      if (!line.isEmpty() && !line.startsWith('#') && !line.startsWith(';')) break;
+      header_ += line + '\n';
+    }
+    while (header_.endsWith("\n\n")) header_.chop(1);  // blank lines before the first section
+    if (!header_.trimmed().isEmpty()) header_ += '\n';
+    else header_.clear();
+  }
   // What the file says, as we would write it: reading and saving unchanged
   // does not count as a change.
   savedText_ = text();

@@ -36,7 +36,10 @@ class DesignDocument : public QObject {
   QString filePath() const { return path_; }
 
   const ReportTemplate& tpl() const { return tpl_; }
-  QByteArray text() const { return writeTemplate(tpl_); }
+  // The file's text: the comment lines that opened the file as read (what
+  // the report's data holds, which memos the program fills), then the
+  // template as the writer writes it.
+  QByteArray text() const { return header_ + writeTemplate(tpl_); }
   // Whether the template differs from the file (as last read or saved).
   bool isModified() const { return text() != savedText_; }
   // Whether the text reads back; the reader's message otherwise.
@@ -87,6 +90,7 @@ class DesignDocument : public QObject {
 
   ReportTemplate tpl_;
   QString path_;
+  QByteArray header_;
   QByteArray savedText_;
   QList<ReportTemplate> undo_;
 };
