@@ -701,6 +701,41 @@ class TestReportDesigner : public QObject {
     });
   }
 
+  // Dragged over another band, objects go over to it; totals stay in the summary.
+  void dragIntoAnotherBand() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.rmf"));
+    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    runDesigner(path, [&](TfrmReportDesigner* frm) {
+      DesignCanvas* canvas = frm->canvas();
+      const ReportTemplate& t = frm->document().tpl();
+      const int maker = t.memoIndex(QStringLiteral("memMaker"));  // summary 90,9,90,6
+      const QPoint from = centreOf(canvas, t.objects[maker]);
+      // Onto the page footer, 2 mm below its top.
+      const QPoint to = canvas->toWidget(BandKind::PageFooter, QPointF(135, 5));
+      drag(canvas, from, to);
+      const int now = t.memoIndex(QStringLiteral("memMaker"));
+      QCOMPARE(t.objects[now].band, int(BandKind::PageFooter));
+      QCOMPARE(t.objects[now].rect, QRectF(90, 2, 90, 6));
+      QCOMPARE(canvas->selection(), QList<int>{now});
+      QCOMPARE(t.band(BandKind::PageFooter).objects.last(), now);  // drawn on top
+      trigger(frm, "actUndo");
+      QCOMPARE(t.objects[t.memoIndex(QStringLiteral("memMaker"))].band, int(BandKind::Summary));
+      QCOMPARE(t.objects[t.memoIndex(QStringLiteral("memMaker"))].rect, QRectF(90, 9, 90, 6));
+
+      // A total cannot leave the summary: it stays in its band, and the user is told.
+      const int sum = t.memoIndex(QStringLiteral("memSumMoney"));
+      drag(canvas, centreOf(canvas, t.objects[sum]), canvas->toWidget(BandKind::PageFooter, QPointF(140, 4)));
+      QCOMPARE(t.objects[t.memoIndex(QStringLiteral("memSumMoney"))].band, int(BandKind::Summary));
+      QCOMPARE(t.objects[t.memoIndex(QStringLiteral("memSumMoney"))].rect, QRectF(130, 0, 28, 7));
+      QVERIFY(Dlg::shownTexts().last().contains(QStringLiteral("只能用在汇总带")));
+      QString error;
+      QVERIFY2(frm->document().check(&error), qPrintable(error));
+      Dlg::queueAnswer(Dlg::Answer::No);
+      trigger(frm, "actExit");
+    });
+  }
+
   void lastBandStays() {
     DesignDocument doc;
     QVERIFY(parsed("[Band Data]\nHeight=5\n"));

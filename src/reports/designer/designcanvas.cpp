@@ -252,9 +252,14 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     }
     p.save();
     p.setClipRect(g.area.adjusted(-1, -1, 1, 1));
-    for (int i : t.band(g.kind).objects) paintObject(p, t.objects[i], objectRectPx(i));
+    for (int i : t.band(g.kind).objects)
+      if (!(dragStarted_ && drag_ == Drag::Move && selection_.contains(i))) paintObject(p, t.objects[i], objectRectPx(i));
     p.restore();
   }
+  // Objects being dragged show wherever they are, also over another band.
+  if (dragStarted_ && drag_ == Drag::Move)
+    for (int i : selection_)
+      if (i < t.objects.size()) paintObject(p, t.objects[i], objectRectPx(i));
   // Selection.
   p.setPen(QPen(QColor(0x20, 0x60, 0xD0), 1));
   for (int i : selection_) {
@@ -362,8 +367,43 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void DesignCanvas::mouseReleaseEvent(QMouseEvent*) {
+  const bool moved = drag_ == Drag::Move && dragStarted_;
   drag_ = Drag::None;
   dragStarted_ = false;
+  if (moved) dropIntoBand();
+  update();
+}
+
+void DesignCanvas::dropIntoBand() {
+  // Objects of one band whose first one now has its centre over another
+  // band go over to that band, where they were dropped.
+  if (selection_.isEmpty()) return;
+  const auto& objs = doc_->tpl().objects;
+  const int from = objs[selection_.first()].band;
+  for (int i : selection_)
+    if (objs[i].band != from) return;
+  const QPointF centre = objectRectPx(selection_.first()).center();
+  for (const Geometry& g : geometry()) {
+    if (static_cast<int>(g.kind) == from || !g.area.adjusted(0, 0, 0, 3).contains(centre.toPoint())) continue;
+    const QRect old = bandArea(static_cast<BandKind>(from));
+    const double dy = (old.top() - g.area.top()) / scale_;
+    QList<QRectF> rects;
+    for (int i : selection_) {
+      QRectF r = objs[i].rect.translated(0, dy);
+      const double top = std::min(r.top(), r.bottom());
+      if (snap_) r.translate(0, snapValue(top) - top);
+      rects << r;
+    }
+    QString why;
+    const QList<int> now = doc_->moveToBand(selection_, g.kind, rects, &why);
+    if (now.isEmpty()) {
+      doc_->undo();  // the drag, back where it started
+      emit refused(why);
+      return;
+    }
+    setSelection(now);
+    return;
+  }
 }
 
 void DesignCanvas::moveSelection(double dx, double dy, bool step) {

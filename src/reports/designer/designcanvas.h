@@ -46,6 +46,8 @@ class DesignCanvas : public QWidget {
  signals:
   void selectionChanged();
   void currentBandChanged();
+  // An edit that the document refused, with the reason.
+  void refused(const QString& why);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -72,6 +74,7 @@ class DesignCanvas : public QWidget {
   void resizeSelection(double dw, double dh);
   void paintObject(QPainter& p, const ReportObject& o, const QRectF& r) const;
   void documentChanged();
+  void dropIntoBand();
 
   DesignDocument* doc_ = nullptr;
   QList<int> selection_;

@@ -208,6 +208,33 @@ void DesignDocument::setRects(const QList<int>& indexes, const QList<QRectF>& re
   emit changed();
 }
 
+QList<int> DesignDocument::moveToBand(const QList<int>& indexes, BandKind band, const QList<QRectF>& rects,
+                                      QString* error) {
+  const int b = static_cast<int>(band);
+  if (!tpl_.bands[b].present || indexes.size() != rects.size()) return {};
+  for (int i : indexes) {
+    const ReportObject& o = tpl_.objects.value(i);
+    if (o.kind == ReportObject::Memo && !checkMemoText(o.text, band, error)) return {};
+  }
+  QList<int> order = indexes;
+  std::sort(order.begin(), order.end());
+  QList<ReportObject> moved;
+  for (int i : order) {
+    ReportObject o = tpl_.objects[i];
+    o.band = b;
+    o.rect = rects[indexes.indexOf(i)];
+    moved << o;
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) tpl_.objects.removeAt(*it);
+  tpl_.objects += moved;
+  normalize();
+  QList<int> out;
+  const QList<int>& list = tpl_.bands[b].objects;
+  for (qsizetype k = list.size() - moved.size(); k < list.size(); ++k) out << list[k];
+  emit changed();
+  return out;
+}
+
 bool DesignDocument::checkName(int index, const QString& name, QString* error) const {
   if (name.isEmpty()) return true;
   for (const QChar c : name) {

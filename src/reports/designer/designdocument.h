@@ -55,6 +55,10 @@ class DesignDocument : public QObject {
   QList<int> pasteObjects(const QList<ReportObject>& objects, QPointF offset);
   // New places; step false: part of the step begun by beginStep().
   void setRects(const QList<int>& indexes, const QList<QRectF>& rects, bool step = true);
+  // Puts the objects into another band at the given places (part of the
+  // step begun by beginStep()), drawn on top there; returns their new
+  // indexes, or nothing (and *error) when a memo's text may not go there.
+  QList<int> moveToBand(const QList<int>& indexes, BandKind band, const QList<QRectF>& rects, QString* error);
   // Replaces one object's properties (all but its band) after checking them.
   bool setObject(int index, const ReportObject& o, QString* error);
   bool addBand(BandKind kind, double height);

@@ -81,6 +81,7 @@ TfrmReportDesigner::TfrmReportDesigner(QWidget* parent)
   });
   connect(ui_->canvas, &rpt::DesignCanvas::selectionChanged, this, &TfrmReportDesigner::showProperties);
   connect(ui_->canvas, &rpt::DesignCanvas::currentBandChanged, this, &TfrmReportDesigner::showProperties);
+  connect(ui_->canvas, &rpt::DesignCanvas::refused, this, [this](const QString& why) { Dlg::info(why, this); });
 
   // Every editor applies its value when it is left or changed.
   auto apply = [this] {
