@@ -690,6 +690,17 @@ class TestReportDesigner : public QObject {
       trigger(frm, "actUndo");  // the whole drag is one step
       QCOMPARE(t.objects[period].rect, QRectF(0, 19, 120, 5));
       QCOMPARE(t.objects[date].rect, QRectF(120, 19, 60, 5));
+      // The style of both at once: what changes goes to both, the rest stays each one's.
+      frm->findChild<QCheckBox*>(QStringLiteral("chkBold"))->setChecked(true);
+      frm->findChild<QComboBox*>(QStringLiteral("cmbVAlign"))->setCurrentIndex(2);  // 底端
+      QVERIFY(t.objects[period].font.bold && t.objects[date].font.bold);
+      QCOMPARE(t.objects[period].align, Qt::AlignLeft | Qt::AlignBottom);
+      QCOMPARE(t.objects[date].align, Qt::AlignRight | Qt::AlignBottom);
+      QCOMPARE(t.objects[date].text, QStringLiteral("打印日期：[DATE:yyyy年MM月dd日]"));
+      QVERIFY(!frm->findChild<QLineEdit*>(QStringLiteral("edtName"))->isEnabled());
+      trigger(frm, "actUndo");
+      trigger(frm, "actUndo");
+      QVERIFY(!t.objects[period].font.bold && !t.objects[date].font.bold);
       // Ctrl+click on a selected object takes it out.
       click(canvas, centreOf(canvas, t.objects[date]), Qt::ControlModifier);
       QCOMPARE(canvas->selection(), QList<int>{period});

@@ -286,9 +286,28 @@ void DesignDocument::tidy(ReportObject* o) {
   o->font.family = o->font.family.trimmed();
 }
 
-bool DesignDocument::setObject(int index, const ReportObject& changed_, QString* error) {
-  if (index < 0 || index >= tpl_.objects.size()) return false;
-  ReportObject o = changed_;
+bool DesignDocument::setObject(int index, const ReportObject& o, QString* error) {
+  return setObjects({index}, {o}, error);
+}
+
+bool DesignDocument::setObjects(const QList<int>& indexes, const QList<ReportObject>& objects, QString* error) {
+  if (indexes.size() != objects.size()) return false;
+  QList<ReportObject> checked;
+  for (qsizetype k = 0; k < indexes.size(); ++k) {
+    const int index = indexes[k];
+    if (index < 0 || index >= tpl_.objects.size()) return false;
+    ReportObject o = objects[k];
+    if (!checkObject(index, &o, error)) return false;
+    checked << o;
+  }
+  pushUndo();
+  for (qsizetype k = 0; k < indexes.size(); ++k) tpl_.objects[indexes[k]] = checked[k];
+  emit changed();
+  return true;
+}
+
+bool DesignDocument::checkObject(int index, ReportObject* out, QString* error) const {
+  ReportObject& o = *out;
   tidy(&o);
   o.band = tpl_.objects[index].band;
   o.line = tpl_.objects[index].line;
@@ -317,9 +336,6 @@ bool DesignDocument::setObject(int index, const ReportObject& changed_, QString*
     *error = QStringLiteral("线宽应为 0～20 之间的毫米数");
     return false;
   }
-  pushUndo();
-  tpl_.objects[index] = o;
-  emit changed();
   return true;
 }
 

@@ -61,6 +61,8 @@ class DesignDocument : public QObject {
   QList<int> moveToBand(const QList<int>& indexes, BandKind band, const QList<QRectF>& rects, QString* error);
   // Replaces one object's properties (all but its band) after checking them.
   bool setObject(int index, const ReportObject& o, QString* error);
+  // The same for several objects, as one step; nothing changes when one is refused.
+  bool setObjects(const QList<int>& indexes, const QList<ReportObject>& objects, QString* error);
   bool addBand(BandKind kind, double height);
   // Removes the band and its objects; the last band cannot be removed.
   bool removeBand(BandKind kind, QString* error);
@@ -91,6 +93,8 @@ class DesignDocument : public QObject {
   void pushUndo();
   void normalize();  // objects ordered by band, band lists rebuilt
   QString uniqueName(const QString& base) const;
+  // Checks (and tidies) new properties for the object at index.
+  bool checkObject(int index, ReportObject* o, QString* error) const;
 
   ReportTemplate tpl_;
   QString path_;

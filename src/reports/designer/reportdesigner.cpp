@@ -381,22 +381,31 @@ void TfrmReportDesigner::showProperties() {
   showing_ = true;
   const QList<int> sel = ui_->canvas->selection();
   const bool one = sel.size() == 1;
-  const ReportObject o = one ? doc_.tpl().objects[sel.first()] : ReportObject();
-  const bool memo = one && o.kind == ReportObject::Memo;
+  const ReportObject o = sel.isEmpty() ? ReportObject() : doc_.tpl().objects[sel.first()];
+  bool memo = !sel.isEmpty(), anyPicture = false;  // all memos; any picture among them
+  for (int i : sel) {
+    memo = memo && doc_.tpl().objects[i].kind == ReportObject::Memo;
+    anyPicture = anyPicture || doc_.tpl().objects[i].kind == ReportObject::Picture;
+  }
   const bool pic = one && o.kind == ReportObject::Picture;
   static const char* const kinds[] = {"文本", "直线", "矩形", "图片"};
   ui_->lblKindValue->setText(!one ? (sel.isEmpty() ? QStringLiteral("（未选择）")
                                                    : QStringLiteral("已选择 %1 个对象").arg(sel.size()))
                                   : QString::fromUtf8(kinds[o.kind]));
-  ui_->grpProperties->setEnabled(one);
+  // Several objects share their style (the first one's shows); name, text,
+  // place and picture belong to one object.
+  ui_->grpProperties->setEnabled(!sel.isEmpty());
   ui_->edtName->setText(o.name);
-  for (QWidget* w : {static_cast<QWidget*>(ui_->wgtText), ui_->wgtFont, ui_->wgtStyle, ui_->wgtAlign,
-                     static_cast<QWidget*>(ui_->chkWrap), ui_->wgtFrame, static_cast<QWidget*>(ui_->cmbFormat)})
+  ui_->edtName->setEnabled(one);
+  ui_->wgtText->setEnabled(one && memo);
+  for (QWidget* w : {ui_->wgtFont, ui_->wgtStyle, ui_->wgtAlign, static_cast<QWidget*>(ui_->chkWrap), ui_->wgtFrame,
+                     static_cast<QWidget*>(ui_->cmbFormat)})
     w->setEnabled(memo);
   ui_->wgtPicture->setEnabled(pic);
   ui_->chkStretch->setEnabled(pic);
-  ui_->spnLineWidth->setEnabled(one && !pic);
-  if (ui_->edtText->toPlainText() != o.text) ui_->edtText->setPlainText(o.text);
+  ui_->spnLineWidth->setEnabled(!sel.isEmpty() && !anyPicture);
+  for (QWidget* w : {ui_->spnLeft, ui_->spnTop, ui_->spnWidth, ui_->spnHeight}) w->setEnabled(one);
+  if (ui_->edtText->toPlainText() != (one ? o.text : QString())) ui_->edtText->setPlainText(one ? o.text : QString());
   ui_->cmbFontName->setCurrentText(o.font.family);
   ui_->spnFontSize->setValue(o.font.size);
   ui_->chkBold->setChecked(o.font.bold);
@@ -429,11 +438,7 @@ void TfrmReportDesigner::showProperties() {
   showing_ = false;
 }
 
-void TfrmReportDesigner::applyProperties() {
-  const QList<int> sel = ui_->canvas->selection();
-  if (sel.size() != 1) return;
-  const int index = sel.first();
-  const ReportObject& cur = doc_.tpl().objects[index];
+ReportObject TfrmReportDesigner::fromEditors(const ReportObject& cur) const {
   ReportObject o = cur;
   o.name = ui_->edtName->text().trimmed();
   o.rect = QRectF(edited(cur.rect.x(), ui_->spnLeft), edited(cur.rect.y(), ui_->spnTop),
@@ -458,10 +463,47 @@ void TfrmReportDesigner::applyProperties() {
     o.stretch = ui_->chkStretch->isChecked();
   }
   rpt::DesignDocument::tidy(&o);
-  if (sameObject(o, cur)) return;
+  return o;
+}
+
+void TfrmReportDesigner::applyProperties() {
+  const QList<int> sel = ui_->canvas->selection();
+  if (sel.isEmpty()) return;
+  const ReportObject& first = doc_.tpl().objects[sel.first()];
+  const ReportObject wanted = fromEditors(first);
+  if (sameObject(wanted, first)) return;
+  QList<ReportObject> objects;
+  if (sel.size() == 1) {
+    objects << wanted;
+  } else {
+    // Several objects: what was changed against the first one (whose values
+    // the editors show) goes to all of them; the rest stays their own.
+    for (int i : sel) {
+      ReportObject o = doc_.tpl().objects[i];
+      if (o.kind != ReportObject::Picture && wanted.penWidth != first.penWidth) o.penWidth = wanted.penWidth;
+      if (o.kind == ReportObject::Memo) {
+        if (wanted.font.family != first.font.family) o.font.family = wanted.font.family;
+        if (wanted.font.size != first.font.size) o.font.size = wanted.font.size;
+        if (wanted.font.bold != first.font.bold) o.font.bold = wanted.font.bold;
+        if (wanted.font.italic != first.font.italic) o.font.italic = wanted.font.italic;
+        if (wanted.font.underline != first.font.underline) o.font.underline = wanted.font.underline;
+        const Qt::Alignment h = wanted.align & Qt::AlignHorizontal_Mask, v = wanted.align & Qt::AlignVertical_Mask;
+        if (h != (first.align & Qt::AlignHorizontal_Mask)) o.align = h | (o.align & Qt::AlignVertical_Mask);
+        if (v != (first.align & Qt::AlignVertical_Mask)) o.align = v | (o.align & Qt::AlignHorizontal_Mask);
+        if (wanted.wrap != first.wrap) o.wrap = wanted.wrap;
+        const int sides = wanted.frame ^ first.frame;  // the sides switched
+        o.frame = (o.frame & ~sides) | (wanted.frame & sides);
+        if (wanted.format != first.format) o.format = wanted.format;
+      }
+      objects << o;
+    }
+    bool any = false;
+    for (qsizetype k = 0; k < sel.size(); ++k) any = any || !sameObject(objects[k], doc_.tpl().objects[sel[k]]);
+    if (!any) return;
+  }
   QString why;
   // On a refusal the editors keep what was typed, so that it can be mended.
-  if (!doc_.setObject(index, o, &why)) Dlg::info(why, this);
+  if (!doc_.setObjects(sel, objects, &why)) Dlg::info(why, this);
 }
 
 bool TfrmReportDesigner::eventFilter(QObject* watched, QEvent* event) {

@@ -79,7 +79,8 @@ class TfrmReportDesigner : public QDialog {
  private:
   void buildToolBar();
   void showProperties();      // the selection's properties into the editors
-  void applyProperties();     // the editors' values to the selected object
+  void applyProperties();     // the editors' values to the selected object(s)
+  rpt::ReportObject fromEditors(const rpt::ReportObject& current) const;
   void updateTitle();
   void addBandMenu();
   int addObject(rpt::ReportObject o);
