@@ -433,7 +433,7 @@ void DesignCanvas::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
     return;
   }
-  // With the grid a step of the grid, else a tenth of a millimetre... with Ctrl always 0.1 mm.
+  // A step of the grid while snapping, else 0.1 mm; with Ctrl always 0.1 mm.
   const double step = (e->modifiers() & Qt::ControlModifier) || !snap_ ? 0.1 : grid_;
   double dx = 0, dy = 0;
   switch (e->key()) {
