@@ -557,6 +557,21 @@ class TestReportDesigner : public QObject {
       QCOMPARE(copy.text, t.objects[t.memoIndex(QStringLiteral("memCount"))].text);
       trigger(frm, "actDelete");
       QVERIFY(!t.hasMemo(QStringLiteral("memCount1")));
+      // Totals (memCount counts the rows) are pasted into the summary only.
+      click(canvas, canvas->toWidget(BandKind::Title, QPointF(100, 8.5)));
+      QCOMPARE(canvas->currentBand(), BandKind::Title);
+      trigger(frm, "actPaste");
+      QCOMPARE(t.objects[canvas->selection().first()].band, int(BandKind::Summary));
+      trigger(frm, "actDelete");
+      // Other objects, pasted after a click into another band: there, at the same place.
+      canvas->setSelection({t.memoIndex(QStringLiteral("memMaker"))});
+      trigger(frm, "actCopy");
+      click(canvas, canvas->toWidget(BandKind::Title, QPointF(100, 8.5)));
+      trigger(frm, "actPaste");
+      QCOMPARE(t.objects[canvas->selection().first()].band, int(BandKind::Title));
+      QCOMPARE(t.objects[canvas->selection().first()].rect, QRectF(90, 9, 90, 6));
+      QCOMPARE(t.objects[canvas->selection().first()].name, QStringLiteral("memMaker1"));
+      trigger(frm, "actDelete");
 
       // A total moved out of the summary band is refused, the typed text stays.
       click(canvas, centreOf(canvas, t.objects[indexOfText(t, QStringLiteral("[车牌号]"))]));
@@ -704,6 +719,12 @@ class TestReportDesigner : public QObject {
       // Ctrl+click on a selected object takes it out.
       click(canvas, centreOf(canvas, t.objects[date]), Qt::ControlModifier);
       QCOMPARE(canvas->selection(), QList<int>{period});
+      // Zoomed, the same millimetres lie twice as far apart.
+      const QPoint at100 = canvas->toWidget(BandKind::Data, QPointF(50, 3)) - canvas->toWidget(BandKind::Data, QPointF(0, 0));
+      frm->findChild<QComboBox*>(QStringLiteral("cmbZoom"))->setCurrentText(QStringLiteral("200%"));
+      const QPoint at200 = canvas->toWidget(BandKind::Data, QPointF(50, 3)) - canvas->toWidget(BandKind::Data, QPointF(0, 0));
+      QVERIFY(qAbs(at200.x() - 2 * at100.x()) <= 1);
+      QVERIFY(canvas->sizeHint().width() > 2 * at100.x() * 180 / 50 - 5);
       // An empty spot of a band selects the band.
       click(canvas, canvas->toWidget(BandKind::Summary, QPointF(100, 8)));
       QVERIFY(canvas->selection().isEmpty());

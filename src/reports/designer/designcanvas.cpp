@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/apppaths.h"
@@ -64,6 +65,11 @@ void DesignCanvas::documentChanged() {
   updateGeometry();
   resize(sizeHint());
   update();
+}
+
+void DesignCanvas::setZoom(int percent) {
+  scale_ = 96 / 25.4 * std::clamp(percent, 10, 800) / 100.0;
+  documentChanged();
 }
 
 void DesignCanvas::setSelection(const QList<int>& indexes) {

@@ -35,6 +35,8 @@ class DesignCanvas : public QWidget {
   void setGridStep(double mm) { grid_ = mm > 0 ? mm : 1; update(); }
 
   double pixelsPerMm() const { return scale_; }
+  // Per cent of the real size on a 96 dpi screen.
+  void setZoom(int percent);
   // Where a point of a band (mm from the band's top-left corner) lies on
   // the widget; for tests and for placing.
   QPoint toWidget(BandKind band, QPointF mm) const;

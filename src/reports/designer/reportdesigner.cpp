@@ -1,6 +1,7 @@
 #include "reports/designer/reportdesigner.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -176,6 +177,13 @@ void TfrmReportDesigner::buildToolBar() {
   QAction* snap = act("actSnap", QStringLiteral("对齐网格"), [this](bool on) { ui_->canvas->setSnap(on); });
   snap->setCheckable(true);
   snap->setChecked(ui_->canvas->snap());
+  zoom_ = new QComboBox(toolBar_);
+  zoom_->setObjectName(QStringLiteral("cmbZoom"));
+  for (int percent : {50, 75, 100, 125, 150, 200}) zoom_->addItem(QStringLiteral("%1%").arg(percent), percent);
+  zoom_->setCurrentIndex(2);
+  connect(zoom_, &QComboBox::currentIndexChanged, this,
+          [this] { ui_->canvas->setZoom(zoom_->currentData().toInt()); });
+  toolBar_->addWidget(zoom_);
   act("actPreview", QStringLiteral("预览"), [this] { preview(); });
   toolBar_->addSeparator();
   act("actExit", QStringLiteral("退出"), [this] { reject(); });
@@ -260,7 +268,20 @@ void TfrmReportDesigner::copy() {
 
 void TfrmReportDesigner::paste() {
   if (clipboard_.isEmpty()) return;
-  ui_->canvas->setSelection(doc_.pasteObjects(clipboard_, QPointF(2, 2)));
+  // Into the current band when it is another one than the copies came from
+  // (a spot of it was clicked): there at the same places. Else beside the
+  // originals, 2 mm off.
+  const int target = static_cast<int>(ui_->canvas->currentBand());
+  bool moveOver = doc_.tpl().bands[target].present;
+  for (const ReportObject& o : clipboard_) {
+    QString why;
+    moveOver = moveOver && o.band != target &&
+               (o.kind != ReportObject::Memo || rpt::DesignDocument::checkMemoText(o.text, static_cast<BandKind>(target), &why));
+  }
+  QList<ReportObject> copies = clipboard_;
+  if (moveOver)
+    for (ReportObject& o : copies) o.band = target;
+  ui_->canvas->setSelection(doc_.pasteObjects(copies, moveOver ? QPointF() : QPointF(2, 2)));
 }
 
 void TfrmReportDesigner::deleteSelection() {
@@ -359,6 +380,7 @@ void TfrmReportDesigner::preview() {
   f.close();
   TFrmPrint frm(this);
   if (!frm.loadTemplate(path)) return;
+  if (frm.hasMemo(QStringLiteral("memCompanyName"))) frm.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("（使用单位名称）"));
   if (!fields_.isEmpty()) {
     QVariantList row;
     for (const QString& name : fields_) row << QVariant(QLatin1Char('[') + name + QLatin1Char(']'));

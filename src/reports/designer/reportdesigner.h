@@ -13,6 +13,7 @@
 #include "reports/designer/designdocument.h"
 
 class QAction;
+class QComboBox;
 class QToolBar;
 class QToolButton;
 
@@ -31,7 +32,7 @@ bool open(const QString& templatePath, const QStringList& fields, QWidget* paren
 
 // The designer window ("报表设计 - <file>"): tool bar (保存, 另存为, 页面设置,
 // 撤销, 复制, 粘贴, 删除, 文本, 直线, 矩形, 图片, 添加带, 删除带, 对齐网格,
-// 预览, 退出), the field list, the page, and the properties of the selected
+// 缩放, 预览, 退出), the field list, the page, and the properties of the selected
 // object and of the current band.
 class TfrmReportDesigner : public QDialog {
   Q_OBJECT
@@ -94,4 +95,5 @@ class TfrmReportDesigner : public QDialog {
   bool showing_ = false;  // filling the editors: their signals change nothing
   QToolBar* toolBar_ = nullptr;
   QToolButton* addBandButton_ = nullptr;
+  QComboBox* zoom_ = nullptr;
 };
