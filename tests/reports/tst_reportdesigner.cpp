@@ -606,6 +606,15 @@ class TestReportDesigner : public QObject {
       fields->setCurrentRow(5);
       frm->findChild<QPushButton*>(QStringLiteral("btnInsertField"))->click();
       QCOMPARE(t.objects[t.memoIndex(QStringLiteral("memMaker"))].text, QStringLiteral("制表：[dMoney]"));
+      // Into an existing text: at its end, or where the cursor was put.
+      canvas->setSelection({t.memoIndex(QStringLiteral("memCount"))});
+      frm->insertText(QStringLiteral("[PAGE#]"));
+      QCOMPARE(t.objects[t.memoIndex(QStringLiteral("memCount"))].text, QStringLiteral("共 [COUNT] 条记录[PAGE#]"));
+      QTextCursor cursor = text->textCursor();
+      cursor.setPosition(1);
+      text->setTextCursor(cursor);
+      frm->insertText(QStringLiteral("·"));
+      QCOMPARE(t.objects[t.memoIndex(QStringLiteral("memCount"))].text, QStringLiteral("共· [COUNT] 条记录[PAGE#]"));
       canvas->setSelection({});
       canvas->setCurrentBand(BandKind::PageHeader);  // not there: the data band
       frm->findChild<QPushButton*>(QStringLiteral("btnInsertDate"))->click();

@@ -427,7 +427,10 @@ void TfrmReportDesigner::showProperties() {
   ui_->chkStretch->setEnabled(pic);
   ui_->spnLineWidth->setEnabled(!sel.isEmpty() && !anyPicture);
   for (QWidget* w : {ui_->spnLeft, ui_->spnTop, ui_->spnWidth, ui_->spnHeight}) w->setEnabled(one);
-  if (ui_->edtText->toPlainText() != (one ? o.text : QString())) ui_->edtText->setPlainText(one ? o.text : QString());
+  if (ui_->edtText->toPlainText() != (one ? o.text : QString())) {
+    ui_->edtText->setPlainText(one ? o.text : QString());
+    ui_->edtText->moveCursor(QTextCursor::End);  // fields go to the end unless the cursor is put elsewhere
+  }
   ui_->cmbFontName->setCurrentText(o.font.family);
   ui_->spnFontSize->setValue(o.font.size);
   ui_->chkBold->setChecked(o.font.bold);
