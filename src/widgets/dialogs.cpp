@@ -68,6 +68,15 @@ bool okCancel(const QString& text, const QString& caption, QWidget* parent) {
   return ask(parent, QMessageBox::Warning, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+Answer yesNoCancel(const QString& text, QWidget* parent, const QString& caption) {
+  if (script().on) return scripted(caption, text, QStringLiteral("question"), Answer::Cancel);
+  switch (ask(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
 void setScripted(bool on) {
   script().on = on;
   script().answers.clear();

@@ -23,6 +23,10 @@ void questionOk(const QString& text, QWidget* parent = nullptr, const QString& c
 // OK/Cancel warning box; true on OK.
 bool okCancel(const QString& text, const QString& caption, QWidget* parent = nullptr);
 
+// Yes/No/Cancel with a question icon, caption "确认" unless given (e.g. save
+// the changes before closing?). Scripted without a queued answer: Cancel.
+Answer yesNoCancel(const QString& text, QWidget* parent = nullptr, const QString& caption = QStringLiteral("确认"));
+
 // ---- test scripting ---------------------------------------------------
 // While scripted, no box is shown: every call records its text and takes
 // the next queued answer (Yes/Ok when the queue is empty).

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTextStream>
 #include <cmath>
 
 namespace rpt {
@@ -621,6 +622,138 @@ bool ReportTemplate::parse(const QByteArray& utf8, const QString& fileName, QStr
     o.font.underline = o.font.underline || f.underline;
   }
   return true;
+}
+
+// ---- writing ---------------------------------------------------------------
+
+namespace {
+
+// Lengths to 0.0001 mm, in plain decimal notation.
+QString writeNumber(double v) {
+  double r = std::round(v * 10000) / 10000;
+  if (r == 0) r = 0;  // no "-0"
+  return QString::number(r, 'f', QLocale::FloatingPointShortest);
+}
+
+QString writeFont(const FontSpec& f, bool flags) {
+  QString s = f.family + QLatin1Char(',') + writeNumber(f.size);
+  if (flags && f.bold) s += QLatin1String(",bold");
+  if (flags && f.italic) s += QLatin1String(",italic");
+  if (flags && f.underline) s += QLatin1String(",underline");
+  return s;
+}
+
+QString writeColor(const QColor& c) { return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb); }
+
+QString writeAlign(Qt::Alignment a) {
+  QString h = QStringLiteral("left");
+  if (a & Qt::AlignHCenter) h = QStringLiteral("center");
+  else if (a & Qt::AlignRight) h = QStringLiteral("right");
+  else if (a & Qt::AlignJustify) h = QStringLiteral("justify");
+  QString v = QStringLiteral("middle");
+  if (a & Qt::AlignTop) v = QStringLiteral("top");
+  else if (a & Qt::AlignBottom) v = QStringLiteral("bottom");
+  return h + QLatin1Char(',') + v;
+}
+
+QString writeFrame(int f) {
+  if ((f & FrameAll) == FrameAll) return QStringLiteral("all");
+  QStringList sides;
+  if (f & FrameLeft) sides << QStringLiteral("left");
+  if (f & FrameTop) sides << QStringLiteral("top");
+  if (f & FrameRight) sides << QStringLiteral("right");
+  if (f & FrameBottom) sides << QStringLiteral("bottom");
+  return sides.join(QLatin1Char(','));
+}
+
+QString escapeText(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\\')) out += QLatin1String("\\\\");
+    else if (c == QLatin1Char('\n')) out += QLatin1String("\\n");
+    else if (c != QLatin1Char('\r')) out += c;
+  }
+  while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
+  return out;
+}
+
+bool sameFont(const FontSpec& a, const FontSpec& b) {
+  return a.family == b.family && a.size == b.size && a.bold == b.bold && a.italic == b.italic &&
+         a.underline == b.underline;
+}
+
+QString writePaper(const PageSetup& page) {
+  static const struct {
+    const char* name;
+    double w, h;
+  } named[] = {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210},
+               {"B5", 176, 250}, {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6}};
+  for (const auto& n : named)
+    if (page.paper.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0 && page.paperSize == QSizeF(n.w, n.h))
+      return QLatin1String(n.name);
+  return writeNumber(page.paperSize.width()) + QLatin1Char('x') + writeNumber(page.paperSize.height());
+}
+
+}  // namespace
+
+QByteArray writeTemplate(const ReportTemplate& tpl) {
+  QString out;
+  QTextStream ts(&out);
+  const FontSpec written{tpl.defaultFont.family, tpl.defaultFont.size, false, false, false};
+  const QMarginsF& m = tpl.page.margins;
+  ts << "[Page]\n"
+     << "Paper=" << writePaper(tpl.page) << '\n'
+     << "Orientation=" << (tpl.page.landscape ? "Landscape" : "Portrait") << '\n'
+     << "Margins=" << writeNumber(m.left()) << ',' << writeNumber(m.top()) << ',' << writeNumber(m.right()) << ','
+     << writeNumber(m.bottom()) << '\n'
+     << "Font=" << writeFont(written, false) << '\n';
+  for (int b = 0; b < kBandKindCount; ++b) {
+    const Band& band = tpl.bands[b];
+    if (!band.present) continue;
+    ts << "\n[Band " << bandKindName(static_cast<BandKind>(b)) << "]\n"
+       << "Height=" << writeNumber(band.height) << '\n';
+    for (const ReportObject& o : tpl.objects) {
+      if (o.band != b) continue;
+      static const char* const kinds[] = {"Memo", "Line", "Rect", "Picture"};
+      ts << kinds[o.kind];
+      if (!o.name.isEmpty()) ts << ' ' << o.name;
+      ts << ": ";
+      if (o.kind == ReportObject::Line)
+        ts << writeNumber(o.rect.left()) << ',' << writeNumber(o.rect.top()) << ',' << writeNumber(o.rect.right())
+           << ',' << writeNumber(o.rect.bottom());
+      else
+        ts << writeNumber(o.rect.x()) << ',' << writeNumber(o.rect.y()) << ',' << writeNumber(o.rect.width()) << ','
+           << writeNumber(o.rect.height());
+      auto attr = [&](const char* key, const QString& value) { ts << " | " << key << '=' << value; };
+      const bool pen = o.kind != ReportObject::Picture;
+      switch (o.kind) {
+        case ReportObject::Memo:
+          if (!sameFont(o.font, written)) attr("font", writeFont(o.font, true));
+          if (o.align != (Qt::AlignLeft | Qt::AlignVCenter)) attr("align", writeAlign(o.align));
+          if (o.frame != FrameNone) attr("frame", writeFrame(o.frame));
+          break;
+        case ReportObject::Picture:
+          attr("file", o.file);
+          if (o.stretch) attr("stretch", QStringLiteral("yes"));
+          break;
+        default:
+          break;
+      }
+      if (pen && o.penWidth != 0.2) attr("linewidth", writeNumber(o.penWidth));
+      if (o.kind == ReportObject::Memo) {
+        if (!o.format.isEmpty()) attr("format", o.format);
+        if (o.wrap) attr("wrap", QStringLiteral("yes"));
+      }
+      if (pen && o.color.isValid() && o.color != QColor(Qt::black)) attr("color", writeColor(o.color));
+      if ((o.kind == ReportObject::Memo || o.kind == ReportObject::Rect) && o.fill.isValid())
+        attr("fill", writeColor(o.fill));
+      if (o.kind == ReportObject::Memo) attr("text", escapeText(o.text));
+      ts << '\n';
+    }
+  }
+  ts.flush();
+  return out.toUtf8();
 }
 
 }  // namespace rpt

@@ -111,6 +111,16 @@ class ReportTemplate {
   QString filePath_;
 };
 
+// The template as the text of a .rmf file: what parse() reads back into the
+// same page setup, bands and objects (lengths to 0.0001 mm). Attributes at
+// their defaults are left out. The [Page] font is written without bold,
+// italic or underline; the memos that inherit them name them themselves.
+// Memo text keeps its written form ("[[" stays "[["); line breaks are
+// written as \n, backslashes as \\, and trailing blanks are dropped (the
+// format cannot keep them). Objects are written band by band in the order
+// of ReportTemplate::objects.
+QByteArray writeTemplate(const ReportTemplate& tpl);
+
 // Splits memo text into literals and [references]. On a malformed
 // reference returns false with the reason in *error.
 bool parseMemoText(const QString& text, QList<TextPart>* parts, QString* error);
