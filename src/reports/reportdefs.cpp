@@ -28,7 +28,7 @@ Column col(const char* field, const char16_t* caption, const char* expr = "", co
   Column c;
   c.field = QLatin1String(field);
   c.caption = QString::fromUtf16(caption);
-  c.expr = QLatin1String(expr);
+  c.expr = QString::fromUtf8(expr);
   c.kind = kindOf(c.field);
   c.format = QLatin1String(format);
   if (sumFormat) {
@@ -43,7 +43,7 @@ Column money(const char* field, const char16_t* caption, const char* expr = "") 
 Column hidden(const char* field, const char* expr = "") { return col(field, u"", expr); }
 
 PrintColumn pc(const char* expr, const char16_t* alias, const char* total = "") {
-  return {QLatin1String(expr), QString::fromUtf16(alias), QLatin1String(total)};
+  return {QString::fromUtf8(expr), QString::fromUtf16(alias), QString::fromUtf8(total)};
 }
 PrintColumn key(const char* expr = "a.AutoID") { return {QLatin1String(expr), QStringLiteral("AutoID"), QStringLiteral("-1")}; }
 
