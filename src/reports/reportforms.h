@@ -15,23 +15,70 @@ const Def* byClass(const QString& className);
 QString defaultTemplate(const Def& def);
 }  // namespace QueryReports
 
-#define CARROW_QUERY_FORM(Name)                                     \
-  class Name : public TQueryForm {                                  \
-   public:                                                          \
-    explicit Name(Session& session, QWidget* parent = nullptr)      \
-        : TQueryForm(session, *QueryReports::byClass(#Name), parent) {} \
-  };
-
-CARROW_QUERY_FORM(TfrmCarQuery)
-CARROW_QUERY_FORM(TfrmDriverQuery)
-CARROW_QUERY_FORM(TfrmCLCCQuery)
-CARROW_QUERY_FORM(TfrmJYQuery)
-CARROW_QUERY_FORM(TfrmGFQuery)
-CARROW_QUERY_FORM(TfrmWXQuery)
-CARROW_QUERY_FORM(TfrmBYQuery)
-CARROW_QUERY_FORM(TfrmWZQuery)
-CARROW_QUERY_FORM(TfrmNJQuery)
-CARROW_QUERY_FORM(TfrmBXQuery)
-CARROW_QUERY_FORM(TfrmFYMXQuery)
-
-#undef CARROW_QUERY_FORM
+// Each form is its definition's window under its own class name.
+class TfrmCarQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmCarQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmCarQuery")), parent) {}
+};
+class TfrmDriverQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmDriverQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmDriverQuery")), parent) {}
+};
+class TfrmCLCCQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmCLCCQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmCLCCQuery")), parent) {}
+};
+class TfrmJYQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmJYQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmJYQuery")), parent) {}
+};
+class TfrmGFQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmGFQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmGFQuery")), parent) {}
+};
+class TfrmWXQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmWXQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmWXQuery")), parent) {}
+};
+class TfrmBYQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmBYQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmBYQuery")), parent) {}
+};
+class TfrmWZQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmWZQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmWZQuery")), parent) {}
+};
+class TfrmNJQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmNJQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmNJQuery")), parent) {}
+};
+class TfrmBXQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmBXQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmBXQuery")), parent) {}
+};
+class TfrmFYMXQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmFYMXQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmFYMXQuery")), parent) {}
+};
