@@ -271,10 +271,16 @@ std::optional<int> compare(const QVariant& a, const QVariant& b) {
     return x < y ? -1 : 1;
   }
   if (ka == Kind::Date || kb == Kind::Date) {
+    // By the date and time as written, whatever time zone a value carries.
     const QDateTime x = asDateTime(a);
     const QDateTime y = asDateTime(b);
     if (!x.isValid() || !y.isValid()) return std::nullopt;
-    return x == y ? 0 : (x < y ? -1 : 1);
+    const auto key = [](const QDateTime& dt) {
+      return std::pair(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
+    };
+    const auto kx = key(x);
+    const auto ky = key(y);
+    return kx == ky ? 0 : (kx < ky ? -1 : 1);
   }
   const int c = a.toString().compare(b.toString(), Qt::CaseInsensitive);
   return c == 0 ? 0 : (c < 0 ? -1 : 1);
@@ -304,7 +310,7 @@ bool like(const QString& text, const QString& pattern) {
 }
 
 QString likeText(const QVariant& v) {
-  if (kindOf(v) == Kind::Date) return dates::toSqlText(asDateTime(v));
+  if (kindOf(v) == Kind::Date) return asDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   return v.toString();
 }
 

@@ -98,6 +98,18 @@ QVariant screenValue(const QVariant& raw, Kind kind) {
   if (raw.isNull() || !raw.isValid()) return {};
   switch (kind) {
     case Kind::Date: {
+      if (raw.typeId() == QMetaType::QString) {
+        // The embedded database's 'YYYY-MM-DD HH:MM:SS', read without a
+        // time-zone lookup per value (the grid shows and compares the
+        // date and time as they are written).
+        const QString s = raw.toString();
+        if (s.size() >= 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')) {
+          const QDate d(s.mid(0, 4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt());
+          QTime t(0, 0);
+          if (s.size() >= 19) t = QTime(s.mid(11, 2).toInt(), s.mid(14, 2).toInt(), s.mid(17, 2).toInt());
+          if (d.isValid() && t.isValid()) return QDateTime(d, t, Qt::UTC);
+        }
+      }
       const QDateTime dt = dates::parse(raw);
       return dt.isValid() ? QVariant(dt) : QVariant();
     }
@@ -186,6 +198,7 @@ void FilterProxy::setGridFilter(const GridFilter::Filter& filter) {
 }
 
 bool FilterProxy::filterAcceptsRow(int row, const QModelIndex&) const {
+  if (filter_.isEmpty()) return true;
   const auto* m = static_cast<const ResultModel*>(sourceModel());
   return GridFilter::matches(filter_, [m, row](const QString& field) {
     const int c = m->columnOf(field);
@@ -702,8 +715,10 @@ void TQueryForm::updateFooter() {
     QString text;
     if (c.sum) {
       double total = 0;
+      const bool all = proxy_->gridFilter().isEmpty();
       for (int r = 0; r < rows; ++r) {
-        const QVariant& v = model_->value(proxy_->mapToSource(proxy_->index(r, 0)).row(), i);
+        const int source = all ? r : proxy_->mapToSource(proxy_->index(r, 0)).row();
+        const QVariant& v = model_->value(source, i);
         if (!v.isNull()) total += v.toDouble();
       }
       text = displayText(total, Kind::Number, c.format.isEmpty() ? QStringLiteral("0.00") : c.format);
@@ -836,7 +851,7 @@ void TQueryForm::customFilter(int column) {
   setColumnFilter(c.field, dlg.result);
 }
 
-std::optional<db::Stmt> TQueryForm::printStatement(bool forExport, QString* error) const {
+std::optional<db::Stmt> TQueryForm::printWhere(QString* error) const {
   db::Stmt where;
   where.sql = QStringLiteral(" WHERE 1=1");
   const auto grid = GridFilter::toSql(gridFilter(), fieldMap(def_), error);
@@ -848,49 +863,69 @@ std::optional<db::Stmt> TQueryForm::printStatement(bool forExport, QString* erro
   const db::Stmt conds = conditions();
   where.sql += conds.sql;
   where.binds << conds.binds;
-  const QList<PrintColumn>& cols = forExport && !def_.exportColumns.isEmpty() ? def_.exportColumns : def_.print;
-  return QueryReports::printStatement(cols, def_.from, where, def_.printOrder);
+  return where;
 }
 
-bool TQueryForm::openPrintQuery(bool forExport, QSqlQuery& query) {
+std::optional<db::Stmt> TQueryForm::printStatement(bool forExport, QString* error) const {
+  const auto where = printWhere(error);
+  if (!where) return std::nullopt;
+  const QList<PrintColumn>& cols = forExport && !def_.exportColumns.isEmpty() ? def_.exportColumns : def_.print;
+  return QueryReports::printStatement(cols, def_.from, *where, def_.printOrder);
+}
+
+bool TQueryForm::openPrintQuery(bool forExport, QSqlQuery& query, qint64* dataRows) {
+  const auto where = printWhere();
   const auto st = printStatement(forExport);
-  if (!st) {
+  if (!where || !st) {
     Dlg::info(def_.openError, this);
     return false;
   }
+  // The data rows besides the total row, counted without sorting them.
+  bool ok = false;
+  const QVariant count = db::scalar(
+      session_.db(), QStringLiteral("SELECT COUNT(1) FROM ") + def_.from + where->sql, where->binds, &ok);
   query = QSqlQuery(session_.db());
   query.setForwardOnly(true);
   query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-  if (!db::run(query, st->sql, st->binds)) {
+  if (!ok || !db::run(query, st->sql, st->binds)) {
     Dlg::info(def_.openError, this);
     return false;
   }
-  // The first row is a data row unless the total row (always last) comes first.
-  bool data = false;
-  {
-    QSqlQuery probe(session_.db());
-    probe.setForwardOnly(true);
-    if (db::run(probe, st->sql, st->binds) && probe.next() && probe.next()) data = true;
-  }
-  if (!data) {
+  if (count.toLongLong() < 1) {
     Dlg::info(QStringLiteral("对不起，当前无数据!"), this);
     return false;
   }
+  if (dataRows) *dataRows = count.toLongLong();
   return true;
 }
 
 void TQueryForm::ToolButton5Click() {
   if (!HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("01"), true, this)) return;
   QSqlQuery q;
-  if (!openPrintQuery(false, q)) return;
+  if (!openPrintQuery(false, q, nullptr)) return;
   PrintReport(def_.templ, rpt::DataSource(std::move(q)), {}, session_.UseUnitName, this);
 }
 
 void TQueryForm::ToolButton6Click() {
   if (!HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("02"), true, this)) return;
   QSqlQuery q;
-  if (!openPrintQuery(true, q)) return;
-  WriteDatasetToExcel(this, session_.UseUnitName, q, def_.exportLeaveOut);
+  qint64 rows = 0;
+  if (!openPrintQuery(true, q, &rows)) return;
+  // The data rows and the total row must fit a sheet: said before the file is asked for.
+  const QString tooMany = XlsxExport::tooManyRowsMessage(rows + 1);
+  if (!tooMany.isEmpty()) {
+    Dlg::info(tooMany, this);
+    return;
+  }
+  const int columns = q.record().count() - def_.exportLeaveOut;
+  QStringList headers;
+  for (int i = 0; i < columns; ++i) headers << q.record().fieldName(i);
+  ExportDialog::exportRows(this, session_.UseUnitName, headers, [&q, columns](QVariantList& row) {
+    if (!q.next()) return false;
+    row.clear();
+    for (int i = 0; i < columns; ++i) row << q.value(i);
+    return true;
+  });
 }
 
 void TQueryForm::ToolButton2Click() {

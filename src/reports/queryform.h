@@ -207,6 +207,10 @@ class TQueryForm : public QDialog {
 
   // The form's conditions as they stand (" AND ..." with their binds).
   db::Stmt conditions() const;
+  // The print statement's where clause: " WHERE 1=1", the grid's column
+  // filter, then the form's conditions (nullopt when the grid filter cannot
+  // be made into SQL, with the reason).
+  std::optional<db::Stmt> printWhere(QString* error = nullptr) const;
   // The print or export statement as 打印 / 导出 would run it.
   std::optional<db::Stmt> printStatement(bool forExport, QString* error = nullptr) const;
 
@@ -235,7 +239,8 @@ class TQueryForm : public QDialog {
   void customFilter(int column);
   void syncFooterWidths();
   // Builds, opens and checks the print statement; false after the message.
-  bool openPrintQuery(bool forExport, QSqlQuery& query);
+  // *dataRows: the rows besides the total row.
+  bool openPrintQuery(bool forExport, QSqlQuery& query, qint64* dataRows);
   void resolveKey(TReferenceEdit* edit);
 
   Session& session_;

@@ -248,13 +248,13 @@ QVariant cellValue(const QVariant& value) {
   // Dates and times as date cells, so that they sort and filter as dates.
   if (type == QMetaType::QDateTime) return value.toDateTime().isValid() ? value : QVariant();
   if (type == QMetaType::QDate)
-    return value.toDate().isValid() ? QVariant(QDateTime(value.toDate(), QTime(0, 0))) : QVariant();
+    return value.toDate().isValid() ? QVariant(QDateTime(value.toDate(), QTime(0, 0), Qt::UTC)) : QVariant();
   if (type == QMetaType::QString) {
     const QString s = value.toString();
     if (isStoredDate(s)) {
       const QDate d(s.mid(0, 4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt());
       const QTime t(s.mid(11, 2).toInt(), s.mid(14, 2).toInt(), s.mid(17, 2).toInt());
-      if (d.isValid() && t.isValid()) return QDateTime(d, t);
+      if (d.isValid() && t.isValid()) return QDateTime(d, t, Qt::UTC);  // components only: no zone lookup
     }
   }
   const QString text = plainText(value);
