@@ -4,6 +4,9 @@
 // authority refusals; every shipped template renders its report's data.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QFocusEvent>
 #include <QDir>
 #include <QFile>
@@ -323,6 +326,84 @@ class TestQueryForms : public QObject {
     std::unique_ptr<QDialog> c(Commands::createForm(QStringLiteral("TfrmFYMXQuery"), nullptr, TestSession()));
     auto* cf = qobject_cast<TQueryForm*>(c.get());
     QVERIFY(!cf->columnFilterMenu(cf->model()->columnOf(QStringLiteral("cPName"))));
+  }
+
+  // The custom filter of a column: two conditions joined by 并且 / 或者,
+  // values read as the column's kind; bad input is refused with a message
+  // and changes nothing; the grid and the print agree.
+  void customFilter_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("op1");
+    QTest::addColumn<QString>("value1");
+    QTest::addColumn<bool>("useOr");
+    QTest::addColumn<QString>("op2");
+    QTest::addColumn<QString>("value2");
+    QTest::addColumn<int>("rows");  // -1: refused
+    QTest::addColumn<QString>("text");
+    QTest::newRow("number range") << "dMoney" << "大于等于" << "40" << false << "小于" << "100" << 1
+                                  << "维修费用 大于等于 40 并且 维修费用 小于 100";
+    QTest::newRow("number or") << "dMoney" << "等于" << "30" << true << "等于" << "100" << 2
+                               << "(维修费用 等于 30 或者 维修费用 等于 100)";
+    QTest::newRow("number with letters") << "dMoney" << "大于" << "abc" << false << "" << "" << -1 << "";
+    QTest::newRow("date, slashes") << "dtSXDate" << "大于等于" << "2024/5/2" << false << "" << "" << 2
+                                   << "送修日期 大于等于 '2024-05-02 00:00:00'";
+    QTest::newRow("date unreadable") << "dtSXDate" << "等于" << "五月" << false << "" << "" << -1 << "";
+    QTest::newRow("text with quote") << "cMemo" << "等于" << "换'胎" << false << "" << "" << 0
+                                     << "备注 等于 '换''胎'";
+    QTest::newRow("text like, one-character wildcard") << "cUName" << "相似" << "%一_" << false << "" << "" << 2
+                                                  << "修理厂 相似 '%一_'";
+    QTest::newRow("blank or value") << "cMemo" << "为 NULL" << "" << true << "等于" << "换胎" << 3
+                                    << "(备注 为 NULL 或者 备注 等于 '换胎')";
+  }
+  void customFilter() {
+    QFETCH(QString, field);
+    QFETCH(QString, op1);
+    QFETCH(QString, value1);
+    QFETCH(bool, useOr);
+    QFETCH(QString, op2);
+    QFETCH(QString, value2);
+    QFETCH(int, rows);
+    QFETCH(QString, text);
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmWXQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    Modal::setHook([&](QDialog* dlg) {
+      const auto set = [dlg](const char* combo, const char* edit, const QString& op, const QString& value) {
+        auto* c = dlg->findChild<QComboBox*>(QLatin1String(combo));
+        c->setCurrentIndex(c->findText(op));
+        dlg->findChild<QLineEdit*>(QLatin1String(edit))->setText(value);
+      };
+      set("cmbOp1", "edtValue1", op1, value1);
+      if (!op2.isEmpty()) set("cmbOp2", "edtValue2", op2, value2);
+      if (useOr) dlg->findChild<QRadioButton*>(QStringLiteral("rbOr"))->setChecked(true);
+      dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      return dlg->result();
+    });
+    std::unique_ptr<QMenu> m(f->columnFilterMenu(f->model()->columnOf(field)));
+    for (QAction* a : m->actions())
+      if (a->text() == QStringLiteral("(自定义...)")) a->trigger();
+    if (rows < 0) {
+      QCOMPARE(Dlg::shownTexts().size(), 1);
+      QCOMPARE(f->gridFilterText(), QString());
+      QCOMPARE(f->shownRows(), 3);
+      return;
+    }
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QCOMPARE(f->gridFilterText(), text);
+    QCOMPARE(f->shownRows(), rows);
+    QCOMPARE(printedRows(*f, false), rows);
+  }
+
+  // A missing template is said, with its file.
+  void missingTemplate() {
+    QVERIFY(QFile::remove(db_.programDir() + QStringLiteral("/rpt/车辆维修记录表.rmf")));
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmWXQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->ToolButton5Click();
+    QCOMPARE(printed_, 0);
+    QCOMPARE(Dlg::shownTexts().size(), 1);
+    QVERIFY(Dlg::shownTexts().first().contains(QStringLiteral("车辆维修记录表.rmf")));
   }
 
   // Print, export and design refused without their codes; granted codes work.
