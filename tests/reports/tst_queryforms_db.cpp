@@ -394,6 +394,24 @@ class TestQueryForms : public QObject {
     QCOMPARE(printedRows(*f, false), rows);
   }
 
+  // Group B: the query itself needs "04"+RR+"04" (also at showing); 退出 ends with 7.
+  void groupB() {
+    Def def = *QueryReports::byClass(QStringLiteral("TfrmWXQuery"));
+    def.groupB = true;
+    def.rr = QStringLiteral("13");
+    TestSession().CurUserCode = QStringLiteral("clerk");
+    TQueryForm f(TestSession(), def);
+    f.show();
+    const QString refusal = QStringLiteral("对不起，您无该项操作权限，请与管理员联系!");
+    QCOMPARE(Dlg::shownTexts(), QStringList{refusal});
+    QCOMPARE(f.shownRows(), 0);
+    QVERIFY(Fixture::grant(QStringLiteral("clerk"), QStringLiteral("041304"), Fixture::kToUser));
+    f.ToolButton4Click();
+    QCOMPARE(f.shownRows(), 3);
+    f.ToolButton1Click();
+    QCOMPARE(f.result(), 7);
+  }
+
   // A missing template is said, with its file.
   void missingTemplate() {
     QVERIFY(QFile::remove(db_.programDir() + QStringLiteral("/rpt/车辆维修记录表.rmf")));
