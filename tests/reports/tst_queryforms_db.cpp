@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <functional>
 
 #include "core/gridfilter.h"
@@ -83,6 +84,21 @@ int sheetRows(const QString& file) {
   while (it.hasNext())
     if (it.next().captured(1).toInt() >= 4) ++n;
   return n;
+}
+
+// The texts of one sheet row, in column order.
+QStringList sheetRow(const QString& file, int row) {
+  QXmlStreamReader r(sheetXml(file));
+  QStringList out;
+  int current = 0;
+  while (!r.atEnd()) {
+    r.readNext();
+    if (!r.isStartElement()) continue;
+    if (r.name() == QLatin1String("row")) current = r.attributes().value(QLatin1String("r")).toInt();
+    else if (current == row && (r.name() == QLatin1String("t") || r.name() == QLatin1String("v")))
+      out << r.readElementText();
+  }
+  return out;
 }
 
 GridFilter::Filter one(const QString& field, Op op, QVariantList values = {}) {
@@ -392,6 +408,35 @@ class TestQueryForms : public QObject {
     QCOMPARE(f->gridFilterText(), text);
     QCOMPARE(f->shownRows(), rows);
     QCOMPARE(printedRows(*f, false), rows);
+  }
+
+  // The sheet's columns: the vehicle archive all 21, the driver archive all
+  // but its two ordering columns (with the work history), the others all but the key.
+  void exportedColumns_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("headers");
+    QTest::newRow("vehicles") << "TfrmCarQuery"
+                              << QStringList{"车牌号", "车辆说明", "车辆品牌", "车辆型号", "车辆类别", "车架号", "发动机号",
+                                             "购置日期", "购买价格", "初始里程", "所属部门", "购入单位", "驾驶员",
+                                             "保养间隔里程", "保养周期", "停放位置", "耗油量", "载重", "座位数", "状态", "备注"};
+    QTest::newRow("drivers") << "TfrmDriverQuery"
+                             << QStringList{"姓名", "性别", "身份证号", "生日", "民族", "籍贯", "联系电话", "家庭住址", "邮箱",
+                                            "所属部门", "驾驶证号", "驾照类别", "发证日期", "发证机关", "最近年审", "有效期限",
+                                            "违章扣分", "工作经历"};
+    QTest::newRow("insurance") << "TfrmBXQuery"
+                               << QStringList{"车牌号", "车辆品牌", "车辆型号", "车辆类别", "保险日期", "保单号", "保险公司",
+                                              "保险类别", "保险项目", "保险费", "经办人", "有效期限", "备注", "部门"};
+  }
+  void exportedColumns() {
+    QFETCH(QString, form);
+    QFETCH(QStringList, headers);
+    std::unique_ptr<QDialog> d(Commands::createForm(form, nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->ToolButton6Click();
+    const QString file = dir_.filePath(QStringLiteral("out.xlsx"));
+    QCOMPARE(sheetRow(file, 1), QStringList{QStringLiteral("测试公司") + f->def().caption.trimmed()});
+    QCOMPARE(sheetRow(file, 3), headers);
   }
 
   // Group B: the query itself needs "04"+RR+"04" (also at showing); 退出 ends with 7.
