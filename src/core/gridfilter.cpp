@@ -236,3 +236,183 @@ QString mapFieldsInText(const QString& text, const FieldMap& map) {
 }
 
 }  // namespace GridFilter
+
+namespace GridFilter {
+namespace {
+
+enum class Kind { Null, Number, Date, Text };
+
+Kind kindOf(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return Kind::Null;
+  if (isNumber(v)) return Kind::Number;
+  if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) return Kind::Date;
+  return Kind::Text;
+}
+
+QDateTime asDateTime(const QVariant& v) {
+  if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+  return dates::parse(v.toString());
+}
+
+// -1, 0, 1; nullopt when the two cannot be compared (then no comparison holds).
+std::optional<int> compare(const QVariant& a, const QVariant& b) {
+  const Kind ka = kindOf(a);
+  const Kind kb = kindOf(b);
+  if (ka == Kind::Null || kb == Kind::Null) return std::nullopt;
+  if (ka == Kind::Number || kb == Kind::Number) {
+    bool okA = true;
+    bool okB = true;
+    const double x = a.toDouble(&okA);
+    const double y = b.toDouble(&okB);
+    if (!okA || !okB) return std::nullopt;
+    // Amounts carry two decimals: equal to the cent.
+    if (qAbs(x - y) < 0.0000001) return 0;
+    return x < y ? -1 : 1;
+  }
+  if (ka == Kind::Date || kb == Kind::Date) {
+    // By the date and time as written, whatever time zone a value carries.
+    const QDateTime x = asDateTime(a);
+    const QDateTime y = asDateTime(b);
+    if (!x.isValid() || !y.isValid()) return std::nullopt;
+    const auto key = [](const QDateTime& dt) {
+      return std::pair(dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
+    };
+    const auto kx = key(x);
+    const auto ky = key(y);
+    return kx == ky ? 0 : (kx < ky ? -1 : 1);
+  }
+  const int c = a.toString().compare(b.toString(), Qt::CaseInsensitive);
+  return c == 0 ? 0 : (c < 0 ? -1 : 1);
+}
+
+// SQL LIKE: '%' any run, '_' one character, letters without regard to case.
+bool like(const QString& text, const QString& pattern) {
+  const QString t = text.toCaseFolded();
+  const QString p = pattern.toCaseFolded();
+  qsizetype ti = 0, pi = 0, starP = -1, starT = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && (p.at(pi) == QLatin1Char('_') || (p.at(pi) != QLatin1Char('%') && p.at(pi) == t.at(ti)))) {
+      ++ti;
+      ++pi;
+    } else if (pi < p.size() && p.at(pi) == QLatin1Char('%')) {
+      starP = pi++;
+      starT = ti;
+    } else if (starP >= 0) {
+      pi = starP + 1;
+      ti = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p.at(pi) == QLatin1Char('%')) ++pi;
+  return pi == p.size();
+}
+
+QString likeText(const QVariant& v) {
+  if (kindOf(v) == Kind::Date) return asDateTime(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  return v.toString();
+}
+
+bool conditionHolds(const Condition& c, const QVariant& v) {
+  const Op op = effectiveOp(c);
+  const bool null = kindOf(v) == Kind::Null;
+  switch (op) {
+    case Op::IsNull: return null;
+    case Op::IsNotNull: return !null;
+    default: break;
+  }
+  if (null) return false;
+  const auto cmp = [&](int i) { return compare(v, c.values.value(i)); };
+  switch (op) {
+    case Op::Equal: { auto r = cmp(0); return r && *r == 0; }
+    case Op::NotEqual: { auto r = cmp(0); return r && *r != 0; }
+    case Op::Less: { auto r = cmp(0); return r && *r < 0; }
+    case Op::LessEqual: { auto r = cmp(0); return r && *r <= 0; }
+    case Op::Greater: { auto r = cmp(0); return r && *r > 0; }
+    case Op::GreaterEqual: { auto r = cmp(0); return r && *r >= 0; }
+    case Op::Like:
+    case Op::NotLike: {
+      if (c.values.value(0).isNull()) return false;
+      const bool m = like(likeText(v), c.values.value(0).toString());
+      return op == Op::Like ? m : !m;
+    }
+    case Op::Between:
+    case Op::NotBetween: {
+      const auto lo = cmp(0);
+      const auto hi = cmp(1);
+      if (!lo || !hi) return false;
+      const bool in = *lo >= 0 && *hi <= 0;
+      return op == Op::Between ? in : !in;
+    }
+    case Op::In:
+    case Op::NotIn: {
+      bool found = false;
+      bool unknown = false;
+      for (qsizetype i = 0; i < c.values.size(); ++i) {
+        const auto r = cmp(int(i));
+        if (!r) unknown = true;
+        else if (*r == 0) found = true;
+      }
+      if (op == Op::In) return found;
+      return !found && !unknown;  // NOT IN with a NULL in the list is never true
+    }
+    default:
+      return false;
+  }
+}
+
+bool groupHolds(const Filter& f, const FieldValue& value) {
+  const bool all = f.join == Join::And;
+  bool any = false;
+  for (const Condition& c : f.conditions) {
+    const bool h = conditionHolds(c, value(c.field));
+    if (all && !h) return false;
+    any = any || h;
+  }
+  for (const Filter& g : f.groups) {
+    if (g.isEmpty()) continue;
+    const bool h = groupHolds(g, value);
+    if (all && !h) return false;
+    any = any || h;
+  }
+  return all ? true : any;
+}
+
+}  // namespace
+
+bool matches(const Filter& filter, const FieldValue& value) {
+  if (filter.isEmpty()) return true;
+  return groupHolds(filter, value);
+}
+
+std::optional<QVariant> valueOfKind(const QString& text, const QVariant& sample) {
+  const QString t = text.trimmed();
+  switch (kindOf(sample)) {
+    case Kind::Number: {
+      bool ok = false;
+      const double d = t.toDouble(&ok);
+      if (!ok) return std::nullopt;
+      return QVariant(d);
+    }
+    case Kind::Date: {
+      QDateTime dt = dates::parse(t);
+      if (!dt.isValid())
+        for (const char* f : {"yyyy/M/d", "yyyy.M.d", "yyyyMMdd", "yyyy-M-d", "yyyy/M/d H:mm:ss", "yyyy-M-d H:mm"}) {
+          dt = QDateTime::fromString(t, QLatin1String(f));
+          if (dt.isValid()) break;
+          const QDate d = QDate::fromString(t, QLatin1String(f));
+          if (d.isValid()) {
+            dt = QDateTime(d, QTime(0, 0));
+            break;
+          }
+        }
+      if (!dt.isValid()) return std::nullopt;
+      return QVariant(dt);
+    }
+    default:
+      return QVariant(t);
+  }
+}
+
+}  // namespace GridFilter

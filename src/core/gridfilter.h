@@ -22,6 +22,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 #include "database/sql.h"
@@ -97,5 +98,23 @@ std::optional<db::Stmt> toSql(const Filter& filter, const FieldMap& map = {}, QS
 // replaced by its print column; quoted values and longer names that merely
 // begin with a mapped name are left alone.
 QString mapFieldsInText(const QString& text, const FieldMap& map);
+
+}  // namespace GridFilter
+
+namespace GridFilter {
+
+// The value of a field in the row being tested (the screen field name).
+using FieldValue = std::function<QVariant(const QString& field)>;
+
+// True when the row passes the filter as the database would select it with
+// toSql(): text compared without regard to case, LIKE with '%' and '_',
+// numbers and dates by value, NULL matching only 为 NULL / 不为 NULL (any
+// other comparison with NULL is not true, so the row is left out).
+bool matches(const Filter& filter, const FieldValue& value);
+
+// A typed text read as a value of the kind of `sample` (a number for a
+// number column, a date for a date column, text otherwise); nullopt when the
+// text is not such a value ("abc" for a number column).
+std::optional<QVariant> valueOfKind(const QString& text, const QVariant& sample);
 
 }  // namespace GridFilter

@@ -27,7 +27,8 @@ namespace db::schema {
 //  1  the first release: tables, vFB
 //  2  indexes on the key, code, vehicle, driver, department, unit, card and
 //     date columns; add_months() on PostgreSQL
-//  3  vPerson (the staff with their department's name); drivers by name
+//  3  vPerson (the staff with their department's name); drivers by name;
+//     vrptCar and vrptDriver (the archive reports)
 constexpr int kVersion = 3;
 
 enum class Type {

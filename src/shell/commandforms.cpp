@@ -5,6 +5,7 @@
 #include "masterdata/frmdepartment.h"
 #include "masterdata/frmperson.h"
 #include "masterdata/frmunit.h"
+#include "reports/reportforms.h"
 #include "shell/frmabout.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
@@ -31,6 +32,17 @@ const Table& builtIn() {
       {QStringLiteral("ChangePassword"), form<TfrmChangePWD>()},
       {QStringLiteral("Import"), form<TFrmData>()},
       {QStringLiteral("DataClear"), form<TFrmDataClear>()},
+      {QStringLiteral("ReportVehicles"), form<TfrmCarQuery>()},
+      {QStringLiteral("ReportDrivers"), form<TfrmDriverQuery>()},
+      {QStringLiteral("ReportTrips"), form<TfrmCLCCQuery>()},
+      {QStringLiteral("ReportRefuelling"), form<TfrmJYQuery>()},
+      {QStringLiteral("ReportFees"), form<TfrmGFQuery>()},
+      {QStringLiteral("ReportRepairs"), form<TfrmWXQuery>()},
+      {QStringLiteral("ReportMaintenance"), form<TfrmBYQuery>()},
+      {QStringLiteral("ReportViolations"), form<TfrmWZQuery>()},
+      {QStringLiteral("ReportInspections"), form<TfrmNJQuery>()},
+      {QStringLiteral("ReportInsurance"), form<TfrmBXQuery>()},
+      {QStringLiteral("ReportCostDetail"), form<TfrmFYMXQuery>()},
   };
   return table;
 }

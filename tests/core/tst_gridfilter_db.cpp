@@ -41,6 +41,27 @@ QStringList select(const QString& condition, const QVariantList& binds, QString*
   return out;
 }
 
+// The handlers whose ledger rows pass the filter in memory, as a grid holds
+// them (dates as QDateTime, amounts as numbers).
+QStringList matching(const Filter& filter) {
+  QSqlQuery q(Db());
+  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  QStringList out;
+  if (!db::run(q, QStringLiteral("SELECT cHandler,cFB,dMoney,dtDate,iCarID FROM tFYMX ORDER BY AutoID")))
+    return {QStringLiteral("<failed>")};
+  while (q.next()) {
+    QHash<QString, QVariant> row;
+    row.insert(QStringLiteral("cHandler"), q.value(0).isNull() ? QVariant() : QVariant(q.value(0).toString()));
+    row.insert(QStringLiteral("cFB"), q.value(1).isNull() ? QVariant() : QVariant(q.value(1).toString()));
+    row.insert(QStringLiteral("dMoney"), q.value(2).isNull() ? QVariant() : QVariant(q.value(2).toDouble()));
+    const QDateTime dt = dates::parse(q.value(3));
+    row.insert(QStringLiteral("dtDate"), dt.isValid() ? QVariant(dt) : QVariant());
+    row.insert(QStringLiteral("iCarID"), q.value(4).isNull() ? QVariant() : QVariant(q.value(4).toInt()));
+    if (GridFilter::matches(filter, [&row](const QString& f) { return row.value(f); })) out << q.value(0).toString();
+  }
+  return out;
+}
+
 }  // namespace
 
 class TestGridFilter : public QObject {
@@ -90,6 +111,9 @@ class TestGridFilter : public QObject {
     row("not equal leaves NULL out", all({{"cFB", Op::NotEqual, {"油费"}}}), {"B2", "c3", "e_5"});
     row("like, pattern as typed", all({{"cFB", Op::Like, {"o%"}}}), {"B2"});
     row("like, % in the data", all({{"cFB", Op::Like, {"50%"}}}), {"c3"});
+    row("like, one character", all({{"cHandler", Op::Like, {"e__"}}}), {"e_5"});
+    row("like, Chinese", all({{"cFB", Op::Like, {"%桥%"}}}), {"e_5"});
+    row("like, case ignored", all({{"cHandler", Op::Like, {"C%"}}}), {"c3"});
     row("not like", all({{"cFB", Op::NotLike, {"%费"}}}), {"B2", "c3"});
     row("greater", all({{"dMoney", Op::Greater, {100}}}), {"B2", "D4"});
     row("less or equal", all({{"dMoney", Op::LessEqual, {100}}}), {"A1", "c3", "e_5"});
@@ -131,6 +155,8 @@ class TestGridFilter : public QObject {
     QVERIFY2(st, qPrintable(error));
     QCOMPARE(st->sql.count(QLatin1Char('?')), st->binds.size());
     QCOMPARE(select(st->sql, st->binds, &error), handlers);
+    // The grid's own filtering keeps the rows the database selects.
+    if (map.isEmpty()) QCOMPARE(matching(filter), handlers);
     // The filter text, translated with its values as literals, selects the
     // same rows (where no field map is involved).
     if (map.isEmpty()) {

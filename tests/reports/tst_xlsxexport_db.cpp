@@ -200,9 +200,11 @@ class TestXlsxExport : public QObject {
     QCOMPARE(s.text("A4"), QStringLiteral("李四"));
     QVERIFY(!s.cells.contains("B4"));  // NULL: empty cell
     QVERIFY(!s.cells.contains("D4"));
-    QCOMPARE(s.text("C4"), QStringLiteral("2024-03-07"));
+    // Dates are date cells: the day's serial number under a date format.
+    QCOMPARE(s.cells.value("C4"), (Cell{"", "45358"}));
     QCOMPARE(s.text("A5"), QStringLiteral("O'Neil <&> \"x\""));
-    QCOMPARE(s.text("C5"), QStringLiteral("2024-03-06 14:30:00"));
+    QCOMPARE(s.type("C5"), QString());
+    QVERIFY(qAbs(s.text("C5").toDouble() - (45357 + 14.5 / 24)) < 1e-9);
     QCOMPARE(s.cells.value("D5"), (Cell{"", "100"}));
     QCOMPARE(s.cells.value("B6"), (Cell{"inlineStr", "0001"}));  // codes keep their zeros
     QCOMPARE(s.cells.value("D6"), (Cell{"", "12.5"}));           // plain, not "12.50"
@@ -213,6 +215,8 @@ class TestXlsxExport : public QObject {
 
     // Every cell blue: the exported columns and their cells carry a blue font.
     const QByteArray styles = zipEntry(file, QStringLiteral("xl/styles.xml"));
+    QVERIFY(styles.contains("formatCode=\"yyyy\\-mm\\-dd\"") || styles.contains("formatCode=\"yyyy-mm-dd\""));
+    QVERIFY(styles.contains("hh:mm:ss"));
     QVERIFY(styles.contains("<color rgb=\"FF0000FF\"/>"));
     const QByteArray sheetXml = zipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY(sheetXml.contains("<col min=\"1\" max=\"4\" width=\"9.140625\" style=\"1\"/>"));
@@ -416,7 +420,12 @@ class TestXlsxExport : public QObject {
     QCOMPARE(XlsxExport::plainText(value), text);
     const QVariant cell = XlsxExport::cellValue(value);
     QCOMPARE(cell.typeId() == QMetaType::Double, isNumber);
-    if (text.isEmpty())
+    const bool isDate = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("date")) ||
+                        QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("time"));
+    QCOMPARE(cell.typeId() == QMetaType::QDateTime, isDate);  // date cells, not text
+    if (isDate)
+      QCOMPARE(XlsxExport::plainText(cell), text);
+    else if (text.isEmpty())
       QVERIFY(!cell.isValid());
     else if (!isNumber)
       QCOMPARE(cell.toString(), text);

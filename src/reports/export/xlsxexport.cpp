@@ -104,6 +104,16 @@ class Writer {
       return false;
     }
     format_set_font_color(blue_, LXW_COLOR_BLUE);
+    date_ = workbook_add_format(wb_);
+    dateTime_ = workbook_add_format(wb_);
+    if (!date_ || !dateTime_) {
+      setError(error, QStringLiteral("cannot add the date formats"));
+      return false;
+    }
+    format_set_font_color(date_, LXW_COLOR_BLUE);
+    format_set_num_format(date_, "yyyy-mm-dd");
+    format_set_font_color(dateTime_, LXW_COLOR_BLUE);
+    format_set_num_format(dateTime_, "yyyy-mm-dd hh:mm:ss");
     // The exported columns blue, their empty cells included. (Styling all
     // 16384 columns would widen the sheet's used range to XFD, which some
     // readers take as the data's width.)
@@ -121,6 +131,13 @@ class Writer {
   bool value(int row, int col, const QVariant& v) {
     const QVariant cell = cellValue(v);
     if (!cell.isValid()) return true;
+    if (cell.typeId() == QMetaType::QDateTime) {
+      const QDateTime dt = cell.toDateTime();
+      lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(),
+                     double(dt.time().second())};
+      return check(worksheet_write_datetime(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), &d,
+                                            dt.time() == QTime(0, 0) ? date_ : dateTime_));
+    }
     if (cell.typeId() == QMetaType::Double)
       return check(worksheet_write_number(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                           cell.toDouble(), blue_));
@@ -150,6 +167,8 @@ class Writer {
   lxw_workbook* wb_ = nullptr;
   lxw_worksheet* ws_ = nullptr;
   lxw_format* blue_ = nullptr;
+  lxw_format* date_ = nullptr;      // blue, yyyy-mm-dd
+  lxw_format* dateTime_ = nullptr;  // blue, yyyy-mm-dd hh:mm:ss
   lxw_error err_ = LXW_NO_ERROR;
 };
 
@@ -225,6 +244,18 @@ QVariant cellValue(const QVariant& value) {
     const double d = value.toDouble(&ok);
     if (ok && std::isfinite(d)) return d;
     return value.toString();
+  }
+  // Dates and times as date cells, so that they sort and filter as dates.
+  if (type == QMetaType::QDateTime) return value.toDateTime().isValid() ? value : QVariant();
+  if (type == QMetaType::QDate)
+    return value.toDate().isValid() ? QVariant(QDateTime(value.toDate(), QTime(0, 0), Qt::UTC)) : QVariant();
+  if (type == QMetaType::QString) {
+    const QString s = value.toString();
+    if (isStoredDate(s)) {
+      const QDate d(s.mid(0, 4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt());
+      const QTime t(s.mid(11, 2).toInt(), s.mid(14, 2).toInt(), s.mid(17, 2).toInt());
+      if (d.isValid() && t.isValid()) return QDateTime(d, t, Qt::UTC);  // components only: no zone lookup
+    }
   }
   const QString text = plainText(value);
   if (text.isEmpty()) return {};

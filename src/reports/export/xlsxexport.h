@@ -10,8 +10,9 @@
 // Every cell has a blue font (the exported columns carry it, so cells typed
 // into them later are blue too). Values are written in their plain, unformatted form:
 // numbers as number cells (12.5, not the grid's "12.50"), text as text cells
-// (codes such as "0001" keep their zeros), dates as text "yyyy-MM-dd" (with
-// " HH:mm:ss" when the time is not midnight), NULL as an empty cell.
+// (codes such as "0001" keep their zeros), dates and times as date cells
+// shown "yyyy-mm-dd" (with " hh:mm:ss" when the time is not midnight), so
+// that they sort and filter as dates, NULL as an empty cell.
 //
 // Rows stream through libxlsxwriter's constant-memory mode: memory stays
 // flat whatever the number of rows. The file is assembled under a temporary
@@ -77,8 +78,10 @@ QString title(const QString& unitName, const QString& caption);
 // unless it already ends in ".xlsx" (any case). Empty stays empty.
 QString targetFileName(const QString& chosen);
 
-// The value as it goes into its cell: a double for numbers, a QString for
-// everything else, an invalid QVariant for NULL and empty text.
+// The value as it goes into its cell: a double for numbers, a QDateTime for
+// dates and times (QDateTime, QDate, or the embedded database's stored
+// 'YYYY-MM-DD HH:MM:SS' text), a QString for everything else, an invalid
+// QVariant for NULL and empty text.
 QVariant cellValue(const QVariant& value);
 // The plain text form of a value (what the cell shows): "12.5", "0001",
 // "2024-03-05", "" for NULL.

@@ -1,0 +1,949 @@
+#include "reports/queryform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/session.h"
+#include "database/dates.h"
+#include "platform/apppaths.h"
+#include "reports/dateedits.h"
+#include "reports/designer/reportdesigner.h"
+#include "reports/export/exportdialog.h"
+#include "reports/frmprint.h"
+#include "widgets/dialogs.h"
+#include "widgets/modal.h"
+#include "widgets/referencefield.h"
+#include "widgets/rights.h"
+
+namespace QueryReports {
+namespace {
+
+QString quoted(const QString& alias) { return QLatin1Char('"') + alias + QLatin1Char('"'); }
+
+QString totalExpr(const PrintColumn& c) {
+  if (c.total.isEmpty()) return QStringLiteral("NULL");
+  if (c.total == QLatin1String("count"))
+    return QStringLiteral("'总计:' || CAST(COUNT(1) AS TEXT) || '条'");
+  if (c.total == QLatin1String("sum")) return QStringLiteral("SUM(COALESCE(") + c.expr + QStringLiteral(",0))");
+  return c.total;
+}
+
+}  // namespace
+
+QString screenSql(const Def& def, const QString& where) {
+  QStringList items;
+  for (const Column& c : def.columns)
+    items << (c.expr.isEmpty() ? c.field : c.expr) + QStringLiteral(" AS ") + quoted(c.field);
+  QString sql = QStringLiteral("SELECT ") + items.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + def.from +
+                QStringLiteral(" WHERE 1=1") + where;
+  if (!def.screenOrder.isEmpty()) sql += QStringLiteral(" ORDER BY ") + def.screenOrder;
+  return sql;
+}
+
+db::Stmt printStatement(const QList<PrintColumn>& columns, const QString& from, const db::Stmt& where,
+                        const QStringList& order) {
+  QStringList outer, data, total;
+  for (const PrintColumn& c : columns) {
+    outer << QStringLiteral("u.") + quoted(c.alias);
+    data << c.expr + QStringLiteral(" AS ") + quoted(c.alias);
+    total << totalExpr(c);
+  }
+  QStringList orderBy{QStringLiteral("u.zrow_")};
+  for (const QString& o : order) orderBy << (o.contains(QLatin1Char('(')) ? o : QStringLiteral("u.") + quoted(o));
+  db::Stmt st;
+  st.sql = QStringLiteral("SELECT ") + outer.join(QLatin1Char(',')) + QStringLiteral(" FROM (SELECT 0 AS zrow_,") +
+           data.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + from + where.sql +
+           QStringLiteral(" UNION ALL SELECT 1,") + total.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + from +
+           where.sql + QStringLiteral(") u ORDER BY ") + orderBy.join(QLatin1Char(','));
+  st.binds = where.binds + where.binds;
+  return st;
+}
+
+GridFilter::FieldMap fieldMap(const Def& def) {
+  GridFilter::FieldMap map;
+  for (const Column& c : def.columns)
+    if (!c.expr.isEmpty() && c.expr != c.field) map.insert(c.field, QLatin1Char('(') + c.expr + QLatin1Char(')'));
+  return map;
+}
+
+QVariant screenValue(const QVariant& raw, Kind kind) {
+  if (raw.isNull() || !raw.isValid()) return {};
+  switch (kind) {
+    case Kind::Date: {
+      if (raw.typeId() == QMetaType::QString) {
+        // The embedded database's 'YYYY-MM-DD HH:MM:SS', read without a
+        // time-zone lookup per value (the grid shows and compares the
+        // date and time as they are written).
+        const QString s = raw.toString();
+        if (s.size() >= 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')) {
+          const QDate d(s.mid(0, 4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt());
+          QTime t(0, 0);
+          if (s.size() >= 19) t = QTime(s.mid(11, 2).toInt(), s.mid(14, 2).toInt(), s.mid(17, 2).toInt());
+          if (d.isValid() && t.isValid()) return QDateTime(d, t, Qt::UTC);
+        }
+      }
+      const QDateTime dt = dates::parse(raw);
+      return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case Kind::Number: {
+      const int t = raw.typeId();
+      if (t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double) return raw;
+      bool ok = false;
+      const double d = raw.toString().toDouble(&ok);
+      return ok ? QVariant(d) : QVariant();
+    }
+    case Kind::Text:
+      return raw.toString();
+  }
+  return raw;
+}
+
+QString displayText(const QVariant& v, Kind kind, const QString& format) {
+  if (v.isNull() || !v.isValid()) return {};
+  switch (kind) {
+    case Kind::Date: {
+      const QDateTime dt = v.toDateTime();
+      return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                       : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case Kind::Number: {
+      const double d = v.toDouble();
+      if (format == QLatin1String("0.00")) return QString::number(d, 'f', 2);
+      if (format == QLatin1String("0")) return QString::number(d, 'f', 0);
+      if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) return v.toString();
+      return QString::number(d, 'g', 15);
+    }
+    case Kind::Text:
+      return v.toString();
+  }
+  return v.toString();
+}
+
+ResultModel::ResultModel(QList<Column> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)) {
+  for (int i = 0; i < columns_.size(); ++i) index_.insert(columns_[i].field.toLower(), i);
+}
+
+int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int ResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const QVariant& v = rows_[index.row()][index.column()];
+  const Column& c = columns_[index.column()];
+  if (role == Qt::DisplayRole) return displayText(v, c.kind, c.format);
+  if (role == Qt::EditRole) return v;
+  if (role == Qt::TextAlignmentRole && c.kind == Kind::Number)
+    return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+  return {};
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o == Qt::Horizontal && role == Qt::DisplayRole && section < columns_.size()) return columns_[section].caption;
+  return QAbstractTableModel::headerData(section, o, role);
+}
+
+void ResultModel::load(QSqlQuery& query) {
+  beginResetModel();
+  rows_.clear();
+  const int n = int(columns_.size());
+  while (query.next()) {
+    QVariantList row;
+    row.reserve(n);
+    for (int i = 0; i < n; ++i) row << screenValue(query.value(i), columns_[i].kind);
+    rows_ << std::move(row);
+  }
+  endResetModel();
+}
+
+void ResultModel::clear() {
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
+int ResultModel::columnOf(const QString& field) const { return index_.value(field.toLower(), -1); }
+
+void FilterProxy::setGridFilter(const GridFilter::Filter& filter) {
+  filter_ = filter;
+  invalidateFilter();
+}
+
+bool FilterProxy::filterAcceptsRow(int row, const QModelIndex&) const {
+  if (filter_.isEmpty()) return true;
+  const auto* m = static_cast<const ResultModel*>(sourceModel());
+  return GridFilter::matches(filter_, [m, row](const QString& field) {
+    const int c = m->columnOf(field);
+    return c < 0 ? QVariant() : m->value(row, c);
+  });
+}
+
+namespace {
+
+// The grid's header with a filter button at the right of each filterable
+// section; a press on it emits filterRequested.
+class FilterHeader : public QHeaderView {
+ public:
+  FilterHeader(const QList<Column>& columns, QWidget* parent)
+      : QHeaderView(Qt::Horizontal, parent), columns_(columns) {
+    setSectionsClickable(true);
+  }
+  std::function<void(int)> onFilter;
+  QSet<int> active;
+
+ protected:
+  void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+    p->save();
+    QHeaderView::paintSection(p, rect, logical);
+    p->restore();
+    if (!hasButton(logical)) return;
+    const QRect b = buttonRect(rect);
+    p->save();
+    p->setPen(active.contains(logical) ? Qt::blue : Qt::darkGray);
+    p->drawText(b, Qt::AlignCenter, QStringLiteral("▼"));
+    p->restore();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const int logical = logicalIndexAt(e->position().toPoint());
+    if (logical >= 0 && hasButton(logical)) {
+      const QRect r(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+      if (buttonRect(r).contains(e->position().toPoint())) {
+        if (onFilter) onFilter(logical);
+        return;
+      }
+    }
+    QHeaderView::mousePressEvent(e);
+  }
+
+ private:
+  bool hasButton(int logical) const { return logical < columns_.size() && columns_[logical].filter; }
+  static QRect buttonRect(const QRect& section) {
+    return QRect(section.right() - 14, section.top() + (section.height() - 14) / 2, 14, 14);
+  }
+  QList<Column> columns_;
+};
+
+// The custom filter of one column: two conditions joined by "并且" / "或者".
+class CustomFilterDialog : public QDialog {
+ public:
+  CustomFilterDialog(const QString& caption, Kind kind, QVariant sample, QWidget* parent)
+      : QDialog(parent), kind_(kind), sample_(std::move(sample)) {
+    setObjectName(QStringLiteral("frmCustomFilter"));
+    setWindowTitle(QStringLiteral("自定义过滤"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(new QLabel(QStringLiteral("显示 %1 满足以下条件的行：").arg(caption), this));
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < 2; ++i) {
+      ops_[i] = new QComboBox(this);
+      ops_[i]->setObjectName(QStringLiteral("cmbOp%1").arg(i + 1));
+      ops_[i]->addItem(QString(), -1);
+      for (GridFilter::Op op : operators()) ops_[i]->addItem(GridFilter::operatorWord(op), int(op));
+      values_[i] = new QLineEdit(this);
+      values_[i]->setObjectName(QStringLiteral("edtValue%1").arg(i + 1));
+      grid->addWidget(ops_[i], i * 2, 0);
+      grid->addWidget(values_[i], i * 2, 1);
+    }
+    and_ = new QRadioButton(GridFilter::joinWord(GridFilter::Join::And), this);
+    and_->setObjectName(QStringLiteral("rbAnd"));
+    or_ = new QRadioButton(GridFilter::joinWord(GridFilter::Join::Or), this);
+    or_->setObjectName(QStringLiteral("rbOr"));
+    and_->setChecked(true);
+    auto* joins = new QHBoxLayout;
+    joins->addWidget(and_);
+    joins->addWidget(or_);
+    grid->addLayout(joins, 1, 0, 1, 2);
+    lay->addLayout(grid);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+      if (readConditions()) accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(buttons);
+  }
+
+  // Texts compare by LIKE too; numbers and dates only by value (LIKE on
+  // them is not the same on both engines).
+  QList<GridFilter::Op> operators() const {
+    using GridFilter::Op;
+    QList<Op> ops{Op::Equal, Op::NotEqual, Op::Less, Op::LessEqual, Op::Greater, Op::GreaterEqual};
+    if (kind_ == Kind::Text) ops << Op::Like << Op::NotLike;
+    ops << Op::IsNull << Op::IsNotNull;
+    return ops;
+  }
+
+  GridFilter::Filter result;
+
+ private:
+  bool readConditions() {
+    result = {};
+    result.join = or_->isChecked() ? GridFilter::Join::Or : GridFilter::Join::And;
+    for (int i = 0; i < 2; ++i) {
+      const int op = ops_[i]->currentData().toInt();
+      if (op < 0) continue;
+      GridFilter::Condition c;
+      c.op = GridFilter::Op(op);
+      if (GridFilter::valueCount(c.op) == 1) {
+        const auto v = GridFilter::valueOfKind(values_[i]->text(), sample_);
+        if (!v || values_[i]->text().trimmed().isEmpty()) {
+          Dlg::info(kind_ == Kind::Number ? QStringLiteral("请输入数字!")
+                    : kind_ == Kind::Date ? QStringLiteral("请输入日期，如 2024-05-01!")
+                                          : QStringLiteral("请输入过滤的值!"),
+                    this);
+          values_[i]->setFocus();
+          return false;
+        }
+        c.values << *v;
+      }
+      result.conditions << c;
+    }
+    return true;
+  }
+
+  Kind kind_;
+  QVariant sample_;
+  QComboBox* ops_[2];
+  QLineEdit* values_[2];
+  QRadioButton* and_;
+  QRadioButton* or_;
+};
+
+QVariant sampleOf(Kind kind) {
+  switch (kind) {
+    case Kind::Number: return QVariant(0.0);
+    case Kind::Date: return QVariant(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    case Kind::Text: return QVariant(QString());
+  }
+  return {};
+}
+
+}  // namespace
+}  // namespace QueryReports
+
+using namespace QueryReports;
+
+TQueryForm::TQueryForm(Session& session, const Def& def, QWidget* parent)
+    : QDialog(parent), session_(session), def_(def) {
+  setObjectName(def.className);
+  setWindowTitle(def.caption);
+  if (!def.groupB) setAttribute(Qt::WA_DeleteOnClose, false);
+  resize(1000, 640);
+  auto* lay = new QVBoxLayout(this);
+
+  auto* bar = new QToolBar(this);
+  bar->setObjectName(QStringLiteral("ToolBar1"));
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  const auto button = [&](const char* name, const QString& text, void (TQueryForm::*slot)()) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setAutoRaise(true);
+    connect(b, &QToolButton::clicked, this, slot);
+    bar->addWidget(b);
+  };
+  button("ToolButton4", QStringLiteral("  统计  "), &TQueryForm::ToolButton4Click);
+  bar->addSeparator();
+  button("ToolButton5", QStringLiteral(" 打印 "), &TQueryForm::ToolButton5Click);
+  button("ToolButton6", QStringLiteral(" 导出 "), &TQueryForm::ToolButton6Click);
+  button("ToolButton2", QStringLiteral(" 设计 "), &TQueryForm::ToolButton2Click);
+  bar->addSeparator();
+  button("ToolButton1", QStringLiteral(" 退出 "), &TQueryForm::ToolButton1Click);
+  lay->addWidget(bar);
+
+  filterBox_ = new QGroupBox(this);
+  filterBox_->setObjectName(QStringLiteral("RzGroupBox1"));
+  lay->addWidget(filterBox_);
+  buildFilters();
+
+  auto* gridBox = new QWidget(this);
+  gridBox->setObjectName(QStringLiteral("cxGrid1"));
+  auto* gl = new QVBoxLayout(gridBox);
+  gl->setContentsMargins(0, 0, 0, 0);
+  gl->setSpacing(0);
+  model_ = new ResultModel(def.columns, this);
+  proxy_ = new FilterProxy(this);
+  proxy_->setSourceModel(model_);
+  grid_ = new QTableView(gridBox);
+  grid_->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+  auto* header = new FilterHeader(def.columns, grid_);
+  header->onFilter = [this](int column) {
+    if (QMenu* m = columnFilterMenu(column)) {
+      const QHeaderView* h = grid_->horizontalHeader();
+      m->exec(h->mapToGlobal(QPoint(h->sectionViewportPosition(column), h->height())));
+      m->deleteLater();
+    }
+  };
+  grid_->setHorizontalHeader(header);
+  grid_->setModel(proxy_);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->verticalHeader()->setDefaultSectionSize(22);
+  for (int i = 0; i < def.columns.size(); ++i)
+    if (def.columns[i].caption.isEmpty()) grid_->setColumnHidden(i, true);
+  gl->addWidget(grid_, 1);
+  footer_ = new QTableWidget(1, int(def.columns.size()), gridBox);
+  footer_->setObjectName(QStringLiteral("footer"));
+  footer_->horizontalHeader()->hide();
+  footer_->verticalHeader()->setFixedWidth(grid_->verticalHeader()->sizeHint().width());
+  footer_->setVerticalHeaderLabels({QString()});
+  footer_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  footer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  footer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  footer_->setFixedHeight(24);
+  for (int i = 0; i < def.columns.size(); ++i)
+    if (def.columns[i].caption.isEmpty()) footer_->setColumnHidden(i, true);
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncFooterWidths(); });
+  connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(),
+          &QScrollBar::setValue);
+  gl->addWidget(footer_);
+  auto* fl = new QHBoxLayout;
+  filterLabel_ = new QLabel(gridBox);
+  filterLabel_->setObjectName(QStringLiteral("lblGridFilter"));
+  clearFilter_ = new QToolButton(gridBox);
+  clearFilter_->setObjectName(QStringLiteral("btnClearGridFilter"));
+  clearFilter_->setText(QStringLiteral("×"));
+  clearFilter_->setVisible(false);
+  connect(clearFilter_, &QToolButton::clicked, this, &TQueryForm::clearColumnFilters);
+  fl->addWidget(clearFilter_);
+  fl->addWidget(filterLabel_, 1);
+  gl->addLayout(fl);
+  lay->addWidget(gridBox, 1);
+  updateFooter();
+}
+
+TQueryForm::~TQueryForm() = default;
+
+void TQueryForm::buildFilters() {
+  auto* g = new QGridLayout(filterBox_);
+  int row = 0;
+  int col = 0;
+  const auto place = [&](const QString& label, QWidget* w) {
+    auto* l = new QLabel(label, filterBox_);
+    l->setBuddy(w);
+    g->addWidget(l, row, col * 2);
+    g->addWidget(w, row, col * 2 + 1);
+    if (++col == 3) {
+      col = 0;
+      ++row;
+    }
+  };
+  for (const Filter& f : def_.filters) {
+    switch (f.type) {
+      case Filter::Like:
+      case Filter::Key:
+      case Filter::KeyLike: {
+        auto* e = new TReferenceEdit(filterBox_);
+        e->setObjectName(f.name);
+        e->setSession(&session_);
+        if (f.picker) e->setPicker(*f.picker);
+        connect(e, &TReferenceEdit::picked, this, &TQueryForm::ToolButton4Click);
+        e->installEventFilter(this);
+        controls_.insert(f.name, e);
+        place(f.label, e);
+        break;
+      }
+      case Filter::Plain: {
+        auto* e = new QLineEdit(filterBox_);
+        e->setObjectName(f.name);
+        connect(e, &QLineEdit::textChanged, this, [this] {
+          if (shown_) ToolButton4Click();
+        });
+        controls_.insert(f.name, e);
+        place(f.label, e);
+        break;
+      }
+      case Filter::Choice: {
+        auto* c = new QComboBox(filterBox_);
+        c->setObjectName(f.name);
+        c->addItem(QStringLiteral("全部"), QStringLiteral("-1"));
+        for (const auto& [text, code] : f.choices) c->addItem(text, code);
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+          if (shown_) ToolButton4Click();
+        });
+        controls_.insert(f.name, c);
+        place(f.label, c);
+        break;
+      }
+      case Filter::DatePair:
+      case Filter::DateTimePair: {
+        auto* box = new QWidget(filterBox_);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        const auto date = [&](const QString& name) {
+          auto* d = new TDateFilterEdit(box);
+          d->setObjectName(name);
+          connect(d, &TDateFilterEdit::valueChanged, this, [this] {
+            if (shown_) ToolButton4Click();
+          });
+          controls_.insert(name, d);
+          h->addWidget(d);
+        };
+        const auto time = [&](const QString& name, QTime t) {
+          auto* te = new QTimeEdit(t, box);
+          te->setObjectName(name);
+          te->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+          connect(te, &QTimeEdit::timeChanged, this, [this] {
+            if (shown_) ToolButton4Click();
+          });
+          controls_.insert(name, te);
+          h->addWidget(te);
+        };
+        date(f.name);
+        if (f.type == Filter::DateTimePair) time(f.startTime, QTime(0, 0, 0));
+        h->addWidget(new QLabel(QStringLiteral("至"), box));
+        date(f.end);
+        if (f.type == Filter::DateTimePair) time(f.endTime, QTime(23, 59, 59));
+        place(f.label, box);
+        break;
+      }
+    }
+  }
+}
+
+TReferenceEdit* TQueryForm::buttonEdit(const QString& name) const {
+  return qobject_cast<TReferenceEdit*>(controls_.value(name));
+}
+QLineEdit* TQueryForm::plainEdit(const QString& name) const { return qobject_cast<QLineEdit*>(controls_.value(name)); }
+QComboBox* TQueryForm::choice(const QString& name) const { return qobject_cast<QComboBox*>(controls_.value(name)); }
+TDateFilterEdit* TQueryForm::dateEdit(const QString& name) const {
+  return qobject_cast<TDateFilterEdit*>(controls_.value(name));
+}
+QTimeEdit* TQueryForm::timeEdit(const QString& name) const { return qobject_cast<QTimeEdit*>(controls_.value(name)); }
+
+bool TQueryForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && isVisible()) {
+    if (auto* e = qobject_cast<TReferenceEdit*>(watched)) {
+      // Leaving a button edit runs the query, changed or not.
+      const auto* fe = static_cast<QFocusEvent*>(event);
+      if (fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason) {
+        resolveKey(e);
+        ToolButton4Click();
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// A key filter whose text was typed (its key dropped): the first entry of
+// the picker's list with that name gives the key, so that the filter follows
+// the text shown rather than an older pick or no pick at all.
+void TQueryForm::resolveKey(TReferenceEdit* edit) {
+  for (const Filter& f : def_.filters) {
+    if (f.name != edit->objectName() || (f.type != Filter::Key && f.type != Filter::KeyLike) || !f.picker) continue;
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty() || !edit->helpKeyword().isEmpty()) return;
+    const GRefer::Settings& s = *f.picker;
+    bool ok = false;
+    const QVariant key =
+        db::scalar(session_.db(),
+                   QStringLiteral("SELECT ") + s.codeField + QStringLiteral(" FROM ") + s.table +
+                       QStringLiteral(" WHERE ") + s.nameField + QStringLiteral("=?") + s.where +
+                       QStringLiteral(" ORDER BY ") + s.codeField + QStringLiteral(" LIMIT 1"),
+                   {text}, &ok);
+    if (ok && !key.isNull()) edit->setHelpKeyword(key.toString().trimmed());
+    return;
+  }
+}
+
+db::Stmt TQueryForm::conditions() const {
+  db::Stmt st;
+  const auto like = [&](const QStringList& cols, const QString& text) {
+    QStringList parts;
+    for (const QString& c : cols) {
+      parts << c + QStringLiteral(" LIKE ?") + db::likeEscape();
+      st.binds << db::containsPattern(text);
+    }
+    st.sql += QStringLiteral(" AND ") +
+              (parts.size() > 1 ? QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')')
+                                : parts.first());
+  };
+  const auto range = [&](const QString& col, const QVariant& from, const QVariant& to) {
+    if (!from.isNull() && !to.isNull()) {
+      st.sql += QStringLiteral(" AND ") + col + QStringLiteral(" BETWEEN ? AND ?");
+      st.binds << from << to;
+    } else if (!from.isNull()) {
+      st.sql += QStringLiteral(" AND ") + col + QStringLiteral(">=?");
+      st.binds << from;
+    } else if (!to.isNull()) {
+      st.sql += QStringLiteral(" AND ") + col + QStringLiteral("<=?");
+      st.binds << to;
+    }
+  };
+  for (const Filter& f : def_.filters) {
+    switch (f.type) {
+      case Filter::Like: {
+        const QString text = buttonEdit(f.name)->text().trimmed();
+        if (!text.isEmpty()) like(f.columns, text);
+        break;
+      }
+      case Filter::Plain: {
+        const QString text = plainEdit(f.name)->text().trimmed();
+        if (!text.isEmpty()) like(f.columns, text);
+        break;
+      }
+      case Filter::Key:
+      case Filter::KeyLike: {
+        const TReferenceEdit* e = buttonEdit(f.name);
+        if (e->text().trimmed().isEmpty()) break;
+        if (f.type == Filter::Key) {
+          st.sql += QStringLiteral(" AND ") + f.columns.first() + QStringLiteral("=?");
+          st.binds << e->helpKeyword().trimmed();
+        } else {
+          like(f.columns, e->helpKeyword().trimmed());
+        }
+        break;
+      }
+      case Filter::Choice: {
+        const QComboBox* c = choice(f.name);
+        if (c->currentIndex() > 0) {
+          st.sql += QStringLiteral(" AND ") + f.columns.first() + QStringLiteral("=?");
+          st.binds << c->currentData().toString();
+        }
+        break;
+      }
+      case Filter::DatePair: {
+        const QDate a = dateEdit(f.name)->value();
+        const QDate b = dateEdit(f.end)->value();
+        range(f.columns.first(), a.isValid() ? dates::param(a) : QVariant(),
+              b.isValid() ? dates::param(b) : QVariant());
+        break;
+      }
+      case Filter::DateTimePair: {
+        const QDate a = dateEdit(f.name)->value();
+        const QDate b = dateEdit(f.end)->value();
+        range(f.columns.first(), a.isValid() ? dates::param(QDateTime(a, timeEdit(f.startTime)->time())) : QVariant(),
+              b.isValid() ? dates::param(QDateTime(b, timeEdit(f.endTime)->time())) : QVariant());
+        break;
+      }
+    }
+  }
+  return st;
+}
+
+void TQueryForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!shown_) FormShow();
+}
+
+void TQueryForm::FormShow() {
+  if (shown_) return;
+  loadChoices();
+  if (!choicesOk_) {
+    shown_ = true;
+    return;
+  }
+  if (def_.defaults) def_.defaults(*this);
+  shown_ = true;
+  ToolButton4Click();
+}
+
+void TQueryForm::loadChoices() {
+  for (const Filter& f : def_.filters) {
+    if (f.type != Filter::Choice || f.choiceSql.isEmpty()) continue;
+    QComboBox* c = choice(f.name);
+    const QSignalBlocker block(c);
+    c->clear();
+    c->addItem(QStringLiteral("全部"), QStringLiteral("-1"));
+    QSqlQuery q(session_.db());
+    if (!db::run(q, f.choiceSql)) {
+      Dlg::info(f.choiceError, this);
+      choicesOk_ = false;
+      return;
+    }
+    while (q.next()) c->addItem(q.value(1).toString().trimmed(), q.value(0).toString().trimmed());
+    c->setCurrentIndex(0);
+  }
+}
+
+void TQueryForm::ToolButton4Click() {
+  if (def_.groupB && !HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("04"), true, this)) return;
+  const db::Stmt where = conditions();
+  QSqlQuery q(session_.db());
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  if (!db::run(q, screenSql(def_, where.sql), where.binds)) {
+    model_->clear();
+    updateFooter();
+    Dlg::info(def_.openError, this);
+    emit queried(false);
+    return;
+  }
+  grid_->setUpdatesEnabled(false);
+  model_->load(q);
+  grid_->setUpdatesEnabled(true);
+  updateFooter();
+  emit queried(true);
+}
+
+int TQueryForm::shownRows() const { return proxy_->rowCount(); }
+
+void TQueryForm::updateFooter() {
+  const int rows = proxy_->rowCount();
+  int first = -1;
+  for (int i = 0; i < def_.columns.size(); ++i) {
+    const Column& c = def_.columns[i];
+    if (first < 0 && !c.caption.isEmpty()) first = i;
+    QString text;
+    if (c.sum) {
+      double total = 0;
+      const bool all = proxy_->gridFilter().isEmpty();
+      for (int r = 0; r < rows; ++r) {
+        const int source = all ? r : proxy_->mapToSource(proxy_->index(r, 0)).row();
+        const QVariant& v = model_->value(source, i);
+        if (!v.isNull()) total += v.toDouble();
+      }
+      text = displayText(total, Kind::Number, c.format.isEmpty() ? QStringLiteral("0.00") : c.format);
+    }
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    footer_->setItem(0, i, item);
+  }
+  if (first >= 0) {
+    auto* item = new QTableWidgetItem(QStringLiteral("总计：%1条").arg(rows));
+    footer_->setItem(0, first, item);
+  }
+  syncFooterWidths();
+}
+
+QString TQueryForm::footerText(const QString& field) const {
+  const int c = model_->columnOf(field);
+  if (c < 0 || !footer_->item(0, c)) return {};
+  return footer_->item(0, c)->text();
+}
+
+void TQueryForm::syncFooterWidths() {
+  for (int i = 0; i < def_.columns.size(); ++i) footer_->setColumnWidth(i, grid_->columnWidth(i));
+}
+
+void TQueryForm::setColumnFilter(const QString& field, const GridFilter::Filter& group) {
+  if (group.isEmpty()) {
+    columnFilters_.remove(field);
+    filterOrder_.removeAll(field);
+  } else {
+    if (!columnFilters_.contains(field)) filterOrder_ << field;
+    columnFilters_.insert(field, group);
+  }
+  applyGridFilter();
+}
+
+void TQueryForm::clearColumnFilters() {
+  columnFilters_.clear();
+  filterOrder_.clear();
+  applyGridFilter();
+}
+
+GridFilter::Filter TQueryForm::gridFilter() const {
+  GridFilter::Filter f;
+  for (const QString& field : filterOrder_) {
+    const GridFilter::Filter& g = columnFilters_.value(field);
+    if (g.groups.isEmpty() && (g.conditions.size() == 1 || g.join == GridFilter::Join::And))
+      for (const GridFilter::Condition& c : g.conditions) f.add(c);
+    else
+      f.add(g);
+  }
+  return f;
+}
+
+QString TQueryForm::gridFilterText() const {
+  QHash<QString, QString> captions;
+  for (const Column& c : def_.columns) captions.insert(c.field, c.caption);
+  return GridFilter::displayText(gridFilter(), captions);
+}
+
+void TQueryForm::applyGridFilter() {
+  proxy_->setGridFilter(gridFilter());
+  auto* h = static_cast<FilterHeader*>(grid_->horizontalHeader());
+  h->active.clear();
+  for (const QString& f : filterOrder_) h->active.insert(model_->columnOf(f));
+  h->viewport()->update();
+  filterLabel_->setText(gridFilterText());
+  clearFilter_->setVisible(!filterOrder_.isEmpty());
+  updateFooter();
+}
+
+QMenu* TQueryForm::columnFilterMenu(int column) {
+  if (column < 0 || column >= def_.columns.size() || !def_.columns[column].filter) return nullptr;
+  const Column c = def_.columns[column];
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("mnuColumnFilter"));
+  const auto set = [this, field = c.field](GridFilter::Filter g) { setColumnFilter(field, g); };
+  menu->addAction(QStringLiteral("(全部)"), this, [set] { set({}); });
+  menu->addAction(QStringLiteral("(自定义...)"), this, [this, column] { customFilter(column); });
+  menu->addAction(QStringLiteral("(空白)"), this, [set, field = c.field] {
+    GridFilter::Filter g;
+    g.add({field, GridFilter::Op::IsNull, {}});
+    set(g);
+  });
+  menu->addAction(QStringLiteral("(非空白)"), this, [set, field = c.field] {
+    GridFilter::Filter g;
+    g.add({field, GridFilter::Op::IsNotNull, {}});
+    set(g);
+  });
+  menu->addSeparator();
+  // The values the rows hold, under the other columns' filters, in order.
+  QList<QVariant> values;
+  QSet<QString> seen;
+  GridFilter::Filter others;
+  for (const QString& f : filterOrder_)
+    if (f != c.field) others.add(columnFilters_.value(f));
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    if (!GridFilter::matches(others, [this, r](const QString& f) {
+          const int i = model_->columnOf(f);
+          return i < 0 ? QVariant() : model_->value(r, i);
+        }))
+      continue;
+    const QVariant& v = model_->value(r, column);
+    if (v.isNull()) continue;
+    const QString key = c.kind == Kind::Text ? v.toString().toCaseFolded() : displayText(v, c.kind, {});
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    values << v;
+    if (values.size() >= 1000) break;
+  }
+  std::sort(values.begin(), values.end(), [](const QVariant& a, const QVariant& b) {
+    return QVariant::compare(a, b) == QPartialOrdering::Less;
+  });
+  for (const QVariant& v : values) {
+    const QString text = displayText(v, c.kind, c.format);
+    menu->addAction(text, this, [set, field = c.field, v] {
+      GridFilter::Filter g;
+      g.add({field, GridFilter::Op::Equal, {v}});
+      set(g);
+    });
+  }
+  return menu;
+}
+
+void TQueryForm::customFilter(int column) {
+  const Column& c = def_.columns[column];
+  CustomFilterDialog dlg(c.caption, c.kind, sampleOf(c.kind), this);
+  if (Modal::exec(&dlg) != QDialog::Accepted) return;
+  for (GridFilter::Condition& cond : dlg.result.conditions) cond.field = c.field;
+  setColumnFilter(c.field, dlg.result);
+}
+
+std::optional<db::Stmt> TQueryForm::printWhere(QString* error) const {
+  db::Stmt where;
+  where.sql = QStringLiteral(" WHERE 1=1");
+  const auto grid = GridFilter::toSql(gridFilter(), fieldMap(def_), error);
+  if (!grid) return std::nullopt;
+  if (!grid->sql.isEmpty()) {
+    where.sql += QStringLiteral(" AND ") + grid->sql;
+    where.binds << grid->binds;
+  }
+  const db::Stmt conds = conditions();
+  where.sql += conds.sql;
+  where.binds << conds.binds;
+  return where;
+}
+
+std::optional<db::Stmt> TQueryForm::printStatement(bool forExport, QString* error) const {
+  const auto where = printWhere(error);
+  if (!where) return std::nullopt;
+  const QList<PrintColumn>& cols = forExport && !def_.exportColumns.isEmpty() ? def_.exportColumns : def_.print;
+  return QueryReports::printStatement(cols, def_.from, *where, def_.printOrder);
+}
+
+bool TQueryForm::openPrintQuery(bool forExport, QSqlQuery& query, qint64* dataRows) {
+  const auto where = printWhere();
+  const auto st = printStatement(forExport);
+  if (!where || !st) {
+    Dlg::info(def_.openError, this);
+    return false;
+  }
+  // The data rows besides the total row, counted without sorting them.
+  bool ok = false;
+  const QVariant count = db::scalar(
+      session_.db(), QStringLiteral("SELECT COUNT(1) FROM ") + def_.from + where->sql, where->binds, &ok);
+  query = QSqlQuery(session_.db());
+  query.setForwardOnly(true);
+  query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  if (!ok || !db::run(query, st->sql, st->binds)) {
+    Dlg::info(def_.openError, this);
+    return false;
+  }
+  if (count.toLongLong() < 1) {
+    Dlg::info(QStringLiteral("对不起，当前无数据!"), this);
+    return false;
+  }
+  if (dataRows) *dataRows = count.toLongLong();
+  return true;
+}
+
+void TQueryForm::ToolButton5Click() {
+  if (!HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("01"), true, this)) return;
+  QSqlQuery q;
+  if (!openPrintQuery(false, q, nullptr)) return;
+  PrintReport(def_.templ, rpt::DataSource(std::move(q)), {}, session_.UseUnitName, this);
+}
+
+void TQueryForm::ToolButton6Click() {
+  if (!HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("02"), true, this)) return;
+  QSqlQuery q;
+  qint64 rows = 0;
+  if (!openPrintQuery(true, q, &rows)) return;
+  // The data rows and the total row must fit a sheet: said before the file is asked for.
+  const QString tooMany = XlsxExport::tooManyRowsMessage(rows + 1);
+  if (!tooMany.isEmpty()) {
+    Dlg::info(tooMany, this);
+    return;
+  }
+  const int columns = q.record().count() - def_.exportLeaveOut;
+  QStringList headers;
+  for (int i = 0; i < columns; ++i) headers << q.record().fieldName(i);
+  ExportDialog::exportRows(this, session_.UseUnitName, headers, [&q, columns](QVariantList& row) {
+    if (!q.next()) return false;
+    row.clear();
+    for (int i = 0; i < columns; ++i) row << q.value(i);
+    return true;
+  });
+}
+
+void TQueryForm::ToolButton2Click() {
+  if (!HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("03"), true, this)) return;
+  QStringList fields;
+  for (const PrintColumn& c : def_.print) fields << c.alias;
+  ReportDesigner::open(AppPaths::programDir() + QStringLiteral("/rpt/") + def_.templ, fields, this);
+}
+
+void TQueryForm::ToolButton1Click() {
+  if (def_.groupB) {
+    done(7);
+    return;
+  }
+  close();
+}
+
+void TQueryForm::closeEvent(QCloseEvent* event) {
+  if (def_.groupB && result() != 7) setResult(7);
+  QDialog::closeEvent(event);
+}

@@ -1,0 +1,260 @@
+#pragma once
+// The query and report forms: one framework, each report a definition.
+//
+// A report form is a modal window with a tool bar (统计, 打印, 导出, 设计,
+// 退出), a filter area built from the report's filters, a read-only grid of
+// the screen query with a footer (the count "总计：N条" under the first
+// column and the sums of the summed columns) and a filter button on every
+// filterable column header.
+//
+// Statements:
+//  - screen:  SELECT <expr> AS "<field>", ... FROM <from> WHERE 1=1 <form conditions> ORDER BY <screen order>
+//  - print and export: the print columns with their Chinese aliases, the
+//    grid's column filter (built from its structured conditions, each screen
+//    field replaced as a whole name by the expression the screen query reads
+//    it from) and the form conditions, then the total row "总计:N条" with the
+//    sums, always last, then the print order:
+//      SELECT <aliases> FROM (SELECT 0 AS zrow_, <data> ... UNION ALL SELECT 1, <total> ...) u
+//      ORDER BY zrow_, <print order>
+// Every typed or picked value is bound; the grid filters the rows it holds
+// with GridFilter::matches, which selects what the print statement selects.
+//
+// Defining a report: a QueryDef (reports/reportdefs.cpp) and a class that
+// passes it to TQueryForm, registered by its class name; its template in rpt/.
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "core/gridfilter.h"
+#include "database/connection.h"
+#include "database/sql.h"
+#include "widgets/grefer.h"
+
+class QComboBox;
+class QGroupBox;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSqlQuery;
+class QTableView;
+class QTableWidget;
+class QTimeEdit;
+class QToolButton;
+class Session;
+class TDateFilterEdit;
+class TReferenceEdit;
+class TQueryForm;
+
+namespace QueryReports {
+
+// The kind of a screen column: how the grid shows, sums and filters it.
+enum class Kind { Text, Number, Date };
+
+struct Column {
+  QString field;     // screen field name (the grid column's field)
+  QString expr;      // what the screen query reads (empty: the field itself)
+  QString caption;   // grid caption; empty: a hidden column
+  Kind kind = Kind::Text;
+  QString format;    // "0.00", "0" or empty (numbers as they are)
+  bool sum = false;  // footer sum
+  bool filter = true;  // the header's filter button
+};
+
+// A column of the print and export statement.
+struct PrintColumn {
+  QString expr;   // source expression
+  QString alias;  // field name of the template and header of the sheet
+  // The total row's value: empty NULL; "count" the text "总计:N条"; "sum"
+  // SUM(COALESCE(expr,0)); anything else an SQL expression as written.
+  QString total;
+};
+
+struct Filter {
+  enum Type {
+    Like,       // button edit, " AND <col> LIKE %text%" (any of `columns`, joined by OR)
+    Key,        // button edit, " AND <col> = key" when the text is not empty
+    KeyLike,    // button edit, " AND <col> LIKE %key%" when the text is not empty
+    Plain,      // plain edit, LIKE, re-run at every change of the text
+    Choice,     // drop-down list: "全部" first, then (text, code) items; " AND <col> = code"
+    DatePair,   // two date edits on one column
+    DateTimePair,  // two date edits with time edits on one column
+  };
+  Type type = Like;
+  QString name;   // object name of the (first) control
+  QString label;  // "车牌号："
+  QStringList columns;
+  std::optional<GRefer::Settings> picker;
+  QString end;        // DatePair: the end edit's name
+  QString startTime;  // DateTimePair: the time edits' names
+  QString endTime;
+  QList<QPair<QString, QString>> choices;  // Choice: fixed (text, code) items after "全部"
+  QString choiceSql;  // Choice: "SELECT code, name ..." read when the form is shown
+  QString choiceError;  // Choice: message when choiceSql cannot be read
+};
+
+struct Def {
+  QString rr;          // report number, "04" + rr + action are its codes
+  QString className;
+  QString caption;     // window caption, leading blank included
+  QString templ;       // template file name under rpt/
+  QString openError;
+  bool groupB = false;
+  QList<Filter> filters;
+  QList<Column> columns;  // screen query and grid, in grid order
+  QString from;
+  QString screenOrder;
+  QList<PrintColumn> print;
+  QList<PrintColumn> exportColumns;  // empty: the print columns
+  QStringList printOrder;  // after the total-row key: aliases of the print columns or SQL on u."alias"
+  int exportLeaveOut = 1;  // trailing columns the sheet leaves out
+  // Defaults set when the form is shown, before the first query.
+  std::function<void(TQueryForm&)> defaults;
+};
+
+// The statements, without any window (tested and benchmarked on their own).
+QString screenSql(const Def& def, const QString& where);
+// The whole print statement over a where clause (" WHERE 1=1 ..."): its
+// binds are the where clause's binds twice.
+db::Stmt printStatement(const QList<PrintColumn>& columns, const QString& from, const db::Stmt& where,
+                        const QStringList& order);
+// Screen field -> the expression the screen query reads it from.
+GridFilter::FieldMap fieldMap(const Def& def);
+// The value a screen column holds, read from the database's value.
+QVariant screenValue(const QVariant& raw, Kind kind);
+// The grid's text of a value.
+QString displayText(const QVariant& v, Kind kind, const QString& format);
+
+// The rows of the screen query, held in memory.
+class ResultModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit ResultModel(QList<Column> columns, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+  // Reads every row of an executed query (columns in definition order).
+  void load(QSqlQuery& query);
+  void clear();
+  const QVariant& value(int row, int column) const { return rows_[row][column]; }
+  const QList<Column>& columns() const { return columns_; }
+  int columnOf(const QString& field) const;
+
+ private:
+  QList<Column> columns_;
+  QHash<QString, int> index_;
+  QList<QVariantList> rows_;
+};
+
+// The grid's column filter over a ResultModel.
+class FilterProxy : public QSortFilterProxyModel {
+  Q_OBJECT
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void setGridFilter(const GridFilter::Filter& filter);
+  const GridFilter::Filter& gridFilter() const { return filter_; }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
+
+ private:
+  GridFilter::Filter filter_;
+};
+
+}  // namespace QueryReports
+
+class TQueryForm : public QDialog {
+  Q_OBJECT
+ public:
+  TQueryForm(Session& session, const QueryReports::Def& def, QWidget* parent = nullptr);
+  ~TQueryForm() override;
+
+  const QueryReports::Def& def() const { return def_; }
+  Session& session() { return session_; }
+
+  // The filter controls by object name.
+  TReferenceEdit* buttonEdit(const QString& name) const;
+  QLineEdit* plainEdit(const QString& name) const;
+  QComboBox* choice(const QString& name) const;
+  TDateFilterEdit* dateEdit(const QString& name) const;
+  QTimeEdit* timeEdit(const QString& name) const;
+
+  // The grid.
+  QTableView* grid() const { return grid_; }
+  QueryReports::ResultModel* model() const { return model_; }
+  QueryReports::FilterProxy* proxy() const { return proxy_; }
+  int shownRows() const;
+  // The footer's text under a screen field ("总计：3条", "12.50"); empty for none.
+  QString footerText(const QString& field) const;
+
+  // The grid's column filter: one group per column, joined by "并且".
+  // An empty group removes the column's filter.
+  void setColumnFilter(const QString& field, const GridFilter::Filter& group);
+  void clearColumnFilters();
+  GridFilter::Filter gridFilter() const;
+  // The filter text in the Chinese operator words, as the form shows it.
+  QString gridFilterText() const;
+  // The menu of a column's filter button (built fresh each time): (全部),
+  // (自定义...), (空白), (非空白), then the column's values.
+  QMenu* columnFilterMenu(int column);
+
+  // The form's conditions as they stand (" AND ..." with their binds).
+  db::Stmt conditions() const;
+  // The print statement's where clause: " WHERE 1=1", the grid's column
+  // filter, then the form's conditions (nullopt when the grid filter cannot
+  // be made into SQL, with the reason).
+  std::optional<db::Stmt> printWhere(QString* error = nullptr) const;
+  // The print or export statement as 打印 / 导出 would run it.
+  std::optional<db::Stmt> printStatement(bool forExport, QString* error = nullptr) const;
+
+ public slots:
+  void FormShow();
+  void ToolButton4Click();  // 统计
+  void ToolButton5Click();  // 打印
+  void ToolButton6Click();  // 导出
+  void ToolButton2Click();  // 设计
+  void ToolButton1Click();  // 退出
+
+ signals:
+  // 统计 ran (ok: the query opened).
+  void queried(bool ok);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildFilters();
+  void loadChoices();
+  void updateFooter();
+  void applyGridFilter();
+  void customFilter(int column);
+  void syncFooterWidths();
+  // Builds, opens and checks the print statement; false after the message.
+  // *dataRows: the rows besides the total row.
+  bool openPrintQuery(bool forExport, QSqlQuery& query, qint64* dataRows);
+  void resolveKey(TReferenceEdit* edit);
+
+  Session& session_;
+  QueryReports::Def def_;
+  QHash<QString, QWidget*> controls_;
+  QGroupBox* filterBox_ = nullptr;
+  QTableView* grid_ = nullptr;
+  QTableWidget* footer_ = nullptr;
+  QLabel* filterLabel_ = nullptr;
+  QToolButton* clearFilter_ = nullptr;
+  QueryReports::ResultModel* model_ = nullptr;
+  QueryReports::FilterProxy* proxy_ = nullptr;
+  QHash<QString, GridFilter::Filter> columnFilters_;
+  QStringList filterOrder_;  // the columns in the order their filters were set
+  bool shown_ = false;
+  bool choicesOk_ = true;
+};

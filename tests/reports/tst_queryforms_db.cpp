@@ -1,0 +1,618 @@
+// The query and report forms through their real windows: per report, the
+// filters and a grid column filter give the same rows on screen, in the
+// print statement and in the exported sheet; footers and total rows; the
+// authority refusals; every shipped template renders its report's data.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QFocusEvent>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <functional>
+
+#include "core/gridfilter.h"
+#include "core/session.h"
+#include "database/dates.h"
+#include "database/sql.h"
+#include "fixtures.h"
+#include "platform/clock.h"
+#include "reports/dateedits.h"
+#include "reports/engine/report.h"
+#include "reports/export/exportdialog.h"
+#include "reports/frmprint.h"
+#include "reports/designer/reportdesigner.h"
+#include "reports/reportforms.h"
+#include "testdb.h"
+#include "testwidgets.h"
+#include "widgets/commands.h"
+#include "widgets/dialogs.h"
+#include "widgets/modal.h"
+#include "widgets/referencefield.h"
+
+using GridFilter::Op;
+using QueryReports::Def;
+
+namespace {
+
+QVariant day(int d, int h = 0) { return dates::param(QDateTime(QDate(2024, 5, d), QTime(h, 0))); }
+
+// Data rows of the print or export statement as the form would run it.
+int printedRows(TQueryForm& f, bool forExport, QVariantList* total = nullptr) {
+  const auto st = f.printStatement(forExport);
+  if (!st) return -1;
+  QSqlQuery q(Db());
+  if (!db::run(q, st->sql, st->binds)) return -1;
+  int n = 0;
+  QVariantList last;
+  while (q.next()) {
+    ++n;
+    last.clear();
+    for (int i = 0; i < q.record().count(); ++i) last << q.value(i);
+  }
+  if (total) *total = last;
+  return n - 1;
+}
+
+QByteArray sheetXml(const QString& file) {
+  QProcess p;
+  p.start(QStringLiteral("python3"),
+          {QStringLiteral("-c"),
+           QStringLiteral("import sys,zipfile;sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+           file, QStringLiteral("xl/worksheets/sheet1.xml")});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return p.readAllStandardOutput();
+}
+
+// Rows from the sheet's row 4 on (data and total).
+int sheetRows(const QString& file) {
+  const QByteArray xml = sheetXml(file);
+  if (xml.isEmpty()) return -1;
+  int n = 0;
+  static const QRegularExpression row(QStringLiteral("<row r=\"(\\d+)\""));
+  auto it = row.globalMatch(QString::fromUtf8(xml));
+  while (it.hasNext())
+    if (it.next().captured(1).toInt() >= 4) ++n;
+  return n;
+}
+
+// The texts of one sheet row, in column order.
+QStringList sheetRow(const QString& file, int row) {
+  QXmlStreamReader r(sheetXml(file));
+  QStringList out;
+  int current = 0;
+  while (!r.atEnd()) {
+    r.readNext();
+    if (!r.isStartElement()) continue;
+    if (r.name() == QLatin1String("row")) current = r.attributes().value(QLatin1String("r")).toInt();
+    else if (current == row && (r.name() == QLatin1String("t") || r.name() == QLatin1String("v")))
+      out << r.readElementText();
+  }
+  return out;
+}
+
+GridFilter::Filter one(const QString& field, Op op, QVariantList values = {}) {
+  GridFilter::Filter g;
+  g.add({field, op, std::move(values)});
+  return g;
+}
+
+}  // namespace
+
+class TestQueryForms : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    Dlg::setScripted(true);
+    Clock::set(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
+  }
+  void cleanupTestCase() {
+    Modal::setHook({});
+    ExportDialog::setChooser({});
+  }
+
+  void init() {
+    QVERIFY(db_.setUp());
+    Clock::set(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
+    Dlg::clearShown();
+    QVERIFY(Fixture::addUser({QStringLiteral("boss"), QStringLiteral("老板"), std::nullopt, QString(), 1, 1}));
+    QVERIFY(Fixture::addUser({QStringLiteral("clerk"), QStringLiteral("职员"), std::nullopt, QString(), 1, 0}));
+    TestSession().CurUserCode = QStringLiteral("boss");
+    TestSession().UseUnitName = QStringLiteral("测试公司");
+    QVERIFY(seed());
+    // The shipped templates beside the program.
+    const QDir from(QString::fromLocal8Bit(qgetenv("CARROW_BIN_DIR")) + QStringLiteral("/rpt"));
+    QDir(db_.programDir()).mkpath(QStringLiteral("rpt"));
+    for (const QString& file : from.entryList({QStringLiteral("*.rmf")}))
+      QFile::copy(from.filePath(file), db_.programDir() + QStringLiteral("/rpt/") + file);
+    printed_ = 0;
+    Modal::setHook([this](QDialog* d) {
+      if (auto* p = qobject_cast<TFrmPrint*>(d)) {
+        ++printed_;
+        printedPages_ = p->pageCount();
+      }
+      return int(QDialog::Accepted);
+    });
+    ExportDialog::setChooser([this](QWidget*) { return dir_.filePath(QStringLiteral("out.xlsx")); });
+  }
+  void cleanup() { db_.tearDown(); }
+
+  // Per report: form filters and a grid filter; the rows on screen, printed
+  // and exported agree with the expected count.
+  void screenPrintExportAgree_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<std::function<void(TQueryForm&)>>("setup");
+    QTest::addColumn<int>("rows");
+    const auto none = [](TQueryForm&) {};
+    const auto text = [](const char* name, const QString& t) {
+      return [name, t](TQueryForm& f) { f.buttonEdit(QLatin1String(name))->setText(t); };
+    };
+    const auto grid = [](const char* field, Op op, QVariantList v) {
+      return [field, op, v](TQueryForm& f) { f.setColumnFilter(QLatin1String(field), one(QLatin1String(field), op, v)); };
+    };
+    const auto both = [](std::function<void(TQueryForm&)> a, std::function<void(TQueryForm&)> b) {
+      return [a, b](TQueryForm& f) {
+        a(f);
+        b(f);
+      };
+    };
+    const auto clearDates = [](TQueryForm& f) {
+      f.dateEdit(QStringLiteral("rzdtpStart"))->clear();
+      f.dateEdit(QStringLiteral("rzdtpEnd"))->clear();
+    };
+
+    QTest::newRow("car all") << "TfrmCarQuery" << std::function<void(TQueryForm&)>(none) << 3;
+    QTest::newRow("car plate part") << "TfrmCarQuery" << std::function<void(TQueryForm&)>(text("rzbedtCode", "a1")) << 2;
+    QTest::newRow("car plate quote") << "TfrmCarQuery" << std::function<void(TQueryForm&)>(text("rzbedtCode", "O'B")) << 1;
+    QTest::newRow("car plate percent") << "TfrmCarQuery" << std::function<void(TQueryForm&)>(text("rzbedtCode", "%")) << 1;
+    QTest::newRow("car plate underscore") << "TfrmCarQuery" << std::function<void(TQueryForm&)>(text("rzbedtCode", "_")) << 0;
+    QTest::newRow("car grid money") << "TfrmCarQuery"
+                                    << std::function<void(TQueryForm&)>(grid("dMoney", Op::Greater, {1000.0})) << 1;
+    QTest::newRow("car grid brand blank") << "TfrmCarQuery"
+                                          << std::function<void(TQueryForm&)>(grid("cPPName", Op::IsNull, {})) << 2;
+    QTest::newRow("driver name or code") << "TfrmDriverQuery"
+                                         << std::function<void(TQueryForm&)>(text("rzbedtHandler", "10")) << 2;
+    QTest::newRow("driver grid points") << "TfrmDriverQuery"
+                                        << std::function<void(TQueryForm&)>(grid("iKF", Op::GreaterEqual, {3.0})) << 1;
+    QTest::newRow("repair all") << "TfrmWXQuery" << std::function<void(TQueryForm&)>(none) << 3;
+    QTest::newRow("repair shop grid") << "TfrmWXQuery"
+                                      << std::function<void(TQueryForm&)>(grid("cUName", Op::Equal, {QStringLiteral("修理一厂")}))
+                                      << 2;
+    QTest::newRow("repair shop and memo grid")
+        << "TfrmWXQuery"
+        << std::function<void(TQueryForm&)>(both(grid("cUName", Op::Like, {QStringLiteral("%一厂")}),
+                                                 grid("cMemo", Op::IsNotNull, {})))
+        << 1;
+    QTest::newRow("repair picked up from") << "TfrmWXQuery" << std::function<void(TQueryForm&)>([](TQueryForm& f) {
+      f.dateEdit(QStringLiteral("rzdtpStartQC"))->setValue(QDate(2024, 5, 2));
+    }) << 1;
+    QTest::newRow("maintenance category text") << "TfrmBYQuery"
+                                               << std::function<void(TQueryForm&)>(text("rzbedtBYLB", "二级")) << 1;
+    QTest::newRow("violation grid place") << "TfrmWZQuery"
+                                          << std::function<void(TQueryForm&)>(grid("cAddress", Op::Like, {QStringLiteral("%路口%")}))
+                                          << 1;
+    QTest::newRow("violation driver") << "TfrmWZQuery" << std::function<void(TQueryForm&)>(text("rzbedtHandler", "张")) << 1;
+    QTest::newRow("inspection valid until") << "TfrmNJQuery" << std::function<void(TQueryForm&)>([](TQueryForm& f) {
+      f.dateEdit(QStringLiteral("rzdtpStartQX"))->setValue(QDate(2025, 1, 1));
+    }) << 1;
+    QTest::newRow("insurance all") << "TfrmBXQuery" << std::function<void(TQueryForm&)>(none) << 2;
+    QTest::newRow("insurance grid date") << "TfrmBXQuery"
+                                         << std::function<void(TQueryForm&)>(grid(
+                                                "dtDate", Op::Between,
+                                                {QDateTime(QDate(2024, 5, 1), QTime(0, 0)), QDateTime(QDate(2024, 5, 1), QTime(0, 0))}))
+                                         << 1;
+    QTest::newRow("refuelling today") << "TfrmJYQuery" << std::function<void(TQueryForm&)>(none) << 2;
+    QTest::newRow("refuelling all") << "TfrmJYQuery" << std::function<void(TQueryForm&)>(clearDates) << 3;
+    QTest::newRow("refuelling station and grade grid")
+        << "TfrmJYQuery"
+        << std::function<void(TQueryForm&)>(both(clearDates, both(grid("cUName", Op::Equal, {QStringLiteral("中石化")}),
+                                                                  grid("cName", Op::Equal, {QStringLiteral("92号")}))))
+        << 2;
+    QTest::newRow("refuelling grade list") << "TfrmJYQuery" << std::function<void(TQueryForm&)>([clearDates](TQueryForm& f) {
+      clearDates(f);
+      QComboBox* c = f.choice(QStringLiteral("rzcmbYLPZ"));
+      c->setCurrentIndex(c->findText(QStringLiteral("95号")));
+    }) << 1;
+    QTest::newRow("fee today") << "TfrmGFQuery" << std::function<void(TQueryForm&)>(none) << 0;
+    QTest::newRow("fee all, kind grid") << "TfrmGFQuery"
+                                        << std::function<void(TQueryForm&)>(both(clearDates, grid("cFBName", Op::Equal,
+                                                                                                  {QStringLiteral("养路费")})))
+                                        << 1;
+    QTest::newRow("cost all") << "TfrmFYMXQuery" << std::function<void(TQueryForm&)>(none) << 4;
+    QTest::newRow("cost fixed kind grid") << "TfrmFYMXQuery"
+                                          << std::function<void(TQueryForm&)>(grid("cFBName", Op::Equal, {QStringLiteral("油费")}))
+                                          << 2;
+    QTest::newRow("cost dictionary kind grid")
+        << "TfrmFYMXQuery" << std::function<void(TQueryForm&)>(grid("cFBName", Op::Equal, {QStringLiteral("停车费")})) << 1;
+    QTest::newRow("cost handler") << "TfrmFYMXQuery" << std::function<void(TQueryForm&)>(text("rzbedtHandler", "李")) << 2;
+    QTest::newRow("trip today") << "TfrmCLCCQuery" << std::function<void(TQueryForm&)>(none) << 1;
+    QTest::newRow("trip morning only") << "TfrmCLCCQuery" << std::function<void(TQueryForm&)>([](TQueryForm& f) {
+      f.timeEdit(QStringLiteral("rzdtpEndTime"))->setTime(QTime(8, 0));
+    }) << 0;
+    QTest::newRow("trip all, distance grid") << "TfrmCLCCQuery"
+                                             << std::function<void(TQueryForm&)>(both(clearDates, grid("dXSLC", Op::Greater, {0.0})))
+                                             << 1;
+  }
+  void screenPrintExportAgree() {
+    QFETCH(QString, form);
+    QFETCH(std::function<void(TQueryForm&)>, setup);
+    QFETCH(int, rows);
+    std::unique_ptr<QDialog> d(Commands::createForm(form, nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    QVERIFY(f);
+    f->show();
+    setup(*f);
+    f->ToolButton4Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QCOMPARE(f->shownRows(), rows);
+    QCOMPARE(f->footerText(f->def().columns.first().field), QStringLiteral("总计：%1条").arg(rows));
+    QCOMPARE(printedRows(*f, false), rows);
+    QCOMPARE(printedRows(*f, true), rows);
+    f->ToolButton5Click();
+    f->ToolButton6Click();
+    if (rows == 0) {
+      QCOMPARE(Dlg::shownTexts(), QStringList({QStringLiteral("对不起，当前无数据!"), QStringLiteral("对不起，当前无数据!")}));
+      return;
+    }
+    QCOMPARE(printed_, 1);
+    QVERIFY(printedPages_ >= 1);
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存成功!")});
+    QCOMPARE(sheetRows(dir_.filePath(QStringLiteral("out.xlsx"))), rows + 1);
+  }
+
+  // Footer sums follow the grid filter; the total row carries the same sums, last.
+  void totals() {
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmJYQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart"))->clear();
+    f->dateEdit(QStringLiteral("rzdtpEnd"))->clear();
+    QCOMPARE(f->footerText(QStringLiteral("dMoney")), QStringLiteral("600.50"));
+    QCOMPARE(f->footerText(QStringLiteral("dQuantity")), QStringLiteral("81.00"));
+    f->setColumnFilter(QStringLiteral("cUName"), one(QStringLiteral("cUName"), Op::Equal, {QStringLiteral("中石化")}));
+    QCOMPARE(f->footerText(QStringLiteral("dMoney")), QStringLiteral("300.50"));
+    QCOMPARE(f->gridFilterText(), QStringLiteral("加油站 等于 '中石化'"));
+    QVariantList total;
+    QCOMPARE(printedRows(*f, false, &total), 2);
+    QCOMPARE(total.value(0).toString(), QStringLiteral("总计:2条"));
+    QCOMPARE(total.value(11).toDouble(), 300.5);  // 金额
+    QCOMPARE(total.value(17).toDouble(), 200.0);  // 上次行程
+    QCOMPARE(total.value(18).toDouble(), 10.0);   // 上次油耗: 20 / 200 km * 100
+    QCOMPARE(total.last().toInt(), -1);
+
+    // The driver archive's total row last, with the points, whatever the codes.
+    std::unique_ptr<QDialog> d2(Commands::createForm(QStringLiteral("TfrmDriverQuery"), nullptr, TestSession()));
+    auto* g = qobject_cast<TQueryForm*>(d2.get());
+    g->show();
+    QCOMPARE(g->footerText(QStringLiteral("iKF")), QStringLiteral("5"));
+    QCOMPARE(printedRows(*g, false, &total), 3);
+    QCOMPARE(total.value(0).toString(), QStringLiteral("总计:3条"));
+    QCOMPARE(total.value(16).toInt(), 5);
+  }
+
+  // Key filters: a brand typed without a pick is looked up by name.
+  void keyFilterFollowsText() {
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmCarQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    TReferenceEdit* pp = f->buttonEdit(QStringLiteral("rzbedtPP"));
+    pp->setReference(QStringLiteral("P2"), QStringLiteral("解放"));
+    f->ToolButton4Click();
+    QCOMPARE(f->shownRows(), 0);
+    pp->setFocus();
+    pp->selectAll();
+    TestWidgets::typeKeys(pp, QStringLiteral("东风"));
+    QVERIFY(pp->helpKeyword().isEmpty());
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(pp, &out);
+    QCOMPARE(pp->helpKeyword(), QStringLiteral("P1"));
+    QCOMPARE(f->shownRows(), 1);
+  }
+
+  // The column filter menu offers the values; (空白) and (全部) work.
+  void columnFilterMenu() {
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmWXQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    const int shop = f->model()->columnOf(QStringLiteral("cUName"));
+    std::unique_ptr<QMenu> m(f->columnFilterMenu(shop));
+    QStringList texts;
+    for (QAction* a : m->actions()) texts << a->text();
+    QVERIFY(texts.contains(QStringLiteral("修理一厂")));
+    QVERIFY(texts.contains(QStringLiteral("(空白)")));
+    for (QAction* a : m->actions())
+      if (a->text() == QStringLiteral("修理一厂")) a->trigger();
+    QCOMPARE(f->shownRows(), 2);
+    QCOMPARE(f->gridFilterText(), QStringLiteral("修理厂 等于 '修理一厂'"));
+    std::unique_ptr<QMenu> m2(f->columnFilterMenu(shop));
+    m2->actions().first()->trigger();  // (全部)
+    QCOMPARE(f->shownRows(), 3);
+    // 经办人 of the cost report has no filter.
+    std::unique_ptr<QDialog> c(Commands::createForm(QStringLiteral("TfrmFYMXQuery"), nullptr, TestSession()));
+    auto* cf = qobject_cast<TQueryForm*>(c.get());
+    QVERIFY(!cf->columnFilterMenu(cf->model()->columnOf(QStringLiteral("cPName"))));
+  }
+
+  // The custom filter of a column: two conditions joined by 并且 / 或者,
+  // values read as the column's kind; bad input is refused with a message
+  // and changes nothing; the grid and the print agree.
+  void customFilter_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("op1");
+    QTest::addColumn<QString>("value1");
+    QTest::addColumn<bool>("useOr");
+    QTest::addColumn<QString>("op2");
+    QTest::addColumn<QString>("value2");
+    QTest::addColumn<int>("rows");  // -1: refused
+    QTest::addColumn<QString>("text");
+    QTest::newRow("number range") << "dMoney" << "大于等于" << "40" << false << "小于" << "100" << 1
+                                  << "维修费用 大于等于 40 并且 维修费用 小于 100";
+    QTest::newRow("number or") << "dMoney" << "等于" << "30" << true << "等于" << "100" << 2
+                               << "(维修费用 等于 30 或者 维修费用 等于 100)";
+    QTest::newRow("number with letters") << "dMoney" << "大于" << "abc" << false << "" << "" << -1 << "";
+    QTest::newRow("date, slashes") << "dtSXDate" << "大于等于" << "2024/5/2" << false << "" << "" << 2
+                                   << "送修日期 大于等于 '2024-05-02 00:00:00'";
+    QTest::newRow("date unreadable") << "dtSXDate" << "等于" << "五月" << false << "" << "" << -1 << "";
+    QTest::newRow("text with quote") << "cMemo" << "等于" << "换'胎" << false << "" << "" << 0
+                                     << "备注 等于 '换''胎'";
+    QTest::newRow("text like, one-character wildcard") << "cUName" << "相似" << "%一_" << false << "" << "" << 2
+                                                  << "修理厂 相似 '%一_'";
+    QTest::newRow("blank or value") << "cMemo" << "为 NULL" << "" << true << "等于" << "换胎" << 3
+                                    << "(备注 为 NULL 或者 备注 等于 '换胎')";
+  }
+  void customFilter() {
+    QFETCH(QString, field);
+    QFETCH(QString, op1);
+    QFETCH(QString, value1);
+    QFETCH(bool, useOr);
+    QFETCH(QString, op2);
+    QFETCH(QString, value2);
+    QFETCH(int, rows);
+    QFETCH(QString, text);
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmWXQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    Modal::setHook([&](QDialog* dlg) {
+      const auto set = [dlg](const char* combo, const char* edit, const QString& op, const QString& value) {
+        auto* c = dlg->findChild<QComboBox*>(QLatin1String(combo));
+        c->setCurrentIndex(c->findText(op));
+        dlg->findChild<QLineEdit*>(QLatin1String(edit))->setText(value);
+      };
+      set("cmbOp1", "edtValue1", op1, value1);
+      if (!op2.isEmpty()) set("cmbOp2", "edtValue2", op2, value2);
+      if (useOr) dlg->findChild<QRadioButton*>(QStringLiteral("rbOr"))->setChecked(true);
+      dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      return dlg->result();
+    });
+    std::unique_ptr<QMenu> m(f->columnFilterMenu(f->model()->columnOf(field)));
+    for (QAction* a : m->actions())
+      if (a->text() == QStringLiteral("(自定义...)")) a->trigger();
+    if (rows < 0) {
+      QCOMPARE(Dlg::shownTexts().size(), 1);
+      QCOMPARE(f->gridFilterText(), QString());
+      QCOMPARE(f->shownRows(), 3);
+      return;
+    }
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QCOMPARE(f->gridFilterText(), text);
+    QCOMPARE(f->shownRows(), rows);
+    QCOMPARE(printedRows(*f, false), rows);
+  }
+
+  // The sheet's columns: the vehicle archive all 21, the driver archive all
+  // but its two ordering columns (with the work history), the others all but the key.
+  void exportedColumns_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("headers");
+    QTest::newRow("vehicles") << "TfrmCarQuery"
+                              << QStringList{"车牌号", "车辆说明", "车辆品牌", "车辆型号", "车辆类别", "车架号", "发动机号",
+                                             "购置日期", "购买价格", "初始里程", "所属部门", "购入单位", "驾驶员",
+                                             "保养间隔里程", "保养周期", "停放位置", "耗油量", "载重", "座位数", "状态", "备注"};
+    QTest::newRow("drivers") << "TfrmDriverQuery"
+                             << QStringList{"姓名", "性别", "身份证号", "生日", "民族", "籍贯", "联系电话", "家庭住址", "邮箱",
+                                            "所属部门", "驾驶证号", "驾照类别", "发证日期", "发证机关", "最近年审", "有效期限",
+                                            "违章扣分", "工作经历"};
+    QTest::newRow("insurance") << "TfrmBXQuery"
+                               << QStringList{"车牌号", "车辆品牌", "车辆型号", "车辆类别", "保险日期", "保单号", "保险公司",
+                                              "保险类别", "保险项目", "保险费", "经办人", "有效期限", "备注", "部门"};
+  }
+  void exportedColumns() {
+    QFETCH(QString, form);
+    QFETCH(QStringList, headers);
+    std::unique_ptr<QDialog> d(Commands::createForm(form, nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->ToolButton6Click();
+    const QString file = dir_.filePath(QStringLiteral("out.xlsx"));
+    QCOMPARE(sheetRow(file, 1), QStringList{QStringLiteral("测试公司") + f->def().caption.trimmed()});
+    QCOMPARE(sheetRow(file, 3), headers);
+  }
+
+  // Group B: the query itself needs "04"+RR+"04" (also at showing); 退出 ends with 7.
+  void groupB() {
+    Def def = *QueryReports::byClass(QStringLiteral("TfrmWXQuery"));
+    def.groupB = true;
+    def.rr = QStringLiteral("13");
+    TestSession().CurUserCode = QStringLiteral("clerk");
+    TQueryForm f(TestSession(), def);
+    f.show();
+    const QString refusal = QStringLiteral("对不起，您无该项操作权限，请与管理员联系!");
+    QCOMPARE(Dlg::shownTexts(), QStringList{refusal});
+    QCOMPARE(f.shownRows(), 0);
+    QVERIFY(Fixture::grant(QStringLiteral("clerk"), QStringLiteral("041304"), Fixture::kToUser));
+    f.ToolButton4Click();
+    QCOMPARE(f.shownRows(), 3);
+    f.ToolButton1Click();
+    QCOMPARE(f.result(), 7);
+  }
+
+  // A missing template is said, with its file.
+  void missingTemplate() {
+    QVERIFY(QFile::remove(db_.programDir() + QStringLiteral("/rpt/车辆维修记录表.rmf")));
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmWXQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->ToolButton5Click();
+    QCOMPARE(printed_, 0);
+    QCOMPARE(Dlg::shownTexts().size(), 1);
+    QVERIFY(Dlg::shownTexts().first().contains(QStringLiteral("车辆维修记录表.rmf")));
+  }
+
+  // Print, export and design refused without their codes; granted codes work.
+  void authority_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("rr");
+    for (const Def& d : QueryReports::all()) QTest::newRow(qPrintable(d.className)) << d.className << d.rr;
+  }
+  void authority() {
+    QFETCH(QString, form);
+    QFETCH(QString, rr);
+    TestSession().CurUserCode = QStringLiteral("clerk");
+    std::unique_ptr<QDialog> d(Commands::createForm(form, nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart")) ? f->dateEdit(QStringLiteral("rzdtpStart"))->clear() : void();
+    Dlg::clearShown();
+    f->ToolButton5Click();
+    f->ToolButton6Click();
+    f->ToolButton2Click();
+    const QString refusal = QStringLiteral("对不起，您无该项操作权限，请与管理员联系!");
+    QCOMPARE(Dlg::shownTexts(), QStringList({refusal, refusal, refusal}));
+    QCOMPARE(printed_, 0);
+    QVERIFY(Fixture::grant(QStringLiteral("clerk"), QStringLiteral("04") + rr + QStringLiteral("03"), Fixture::kToUser));
+    Dlg::clearShown();
+    // With the code, 设计 opens the designer on the form's own template.
+    QString designed;
+    Modal::setHook([&designed](QDialog* dlg) {
+      if (auto* r = qobject_cast<TfrmReportDesigner*>(dlg)) designed = r->document().filePath();
+      return int(QDialog::Rejected);
+    });
+    f->ToolButton2Click();
+    QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+    QVERIFY2(designed.endsWith(QStringLiteral("/rpt/") + QueryReports::byClass(form)->templ),
+             qPrintable(designed));
+  }
+
+  // A statement that cannot run shows the report's open-error message and an empty grid.
+  void openError() {
+    QVERIFY(TestDb::dropTable(QStringLiteral("tWXB")));
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmWXQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("打开维修表失败!")});
+    QCOMPARE(f->shownRows(), 0);
+  }
+
+  // Every template in rpt/ loads and renders its report's print data.
+  void shippedTemplatesRender() {
+    const QString dir = QString::fromLocal8Bit(qgetenv("CARROW_BIN_DIR")) + QStringLiteral("/rpt");
+    if (const QByteArray out = qgetenv("CARROW_WRITE_TEMPLATES"); !out.isEmpty())
+      for (const Def& d : QueryReports::all()) {
+        QFile f(QString::fromLocal8Bit(out) + QLatin1Char('/') + d.templ);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QueryReports::defaultTemplate(d).toUtf8());
+      }
+    QStringList seen;
+    for (const Def& d : QueryReports::all()) {
+      std::unique_ptr<QDialog> w(Commands::createForm(d.className, nullptr, TestSession()));
+      auto* f = qobject_cast<TQueryForm*>(w.get());
+      f->show();
+      if (TDateFilterEdit* s = f->dateEdit(QStringLiteral("rzdtpStart"))) s->clear();
+      if (TDateFilterEdit* e = f->dateEdit(QStringLiteral("rzdtpEnd"))) e->clear();
+      const auto st = f->printStatement(false);
+      QVERIFY(st);
+      QSqlQuery q(Db());
+      QVERIFY(db::run(q, st->sql, st->binds));
+      rpt::Report r;
+      QVERIFY2(r.load(dir + QLatin1Char('/') + d.templ), qPrintable(r.errorString()));
+      QVERIFY(r.hasMemo(QStringLiteral("memCompanyName")));
+      r.setData(rpt::DataSource(std::move(q)));
+      QVERIFY2(r.prepare(), qPrintable(d.templ + QStringLiteral(": ") + r.errorString()));
+      QVERIFY(r.pageCount() >= 1);
+      seen << d.templ;
+    }
+    for (const QString& file : QDir(dir).entryList({QStringLiteral("*.rmf")})) {
+      if (seen.contains(file)) continue;
+      rpt::Report r;
+      QVERIFY2(r.load(dir + QLatin1Char('/') + file), qPrintable(r.errorString()));
+    }
+  }
+
+ private:
+  bool seed() {
+    using Fixture::sql;
+    bool ok = Fixture::addBase(QStringLiteral("05"), QStringLiteral("P1"), QStringLiteral("东风")) &&
+              Fixture::addBase(QStringLiteral("05"), QStringLiteral("P2"), QStringLiteral("解放")) &&
+              Fixture::addBase(QStringLiteral("01"), QStringLiteral("D1"), QStringLiteral("运输部")) &&
+              Fixture::addBase(QStringLiteral("08"), QStringLiteral("Y1"), QStringLiteral("92号")) &&
+              Fixture::addBase(QStringLiteral("08"), QStringLiteral("Y2"), QStringLiteral("95号")) &&
+              Fixture::addBase(QStringLiteral("10"), QStringLiteral("B1"), QStringLiteral("一级保养")) &&
+              Fixture::addBase(QStringLiteral("10"), QStringLiteral("B2"), QStringLiteral("二级保养")) &&
+              Fixture::addBase(QStringLiteral("11"), QStringLiteral("W1"), QStringLiteral("闯红灯")) &&
+              Fixture::addBase(QStringLiteral("12"), QStringLiteral("X1"), QStringLiteral("交强险")) &&
+              Fixture::addBase(QStringLiteral("13"), QStringLiteral("G1"), QStringLiteral("停车费")) &&
+              Fixture::addUnit(QStringLiteral("U1"), QStringLiteral("修理一厂"), QString(), QStringLiteral("02")) &&
+              Fixture::addUnit(QStringLiteral("U2"), QStringLiteral("中石化"), QString(), QStringLiteral("01")) &&
+              Fixture::addDriver(QStringLiteral("10"), QStringLiteral("张三")) &&
+              Fixture::addDriver(QStringLiteral("9"), QStringLiteral("李四")) &&
+              Fixture::addDriver(QStringLiteral("A10"), QStringLiteral("王五")) &&
+              sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName) VALUES ('S1','李经理')"));
+    if (!ok) return false;
+    c1_ = Fixture::addCar(QStringLiteral("京A1"));
+    c2_ = Fixture::addCar(QStringLiteral("京A12"));
+    c3_ = Fixture::addCar(QStringLiteral("O'B%1"));
+    if (c1_ < 0 || c2_ < 0 || c3_ < 0) return false;
+    const auto car = [](qint64 id) { return QVariant(id); };
+    ok = sql(QStringLiteral("UPDATE tCar SET cPPM='P1',cDepCode='D1',dMoney=150000 WHERE AutoID=?"), {car(c1_)}) &&
+         sql(QStringLiteral("UPDATE tCar SET dMoney=500 WHERE AutoID=?"), {car(c2_)}) &&
+         sql(QStringLiteral("UPDATE tDriver SET cLB='A1',cSex='男' WHERE cCode='10'")) &&
+         // Repairs: two at the first shop (one with a remark), one open elsewhere.
+         sql(QStringLiteral("INSERT INTO tWXB (iCarID,dtSXDate,cDWBH,dtQCDate,dMoney,cMemo,cHandler) VALUES "
+                            "(?,?,'U1',?,100,'换胎','李经理'),(?,?,'U1',?,50,NULL,'李经理'),(?,?,NULL,NULL,30,NULL,NULL)"),
+             {car(c1_), day(1), day(1), car(c2_), day(2), day(3), car(c3_), day(3)}) &&
+         sql(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,cLB,dMoney) VALUES (?,?,'B1',10),(?,?,'B2',20)"),
+             {car(c1_), day(1), car(c2_), day(2)}) &&
+         sql(QStringLiteral("INSERT INTO tWZB (iCarID,dtDate,cDriver,cAddress,cLB,iKF,dMoney) VALUES "
+                            "(?,?,'10','人民路口','W1',3,200),(?,?,'9','高速',NULL,2,100)"),
+             {car(c1_), day(1), car(c2_), day(2)}) &&
+         sql(QStringLiteral("INSERT INTO tNJB (iCarID,dtDate,dMoney,dtNext) VALUES (?,?,80,?),(?,?,80,?)"),
+             {car(c1_), day(1), dates::param(QDate(2025, 5, 1)), car(c2_), day(2), dates::param(QDate(2024, 12, 1))}) &&
+         sql(QStringLiteral("INSERT INTO tBXB (iCarID,dtDate,cLB,dMoney,dtCBDate) VALUES (?,?,'X1',900,?),(?,?,NULL,800,?)"),
+             {car(c1_), day(1), day(30), car(c2_), day(2), day(30)}) &&
+         sql(QStringLiteral("INSERT INTO tGFB (iCarID,dtDate,cFB,dMoney) VALUES (?,?,'F8',60),(?,?,'G1',40)"),
+             {car(c1_), day(1), car(c2_), day(2)}) &&
+         // Refuelling: two today (May 3), one earlier; 92 at the station twice.
+         sql(QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,cPZ,dQuantity,dPrice,dMoney,cDWBH,dSCYL,dSCXC) VALUES "
+                            "(?,?,'Y1',40,7.5,300,'U2',20,200),(?,?,'Y1',1,0.5,0.5,'U2',0,0),(?,?,'Y2',40,7.5,300,NULL,30,100)"),
+             {car(c1_), day(3), car(c2_), day(3), car(c3_), day(1)}) &&
+         sql(QStringLiteral("INSERT INTO tFYMX (iCarID,dtDate,cFB,dMoney,cHandler) VALUES "
+                            "(?,?,'F1',300,'S1'),(?,?,'F1',0.5,'S1'),(?,?,'G1',40,NULL),(?,?,'F4',200,'10')"),
+             {car(c1_), day(3), car(c2_), day(3), car(c2_), day(2), car(c1_), day(1)}) &&
+         // Trips: one today, returned with 30 km in the afternoon; one earlier and open.
+         sql(QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,cDriver,dCCLC,dtSCDate,dSCLC) VALUES "
+                            "(?,?,'10',100,?,130),(?,?,'9',50,NULL,NULL)"),
+             {car(c1_), day(3, 14), day(3, 18), car(c2_), day(1, 9)});
+    return ok;
+  }
+
+  TestDb db_;
+  QTemporaryDir dir_;
+  qint64 c1_ = -1, c2_ = -1, c3_ = -1;
+  int printed_ = 0;
+  int printedPages_ = 0;
+};
+
+QTEST_MAIN(TestQueryForms)
+#include "tst_queryforms_db.moc"
