@@ -1,6 +1,7 @@
 #include "widgets/frmfilter.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QScreen>
 #include <exception>
@@ -17,6 +18,11 @@ QVariantList BaseFilterBinds;
 TfrmBaseFilter* frmBaseFilter = nullptr;
 
 namespace {
+QHash<QString, BaseFilter::Condition>& conditions() {
+  static QHash<QString, BaseFilter::Condition> byKind;
+  return byKind;
+}
+
 const QString kOtherError = Msg::otherError();
 
 Commands::Registration reg(QStringLiteral("TfrmBaseFilter"), [](QWidget* owner, Session&) -> QDialog* {
@@ -28,6 +34,17 @@ void ClearBaseFilter() {
   BaseFilterWhere.clear();
   BaseFilterBinds.clear();
 }
+
+BaseFilter::Condition BaseFilterOf(const QString& kind) { return conditions().value(kind.trimmed()); }
+
+void SetBaseFilter(const QString& kind, const BaseFilter::Condition& condition) {
+  if (condition.isEmpty())
+    conditions().remove(kind.trimmed());
+  else
+    conditions().insert(kind.trimmed(), condition);
+}
+
+void ClearBaseFilter(const QString& kind) { conditions().remove(kind.trimmed()); }
 
 TfrmBaseFilter::TfrmBaseFilter(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmBaseFilter) {
   ui->setupUi(this);
@@ -112,5 +129,6 @@ bool ShowBaseFilter(QWidget* owner, const QString& kind) {
   TfrmBaseFilter* dialog = new TfrmBaseFilter(owner);
   const int result = Modal::exec(dialog);
   delete dialog;
+  SetBaseFilter(kind, BaseFilter::Condition{BaseFilterWhere, BaseFilterBinds});
   return result == QDialog::Accepted;
 }

@@ -8,11 +8,12 @@
 //      active tab; the others "部门信息", "职员信息", "往来单位");
 //   2. show TfrmBaseFilter modally through Modal::exec (ShowBaseFilter does
 //      1 to 3 in one call), then free it;
-//   3. reload the list with BaseFilterWhere appended to the statement and
-//      BaseFilterBinds appended to its bound values:
-//        db::run(q, "SELECT ... WHERE 1=1" + BaseFilterWhere + " ORDER BY ...",
-//                ownBinds + BaseFilterBinds);
-//      The 刷新 command empties both (ClearBaseFilter()).
+//   3. reload the list with the kind's condition (BaseFilterOf(kind)):
+//        const auto c = BaseFilterOf(kind);
+//        db::run(q, "SELECT ... WHERE 1=1" + c.where + " ORDER BY ...", ownBinds + c.binds);
+//      The 刷新 command empties it (ClearBaseFilter(kind)).
+// BaseFilterWhere and BaseFilterBinds hold the result of the dialog shown
+// last; lists read only the condition of their own kind.
 // BaseFilterWhere holds '?' placeholders only, never typed text; see
 // shell/filterstore.h for the exact form of the condition.
 #include <QDialog>
@@ -33,8 +34,17 @@ extern QString BaseFilterKind;
 // Emptied (with the binds) whenever the dialog is shown.
 extern QVariantList BaseFilterBinds;
 extern QString BaseFilterWhere;
-// Empties BaseFilterWhere and BaseFilterBinds (the caller's 刷新).
+// Empties BaseFilterWhere and BaseFilterBinds.
 void ClearBaseFilter();
+
+// The condition in force for each kind of list, kept while the program runs
+// (a form closed and opened again finds its filter), and never shared with a
+// list of another kind: ShowBaseFilter stores the dialog's result under its
+// kind (an empty condition when the dialog was cancelled). The caller's 刷新
+// empties its own kind with ClearBaseFilter(kind).
+BaseFilter::Condition BaseFilterOf(const QString& kind);
+void SetBaseFilter(const QString& kind, const BaseFilter::Condition& condition);
+void ClearBaseFilter(const QString& kind);
 
 class TfrmBaseFilter : public QDialog {
   Q_OBJECT
@@ -64,6 +74,7 @@ class TfrmBaseFilter : public QDialog {
 // The dialog while it exists (the last one created).
 extern TfrmBaseFilter* frmBaseFilter;
 
-// Sets BaseFilterKind, shows the dialog modally and frees it. True when it
-// was closed with 确定 (BaseFilterWhere may still be empty).
+// Sets BaseFilterKind, shows the dialog modally, frees it and keeps its
+// condition as the kind's. True when it was closed with 确定 (the condition
+// may still be empty).
 bool ShowBaseFilter(QWidget* owner, const QString& kind);

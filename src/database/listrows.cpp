@@ -1,0 +1,282 @@
+#include "database/listrows.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace db {
+namespace {
+
+sqlite3* sqliteHandle(const QSqlDatabase& d) {
+  const QVariant v = d.driver() ? d.driver()->handle() : QVariant();
+  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// A prepared SQLite statement, finalized when it goes.
+struct Stmt3 {
+  sqlite3_stmt* s = nullptr;
+  ~Stmt3() {
+    if (s) sqlite3_finalize(s);
+  }
+};
+
+bool prepare(sqlite3* h, const QString& sql, const QVariantList& binds, Stmt3& st, QString* error) {
+  const QByteArray text = sql.toUtf8();
+  if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st.s, nullptr) != SQLITE_OK) {
+    if (error) *error = QString::fromUtf8(sqlite3_errmsg(h));
+    return false;
+  }
+  for (int i = 0; i < binds.size(); ++i) {
+    const QVariant& v = binds.at(i);
+    int rc;
+    if (v.isNull()) {
+      rc = sqlite3_bind_null(st.s, i + 1);
+    } else {
+      switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+          rc = sqlite3_bind_int64(st.s, i + 1, v.toLongLong());
+          break;
+        case QMetaType::Double:
+          rc = sqlite3_bind_double(st.s, i + 1, v.toDouble());
+          break;
+        default: {
+          const QByteArray b = v.toString().toUtf8();
+          rc = sqlite3_bind_text(st.s, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+      }
+    }
+    if (rc != SQLITE_OK) {
+      if (error) *error = QString::fromUtf8(sqlite3_errmsg(h));
+      return false;
+    }
+  }
+  return true;
+}
+
+QVariant columnValue(sqlite3_stmt* s, int c) {
+  switch (sqlite3_column_type(s, c)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(s, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, c));
+    default: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+      return QString::fromUtf8(p, sqlite3_column_bytes(s, c));
+    }
+  }
+}
+
+// One row's values as the engine gave them, copied without conversion.
+struct RawRow {
+  QVector<int> types;
+  QVector<qint64> ints;
+  QVector<double> reals;
+  QVector<QByteArray> texts;
+
+  void take(sqlite3_stmt* s, int columns) {
+    types.resize(columns);
+    ints.resize(columns);
+    reals.resize(columns);
+    texts.resize(columns);
+    for (int c = 0; c < columns; ++c) {
+      const int t = sqlite3_column_type(s, c);
+      types[c] = t;
+      if (t == SQLITE_INTEGER) {
+        ints[c] = sqlite3_column_int64(s, c);
+      } else if (t == SQLITE_FLOAT) {
+        reals[c] = sqlite3_column_double(s, c);
+      } else if (t != SQLITE_NULL) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        const int n = sqlite3_column_bytes(s, c);
+        QByteArray& b = texts[c];
+        b.resize(n);
+        if (n) std::memcpy(b.data(), p, size_t(n));
+      }
+    }
+  }
+  QVector<QVariant> values() const {
+    QVector<QVariant> out(types.size());
+    for (int c = 0; c < types.size(); ++c) {
+      switch (types[c]) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER: out[c] = QVariant(qlonglong(ints[c])); break;
+        case SQLITE_FLOAT: out[c] = QVariant(reals[c]); break;
+        default: out[c] = QString::fromUtf8(texts[c]);
+      }
+    }
+    return out;
+  }
+};
+
+// The value's text begins with the prefix (both trimmed; ASCII letters
+// compared without regard to case).
+bool beginsWith(const char* p, int n, const QByteArray& prefix) {
+  while (n > 0 && (*p == ' ' || *p == '\t')) {
+    ++p;
+    --n;
+  }
+  if (n < prefix.size()) return false;
+  return qstrnicmp(p, prefix.constData(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+ListRows::ListRows() = default;
+ListRows::~ListRows() = default;
+
+void ListRows::clear() {
+  count_ = 0;
+  located_ = -1;
+  columns_.clear();
+  cache_.clear();
+  loadedBlocks_.clear();
+  query_.reset();
+}
+
+int ListRows::columnIndex(const QString& name) const {
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+bool ListRows::open(const QSqlDatabase& d, const QString& sql, const QVariantList& binds,
+                    const QString& locateColumn, const QString& locatePrefix, QString* error) {
+  clear();
+  db_ = d;
+  sql_ = sql;
+  binds_ = binds;
+  sqlite_ = sqliteHandle(d) != nullptr;
+  const bool ok = sqlite_ ? runSqlite(locateColumn, locatePrefix.trimmed(), error)
+                          : runOther(locateColumn, locatePrefix.trimmed(), error);
+  if (!ok) clear();
+  return ok;
+}
+
+bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QString* error) {
+  sqlite3* h = sqliteHandle(db_);
+  Stmt3 st;
+  if (!prepare(h, sql_, binds_, st, error)) return false;
+  const int columns = sqlite3_column_count(st.s);
+  for (int c = 0; c < columns; ++c) columns_ << QString::fromUtf8(sqlite3_column_name(st.s, c));
+  const int locateAt = prefix.isEmpty() ? -1 : columnIndex(locateColumn);
+  const QByteArray prefixBytes = prefix.toUtf8();
+
+  // The last kTail rows in a ring, copied as they are; converted at the end.
+  QVector<RawRow> ring(kTail);
+  int rc;
+  int n = 0;
+  while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+    if (locateAt >= 0 && located_ < 0 && sqlite3_column_type(st.s, locateAt) != SQLITE_NULL) {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st.s, locateAt));
+      if (beginsWith(p, sqlite3_column_bytes(st.s, locateAt), prefixBytes)) {
+        located_ = n;
+        Row r(columns);
+        for (int c = 0; c < columns; ++c) r[c] = columnValue(st.s, c);
+        cache_.insert(n, r);
+      }
+    }
+    ring[n % kTail].take(st.s, columns);
+    ++n;
+  }
+  if (rc != SQLITE_DONE) {
+    if (error) *error = QString::fromUtf8(sqlite3_errmsg(h));
+    return false;
+  }
+  count_ = n;
+  for (int i = qMax(0, n - kTail); i < n; ++i) cache_.insert(i, ring[i % kTail].values());
+  return true;
+}
+
+bool ListRows::runOther(const QString& locateColumn, const QString& prefix, QString* error) {
+  query_ = std::make_unique<QSqlQuery>(db_);
+  query_->setForwardOnly(false);
+  bool ok = query_->prepare(sql_);
+  if (ok) {
+    for (const QVariant& v : binds_) query_->addBindValue(v);
+    ok = query_->exec();
+  }
+  if (!ok) {
+    if (error) *error = query_->lastError().text();
+    return false;
+  }
+  const QSqlRecord rec = query_->record();
+  for (int c = 0; c < rec.count(); ++c) columns_ << rec.fieldName(c);
+  int n = query_->size();
+  if (n < 0) {  // a driver that does not tell the size
+    n = 0;
+    if (query_->last()) n = query_->at() + 1;
+  }
+  count_ = n;
+  const int locateAt = prefix.isEmpty() ? -1 : columnIndex(locateColumn);
+  if (locateAt >= 0) {
+    for (int i = 0; i < n; ++i) {
+      if (!query_->seek(i)) break;
+      if (query_->value(locateAt).toString().trimmed().startsWith(prefix, Qt::CaseInsensitive)) {
+        located_ = i;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+void ListRows::loadBlock(int block) const {
+  loadedBlocks_.insert(block, true);
+  // Keep the memory bounded: a grid only ever shows a few blocks.
+  if (cache_.size() > 64 * kBlock) {
+    cache_.clear();
+    loadedBlocks_.clear();
+    loadedBlocks_.insert(block, true);
+  }
+  const int first = block * kBlock;
+  const int last = qMin(count_, first + kBlock);
+  const int columns = int(columns_.size());
+  if (!sqlite_) {
+    if (!query_) return;
+    for (int i = first; i < last; ++i) {
+      if (!query_->seek(i)) break;
+      Row r(columns);
+      for (int c = 0; c < columns; ++c) {
+        const QVariant v = query_->value(c);
+        if (!v.isNull()) r[c] = v;  // NULL stays an invalid QVariant, as on SQLite
+      }
+      cache_.insert(i, r);
+    }
+    return;
+  }
+  sqlite3* h = sqliteHandle(db_);
+  if (!h) return;
+  Stmt3 st;
+  QVariantList binds = binds_;
+  binds << qlonglong(kBlock) << qlonglong(first);
+  if (!prepare(h, sql_ + QStringLiteral(" LIMIT ? OFFSET ?"), binds, st, nullptr)) return;
+  int i = first;
+  while (i < last && sqlite3_step(st.s) == SQLITE_ROW) {
+    Row r(columns);
+    for (int c = 0; c < columns; ++c) r[c] = columnValue(st.s, c);
+    cache_.insert(i++, r);
+  }
+}
+
+QVariant ListRows::value(int row, int column) const {
+  if (row < 0 || row >= count_ || column < 0 || column >= columns_.size()) return {};
+  auto it = cache_.constFind(row);
+  if (it == cache_.constEnd()) {
+    const int block = row / kBlock;
+    if (!loadedBlocks_.contains(block)) loadBlock(block);
+    it = cache_.constFind(row);
+    if (it == cache_.constEnd()) return {};
+  }
+  return it->value(column);
+}
+
+QString ListRows::text(int row, const QString& column) const {
+  return value(row, columnIndex(column)).toString().trimmed();
+}
+
+}  // namespace db
