@@ -1,5 +1,8 @@
 #include "shell/commandforms.h"
 
+#include "masterdata/frmcar.h"
+#include "masterdata/frmdriver.h"
+#include "masterdata/frmjyk.h"
 #include "shell/frmabout.h"
 #include "shell/frmconnectset.h"
 #include "shell/frmother.h"
@@ -11,6 +14,13 @@ const Table& builtIn() {
       {QStringLiteral("Connection"), form<TfrmConnectSet>()},
       {QStringLiteral("Options"), form<TfrmOther>()},
       {QStringLiteral("About"), form<TfrmAbout>()},
+      {QStringLiteral("Vehicles"), form<TfrmCar>()},
+      {QStringLiteral("Drivers"), form<TfrmDriver>()},
+      {QStringLiteral("FuelCards"), form<TFrmJYK>([](TFrmJYK& f) {
+         f.Enable_false();
+         f.loadCard();
+         f.ShowData(QString());
+       })},
   };
   return table;
 }
