@@ -18,6 +18,11 @@ bool execOrFail(const QSqlDatabase& d, const QString& sql, QString* error, const
 }
 
 bool createViews(const QSqlDatabase& d, db::Engine e, QString* error) {
+  for (const auto& i : db::schema::indexes())
+    if (!execOrFail(d, QStringLiteral("CREATE INDEX IF NOT EXISTS ") + i.name + QStringLiteral(" ON ") + i.table +
+                           QStringLiteral(" (") + i.columns + QLatin1Char(')'),
+                    error))
+      return false;
   for (const auto& v : db::schema::views()) {
     db::exec(d, QStringLiteral("DROP VIEW IF EXISTS ") + v.name);
     const QString body = (e == db::Engine::PostgreSQL && !v.postgresql.isEmpty()) ? v.postgresql : v.sqlite;

@@ -2,7 +2,7 @@
 // forms and prepare the fuel-card form as the window does; the class names
 // are registered for the picker's add shortcut.
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QtTest>
 
 #include "fixtures.h"
@@ -41,7 +41,7 @@ class TestArchiveCommands : public QObject {
     QVERIFY(e.prepare);
     std::unique_ptr<QDialog> d(e.create(nullptr, TestSession()));
     e.prepare(d.get());
-    QCOMPARE(d->findChild<QListWidget*>(QStringLiteral("Card"))->count(), 1);
+    QCOMPARE(d->findChild<QListView*>(QStringLiteral("Card"))->model()->rowCount(), 1);
     auto* number = d->findChild<QLineEdit*>(QStringLiteral("EJYK"));
     QCOMPARE(number->text(), QStringLiteral("C1"));
     QVERIFY(!number->isEnabled());
