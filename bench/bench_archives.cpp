@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 #include "core/dbinstall.h"
@@ -27,6 +28,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/photostrip.h"
 #include "widgets/vehiclelistpanel.h"
+#include "statementcounter.h"
 
 namespace {
 
@@ -141,13 +143,16 @@ void benchForm(const char* engine, const char* what, Session& session, const QSt
                const char* panelName) {
   const QSqlDatabase d = session.db();
   QList<double> opens, raws;
+  int statements = -1;
   for (int run = 0; run < kRuns; ++run) {
     QElapsedTimer t;
     t.start();
+    const auto counter = std::make_unique<StatementCounter>(d);
     auto* f = new Form(session);
     f->show();
     QApplication::processEvents();
     opens << t.nsecsElapsed() / 1e6;
+    if (counter->active()) statements = counter->count();
     raws << rawOpen(d, list, view, keyColumn);
     if (run < kRuns - 1) {
       f->close();
@@ -177,7 +182,8 @@ void benchForm(const char* engine, const char* what, Session& session, const QSt
       rawShows << rawPhotos(d, photoTable, photoOwner,
                             photoOwner == QLatin1String("iPID") ? QVariant(key.toLongLong()) : QVariant(key));
     }
-    std::printf("%-10s %-8s list refill alone: %6.1f ms\n", engine, what, fillMs);
+    std::printf("%-10s %-8s list refill alone: %6.1f ms; statements to open: %d (raw: 2)\n", engine, what, fillMs,
+                statements);
     std::printf("%-10s %-8s open: %7.1f ms (raw %6.1f ms, %4.2fx)   record with photographs shown: median %5.1f ms, "
                 "max %5.1f ms (raw %4.1f ms; %d photographs in %d records)\n",
                 engine, what, median(opens), median(raws), median(opens) / std::max(0.001, median(raws)), median(shows),
