@@ -119,6 +119,10 @@ QList<Index> buildIndexes() {
   add("tDriver", {"cMZ"}, 2);
   add("tDriver", {"cJG"}, 2);
   add("tDriver", {"cName"}, 3);
+  // A record's photographs and licence reviews, read by their owner in order.
+  add("tCarImg", {"iPID", "AutoID"}, 3);
+  add("tDriverImg", {"cCode", "AutoID"}, 3);
+  add("tNSB", {"cCode", "AutoID"}, 3);
   add("tNSB", {"cCode"}, 2);
   add("tDriverImg", {"cCode"}, 2);
   add("tCar", {"cCode"}, 2);

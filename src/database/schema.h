@@ -28,7 +28,8 @@ namespace db::schema {
 //  2  indexes on the key, code, vehicle, driver, department, unit, card and
 //     date columns; add_months() on PostgreSQL
 //  3  vPerson (the staff with their department's name); drivers by name;
-//     vrptCar and vrptDriver (the archive reports)
+//     vDriver, vNSB, vrptCar and vrptDriver (the archives and their reports);
+//     photographs and reviews by their owner
 constexpr int kVersion = 3;
 
 enum class Type {

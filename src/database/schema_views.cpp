@@ -9,18 +9,36 @@
 namespace db::schema {
 namespace {
 
-// vrptCar: every column of tCar with the names of its codes and status.
+// vrptCar: every column of tCar, in its order, then the names of brand (05),
+// model (06), type (07), driver, dealer, department (01) and status.
 const char* const kCar =
-    "SELECT a.*,b.cName AS cPPName,c.cName AS cXHName,d.cName AS cLBName,r.cName AS cDriverName,"
-    "u.cName AS cUnitName,e.cName AS cDepName,%1 AS cStatusName "
-    "FROM tCar a LEFT OUTER JOIN tBase b ON a.cPPM=b.cCode AND b.cCCode='05' "
-    "LEFT OUTER JOIN tBase c ON a.cCXM=c.cCode AND c.cCCode='06' "
-    "LEFT OUTER JOIN tBase d ON a.cLBM=d.cCode AND d.cCCode='07' "
-    "LEFT OUTER JOIN tBase e ON a.cDepCode=e.cCode AND e.cCCode='01' "
-    "LEFT OUTER JOIN tDriver r ON a.cDriverCode=r.cCode "
-    "LEFT OUTER JOIN tUnit u ON a.cUnitCode=u.cCode";
+    "SELECT c.AutoID,c.cCode,c.cDescription,c.cPPM,c.cCXM,c.cLBM,c.cDriverCode,c.dtDate,c.cUnitCode,c.dMoney,"
+    "c.dInit,c.cDepCode,c.dBYJGLC,c.iDays,c.cPosition,c.cStatus,c.dHYL,c.cFDJ,c.cCJH,c.dZZ,c.iZW,c.cMemo,"
+    "pp.cName AS cPPName,xh.cName AS cXHName,lb.cName AS cLBName,d.cName AS cDriverName,u.cName AS cUnitName,"
+    "dep.cName AS cDepName,%1 AS cStatusName FROM tCar c "
+    "LEFT JOIN tBase pp ON pp.cCCode='05' AND pp.cCode=c.cPPM "
+    "LEFT JOIN tBase xh ON xh.cCCode='06' AND xh.cCode=c.cCXM "
+    "LEFT JOIN tBase lb ON lb.cCCode='07' AND lb.cCode=c.cLBM "
+    "LEFT JOIN tDriver d ON d.cCode=c.cDriverCode "
+    "LEFT JOIN tUnit u ON u.cCode=c.cUnitCode "
+    "LEFT JOIN tBase dep ON dep.cCCode='01' AND dep.cCode=c.cDepCode";
 const char* const kStatus =
-    "CASE a.cStatus WHEN '01' THEN '可用' WHEN '02' THEN '出车' WHEN '03' THEN '维修' WHEN '04' THEN '其它' END";
+    "CASE c.cStatus WHEN '01' THEN '可用' WHEN '02' THEN '出车' WHEN '03' THEN '维修' WHEN '04' THEN '其它' END";
+
+// vDriver: every column of tDriver, in its order, then the names of the
+// ethnic group (category 03), native place (04) and department (01).
+const char* const kDriverArchive =
+    "SELECT d.cCode,d.cName,d.cPYCode,d.cSex,d.cCardNo,d.dtBirthday,d.cMZ,d.cJG,d.cDepCode,d.cPhone,d.cEMail,"
+    "d.cJZH,d.cLB,d.cFZJG,d.dtFZRQ,d.cAddress,d.cGZJL,"
+    "mz.cName AS cMZName,jg.cName AS cJGName,dep.cName AS cDepName FROM tDriver d "
+    "LEFT JOIN tBase mz ON mz.cCCode='03' AND mz.cCode=d.cMZ "
+    "LEFT JOIN tBase jg ON jg.cCCode='04' AND jg.cCode=d.cJG "
+    "LEFT JOIN tBase dep ON dep.cCCode='01' AND dep.cCode=d.cDepCode";
+
+// vNSB: every column of tNSB, then the driver's name.
+const char* const kReview =
+    "SELECT n.AutoID,n.cCode,n.dtNSDate,n.dtYXDate,n.cMemo,d.cName AS cName FROM tNSB n "
+    "LEFT JOIN tDriver d ON d.cCode=n.cCode";
 
 // vrptDriver: every driver with the names of the dictionary codes, the
 // latest annual review (its date and validity end), the total violation
@@ -64,6 +82,9 @@ const QList<View>& views() {
                       "p.cAddress,b.cName AS cName FROM tPerson p LEFT JOIN tBase b ON b.cCCode='01' AND "
                       "b.cCode=p.cDCode"),
        QString()},
+      // The driver archive and its licence reviews.
+      {QStringLiteral("vDriver"), 3, text(kDriverArchive), QString()},
+      {QStringLiteral("vNSB"), 3, text(kReview), QString()},
       // The vehicle and driver archive reports.
       {QStringLiteral("vrptCar"), 3, text(kCar).arg(text(kStatus)),
        text(kCar).arg(QStringLiteral("CAST(") + text(kStatus) + QStringLiteral(" AS citext)"))},

@@ -6,6 +6,9 @@
 #include "masterdata/frmperson.h"
 #include "masterdata/frmunit.h"
 #include "reports/reportforms.h"
+#include "masterdata/frmcar.h"
+#include "masterdata/frmdriver.h"
+#include "masterdata/frmjyk.h"
 #include "shell/frmabout.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
@@ -43,6 +46,13 @@ const Table& builtIn() {
       {QStringLiteral("ReportInspections"), form<TfrmNJQuery>()},
       {QStringLiteral("ReportInsurance"), form<TfrmBXQuery>()},
       {QStringLiteral("ReportCostDetail"), form<TfrmFYMXQuery>()},
+      {QStringLiteral("Vehicles"), form<TfrmCar>()},
+      {QStringLiteral("Drivers"), form<TfrmDriver>()},
+      {QStringLiteral("FuelCards"), form<TFrmJYK>([](TFrmJYK& f) {
+         f.Enable_false();
+         f.loadCard();
+         f.ShowData(QString());
+       })},
   };
   return table;
 }

@@ -1,0 +1,192 @@
+#include "widgets/vehiclelistpanel.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+#include "core/session.h"
+#include "database/sql.h"
+#include "widgets/dialogs.h"
+#include "widgets/listitems.h"
+
+void HiddenKeyListModel::reset(QStringList texts, QStringList keys) {
+  beginResetModel();
+  texts_ = std::move(texts);
+  keys_ = std::move(keys);
+  rowByKey_.clear();
+  endResetModel();
+}
+
+int HiddenKeyListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : keys_.size(); }
+
+QVariant HiddenKeyListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= keys_.size()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return ListItems::itemText(texts_.at(index.row()), keys_.at(index.row()));
+    case Qt::UserRole:
+      return keys_.at(index.row());
+    case Qt::UserRole + 1:
+      return texts_.at(index.row());
+    default:
+      return {};
+  }
+}
+
+int HiddenKeyListModel::rowOfKey(const QString& key) const {
+  if (rowByKey_.isEmpty() && !keys_.isEmpty())
+    for (int i = keys_.size() - 1; i >= 0; --i) rowByKey_.insert(keys_.at(i), i);
+  return rowByKey_.value(key.trimmed(), -1);
+}
+
+VehicleListPanel::Source VehicleListPanel::vehicles() {
+  return {QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"), QStringLiteral("cCode"),
+          QStringLiteral("打开车辆表失败!")};
+}
+
+VehicleListPanel::Source VehicleListPanel::drivers() {
+  return {QStringLiteral("tDriver"), QStringLiteral("cCode"), QStringLiteral("cName"),
+          QStringLiteral("cName,cCode"), QStringLiteral("打开驾驶员表失败!")};
+}
+
+VehicleListPanel::Source VehicleListPanel::cards() {
+  return {QStringLiteral("tCard"), QStringLiteral("ID"), QStringLiteral("Card"), QStringLiteral("Card DESC"),
+          QStringLiteral("加载加油卡失败!")};
+}
+
+VehicleListPanel::VehicleListPanel(QWidget* parent) : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  group_ = new QGroupBox(QStringLiteral("查询："), this);
+  group_->setObjectName(QStringLiteral("RzGroupBox1"));
+  auto* inner = new QVBoxLayout(group_);
+  locate_ = new QLineEdit(group_);
+  locate_->setObjectName(QStringLiteral("edtLocate"));
+  list_ = new QListView(group_);
+  list_->setObjectName(QStringLiteral("rzlstCard"));
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  model_ = new HiddenKeyListModel(this);
+  list_->setModel(model_);
+  inner->addWidget(locate_);
+  inner->addWidget(list_, 1);
+  outer->addWidget(group_);
+  connect(locate_, &QLineEdit::returnPressed, this, &VehicleListPanel::locate);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { clickRow(i.row()); });
+}
+
+void VehicleListPanel::setSource(Session& session, const Source& source, LocateMode mode) {
+  session_ = &session;
+  source_ = source;
+  mode_ = mode;
+}
+
+bool VehicleListPanel::load(const QString& sql, const QVariantList& binds) {
+  if (!session_) return false;
+  QSqlQuery q(session_->db());
+  q.setForwardOnly(true);
+  if (!db::run(q, sql, binds)) {
+    Dlg::info(source_.openFailure, window());
+    return false;
+  }
+  QStringList texts;
+  QStringList keys;
+  while (q.next()) {
+    keys << q.value(0).toString().trimmed();
+    texts << q.value(1).toString().trimmed();
+  }
+  model_->reset(std::move(texts), std::move(keys));
+  list_->setCurrentIndex(QModelIndex());
+  list_->clearSelection();
+  return true;
+}
+
+bool VehicleListPanel::fill() {
+  return load(QStringLiteral("SELECT ") + source_.keyColumn + QLatin1Char(',') + source_.textColumn +
+                  QStringLiteral(" FROM ") + source_.table + QStringLiteral(" ORDER BY ") + source_.orderBy,
+              {});
+}
+
+bool VehicleListPanel::refillMatching(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return fill();
+  return load(QStringLiteral("SELECT ") + source_.keyColumn + QLatin1Char(',') + source_.textColumn +
+                  QStringLiteral(" FROM ") + source_.table + QStringLiteral(" WHERE ") + source_.textColumn +
+                  QStringLiteral(" LIKE ?") + db::likeEscape() + QStringLiteral(" ORDER BY ") + source_.orderBy,
+              {db::containsPattern(t)});
+}
+
+void VehicleListPanel::locate() {
+  if (!browsing_) return;
+  const QString t = locate_->text().trimmed();
+  if (mode_ == LocateMode::Exact) {
+    for (int i = 0; i < count(); ++i) {
+      if (textAt(i).compare(t, Qt::CaseInsensitive) == 0) {
+        clickRow(i);
+        return;
+      }
+    }
+    return;
+  }
+  if (!refillMatching(t)) return;
+  chooseFirst();
+}
+
+bool VehicleListPanel::chooseFirst() {
+  if (count() == 0) {
+    selectedKey_ = QString::fromLatin1(kNone);
+    emit chosen(selectedKey_);
+    return false;
+  }
+  list_->setCurrentIndex(model_->index(0));
+  selectedKey_ = keyAt(0);
+  emit chosen(selectedKey_);
+  return true;
+}
+
+void VehicleListPanel::clickRow(int row) {
+  if (!browsing_ || row < 0 || row >= count()) return;
+  list_->setCurrentIndex(model_->index(row));
+  selectedKey_ = keyAt(row);
+  emit chosen(selectedKey_);
+}
+
+int VehicleListPanel::currentRow() const {
+  const QModelIndex i = list_->currentIndex();
+  if (!i.isValid() || !list_->selectionModel()->isSelected(i)) return -1;
+  return i.row();
+}
+
+bool VehicleListPanel::selectKey(const QString& key) {
+  const int i = model_->rowOfKey(key);
+  if (i < 0) return false;
+  list_->setCurrentIndex(model_->index(i));
+  list_->scrollTo(model_->index(i));
+  return true;
+}
+
+QString VehicleListPanel::currentKey() const {
+  const int row = currentRow();
+  return row < 0 ? QString() : keyAt(row);
+}
+
+QString VehicleListPanel::currentText() const {
+  const int row = currentRow();
+  return row < 0 ? QString() : textAt(row);
+}
+
+bool VehicleListPanel::hasSelection() const { return !currentKey().isEmpty(); }
+
+int VehicleListPanel::count() const { return model_->rowCount(); }
+
+QString VehicleListPanel::keyAt(int row) const { return model_->key(row); }
+
+QString VehicleListPanel::textAt(int row) const { return model_->text(row); }
+
+void VehicleListPanel::setBrowsing(bool browsing) {
+  browsing_ = browsing;
+  group_->setEnabled(browsing);
+}
