@@ -1,5 +1,6 @@
 #include "shell/commandforms.h"
 
+#include "operations/dailyforms.h"
 #include "shell/frmabout.h"
 #include "shell/frmconnectset.h"
 #include "shell/frmother.h"
@@ -11,6 +12,11 @@ const Table& builtIn() {
       {QStringLiteral("Connection"), form<TfrmConnectSet>()},
       {QStringLiteral("Options"), form<TfrmOther>()},
       {QStringLiteral("About"), form<TfrmAbout>()},
+      {QStringLiteral("Maintenance"), form<TfrmBYGL>()},
+      {QStringLiteral("Fees"), form<TfrmGFGL>()},
+      {QStringLiteral("Violations"), form<TfrmWZGL>()},
+      {QStringLiteral("Inspections"), form<TfrmNJGL>()},
+      {QStringLiteral("Insurance"), form<TfrmBXGL>()},
   };
   return table;
 }
