@@ -18,8 +18,10 @@ bool execOrFail(const QSqlDatabase& d, const QString& sql, QString* error, const
 }
 
 bool createViews(const QSqlDatabase& d, db::Engine e, QString* error) {
-  for (const auto& v : db::schema::views()) {
-    db::exec(d, QStringLiteral("DROP VIEW IF EXISTS ") + v.name);
+  // Views may read earlier views (vGFB reads vFB): drop them last first.
+  const auto& views = db::schema::views();
+  for (auto it = views.crbegin(); it != views.crend(); ++it) db::exec(d, QStringLiteral("DROP VIEW IF EXISTS ") + it->name);
+  for (const auto& v : views) {
     const QString body = (e == db::Engine::PostgreSQL && !v.postgresql.isEmpty()) ? v.postgresql : v.sqlite;
     if (!execOrFail(d, QStringLiteral("CREATE VIEW ") + v.name + QStringLiteral(" AS ") + body, error)) return false;
   }

@@ -88,6 +88,9 @@ TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
                  Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
   ui->rzdbgrdJYB->setModel(model_);
   ui->rzdbgrdJYB->verticalHeader()->hide();
+  ui->rzdbgrdJYB->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // Every vehicle item has the same height: the list lays out 2,000 of them at once.
+  ui->rzlstCard->setUniformItemSizes(true);
   ui->rzdbgrdJYB->setItemDelegate(new StripeDelegate(model_, this));
   connect(ui->ToolButton4, &QToolButton::clicked, this, &TDailyRecordForm::ToolButton4Click);
   connect(ui->ToolButton5, &QToolButton::clicked, this, &TDailyRecordForm::ToolButton5Click);
