@@ -1,0 +1,293 @@
+#include "masterdata/archivestore.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+#include "core/dm.h"
+#include "database/dates.h"
+#include "database/sql.h"
+#include "widgets/codeproposal.h"
+
+namespace Archives {
+
+qlonglong parseWholeNumber(const QString& text, bool* ok) {
+  QString t = text.trimmed();
+  *ok = true;
+  if (t.isEmpty()) return 0;
+  bool negative = false;
+  if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
+    negative = true;
+    t = t.mid(1, t.size() - 2).trimmed();
+  } else if (t.startsWith(QLatin1Char('-'))) {
+    negative = true;
+    t = t.mid(1).trimmed();
+  }
+  static const QRegularExpression grouped(QStringLiteral("^\\d{1,3}(,\\d{3})*$"));
+  static const QRegularExpression plain(QStringLiteral("^\\d{1,15}$"));
+  if (!plain.match(t).hasMatch() && !grouped.match(t).hasMatch()) {
+    *ok = false;
+    return 0;
+  }
+  t.remove(QLatin1Char(','));
+  const qlonglong v = t.toLongLong(ok);
+  if (!*ok || v > 2147483647LL) {
+    *ok = false;
+    return 0;
+  }
+  return negative ? -v : v;
+}
+
+QString formatWholeNumber(qlonglong value) {
+  const QString digits = QLocale(QLocale::English).toString(value < 0 ? -value : value);
+  return value < 0 ? QLatin1Char('(') + digits + QLatin1Char(')') : digits;
+}
+
+QVariantMap loadRow(const QSqlDatabase& db, const QString& view, const QString& keyColumn, const QVariant& key,
+                    bool* ok) {
+  QVariantMap out;
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  *ok = db::run(q, QStringLiteral("SELECT * FROM ") + view + QStringLiteral(" WHERE ") + keyColumn +
+                       QStringLiteral("=?"),
+                {key});
+  if (!*ok || !q.next()) return out;
+  const QSqlRecord rec = q.record();
+  for (int i = 0; i < rec.count(); ++i) out.insert(rec.fieldName(i).toLower(), q.value(i));
+  return out;
+}
+
+namespace {
+
+QVariantList bindsOf(const QStringList& columns, const QVariantMap& values) {
+  QVariantList b;
+  for (const QString& c : columns) {
+    const QVariant v = values.value(c);
+    if (v.typeId() == QMetaType::QDate) {
+      b << dates::param(v.toDate());
+    } else if (v.typeId() == QMetaType::Double) {
+      b << std::round(v.toDouble() * 100.0) / 100.0;
+    } else {
+      b << v;
+    }
+  }
+  return b;
+}
+
+QString inUse(const QSqlDatabase& db, const QList<QPair<QString, QString>>& checks, const QString& value) {
+  for (const auto& [table, column] : checks) {
+    const QString answer = CheckDataInUse(db, table, column, value);
+    if (answer != QStringLiteral("正常")) return answer;
+  }
+  return QStringLiteral("正常");
+}
+
+int affected(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
+  QSqlQuery q(db);
+  if (!db::run(q, sql, binds)) return -1;
+  return q.numRowsAffected() > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+namespace Vehicles {
+
+QStringList columns() {
+  return {QStringLiteral("cCode"),   QStringLiteral("cDescription"), QStringLiteral("cPPM"),
+          QStringLiteral("cCXM"),    QStringLiteral("cLBM"),         QStringLiteral("cDriverCode"),
+          QStringLiteral("dtDate"),  QStringLiteral("cUnitCode"),    QStringLiteral("dMoney"),
+          QStringLiteral("dInit"),   QStringLiteral("cDepCode"),     QStringLiteral("dBYJGLC"),
+          QStringLiteral("iDays"),   QStringLiteral("cPosition"),    QStringLiteral("cStatus"),
+          QStringLiteral("dHYL"),    QStringLiteral("cFDJ"),         QStringLiteral("cCJH"),
+          QStringLiteral("dZZ"),     QStringLiteral("iZW"),          QStringLiteral("cMemo")};
+}
+
+SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const QVariantMap& values,
+                const QString& typedPlate) {
+  SaveResult r;
+  const QString plate = values.value(QStringLiteral("cCode")).toString().trimmed();
+  bool keyOk = adding;
+  const qlonglong id = adding ? -1 : key.trimmed().toLongLong(&keyOk);
+  if (!keyOk) {
+    r.message = QStringLiteral("当前无数据,不能编辑!");
+    return r;
+  }
+  QSqlQuery q(db);
+  if (!db::run(q, QStringLiteral("SELECT AutoID FROM tCar WHERE cCode=?"), {plate})) {
+    r.message = QStringLiteral("打开车辆表失败!");
+    return r;
+  }
+  QList<qlonglong> holders;
+  while (q.next()) holders << q.value(0).toLongLong();
+  if (CheckRecordExists(db, QStringLiteral("SELECT cCode FROM tCar WHERE cCode=? AND AutoID<>?"), {plate, id}, 0)) {
+    r.message = QStringLiteral("车牌号:") + typedPlate + QStringLiteral(" 已存在，请查证!");
+    return r;
+  }
+  for (qlonglong h : holders)
+    if (adding || h != id) {
+      r.message = QStringLiteral("对不起,该车牌号已存在!");
+      return r;
+    }
+  const QStringList cols = columns();
+  QVariantList binds = bindsOf(cols, values);
+  if (adding) {
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    const qint64 newKey = db::insertReturningKey(
+        db, QStringLiteral("INSERT INTO tCar (") + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+        binds, QStringLiteral("AutoID"));
+    if (newKey < 0) {
+      r.message = QStringLiteral("更新车辆表错误!");
+      return r;
+    }
+    r.key = QString::number(newKey);
+  } else {
+    QStringList sets;
+    for (const QString& c : cols) sets << c + QStringLiteral("=?");
+    binds << id;
+    const int done = affected(db, QStringLiteral("UPDATE tCar SET ") + sets.join(QLatin1Char(',')) +
+                                      QStringLiteral(" WHERE AutoID=?"),
+                              binds);
+    if (done < 0) {
+      r.message = QStringLiteral("更新车辆表错误!");
+      return r;
+    }
+    if (done == 0) {
+      r.message = QStringLiteral("对不起,待编辑的数据不存在!");
+      return r;
+    }
+    r.key = QString::number(id);
+  }
+  r.saved = true;
+  return r;
+}
+
+QString checkInUse(const QSqlDatabase& db, const QString& key) {
+  QList<QPair<QString, QString>> checks;
+  for (const char* t : {"tCSCB", "tJYB", "tGFB", "tWXB", "tBYB", "tWZB", "tNJB", "tBXB"})
+    checks.append({QString::fromLatin1(t), QStringLiteral("iCarID")});
+  return inUse(db, checks, key);
+}
+
+int remove(const QSqlDatabase& db, const QString& key) {
+  bool ok = false;
+  const qlonglong id = key.trimmed().toLongLong(&ok);
+  if (!ok) return 0;
+  return affected(db, QStringLiteral("DELETE FROM tCar WHERE AutoID=?"), {id});
+}
+
+}  // namespace Vehicles
+
+namespace Drivers {
+
+QStringList columns() {
+  return {QStringLiteral("cCode"),    QStringLiteral("cName"),   QStringLiteral("cPYCode"),  QStringLiteral("cSex"),
+          QStringLiteral("cCardNo"),  QStringLiteral("dtBirthday"), QStringLiteral("cMZ"),  QStringLiteral("cJG"),
+          QStringLiteral("cPhone"),   QStringLiteral("cEMail"),  QStringLiteral("cDepCode"), QStringLiteral("cJZH"),
+          QStringLiteral("cLB"),      QStringLiteral("cFZJG"),   QStringLiteral("dtFZRQ"),   QStringLiteral("cAddress"),
+          QStringLiteral("cGZJL")};
+}
+
+QString proposeCode(const QSqlDatabase& db, bool* ok) {
+  return CodeProposal::nextInteger(db, QStringLiteral("tDriver"), QStringLiteral("cCode"), {}, ok);
+}
+
+SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, const QString& typedName,
+                bool checkDuplicateName) {
+  SaveResult r;
+  const QString code = values.value(QStringLiteral("cCode")).toString().trimmed();
+  const QString name = values.value(QStringLiteral("cName")).toString().trimmed();
+  bool ok = false;
+  const bool exists = db::hasRow(db, QStringLiteral("SELECT 1 FROM tDriver WHERE cCode=?"), {code}, &ok);
+  if (!ok) {
+    r.message = QStringLiteral("打开驾驶员表失败!");
+    return r;
+  }
+  if (checkDuplicateName &&
+      CheckRecordExists(db, QStringLiteral("SELECT cName FROM tDriver WHERE cName=? AND cCode<>?"), {name, code}, 0)) {
+    r.message = QStringLiteral("驾驶员:") + typedName + QStringLiteral(" 已存在，请查证!");
+    return r;
+  }
+  if (adding && exists) {
+    r.message = QStringLiteral("对不起,当前驾驶员编号已存在!");
+    return r;
+  }
+  if (!adding && !exists) {
+    r.message = QStringLiteral("对不起,待编辑的驾驶员编号不存在!");
+    return r;
+  }
+  const QStringList cols = columns();
+  QVariantList binds = bindsOf(cols, values);
+  QString sql;
+  if (adding) {
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    sql = QStringLiteral("INSERT INTO tDriver (") + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+          marks.join(QLatin1Char(',')) + QLatin1Char(')');
+  } else {
+    QStringList sets;
+    for (const QString& c : cols.mid(1)) sets << c + QStringLiteral("=?");
+    binds.removeFirst();
+    binds << code;
+    sql = QStringLiteral("UPDATE tDriver SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE cCode=?");
+  }
+  if (!db::exec(db, sql, binds)) {
+    r.message = QStringLiteral("更新驾驶员表错误!");
+    return r;
+  }
+  r.saved = true;
+  r.key = code;
+  return r;
+}
+
+QString checkInUse(const QSqlDatabase& db, const QString& code) {
+  return inUse(db,
+               {{QStringLiteral("tDriverImg"), QStringLiteral("cCode")},
+                {QStringLiteral("tNSB"), QStringLiteral("cCode")},
+                {QStringLiteral("tCar"), QStringLiteral("cDriverCode")},
+                {QStringLiteral("tCSCB"), QStringLiteral("cDriver")},
+                {QStringLiteral("tWZB"), QStringLiteral("cDriver")}},
+               code);
+}
+
+int remove(const QSqlDatabase& db, const QString& code) {
+  return affected(db, QStringLiteral("DELETE FROM tDriver WHERE cCode=?"), {code.trimmed()});
+}
+
+QString checkReview(const QString& driverText, const QString& reviewedText, const QString& validText,
+                    const QDate& reviewed, const QDate& validTo) {
+  if (driverText.trimmed().isEmpty()) return QStringLiteral("驾驶员不能为空!");
+  if (reviewedText.trimmed().isEmpty()) return QStringLiteral("年审日期不能为空!");
+  if (validText.trimmed().isEmpty()) return QStringLiteral("年审到期不能为空!");
+  if (reviewed.isValid() && validTo.isValid() && reviewed > validTo) return QStringLiteral("年审到期不能小于年审日期!");
+  return {};
+}
+
+int saveReview(const QSqlDatabase& db, const QString& key, const Review& r) {
+  if (key.trimmed().isEmpty())
+    return db::exec(db, QStringLiteral("INSERT INTO tNSB (cCode,dtNSDate,dtYXDate,cMemo) VALUES (?,?,?,?)"),
+                    {r.driver.trimmed(), dates::param(r.reviewed), dates::param(r.validTo), r.memo.trimmed()})
+               ? 1
+               : -1;
+  bool ok = false;
+  const qlonglong id = key.trimmed().toLongLong(&ok);
+  if (!ok) return 0;
+  return affected(db, QStringLiteral("UPDATE tNSB SET dtNSDate=?,dtYXDate=?,cMemo=? WHERE AutoID=?"),
+                  {dates::param(r.reviewed), dates::param(r.validTo), r.memo.trimmed(), id});
+}
+
+int removeReview(const QSqlDatabase& db, const QString& key) {
+  bool ok = false;
+  const qlonglong id = key.trimmed().toLongLong(&ok);
+  if (!ok) return 0;
+  return affected(db, QStringLiteral("DELETE FROM tNSB WHERE AutoID=?"), {id});
+}
+
+QDate proposedValidTo(const QDate& reviewed) { return reviewed.addYears(1).addDays(-1); }
+
+}  // namespace Drivers
+
+}  // namespace Archives

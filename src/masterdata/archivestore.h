@@ -1,0 +1,74 @@
+#pragma once
+// The statements and rules of the driver and vehicle archives: loading one
+// record from its view, the save steps with their checks and messages, the
+// in-use checks, the delete, and the drivers' licence reviews. No widgets;
+// the forms (frmcar, frmdriver) drive these, tests call them directly.
+// Every value is bound.
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace Archives {
+
+// Whole numbers as the boxes with the format ',0;(,0)' show them: "1,000",
+// "(1,000)" is -1000, blank is 0. *ok false for anything else.
+qlonglong parseWholeNumber(const QString& text, bool* ok);
+// The same format: 1000 -> "1,000", -1000 -> "(1,000)".
+QString formatWholeNumber(qlonglong value);
+
+struct SaveResult {
+  bool saved = false;
+  QString message;  // shown when not saved
+  QString key;      // the saved record's key
+};
+
+// One row of a view by its key column; empty map when there is none.
+// *ok false when the statement failed.
+QVariantMap loadRow(const QSqlDatabase& db, const QString& view, const QString& keyColumn, const QVariant& key,
+                    bool* ok);
+
+namespace Vehicles {
+// The columns of tCar written by the form, in statement order (AutoID aside).
+QStringList columns();
+// Save steps 4 to 9 for adding (key empty) or editing the vehicle with key:
+// the values by column (texts trimmed, numbers as numbers, dtDate a QDate or
+// invalid for NULL). The new vehicle's key comes from its own insert.
+SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const QVariantMap& values,
+                const QString& typedPlate);
+// The in-use checks in order: "正常" or the first other answer.
+QString checkInUse(const QSqlDatabase& db, const QString& key);
+// 1 deleted, 0 no such vehicle, -1 failed.
+int remove(const QSqlDatabase& db, const QString& key);
+}  // namespace Vehicles
+
+namespace Drivers {
+QStringList columns();
+// The code proposed for a new driver: the largest numeric code + 1, "1" for
+// the first; empty when the statement fails.
+QString proposeCode(const QSqlDatabase& db, bool* ok);
+// Save steps 3 to 8: checkDuplicateName off for the workstation build.
+SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, const QString& typedName,
+                bool checkDuplicateName = true);
+QString checkInUse(const QSqlDatabase& db, const QString& code);
+int remove(const QSqlDatabase& db, const QString& code);
+
+// Licence reviews (tNSB).
+struct Review {
+  QString driver;  // tDriver.cCode
+  QDate reviewed;  // dtNSDate
+  QDate validTo;   // dtYXDate
+  QString memo;
+};
+// The review's checks: "" when it may be saved, else the message.
+QString checkReview(const QString& driverText, const QString& reviewedText, const QString& validText,
+                    const QDate& reviewed, const QDate& validTo);
+// Adds (key empty) or changes a review: 1 done, 0 no such review, -1 failed.
+int saveReview(const QSqlDatabase& db, const QString& key, const Review& r);
+int removeReview(const QSqlDatabase& db, const QString& key);
+// Proposed valid-until date: one year after the date less one day.
+QDate proposedValidTo(const QDate& reviewed);
+}  // namespace Drivers
+
+}  // namespace Archives

@@ -1,0 +1,391 @@
+#include "masterdata/frmcar.h"
+
+#include <QCloseEvent>
+#include <QListWidget>
+#include <exception>
+
+#include "core/session.h"
+#include "database/dates.h"
+#include "masterdata/archivestore.h"
+#include "ui_frmcar.h"
+#include "widgets/commands.h"
+#include "widgets/dialogs.h"
+#include "widgets/photostrip.h"
+#include "widgets/referencelookup.h"
+#include "widgets/rights.h"
+#include "widgets/vehiclelistpanel.h"
+
+namespace {
+Commands::Registration reg(QStringLiteral("TfrmCar"),
+                           [](QWidget* o, Session& s) -> QDialog* { return new TfrmCar(s, o); });
+
+// CurCarID lives as long as the program, like the unit variable it stands for.
+QString& curCarId() {
+  static QString id;
+  return id;
+}
+
+const char* const kTabCodes[] = {"010203", "010204", "010205", "010206", "010207", "010208", "010209", "010210"};
+constexpr char kNone[] = "-999";
+
+QString trimmedText(const QVariantMap& row, const char* column) {
+  return row.value(QString::fromLatin1(column).toLower()).toString().trimmed();
+}
+
+QString numberText(const QVariant& v) {
+  if (v.isNull()) return {};
+  return TNumericEdit::shortestText(v.toDouble());
+}
+
+}  // namespace
+
+TfrmCar::TfrmCar(Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TfrmCar>()) {
+  ui->setupUi(this);
+  ui->CarPanel->setSource(session, VehicleListPanel::vehicles());
+  ui->PhotoStrip1->setSpec(session, PhotoStrip::vehicleSpec());
+  ui->ToolButton9->hide();
+  ui->ToolButton10->hide();
+  const auto dict = [&](TReferenceEdit* e, const QString& kind, const QString& cat, const QString& codeCap,
+                        const QString& nameCap, const QString& notFound) {
+    e->setSession(&session);
+    e->setPicker({kind, QStringLiteral("tBase"), QStringLiteral("cCode"), QStringLiteral("cName"), codeCap, nameCap,
+                  QStringLiteral(" AND cCCode='") + cat + QLatin1Char('\'')});
+    e->setLookup(ReferenceLookup::dictionary(cat), notFound);
+  };
+  dict(ui->rzbedtPP, QStringLiteral("车辆品牌"), QStringLiteral("05"), QStringLiteral("品牌编码"),
+       QStringLiteral("品牌名称"), QStringLiteral("对不起，您输入的车辆品牌不存在!"));
+  dict(ui->rzbedtXH, QStringLiteral("车辆型号"), QStringLiteral("06"), QStringLiteral("型号编码"),
+       QStringLiteral("型号名称"), QStringLiteral("对不起，您输入的车辆型号不存在!"));
+  dict(ui->rzbedtLX, QStringLiteral("车辆类别"), QStringLiteral("07"), QStringLiteral("类别编码"),
+       QStringLiteral("类别名称"), QStringLiteral("对不起，您输入的车辆类别不存在!"));
+  dict(ui->rzbedtDep, QStringLiteral("部门信息"), QStringLiteral("01"), QStringLiteral("部门编码"),
+       QStringLiteral("部门名称"), QStringLiteral("对不起，您输入的部门信息不存在!"));
+  ui->rzbedtDriver->setSession(&session);
+  ui->rzbedtDriver->setPicker({QStringLiteral("驾驶员"), QStringLiteral("tDriver"), QStringLiteral("cCode"),
+                               QStringLiteral("cName"), QStringLiteral("驾驶员编码"), QStringLiteral("驾驶员姓名"),
+                               QString()});
+  ui->rzbedtDriver->setLookup(ReferenceLookup::drivers(), QStringLiteral("对不起，您输入的驾驶员信息不存在!"));
+  ui->rzbedtUnit->setSession(&session);
+  ui->rzbedtUnit->setPicker({QStringLiteral("往来单位"), QStringLiteral("tUnit"), QStringLiteral("cCode"),
+                             QStringLiteral("cName"), QStringLiteral("单位编码"), QStringLiteral("单位名称"),
+                             QStringLiteral(" AND cLB='02'")});
+  ui->rzbedtUnit->setLookup(ReferenceLookup::units(QStringLiteral("02")), QStringLiteral("对不起，您输入的单位信息不存在!"));
+  const QStringList status{QStringLiteral("可用"), QStringLiteral("出车"), QStringLiteral("维修"), QStringLiteral("其它")};
+  for (int i = 0; i < status.size(); ++i) ui->rzcmbStatus->addItem(status.at(i), QStringLiteral("0%1").arg(i + 1));
+  for (TNumericEdit* n : {ui->rznedtMoney, ui->rznedtInit, ui->rznedtBYLC, ui->rznedtHYL, ui->rznedtZZ}) n->setDecimals(2);
+
+  connect(ui->ToolButton4, &QToolButton::clicked, this, &TfrmCar::ToolButton4Click);
+  connect(ui->ToolButton5, &QToolButton::clicked, this, &TfrmCar::ToolButton5Click);
+  connect(ui->ToolButton6, &QToolButton::clicked, this, &TfrmCar::ToolButton6Click);
+  connect(ui->ToolButton2, &QToolButton::clicked, this, &TfrmCar::ToolButton2Click);
+  connect(ui->ToolButton1, &QToolButton::clicked, this, &TfrmCar::ToolButton1Click);
+  connect(ui->ToolButton8, &QToolButton::clicked, this, &TfrmCar::ToolButton8Click);
+  connect(ui->RzPageControl1, &QTabWidget::currentChanged, this, &TfrmCar::tabChange);
+  connect(ui->CarPanel, &VehicleListPanel::chosen, this, [this](const QString& key) {
+    if (!editMode_.isEmpty()) return;
+    curCarId() = key;
+    guarded([this] { ShowDetail(); });
+  });
+}
+
+TfrmCar::~TfrmCar() { curCarId().clear(); }
+
+template <typename F>
+void TfrmCar::guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception&) {
+    Dlg::info(QStringLiteral("其它错误!"), this);
+  }
+}
+
+QString TfrmCar::curCarID() const { return curCarId(); }
+
+QString TfrmCar::shownKey() const { return ui->rzedtCode->property("HelpKeyword").toString(); }
+
+void TfrmCar::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TfrmCar::closeEvent(QCloseEvent* event) {
+  curCarId().clear();
+  QDialog::closeEvent(event);
+}
+
+void TfrmCar::ShowAllCar() { ui->CarPanel->fill(); }
+
+void TfrmCar::FormShow() {
+  guarded([this] {
+    ShowAllCar();
+    setBrowsing(true);
+    editMode_.clear();
+    ui->RzPageControl1->blockSignals(true);
+    ui->RzPageControl1->setCurrentIndex(0);
+    ui->RzPageControl1->blockSignals(false);
+    if (curCarId().isEmpty() && ui->CarPanel->count() > 0) curCarId() = ui->CarPanel->keyAt(0);
+    ShowDetail();
+  });
+}
+
+void TfrmCar::enableTabs() {
+  for (int i = 0; i < 3; ++i) ui->RzPageControl1->setTabEnabled(i, true);
+  for (int i = 0; i < 8; ++i)
+    ui->RzPageControl1->setTabEnabled(3 + i, HasRight(session_, QString::fromLatin1(kTabCodes[i]), false, this));
+}
+
+void TfrmCar::setBrowsing(bool browsing) {
+  SetButtonEnable(this, browsing);
+  ui->CarPanel->setBrowsing(browsing);
+}
+
+void TfrmCar::setBoxes(bool writable, bool empty) {
+  const QList<QLineEdit*> lines = {ui->rzedtCode,   ui->rzedtDescription, ui->rzbedtPP,    ui->rzbedtXH,
+                                   ui->rzbedtLX,    ui->rzbedtDriver,     ui->rzbedtUnit,  ui->rznedtMoney,
+                                   ui->rznedtInit,  ui->rznedtBYLC,       ui->rznedtByZQ,  ui->rzbedtDep,
+                                   ui->rzedtPosition, ui->rznedtHYL,      ui->rzedtFDJH,   ui->rzedtCJH,
+                                   ui->rznedtZZ,    ui->rznedtZW};
+  for (QLineEdit* e : lines) {
+    if (empty) e->clear();
+    e->setReadOnly(!writable);
+    if (auto* r = qobject_cast<TReferenceEdit*>(e)) {
+      if (empty) r->clearReference();
+      r->setEditing(writable);
+    }
+  }
+  if (empty) {
+    ui->rzedtCode->setProperty("HelpKeyword", QString());
+    ui->rzmemMemo->clear();
+    ui->rzcmbStatus->setCurrentIndex(-1);
+    ui->rzdtpGRDate->setDate(QDate());
+  }
+  ui->rzmemMemo->setReadOnly(!writable);
+  ui->rzcmbStatus->setEnabled(writable);
+  ui->rzdtpGRDate->setEnabled(writable);
+}
+
+void TfrmCar::ShowDetail() {
+  const QString id = curCarId().trimmed();
+  if (!id.isEmpty()) ui->CarPanel->selectKey(id);
+  setBoxes(false, true);
+  ui->CarPanel->setBrowsing(true);
+  enableTabs();
+  if (id.isEmpty()) return;
+  bool ok = false;
+  const qlonglong key = id.toLongLong(&ok);
+  if (!ok || key < 0) return;
+  const QVariantMap row = Archives::loadRow(session_.db(), QStringLiteral("vrptCar"), QStringLiteral("AutoID"), key, &ok);
+  if (!ok) {
+    Dlg::info(QStringLiteral("打开车辆表失败!"), this);
+    return;
+  }
+  if (row.isEmpty()) return;
+  ui->rzedtCode->setText(trimmedText(row, "cCode"));
+  ui->rzedtCode->setProperty("HelpKeyword", trimmedText(row, "AutoID"));
+  ui->rzedtDescription->setText(trimmedText(row, "cDescription"));
+  ui->rzbedtPP->setReference(trimmedText(row, "cPPM"), trimmedText(row, "cPPName"));
+  ui->rzbedtXH->setReference(trimmedText(row, "cCXM"), trimmedText(row, "cXHName"));
+  ui->rzbedtLX->setReference(trimmedText(row, "cLBM"), trimmedText(row, "cLBName"));
+  ui->rzbedtDriver->setReference(trimmedText(row, "cDriverCode"), trimmedText(row, "cDriverName"));
+  ui->rzbedtUnit->setReference(trimmedText(row, "cUnitCode"), trimmedText(row, "cUnitName"));
+  ui->rzbedtDep->setReference(trimmedText(row, "cDepCode"), trimmedText(row, "cDepName"));
+  ui->rzdtpGRDate->setDate(dates::parse(row.value(QStringLiteral("dtdate"))).date());
+  ui->rznedtMoney->setText(numberText(row.value(QStringLiteral("dmoney"))));
+  ui->rznedtInit->setText(numberText(row.value(QStringLiteral("dinit"))));
+  ui->rznedtBYLC->setText(numberText(row.value(QStringLiteral("dbyjglc"))));
+  ui->rznedtHYL->setText(numberText(row.value(QStringLiteral("dhyl"))));
+  ui->rznedtZZ->setText(numberText(row.value(QStringLiteral("dzz"))));
+  const QVariant days = row.value(QStringLiteral("idays"));
+  ui->rznedtByZQ->setText(days.isNull() ? QString() : Archives::formatWholeNumber(days.toLongLong()));
+  const QVariant seats = row.value(QStringLiteral("izw"));
+  ui->rznedtZW->setText(seats.isNull() ? QString() : Archives::formatWholeNumber(seats.toLongLong()));
+  ui->rzcmbStatus->setCurrentIndex(ui->rzcmbStatus->findData(trimmedText(row, "cStatus")));
+  ui->rzedtPosition->setText(row.value(QStringLiteral("cposition")).toString());
+  ui->rzedtFDJH->setText(row.value(QStringLiteral("cfdj")).toString());
+  ui->rzedtCJH->setText(row.value(QStringLiteral("ccjh")).toString());
+  ui->rzmemMemo->setPlainText(row.value(QStringLiteral("cmemo")).toString());
+}
+
+void TfrmCar::tabChange(int index) {
+  if (!editMode_.isEmpty()) return;
+  guarded([&] {
+    if (!ui->CarPanel->hasSelection()) ui->rzedtCode->setProperty("HelpKeyword", QString::fromLatin1(kNone));
+    setBrowsing(true);
+    if (index >= 2) {
+      ui->ToolButton4->setEnabled(false);
+      ui->ToolButton5->setEnabled(false);
+      ui->ToolButton6->setEnabled(false);
+    }
+    if (index == 2) {
+      ui->PhotoStrip1->setOwner(shownKey(), ui->rzedtCode->text());
+      ui->PhotoStrip1->rebuild();
+    }
+    // Tabs 3 to 10 show the vehicle's records (the record tabs' contents).
+  });
+}
+
+void TfrmCar::ToolButton4Click() {
+  guarded([this] {
+    if (!HasRight(session_, QStringLiteral("01020101"), true, this)) return;
+    ui->RzPageControl1->blockSignals(true);
+    ui->RzPageControl1->setCurrentIndex(0);
+    ui->RzPageControl1->blockSignals(false);
+    setBoxes(true, true);
+    ui->CarPanel->setBrowsing(false);
+    ui->rzcmbStatus->setCurrentIndex(0);
+    for (int i = 2; i < ui->RzPageControl1->count(); ++i) ui->RzPageControl1->setTabEnabled(i, false);
+    SetButtonEnable(this, false);
+    editMode_ = QStringLiteral("增加");
+    ui->rzedtCode->setFocus();
+  });
+}
+
+void TfrmCar::ToolButton5Click() {
+  guarded([this] {
+    if (!HasRight(session_, QStringLiteral("01020102"), true, this)) return;
+    if (!ui->CarPanel->hasSelection() || shownKey().isEmpty() || shownKey() == QLatin1String(kNone)) {
+      Dlg::info(QStringLiteral("当前无数据,不能编辑!"), this);
+      return;
+    }
+    if (ui->RzPageControl1->currentIndex() > 1) {
+      ui->RzPageControl1->blockSignals(true);
+      ui->RzPageControl1->setCurrentIndex(0);
+      ui->RzPageControl1->blockSignals(false);
+    }
+    setBoxes(true, false);
+    ui->CarPanel->setBrowsing(false);
+    for (int i = 2; i < ui->RzPageControl1->count(); ++i) ui->RzPageControl1->setTabEnabled(i, false);
+    SetButtonEnable(this, false);
+    editMode_ = QStringLiteral("编辑");
+  });
+}
+
+void TfrmCar::ToolButton2Click() {
+  guarded([this] {
+    const QString typedPlate = ui->rzedtCode->text();
+    if (typedPlate.trimmed().isEmpty()) {
+      Dlg::info(QStringLiteral("车牌号不能为空!"), this);
+      return;
+    }
+    if (ui->rzcmbStatus->currentText().trimmed().isEmpty()) {
+      Dlg::info(QStringLiteral("当前状态不能为空!"), this);
+      return;
+    }
+    QVariantMap v;
+    auto text = [](QLineEdit* e) { return e->text().trimmed(); };
+    auto ref = [](TReferenceEdit* e) {
+      if (e->text().trimmed().isEmpty()) e->setHelpKeyword(QString());
+      return e->helpKeyword().trimmed();
+    };
+    // Numbers: an empty box means 0; anything else must be a number.
+    struct Num {
+      TNumericEdit* box;
+      const char* column;
+      const char* label;
+    };
+    for (const Num& n : {Num{ui->rznedtMoney, "dMoney", "购买价格"}, Num{ui->rznedtInit, "dInit", "初始里程"},
+                         Num{ui->rznedtBYLC, "dBYJGLC", "保养间隔里程"}, Num{ui->rznedtHYL, "dHYL", "耗油量"},
+                         Num{ui->rznedtZZ, "dZZ", "载重"}}) {
+      if (n.box->isBlank()) n.box->setText(QStringLiteral("0"));
+      bool ok = false;
+      const double d = n.box->value(&ok);
+      if (!ok) {
+        Dlg::info(QString::fromUtf8(n.label) + QStringLiteral("不是有效的数字!"), this);
+        return;
+      }
+      v.insert(QString::fromLatin1(n.column), d);
+    }
+    struct Whole {
+      QLineEdit* box;
+      const char* column;
+      const char* label;
+    };
+    for (const Whole& w : {Whole{ui->rznedtByZQ, "iDays", "保养周期(天)"}, Whole{ui->rznedtZW, "iZW", "座位数"}}) {
+      if (w.box->text().trimmed().isEmpty()) w.box->setText(QStringLiteral("0"));
+      bool ok = false;
+      const qlonglong n = Archives::parseWholeNumber(w.box->text(), &ok);
+      if (!ok) {
+        Dlg::info(QString::fromUtf8(w.label) + QStringLiteral("不是有效的整数!"), this);
+        return;
+      }
+      v.insert(QString::fromLatin1(w.column), n);
+    }
+    if (!ui->rzdtpGRDate->isEmpty() && !ui->rzdtpGRDate->isValid()) {
+      Dlg::info(QStringLiteral("购入日期不正确!"), this);
+      return;
+    }
+    v.insert(QStringLiteral("cCode"), text(ui->rzedtCode));
+    v.insert(QStringLiteral("cDescription"), text(ui->rzedtDescription));
+    v.insert(QStringLiteral("cPPM"), ref(ui->rzbedtPP));
+    v.insert(QStringLiteral("cCXM"), ref(ui->rzbedtXH));
+    v.insert(QStringLiteral("cLBM"), ref(ui->rzbedtLX));
+    v.insert(QStringLiteral("cDriverCode"), ref(ui->rzbedtDriver));
+    v.insert(QStringLiteral("cUnitCode"), ref(ui->rzbedtUnit));
+    v.insert(QStringLiteral("cDepCode"), ref(ui->rzbedtDep));
+    v.insert(QStringLiteral("dtDate"), ui->rzdtpGRDate->date());
+    v.insert(QStringLiteral("cPosition"), text(ui->rzedtPosition));
+    v.insert(QStringLiteral("cStatus"), ui->rzcmbStatus->currentData().toString());
+    v.insert(QStringLiteral("cFDJ"), text(ui->rzedtFDJH));
+    v.insert(QStringLiteral("cCJH"), text(ui->rzedtCJH));
+    v.insert(QStringLiteral("cMemo"), ui->rzmemMemo->toPlainText().trimmed());
+    const bool adding = editMode_ == QStringLiteral("增加");
+    const Archives::SaveResult r =
+        Archives::Vehicles::save(session_.db(), adding, adding ? QString() : shownKey(), v, typedPlate);
+    if (!r.saved) {
+      Dlg::info(r.message, this);
+      return;
+    }
+    Dlg::info(QStringLiteral("操作成功!"), this);
+    setBrowsing(true);
+    editMode_.clear();
+    ui->CarPanel->locateBox()->clear();
+    ShowAllCar();
+    curCarId() = r.key;
+    ShowDetail();
+  });
+}
+
+void TfrmCar::ToolButton1Click() {
+  guarded([this] {
+    setBrowsing(true);
+    editMode_.clear();
+    ShowDetail();
+  });
+}
+
+void TfrmCar::ToolButton6Click() {
+  guarded([this] {
+    if (!HasRight(session_, QStringLiteral("01020103"), true, this)) return;
+    if (!ui->CarPanel->hasSelection() || shownKey().isEmpty() || shownKey() == QLatin1String(kNone)) {
+      Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
+      return;
+    }
+    const QString answer = Archives::Vehicles::checkInUse(session_.db(), shownKey());
+    if (answer != QStringLiteral("正常")) {
+      Dlg::info(answer, this);
+      return;
+    }
+    if (!Dlg::confirm(QStringLiteral("请确认是否删除当前车牌号"), this)) return;
+    if (Archives::Vehicles::remove(session_.db(), shownKey()) != 1) {
+      Dlg::info(QStringLiteral("删除车牌号失败!"), this);
+      return;
+    }
+    Dlg::info(QStringLiteral("删除车牌号成功!"), this);
+    setBrowsing(true);
+    editMode_.clear();
+    ui->CarPanel->locateBox()->clear();
+    ShowAllCar();
+    if (ui->CarPanel->count() > 0) {
+      ui->CarPanel->clickRow(0);
+    } else {
+      curCarId() = QString::fromLatin1(kNone);
+      ShowDetail();
+    }
+  });
+}
+
+void TfrmCar::ToolButton8Click() { close(); }

@@ -1,0 +1,256 @@
+#include "masterdata/frmjyk.h"
+
+#include <QCloseEvent>
+#include <QListWidget>
+
+#include "core/session.h"
+#include "database/dates.h"
+#include "masterdata/cardstore.h"
+#include "platform/clock.h"
+#include "ui_frmjyk.h"
+#include "widgets/commands.h"
+#include "widgets/dialogs.h"
+#include "widgets/listmodel.h"
+#include "widgets/nullabledateedit.h"
+#include "widgets/rights.h"
+#include "widgets/vehiclelistpanel.h"
+
+namespace {
+Commands::Registration reg(QStringLiteral("TFrmJYK"),
+                           [](QWidget* o, Session& s) -> QDialog* { return new TFrmJYK(s, o); });
+const QString kFailed = QStringLiteral("操作失败!");
+const QString kDone = QStringLiteral("操作成功!");
+}  // namespace
+
+TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TFrmJYK>()), model_(new ListModel(this)) {
+  ui->setupUi(this);
+  ui->CardPanel->setSource(session, VehicleListPanel::cards(), VehicleListPanel::LocateMode::Exact);
+  ui->CardPanel->list()->setObjectName(QStringLiteral("Card"));
+  model_->setColumns({{QStringLiteral("Card"), QStringLiteral("卡号")},
+                      {QStringLiteral("DT"), QStringLiteral("办卡日期")},
+                      {QStringLiteral("JE"), QStringLiteral("当前金额")},
+                      {QStringLiteral("LJJE"), QStringLiteral("累计充值")},
+                      {QStringLiteral("cPName"), QStringLiteral("经办人")},
+                      {QStringLiteral("cName"), QStringLiteral("购买油站")},
+                      {QStringLiteral("Remark"), QStringLiteral("备注")}});
+  ui->rzdbgrdJYB->setModel(model_);
+  ui->rzdbgrdJYB->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ui->rzdbgrdJYB->setSelectionMode(QAbstractItemView::SingleSelection);
+  ui->rzdbgrdJYB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ui->rzdbgrdJYB->setAlternatingRowColors(true);
+  QPalette pal = ui->rzdbgrdJYB->palette();
+  pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));
+  pal.setColor(QPalette::HighlightedText, Qt::black);
+  ui->rzdbgrdJYB->setPalette(pal);
+  ui->INJE->setDecimals(2);
+  ui->INJE->setAllowNegative(true);
+  ui->ejbr->setSession(&session);
+  ui->ejbr->setPicker({QString(), QStringLiteral("tPerson"), QStringLiteral("cPCode"), QStringLiteral("cPName"),
+                       QStringLiteral("职员编码"), QStringLiteral("职员姓名"), QString()});
+  ui->ejyz->setSession(&session);
+  ui->ejyz->setPicker({QStringLiteral("往来单位"), QStringLiteral("tUnit"), QStringLiteral("cCode"),
+                       QStringLiteral("cName"), QStringLiteral("单位编码"), QStringLiteral("单位名称"),
+                       QStringLiteral(" AND cLB='01'")});
+  connect(ui->ToolButton4, &QToolButton::clicked, this, &TFrmJYK::ToolButton4Click);
+  connect(ui->ToolButton5, &QToolButton::clicked, this, &TFrmJYK::ToolButton5Click);
+  connect(ui->ToolButton6, &QToolButton::clicked, this, &TFrmJYK::ToolButton6Click);
+  connect(ui->ToolButton2, &QToolButton::clicked, this, &TFrmJYK::ToolButton2Click);
+  connect(ui->ToolButton1, &QToolButton::clicked, this, &TFrmJYK::ToolButton1Click);
+  connect(ui->ToolButton8, &QToolButton::clicked, this, &TFrmJYK::ToolButton8Click);
+  connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
+  connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmJYK::cardChosen);
+  setBrowsing(true);
+}
+
+TFrmJYK::~TFrmJYK() = default;
+
+void TFrmJYK::setBrowsing(bool browsing) {
+  SetButtonEnable(this, browsing);
+  ui->CardPanel->setBrowsing(browsing);
+}
+
+void TFrmJYK::Enable_false() {
+  for (QLineEdit* e : {static_cast<QLineEdit*>(ui->EJYK), static_cast<QLineEdit*>(ui->INJE),
+                       static_cast<QLineEdit*>(ui->ejbr), static_cast<QLineEdit*>(ui->ejyz), ui->eremark})
+    e->setEnabled(false);
+  ui->ejbr->setReadOnly(true);
+  ui->ejyz->setReadOnly(true);
+}
+
+void TFrmJYK::Enable_true() {
+  for (QLineEdit* e : {static_cast<QLineEdit*>(ui->EJYK), static_cast<QLineEdit*>(ui->INJE),
+                       static_cast<QLineEdit*>(ui->ejbr), static_cast<QLineEdit*>(ui->ejyz), ui->eremark})
+    e->setEnabled(true);
+  ui->ejbr->setReadOnly(false);
+  ui->ejyz->setReadOnly(false);
+}
+
+void TFrmJYK::loadCard() { ui->CardPanel->fill(); }
+
+int TFrmJYK::currentRow() const {
+  const QModelIndex i = ui->rzdbgrdJYB->currentIndex();
+  return i.isValid() ? i.row() : -1;
+}
+
+int TFrmJYK::rowOfKey(const QString& key) const {
+  for (int r = 0; r < model_->rowCount(); ++r)
+    if (model_->text(r, QStringLiteral("ID")) == key) return r;
+  return -1;
+}
+
+int TFrmJYK::rowOfNumber(const QString& number) const {
+  const QString n = number.trimmed();
+  if (n.isEmpty()) return -1;
+  int prefix = -1;
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    const QString c = model_->text(r, QStringLiteral("Card"));
+    if (c.compare(n, Qt::CaseInsensitive) == 0) return r;
+    if (prefix < 0 && c.startsWith(n, Qt::CaseInsensitive)) prefix = r;
+  }
+  return prefix;
+}
+
+void TFrmJYK::ShowData(const QString& card) {
+  QString error;
+  if (!model_->open(session_.db(), Cards::gridStatement(), {}, QString(), QString(), &error)) {
+    Dlg::info(QStringLiteral("加载加油卡失败!"), this);
+    return;
+  }
+  int row = model_->rowCount() > 0 ? 0 : -1;
+  if (!card.trimmed().isEmpty()) {
+    const int found = rowOfNumber(ui->EJYK->text());
+    if (found >= 0) row = found;
+  }
+  if (row >= 0) ui->rzdbgrdJYB->setCurrentIndex(model_->index(row, 0));
+  showRow(row);
+}
+
+void TFrmJYK::showRow(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  ui->rzdbgrdJYB->setCurrentIndex(model_->index(row, 0));
+  auto t = [&](const char* f) { return model_->text(row, QLatin1String(f)); };
+  shownKey_ = t("ID");
+  ui->EJYK->setText(t("Card"));
+  ui->ejbr->setReference(t("JBR"), t("cPName"));
+  ui->ejyz->setReference(t("GSYZ"), t("cName"));
+  ui->INJE->setValue(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("JE"))).toDouble());
+  const QDateTime dt = dates::parse(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("DT"))));
+  ui->edt->setDate(dt.date());
+  ui->eremark->setText(t("Remark"));
+}
+
+void TFrmJYK::gridClick(int row) {
+  if (model_->rowCount() == 0) return;
+  if (!EditMode.isEmpty()) {
+    const int back = rowOfNumber(ui->EJYK->text());
+    if (back >= 0) ui->rzdbgrdJYB->setCurrentIndex(model_->index(back, 0));
+    return;
+  }
+  showRow(row);
+}
+
+void TFrmJYK::cardChosen(const QString& key) {
+  if (!EditMode.isEmpty()) return;
+  showRow(rowOfKey(key));
+}
+
+void TFrmJYK::ToolButton4Click() {
+  if (!HasRight(session_, QStringLiteral("050701"), true, this)) return;
+  EditMode = QStringLiteral("增加");
+  Enable_true();
+  ui->EJYK->clear();
+  ui->ejbr->clearReference();
+  ui->ejyz->clearReference();
+  ui->eremark->clear();
+  ui->INJE->setText(QStringLiteral("0"));
+  if (ui->edt->isEmpty()) ui->edt->setDate(Clock::today());
+  setBrowsing(false);
+  ui->EJYK->setFocus();
+}
+
+void TFrmJYK::ToolButton5Click() {
+  if (!HasRight(session_, QStringLiteral("050702"), true, this)) return;
+  if (shownKey_.isEmpty()) {
+    Dlg::info(QStringLiteral("当前无数据,不能编辑!"), this);
+    return;
+  }
+  EditMode = QStringLiteral("编辑");
+  Enable_true();
+  ui->EJYK->setEnabled(false);
+  setBrowsing(false);
+  ui->ejbr->setFocus();
+}
+
+void TFrmJYK::ToolButton2Click() {
+  const QString number = ui->EJYK->text().trimmed();
+  if (number.isEmpty()) {
+    Dlg::info(QStringLiteral("对不起卡号不能为空!"), this);
+    return;
+  }
+  if (!ui->edt->isValid()) {
+    Dlg::info(QStringLiteral("对不起充值日期不正确!"), this);
+    return;
+  }
+  const bool adding = EditMode == QStringLiteral("增加");
+  if (adding && Cards::CheckCard(session_.db(), number) > 0) {
+    Dlg::info(QStringLiteral("对不起卡号:\"") + number + QStringLiteral("\"已存在!"), this);
+    return;
+  }
+  Cards::Values v;
+  v.number = number;
+  v.date = ui->edt->date().toString(QStringLiteral("yyyy-MM-dd"));
+  v.handler = ui->ejbr->text().trimmed().isEmpty() ? QString() : ui->ejbr->helpKeyword();
+  v.station = ui->ejyz->text().trimmed().isEmpty() ? QString() : ui->ejyz->helpKeyword();
+  v.balance = ui->INJE->textOrZero();
+  v.remark = ui->eremark->text();
+  bool numberOk = false;
+  ui->INJE->value(&numberOk);
+  if (!numberOk || Cards::save(session_.db(), adding ? QStringLiteral("0") : shownKey_, v) < 0) {
+    Dlg::info(kFailed, this);
+    return;
+  }
+  if (adding) loadCard();
+  Dlg::info(kDone, this);
+  EditMode.clear();
+  ShowData(number);
+  Enable_false();
+  setBrowsing(true);
+}
+
+void TFrmJYK::ToolButton6Click() {
+  if (!HasRight(session_, QStringLiteral("050703"), true, this)) return;
+  if (shownKey_.isEmpty()) {
+    Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
+    return;
+  }
+  if (Cards::remove(session_.db(), shownKey_) != 1) {
+    Dlg::info(kFailed, this);
+    return;
+  }
+  Dlg::info(kDone, this);
+  EditMode.clear();
+  shownKey_.clear();
+  ui->EJYK->clear();
+  ui->ejbr->clearReference();
+  ui->ejyz->clearReference();
+  ui->INJE->clear();
+  ui->eremark->clear();
+  ShowData(QString());
+  loadCard();
+  Enable_false();
+  setBrowsing(true);
+}
+
+void TFrmJYK::ToolButton1Click() {
+  EditMode.clear();
+  Enable_false();
+  setBrowsing(true);
+}
+
+void TFrmJYK::ToolButton8Click() { done(QDialog::Rejected); }
+
+void TFrmJYK::closeEvent(QCloseEvent* event) {
+  setResult(QDialog::Rejected);
+  QDialog::closeEvent(event);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The list panel on the left of the vehicle, driver, record and card forms:
+// the group "查询：" with the locate box `edtLocate` above the list
+// `rzlstCard`. Items follow the hidden-key layout (widgets/listitems.h): the
+// shown text padded to 100 GBK bytes, then the key.
+//
+//   panel->setSource(Session&, VehicleListPanel::vehicles());
+//   panel->fill();                       // ShowAllCar
+//   connect(panel, &VehicleListPanel::chosen, this, &Form::showRecords);
+//   panel->setSelectedKey(k); panel->selectKey(k);
+//
+// Two ways to locate on Enter:
+//  - Refill (vehicle and driver archives, daily records): the list is refilled
+//    with the rows whose shown column contains the typed text (bound, matched
+//    literally, without regard to case); no row keeps "-999" as the selected
+//    key and emits chosen("-999"); otherwise the first item is chosen. An empty
+//    text lists every row.
+//  - Exact (card lists, the income form's plates): the first item whose shown
+//    text equals the trimmed typed text (without regard to case) is chosen;
+//    nothing happens when none is equal, and the list is not refilled.
+//
+// Clicks and Enter act only while the panel is browsing (setBrowsing(true));
+// the form disables the locate group while it adds or edits.
+#include <QString>
+#include <QWidget>
+
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class Session;
+
+class VehicleListPanel : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString SelectedKey READ selectedKey WRITE setSelectedKey)
+
+ public:
+  // What the list shows: key and shown column of a table, the order and the
+  // message when the list cannot be read. Names are written by the program.
+  struct Source {
+    QString table;
+    QString keyColumn;
+    QString textColumn;
+    QString orderBy;
+    QString openFailure;
+  };
+  enum class LocateMode { Refill, Exact };
+  static constexpr const char* kNone = "-999";
+
+  // Vehicles by plate: "SELECT AutoID,cCode FROM tCar ORDER BY cCode".
+  static Source vehicles();
+  // Drivers by name: "SELECT cCode,cName FROM tDriver ORDER BY cName,cCode".
+  static Source drivers();
+  // Fuel cards: "SELECT ID,Card FROM tCard ORDER BY Card DESC".
+  static Source cards();
+
+  explicit VehicleListPanel(QWidget* parent = nullptr);
+
+  void setSource(Session& session, const Source& source, LocateMode mode = LocateMode::Refill);
+  const Source& source() const { return source_; }
+  LocateMode locateMode() const { return mode_; }
+
+  QGroupBox* group() const { return group_; }
+  QLineEdit* locateBox() const { return locate_; }
+  QListWidget* list() const { return list_; }
+
+  // ShowAllCar: the list cleared and refilled with every row, no selection.
+  // A statement that fails shows the open failure and leaves the list as it
+  // was; false then.
+  bool fill();
+  // Enter in the locate box (only while browsing): see the header.
+  void locate();
+  // Runs the refilling search for a text (without the browsing test);
+  // false when the statement failed.
+  bool refillMatching(const QString& text);
+
+  // The kept key (SelectedCarID, CurCarID, CurDriverCode): empty, a key, or "-999".
+  QString selectedKey() const { return selectedKey_; }
+  void setSelectedKey(const QString& key) { selectedKey_ = key.trimmed(); }
+  // Selects the first item whose key equals key; the selection stays when
+  // none does. True when one was selected.
+  bool selectKey(const QString& key);
+  // The key and the shown text of the selected item (empty without one).
+  QString currentKey() const;
+  QString currentText() const;
+  bool hasSelection() const;
+  int count() const;
+  QString keyAt(int row) const;
+  QString textAt(int row) const;
+  // The first item as chosen (after a refill): key kept, chosen() emitted.
+  // False when the list is empty (the key is then "-999" and chosen("-999")
+  // is emitted too).
+  bool chooseFirst();
+  // Chooses the item at row as a click does (only while browsing).
+  void clickRow(int row);
+
+  bool isBrowsing() const { return browsing_; }
+  // Browsing: the locate group enabled, clicks and Enter act. Otherwise
+  // the group is disabled.
+  void setBrowsing(bool browsing);
+
+ signals:
+  // A vehicle (driver, card) was chosen by a click or a locate; "-999" when a
+  // refilling locate found nothing. selectedKey() holds it.
+  void chosen(const QString& key);
+
+ private:
+  bool load(const QString& sql, const QVariantList& binds);
+  void itemClicked(QListWidgetItem* item);
+
+  Session* session_ = nullptr;
+  Source source_;
+  LocateMode mode_ = LocateMode::Refill;
+  QGroupBox* group_;
+  QLineEdit* locate_;
+  QListWidget* list_;
+  QString selectedKey_;
+  bool browsing_ = true;
+};

@@ -1,0 +1,72 @@
+// The fuel-card routine prCardAddCha: create, change, and what it refuses.
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "database/procedures.h"
+#include "database/sql.h"
+#include "testdb.h"
+
+namespace {
+QVariantList args(const QString& n, const QString& card, const QString& dt, const QString& je) {
+  return {n, card, dt, QStringLiteral("P1"), QStringLiteral("U1"), je, QStringLiteral("备注")};
+}
+}  // namespace
+
+class TestProcCard : public QObject {
+  Q_OBJECT
+  TestDb m_db;
+
+ private slots:
+  void init() { QVERIFY(m_db.setUp()); }
+  void cleanup() { m_db.tearDown(); }
+
+  void createThenChangeKeepsTheTotal() {
+    db::ProcResult r;
+    QString error;
+    QVERIFY2(db::procedures::call(Db(), QStringLiteral("prCardAddCha"),
+                                  args(QStringLiteral("0"), QStringLiteral(" 12'% "), QStringLiteral("2024-02-29"),
+                                       QStringLiteral("100.456")),
+                                  &r, &error),
+             qPrintable(error));
+    QCOMPARE(r.rows.size(), 1);
+    const qint64 id = r.rows.at(0).at(0).toLongLong();
+    QVERIFY(id > 0);
+    QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tCard SET LJJE=500 WHERE ID=?"), {id}));
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prcardaddcha"),
+                                 args(QString::number(id), QStringLiteral("12'%"), QStringLiteral("2024-03-01"),
+                                      QStringLiteral("")),
+                                 nullptr, &error));
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, QStringLiteral("SELECT Card,JE,LJJE,JBR,GSYZ,Remark,DT FROM tCard WHERE ID=?"), {id}));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("12'%"));
+    QCOMPARE(q.value(1).toDouble(), 0.0);
+    QCOMPARE(q.value(2).toDouble(), 500.0);
+    QCOMPARE(q.value(3).toString(), QStringLiteral("P1"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("U1"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("备注"));
+    QVERIFY(q.value(6).toString().startsWith(QStringLiteral("2024-03-01")));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCard")).toInt(), 1);
+  }
+
+  void refusals_data() {
+    QTest::addColumn<QVariantList>("values");
+    QTest::newRow("unknown card") << args(QStringLiteral("4711"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("1"));
+    QTest::newRow("empty key") << args(QString(), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("1"));
+    QTest::newRow("key no number") << args(QStringLiteral("1 OR 1=1"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("1"));
+    QTest::newRow("empty number") << args(QStringLiteral("0"), QStringLiteral(" "), QStringLiteral("2024-01-01"), QStringLiteral("1"));
+    QTest::newRow("impossible date") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2023-02-29"), QStringLiteral("1"));
+    QTest::newRow("balance no number") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("1,5x"));
+    QTest::newRow("too few parameters") << QVariantList{QStringLiteral("0"), QStringLiteral("1")};
+  }
+  void refusals() {
+    QFETCH(QVariantList, values);
+    QString error;
+    QVERIFY(!db::procedures::call(Db(), QStringLiteral("prCardAddCha"), values, nullptr, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCard")).toInt(), 0);
+  }
+};
+
+QTEST_MAIN(TestProcCard)
+#include "tst_proccard_db.moc"

@@ -1,0 +1,178 @@
+// The list panel of the vehicle, driver and record forms: fill, the
+// refilling and the exact locate, the kept key and the browsing guard.
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "fixtures.h"
+#include "testdb.h"
+#include "widgets/dialogs.h"
+#include "widgets/listitems.h"
+#include "widgets/vehiclelistpanel.h"
+
+namespace {
+
+QStringList texts(const VehicleListPanel& p) {
+  QStringList out;
+  for (int i = 0; i < p.count(); ++i) out << p.textAt(i);
+  return out;
+}
+
+void enter(VehicleListPanel& p, const QString& text) {
+  p.locateBox()->setText(text);
+  QTest::keyClick(p.locateBox(), Qt::Key_Return);
+}
+
+}  // namespace
+
+class TestVehicleListPanel : public QObject {
+  Q_OBJECT
+  TestDb m_db;
+  qint64 a_ = 0, b_ = 0, c_ = 0, d_ = 0;
+
+ private slots:
+  void initTestCase() { Dlg::setScripted(true); }
+  void init() {
+    QVERIFY(m_db.setUp());
+    Dlg::clearShown();
+    a_ = Fixture::addCar(QStringLiteral("粤B123"));
+    b_ = Fixture::addCar(QStringLiteral("京A1'%_"));
+    c_ = Fixture::addCar(QStringLiteral("京A1xy"));
+    d_ = Fixture::addCar(QStringLiteral("AB-01"));
+    QVERIFY(a_ > 0 && b_ > 0 && c_ > 0 && d_ > 0);
+  }
+  void cleanup() { m_db.tearDown(); }
+
+  void fillListsInOrderWithHiddenKeys() {
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::vehicles());
+    QVERIFY(p.fill());
+    QCOMPARE(p.count(), 4);
+    // Latin before Chinese, then pinyin order (bei jing before yue).
+    QCOMPARE(texts(p).first(), QStringLiteral("AB-01"));
+    QCOMPARE(texts(p).last(), QStringLiteral("粤B123"));
+    QCOMPARE(p.keyAt(p.count() - 1), QString::number(a_));
+    QCOMPARE(ListItems::keyFromText(p.list()->item(p.count() - 1)->text()), QString::number(a_));
+    QVERIFY(!p.hasSelection());
+    QVERIFY(p.findChild<QLineEdit*>(QStringLiteral("edtLocate")));
+    QVERIFY(p.findChild<QListWidget*>(QStringLiteral("rzlstCard")));
+  }
+
+  void refillingLocate_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("quote percent underscore literally") << QStringLiteral("1'%_") << QStringList{QStringLiteral("京A1'%_")};
+    QTest::newRow("lower case finds upper") << QStringLiteral("粤b1") << QStringList{QStringLiteral("粤B123")};
+    QTest::newRow("percent and underscore are no wildcards") << QStringLiteral("%_") << QStringList{QStringLiteral("京A1'%_")};
+    QTest::newRow("empty lists all") << QStringLiteral("  ") << QStringList{};
+  }
+  void refillingLocate() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::vehicles());
+    QVERIFY(p.fill());
+    QSignalSpy spy(&p, &VehicleListPanel::chosen);
+    enter(p, typed);
+    if (expected.isEmpty()) {
+      QCOMPARE(p.count(), 4);
+    } else {
+      QCOMPARE(texts(p), expected);
+    }
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(p.selectedKey(), p.keyAt(0));
+    QCOMPARE(p.currentKey(), p.keyAt(0));
+  }
+
+  void locateWithoutMatchKeepsNone() {
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::vehicles());
+    QVERIFY(p.fill());
+    QSignalSpy spy(&p, &VehicleListPanel::chosen);
+    enter(p, QStringLiteral("无此车"));
+    QCOMPARE(p.count(), 0);
+    QCOMPARE(p.selectedKey(), QStringLiteral("-999"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("-999"));
+  }
+
+  void exactLocateNeitherRefillsNorMatchesParts() {
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::vehicles(), VehicleListPanel::LocateMode::Exact);
+    QVERIFY(p.fill());
+    QSignalSpy spy(&p, &VehicleListPanel::chosen);
+    enter(p, QStringLiteral("京A1"));  // only a part of two plates
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(p.count(), 4);
+    QVERIFY(!p.hasSelection());
+    enter(p, QStringLiteral(" 京a1XY "));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(p.selectedKey(), QString::number(c_));
+    QCOMPARE(p.currentText(), QStringLiteral("京A1xy"));
+    QCOMPARE(p.count(), 4);
+  }
+
+  void notBrowsingIgnoresClicksAndEnter() {
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::vehicles());
+    QVERIFY(p.fill());
+    p.setSelectedKey(QString::number(a_));
+    p.setBrowsing(false);
+    QVERIFY(!p.group()->isEnabled());
+    QSignalSpy spy(&p, &VehicleListPanel::chosen);
+    p.clickRow(0);
+    p.locateBox()->setText(QStringLiteral("AB"));
+    p.locate();
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(p.selectedKey(), QString::number(a_));
+    QCOMPARE(p.count(), 4);
+    p.setBrowsing(true);
+    p.clickRow(0);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(p.selectedKey(), p.keyAt(0));
+  }
+
+  void selectKeyKeepsSelectionWhenAbsent() {
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::vehicles());
+    QVERIFY(p.fill());
+    QVERIFY(p.selectKey(QString::number(b_)));
+    QCOMPARE(p.currentKey(), QString::number(b_));
+    QVERIFY(!p.selectKey(QStringLiteral("-999")));
+    QCOMPARE(p.currentKey(), QString::number(b_));
+  }
+
+  void driversByNameAndCardsDescending() {
+    QVERIFY(Fixture::addDriver(QStringLiteral("2"), QStringLiteral("张三")));
+    QVERIFY(Fixture::addDriver(QStringLiteral("1"), QStringLiteral("李四")));
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::drivers());
+    QVERIFY(p.fill());
+    QCOMPARE(texts(p), (QStringList{QStringLiteral("李四"), QStringLiteral("张三")}));
+    QCOMPARE(p.keyAt(0), QStringLiteral("1"));
+
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCard (Card,JE,LJJE) VALUES ('12',0,0)")));
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCard (Card,JE,LJJE) VALUES ('123',0,0)")));
+    VehicleListPanel c;
+    c.setSource(TestSession(), VehicleListPanel::cards(), VehicleListPanel::LocateMode::Exact);
+    QVERIFY(c.fill());
+    QCOMPARE(texts(c), (QStringList{QStringLiteral("123"), QStringLiteral("12")}));
+    enter(c, QStringLiteral("12"));
+    QCOMPARE(c.currentText(), QStringLiteral("12"));
+  }
+
+  void failedFillKeepsTheListAndTells() {
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::vehicles());
+    QVERIFY(p.fill());
+    QVERIFY(TestDb::dropTable(QStringLiteral("tCar")));
+    QVERIFY(!p.fill());
+    QCOMPARE(p.count(), 4);
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("打开车辆表失败!")});
+  }
+};
+
+QTEST_MAIN(TestVehicleListPanel)
+#include "tst_vehiclelistpanel_db.moc"
