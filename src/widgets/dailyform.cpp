@@ -16,11 +16,11 @@
 #include "platform/clock.h"
 #include "ui_dailyform.h"
 #include "widgets/dialogs.h"
-#include "widgets/listitems.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/vehiclelistpanel.h"
 
 namespace {
 
@@ -72,13 +72,6 @@ QString trimmedText(const QWidget* w) {
   return {};
 }
 
-// A vehicle list item: the hidden-key layout, with the plate kept beside the key.
-constexpr int kPlateRole = Qt::UserRole + 1;
-void addVehicle(QListWidget* list, const QString& plate, const QString& key) {
-  ListItems::add(list, plate, key)->setData(kPlateRole, plate);
-}
-QString plateOf(const QListWidgetItem* item) { return item->data(kPlateRole).toString(); }
-
 }  // namespace
 
 TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
@@ -89,8 +82,6 @@ TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
   ui->rzdbgrdJYB->setModel(model_);
   ui->rzdbgrdJYB->verticalHeader()->hide();
   ui->rzdbgrdJYB->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  // Every vehicle item has the same height: the list lays out 2,000 of them at once.
-  ui->rzlstCard->setUniformItemSizes(true);
   ui->rzdbgrdJYB->setItemDelegate(new StripeDelegate(model_, this));
   connect(ui->ToolButton4, &QToolButton::clicked, this, &TDailyRecordForm::ToolButton4Click);
   connect(ui->ToolButton5, &QToolButton::clicked, this, &TDailyRecordForm::ToolButton5Click);
@@ -99,8 +90,10 @@ TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
   connect(ui->ToolButton1, &QToolButton::clicked, this, &TDailyRecordForm::ToolButton1Click);
   connect(ui->ToolButton10, &QToolButton::clicked, this, &TDailyRecordForm::ToolButton10Click);
   connect(ui->ToolButton8, &QToolButton::clicked, this, &TDailyRecordForm::ToolButton8Click);
-  connect(ui->edtLocate, &QLineEdit::returnPressed, this, &TDailyRecordForm::locate);
-  connect(ui->rzlstCard, &QListWidget::itemClicked, this, &TDailyRecordForm::rzlstCardClick);
+  // The vehicle list: its group keeps the name of the daily forms' layout.
+  ui->pnlVehicles->group()->setObjectName(QStringLiteral("RzGroupBox2"));
+  ui->pnlVehicles->setSource(session_, VehicleListPanel::vehicles());
+  connect(ui->pnlVehicles, &VehicleListPanel::chosen, this, [this] { guarded([&] { ShowDetail(); }); });
   connect(ui->rzdbgrdJYB, &QTableView::clicked, this, &TDailyRecordForm::rzdbgrdJYBCellClick);
 }
 
@@ -108,7 +101,10 @@ TDailyRecordForm::~TDailyRecordForm() = default;
 
 QWidget* TDailyRecordForm::detailPanel() const { return ui->pnlDetail; }
 QTableView* TDailyRecordForm::grid() const { return ui->rzdbgrdJYB; }
-QListWidget* TDailyRecordForm::vehicleList() const { return ui->rzlstCard; }
+QListWidget* TDailyRecordForm::vehicleList() const { return ui->pnlVehicles->list(); }
+VehicleListPanel* TDailyRecordForm::vehiclePanel() const { return ui->pnlVehicles; }
+QString TDailyRecordForm::selectedCarId() const { return ui->pnlVehicles->selectedKey(); }
+void TDailyRecordForm::setSelectedCarId(const QString& id) { ui->pnlVehicles->setSelectedKey(id); }
 
 void TDailyRecordForm::configure(const Config& config) {
   config_ = config;
@@ -193,7 +189,7 @@ void TDailyRecordForm::showEvent(QShowEvent* event) {
 }
 
 void TDailyRecordForm::closeEvent(QCloseEvent* event) {
-  selectedCarId_.clear();
+  setSelectedCarId(QString());
   QDialog::closeEvent(event);
 }
 
@@ -202,72 +198,36 @@ void TDailyRecordForm::FormShow() {
     ShowAllCar();
     setBrowsing(true);
     mode_ = Daily::Mode::Browse;
-    if (selectedCarId_.isEmpty() && ui->rzlstCard->count() > 0)
-      selectedCarId_ = ListItems::keyOf(ui->rzlstCard->item(0));
+    if (selectedCarId().isEmpty() && ui->pnlVehicles->count() > 0) setSelectedCarId(ui->pnlVehicles->keyAt(0));
     ShowDetail();
   });
 }
 
-void TDailyRecordForm::ShowAllCar() {
-  QSqlQuery q(session_.db());
-  if (!db::run(q, QStringLiteral("SELECT AutoID,cCode FROM tCar ORDER BY cCode,AutoID"))) {
-    Dlg::info(kCarFailure, this);
-    return;
-  }
-  ui->rzlstCard->clear();
-  while (q.next()) addVehicle(ui->rzlstCard, q.value(1).toString().trimmed(), q.value(0).toString().trimmed());
-  ui->rzlstCard->setCurrentRow(-1);
-  ui->rzlstCard->clearSelection();
-}
+void TDailyRecordForm::ShowAllCar() { ui->pnlVehicles->fill(); }
 
 void TDailyRecordForm::locate() {
   guarded([&] {
     if (mode_ != Daily::Mode::Browse) return;
-    QSqlQuery q(session_.db());
-    if (!db::run(q, QStringLiteral("SELECT AutoID,cCode FROM tCar WHERE cCode LIKE ?") + db::likeEscape() +
-                        QStringLiteral(" ORDER BY cCode,AutoID"),
-                 {db::containsPattern(ui->edtLocate->text().trimmed())})) {
-      Dlg::info(kCarFailure, this);
-      return;
-    }
-    ui->rzlstCard->clear();
-    while (q.next()) addVehicle(ui->rzlstCard, q.value(1).toString().trimmed(), q.value(0).toString().trimmed());
-    if (ui->rzlstCard->count() == 0) {
-      selectedCarId_ = QStringLiteral("-999");
-      ShowDetail();
-      return;
-    }
-    ui->rzlstCard->setCurrentRow(0);
-    chooseVehicle(ListItems::keyOf(ui->rzlstCard->item(0)));
+    ui->pnlVehicles->locate();
   });
-}
-
-void TDailyRecordForm::chooseVehicle(const QString& key) {
-  selectedCarId_ = key;
-  ShowDetail();
 }
 
 void TDailyRecordForm::rzlstCardClick() {
   guarded([&] {
-    if (mode_ != Daily::Mode::Browse) return;
-    QListWidgetItem* item = ui->rzlstCard->currentItem();
-    if (!item || !item->isSelected()) return;
-    chooseVehicle(ListItems::keyOf(item));
+    if (mode_ != Daily::Mode::Browse || !ui->pnlVehicles->hasSelection()) return;
+    ui->pnlVehicles->clickRow(ui->pnlVehicles->list()->currentRow());
   });
 }
 
 bool TDailyRecordForm::ShowDetail() {
-  if (!selectedCarId_.isEmpty()) {
-    const int i = ListItems::indexOfKey(ui->rzlstCard, selectedCarId_);
-    if (i >= 0) ui->rzlstCard->setCurrentRow(i);
-  }
+  if (!selectedCarId().isEmpty()) ui->pnlVehicles->selectKey(selectedCarId());
   emptyFields();
   setFieldsEditable(false);
   if (date_) date_->setDate(Clock::today());
   showDefaults();
-  ui->RzGroupBox2->setEnabled(true);
+  ui->pnlVehicles->setBrowsing(true);
   shownKey_ = -1;
-  const db::Stmt st = store_.gridStatement(selectedCarId_);
+  const db::Stmt st = store_.gridStatement(selectedCarId());
   QString error;
   if (!model_->open(session_.db(), st.sql, st.binds, QString(), QString(), &error)) {
     Dlg::info(config_.spec.openFailure, this);
@@ -332,21 +292,20 @@ void TDailyRecordForm::loadRow(int row) {
 void TDailyRecordForm::ToolButton4Click() {
   guarded([&] {
     if (!HasRight(session_, config_.spec.authCode + QStringLiteral("01"), true, this)) return;
-    QListWidgetItem* item = ui->rzlstCard->currentItem();
-    if (ui->rzlstCard->count() == 0 || !item || !item->isSelected()) {
+    if (ui->pnlVehicles->count() == 0 || !ui->pnlVehicles->hasSelection()) {
       Dlg::info(QStringLiteral("请先选择车牌号!"), this);
       return;
     }
     emptyFields();
     setFieldsEditable(true);
-    if (plate_) plate_->setReference(ListItems::keyOf(item), plateOf(item));
+    if (plate_) plate_->setReference(ui->pnlVehicles->currentKey(), ui->pnlVehicles->currentText());
     if (date_) {
       date_->setEnabled(true);
       date_->setDate(Clock::today());
     }
     mode_ = Daily::Mode::Add;
     addDefaults();
-    ui->RzGroupBox2->setEnabled(false);
+    ui->pnlVehicles->setBrowsing(false);
     setBrowsing(false);
     if (plate_) plate_->setFocus();
   });
@@ -365,7 +324,7 @@ void TDailyRecordForm::ToolButton5Click() {
       return;
     }
     setFieldsEditable(true);
-    ui->RzGroupBox2->setEnabled(false);
+    ui->pnlVehicles->setBrowsing(false);
     plate_->setReadOnly(true);
     plate_->setEditing(false);
     mode_ = Daily::Mode::Edit;
@@ -454,8 +413,8 @@ void TDailyRecordForm::ToolButton2Click() {
     setBrowsing(true);
     ShowAllCar();
     mode_ = Daily::Mode::Browse;
-    selectedCarId_ = QString::number(record.carId);
-    ui->edtLocate->clear();
+    setSelectedCarId(QString::number(record.carId));
+    ui->pnlVehicles->locateBox()->clear();
     ShowDetail();
   });
 }
@@ -471,10 +430,8 @@ void TDailyRecordForm::ToolButton1Click() {
 void TDailyRecordForm::ToolButton10Click() {
   guarded([&] {
     ShowAllCar();
-    ui->edtLocate->clear();
-    selectedCarId_.clear();
-    ui->rzlstCard->setCurrentRow(-1);
-    ui->rzlstCard->clearSelection();
+    ui->pnlVehicles->locateBox()->clear();
+    setSelectedCarId(QString());
     setBrowsing(true);
     mode_ = Daily::Mode::Browse;
     ShowDetail();
@@ -500,8 +457,7 @@ void TDailyRecordForm::ToolButton6Click() {
     Dlg::info(o.message, this);
     if (!o.ok) return;
     mode_ = Daily::Mode::Browse;
-    QListWidgetItem* item = ui->rzlstCard->currentItem();
-    if (!item || !item->isSelected())
+    if (!ui->pnlVehicles->hasSelection())
       ToolButton10Click();
     else
       rzlstCardClick();

@@ -32,6 +32,7 @@ class Session;
 class TReferenceEdit;
 class TNullableDateEdit;
 class TNumericEdit;
+class VehicleListPanel;
 namespace Ui {
 class TDailyFrame;
 }
@@ -73,14 +74,16 @@ class TDailyRecordForm : public QDialog {
 
   QString editMode() const { return Daily::modeText(mode_); }
   Daily::Mode mode() const { return mode_; }
-  QString selectedCarId() const { return selectedCarId_; }
-  void setSelectedCarId(const QString& id) { selectedCarId_ = id; }
+  // SelectedCarID, kept by the vehicle list panel.
+  QString selectedCarId() const;
+  void setSelectedCarId(const QString& id);
   // The key of the record whose values the fields show (-1: none).
   qint64 shownKey() const { return shownKey_; }
   const Daily::Store& store() const { return store_; }
   ListModel* gridModel() const { return model_; }
   QTableView* grid() const;
   QListWidget* vehicleList() const;
+  VehicleListPanel* vehiclePanel() const;
   // Checks shared by the forms.
   static bool blank(const QWidget* box);
   // A numeric box whose amount is empty, not a number or zero.
@@ -176,7 +179,6 @@ class TDailyRecordForm : public QDialog {
   void setFieldsEditable(bool editable);
   void loadRow(int row);
   QList<QWidget*> allFields() const;
-  void chooseVehicle(const QString& key);
 
   std::unique_ptr<Ui::TDailyFrame> ui;
   Config config_;
@@ -186,7 +188,6 @@ class TDailyRecordForm : public QDialog {
   TNullableDateEdit* date_ = nullptr;
   TNumericEdit* money_ = nullptr;
   Daily::Mode mode_ = Daily::Mode::Browse;
-  QString selectedCarId_;
   qint64 shownKey_ = -1;
   bool shown_ = false;
 };
