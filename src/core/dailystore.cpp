@@ -38,6 +38,15 @@ QString goneMessage() { return QStringLiteral("对不起,该记录已被其他�
 QString ledgerFailure() { return QStringLiteral("更新费用明细表错误!"); }
 QString savedMessage() { return QStringLiteral("操作成功!"); }
 
+QString statusRefusal(const QString& status, const QString& plate) {
+  const QString s = status.trimmed();
+  if (s == QLatin1String("02"))
+    return QStringLiteral("对不起，车牌号：") + plate.trimmed() + QStringLiteral(" 当前处于出车状态,不存进行登记操作!");
+  if (s == QLatin1String("03"))
+    return QStringLiteral("对不起，车牌号：") + plate.trimmed() + QStringLiteral(" 当前处于维修状态,不存进行登记操作!");
+  return {};
+}
+
 qint64 parseCents(const QString& text, bool* ok) {
   static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
   const QString t = text.trimmed();

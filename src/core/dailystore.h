@@ -67,6 +67,11 @@ struct Outcome {
   qint64 key = -1;  // the record's key
 };
 
+// The vehicle-status guard of the dispatch and repair forms (and their quick
+// forms) while adding: the refusal for a vehicle out ("02") or in repair
+// ("03"), empty for any other status.
+QString statusRefusal(const QString& status, const QString& plate);
+
 // An amount typed in a box: digits with an optional sign and decimal part;
 // more than two decimals are rounded to cents (half away from zero). Letters,
 // thousands separators or an empty text: *ok false.

@@ -22,6 +22,8 @@
 #include "operations/dailyspecs.h"
 #include "operations/frmgfglquick.h"
 #include "platform/clock.h"
+#include "shell/frmmain.h"
+#include "widgets/modal.h"
 #include "recordforms.h"
 #include "testdb.h"
 #include "widgets/dialogs.h"
@@ -718,6 +720,87 @@ class TestDailyForms : public QObject {
     QString error;
     QVERIFY(!Ledger::insert(Db(), r, &error));
     QCOMPARE(ledger().count, 0);
+  }
+
+  // The main window opens each form through its command, SelectedCarID
+  // cleared; the form's buttons test the form's own codes.
+  void commands_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("formClass");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("保养管理") << "保养管理" << "TfrmBYGL" << "0205";
+    QTest::newRow("规费管理") << "规费管理" << "TfrmGFGL" << "0203";
+    QTest::newRow("违章处理") << "违章处理" << "TfrmWZGL" << "0206";
+    QTest::newRow("年检管理") << "年检管理" << "TfrmNJGL" << "0207";
+    QTest::newRow("保险管理") << "保险管理" << "TfrmBXGL" << "0208";
+  }
+  void commands() {
+    QFETCH(QString, caption);
+    QFETCH(QString, formClass);
+    QFETCH(QString, code);
+    QVERIFY(Fixture::addUser({QStringLiteral("u1"), QStringLiteral("调度员")}));
+    QVERIFY(Fixture::grant(QStringLiteral("u1"), code, Fixture::kToUser));
+    QVERIFY(Fixture::grant(QStringLiteral("u1"), code + QStringLiteral("01"), Fixture::kToUser));
+    TestSession().CurUserCode = QStringLiteral("u1");
+    QString opened, selectedAtOpen = QStringLiteral("unset"), modeAfterAdd;
+    QStringList refusals;
+    Modal::setHook([&](QDialog* d) -> int {
+      opened = d->objectName();
+      selectedAtOpen = d->property("SelectedCarID").toString();
+      d->show();
+      auto* f = qobject_cast<TDailyRecordForm*>(d);
+      if (!f) return QDialog::Rejected;
+      Dlg::clearShown();
+      click(f, "ToolButton4");  // granted: adding starts
+      modeAfterAdd = f->editMode();
+      click(f, "ToolButton1");
+      click(f, "ToolButton5");  // not granted
+      click(f, "ToolButton6");
+      refusals = Dlg::shownTexts();
+      return QDialog::Rejected;
+    });
+    {
+      TfrmMain w(TestSession());
+      w.FormShow();
+      QVERIFY(w.RunCommand(caption));
+    }
+    Modal::setHook({});
+    QCOMPARE(opened, formClass);
+    QCOMPARE(selectedAtOpen, QString());
+    QCOMPARE(modeAfterAdd, QStringLiteral("增加"));
+    const QString refusal = QStringLiteral("对不起，您无该项操作权限，请与管理员联系!");
+    QCOMPARE(refusals, (QStringList{refusal, refusal}));
+  }
+
+  // A command whose code the user does not hold opens nothing.
+  void commandRefused() {
+    QVERIFY(Fixture::addUser({QStringLiteral("u1"), QStringLiteral("调度员")}));
+    TestSession().CurUserCode = QStringLiteral("u1");
+    bool opened = false;
+    Modal::setHook([&](QDialog*) {
+      opened = true;
+      return int(QDialog::Rejected);
+    });
+    TfrmMain w(TestSession());
+    w.FormShow();
+    w.RunCommand(QStringLiteral("保养管理"));
+    Modal::setHook({});
+    QVERIFY(!opened);
+  }
+
+  // The status guard's refusals (dispatch and repair forms use the hook).
+  void statusRefusal_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("at home") << "01" << "";
+    QTest::newRow("out") << "02" << "对不起，车牌号：京A001 当前处于出车状态,不存进行登记操作!";
+    QTest::newRow("in repair") << "03" << "对不起，车牌号：京A001 当前处于维修状态,不存进行登记操作!";
+    QTest::newRow("stopped") << "04" << "";
+  }
+  void statusRefusal() {
+    QFETCH(QString, status);
+    QFETCH(QString, message);
+    QCOMPARE(Daily::statusRefusal(status, QStringLiteral(" 京A001 ")), message);
   }
 
   // Amount texts.
