@@ -437,6 +437,17 @@ class TestDailyForms : public QObject {
     QCOMPARE(lastShown(), Daily::goneMessage());
     QCOMPARE(f->editMode(), QStringLiteral("编辑"));
     QCOMPARE(ledger().money, 80.0);
+    QCOMPARE(ledger().count, 1);
+    // Deleting it (the grid still shows it) says so too and keeps the ledger row.
+    QVERIFY(click(f.get(), "ToolButton1"));
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dMoney,dBYLC) VALUES (?,'2024-01-02 00:00:00',10,1)"),
+                         {car1}));
+    QVERIFY(f->ShowDetail());
+    QVERIFY(f->shownKey() > 0);
+    QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tBYB")));
+    Dlg::queueAnswer(Dlg::Answer::Yes);
+    QVERIFY(click(f.get(), "ToolButton6"));
+    QCOMPARE(lastShown(), Daily::goneMessage());
   }
 
   // Changing a fee's category takes its ledger row along; the delete finds it.
