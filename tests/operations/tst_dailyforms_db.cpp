@@ -24,6 +24,9 @@
 #include "platform/clock.h"
 #include "shell/frmmain.h"
 #include "widgets/modal.h"
+#include "widgets/frmgrefer.h"
+#include <QPushButton>
+#include <QToolButton>
 #include "recordforms.h"
 #include "testdb.h"
 #include "widgets/dialogs.h"
@@ -178,6 +181,32 @@ QStringList gridColumn(TDailyRecordForm* f, const QString& field) {
   for (int r = 0; r < f->gridModel()->rowCount(); ++r) out << f->gridModel()->text(r, field);
   return out;
 }
+
+// Answers the next picker by clicking the row whose name is `name` and 确定.
+void answerPicker(const QString& name) {
+  Modal::setHook([name](QDialog* d) -> int {
+    auto* p = qobject_cast<TfrmGRefer*>(d);
+    if (!p) return QDialog::Rejected;
+    p->show();
+    auto* v = p->findChild<QTableView*>(QStringLiteral("rzdbgrdData"));
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+      if (v->model()->index(r, 1).data().toString() == name)
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(r, 1)).center());
+    QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
+    return p->result();
+  });
+}
+
+// A maintenance form with the dispatch and repair forms' status guard.
+class GuardedForm : public TfrmBYGL {
+ public:
+  using TfrmBYGL::TfrmBYGL;
+
+ protected:
+  QString vehicleRefusal(const QVariantMap& values) override {
+    return Daily::statusRefusal(values.value(QStringLiteral("cStatus")).toString(), plate()->text());
+  }
+};
 
 QString lastShown() {
   const QStringList t = Dlg::shownTexts();
@@ -633,6 +662,58 @@ class TestDailyForms : public QObject {
     type(f.get(), "rznedtBYLC", QStringLiteral("1"));
     QVERIFY(click(f.get(), "ToolButton2"));
     QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+  }
+
+  // The items pick buttons append the picked names through the real picker.
+  void itemsPicker() {
+    QVERIFY(Fixture::addBase(QStringLiteral("10"), QStringLiteral("02"), QStringLiteral("换机油")));
+    auto f = openForm(Kind::Maintenance);
+    auto* button = ref(f.get(), "RBYXM");
+    QVERIFY(!button->pickButton()->isVisibleTo(f.get()));  // browsing: no pick button
+    QVERIFY(click(f.get(), "ToolButton4"));
+    QVERIFY(button->pickButton()->isVisibleTo(f.get()));
+    answerPicker(QStringLiteral("换机油"));
+    QTest::mouseClick(button->pickButton(), Qt::LeftButton);
+    QCOMPARE(memoText(f.get(), "rzmemSXYY"), QStringLiteral("\\换机油"));
+    answerPicker(QStringLiteral("常规保养"));
+    QTest::mouseClick(button->pickButton(), Qt::LeftButton);
+    answerPicker(QStringLiteral("换机油"));
+    QTest::mouseClick(button->pickButton(), Qt::LeftButton);
+    Modal::setHook({});
+    QCOMPARE(memoText(f.get(), "rzmemSXYY"), QStringLiteral("\\换机油\\常规保养"));
+    QCOMPARE(button->text(), QString());
+  }
+
+  // A typed plate: the exact plate wins over longer ones; none empties the field.
+  void plateLookup() {
+    const qint64 longer = Fixture::addCar(QStringLiteral("京A0011"));
+    QVERIFY(longer > 0);
+    auto f = openForm(Kind::Maintenance);
+    QVERIFY(click(f.get(), "ToolButton4"));
+    type(f.get(), "rzbedtCode", QStringLiteral("京a001"));
+    QVERIFY(ref(f.get(), "rzbedtCode")->lookupNow());
+    QCOMPARE(ref(f.get(), "rzbedtCode")->helpKeyword(), QString::number(car1));
+    type(f.get(), "rzbedtCode", QStringLiteral("沪"));
+    QVERIFY(!ref(f.get(), "rzbedtCode")->lookupNow());
+    QCOMPARE(lastShown(), QStringLiteral("对不起，您输入的车牌号不存在!"));
+    QCOMPARE(ref(f.get(), "rzbedtCode")->text(), QString());
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), QStringLiteral("车牌号不能为空!"));
+  }
+
+  // The status guard hook: while adding, a vehicle out or in repair is refused.
+  void statusGuardHook() {
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='02' WHERE AutoID=?"), {car2}));
+    GuardedForm f(TestSession());
+    f.show();
+    QVERIFY(click(&f, "ToolButton4"));
+    type(&f, "rzbedtCode", QStringLiteral("京B002"));
+    ref(&f, "rzbedtCode")->lookupNow();
+    QCOMPARE(lastShown(), QStringLiteral("对不起，车牌号：京B002 当前处于出车状态,不存进行登记操作!"));
+    QCOMPARE(ref(&f, "rzbedtCode")->helpKeyword(), QString());
+    type(&f, "rzbedtCode", QStringLiteral("京A001"));
+    QVERIFY(ref(&f, "rzbedtCode")->lookupNow());
+    QCOMPARE(ref(&f, "rzbedtCode")->helpKeyword(), QString::number(car1));
   }
 
   // The items picker's appender.
