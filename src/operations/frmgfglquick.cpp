@@ -10,6 +10,7 @@
 #include "ui_frmgfglpanel.h"
 #include "ui_frmgfglquick.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
@@ -33,6 +34,7 @@ TfrmGFGLQuick::TfrmGFGLQuick(Session& session, QWidget* parent)
   fields_->rzbedtCode->setPicker({QString(), QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"),
                                   QStringLiteral("编号"), QStringLiteral("车牌号"), QString()});
   fields_->rzbedtCode->setLookup(ReferenceLookup::vehicles(), QStringLiteral("对不起，您输入的车牌号不存在!"));
+  EnterMovesOn::install(ui->pnlDetail);
   connect(fields_->rzcmbYLPZ, &QComboBox::currentIndexChanged, this, [this] { FeeFields::modeChanged(*fields_); });
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmGFGLQuick::RzBitBtn1Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmGFGLQuick::RzBitBtn2Click);

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "ui_dailyform.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
@@ -116,6 +117,7 @@ void TDailyRecordForm::configure(const Config& config) {
   date_ = findChild<TNullableDateEdit*>(QStringLiteral("rzdtpJYDate"));
   money_ = findChild<TNumericEdit*>(QStringLiteral("rznedtMoney"));
   for (auto* r : findChildren<TReferenceEdit*>()) r->setSession(&session_);
+  EnterMovesOn::install(detailPanel());
   if (plate_) {
     plate_->setPicker({QString(), QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"),
                        QStringLiteral("编号"), QStringLiteral("车牌号"), QString()});

@@ -701,6 +701,19 @@ class TestDailyForms : public QObject {
     QCOMPARE(lastShown(), QStringLiteral("车牌号不能为空!"));
   }
 
+  // Enter moves on to the next field in the tab order.
+  void enterMovesOn() {
+    auto f = openForm(Kind::Maintenance);
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    QVERIFY(click(f.get(), "ToolButton4"));
+    auto* plateBox = ref(f.get(), "rzbedtCode");
+    plateBox->setFocus();
+    QTest::keyClick(plateBox, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ref(f.get(), "rzbedtBYLB")));
+    QCOMPARE(plateBox->helpKeyword(), QString::number(car1));  // the preset vehicle stays
+  }
+
   // The status guard hook: while adding, a vehicle out or in repair is refused.
   void statusGuardHook() {
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='02' WHERE AutoID=?"), {car2}));
