@@ -37,10 +37,6 @@ class StripeDelegate : public QStyledItemDelegate {
   StripeDelegate(ListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
   QStringList moneyColumns;
 
-  QString displayText(const QVariant& value, const QLocale& locale) const override {
-    return QStyledItemDelegate::displayText(value, locale);
-  }
-
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -153,10 +149,9 @@ QList<QWidget*> TDailyRecordForm::allFields() const {
 
 void TDailyRecordForm::emptyFields() {
   for (QWidget* w : allFields()) {
+    if (qobject_cast<TNullableDateEdit*>(w)) continue;  // dates: each step sets its own
     if (auto* r = qobject_cast<TReferenceEdit*>(w))
       r->clearReference();
-    else if (auto* d = qobject_cast<TNullableDateEdit*>(w))
-      Q_UNUSED(d)
     else if (auto* e = qobject_cast<QLineEdit*>(w))
       e->clear();
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
