@@ -72,18 +72,7 @@ bool VehicleListPanel::load(const QString& sql, const QVariantList& binds) {
   }
   list_->setUpdatesEnabled(false);
   list_->clear();
-  QStringList items;
-  items.reserve(keys.size());
-  for (int i = 0; i < keys.size(); ++i) items << ListItems::itemText(texts.at(i), keys.at(i));
-  list_->addItems(items);
-  {
-    // Keys and plain texts are not shown: no view needs to hear of them.
-    const QSignalBlocker block(list_->model());
-    for (int i = 0; i < keys.size(); ++i) {
-      list_->item(i)->setData(Qt::UserRole, keys.at(i));
-      list_->item(i)->setData(kTextRole, texts.at(i));
-    }
-  }
+  for (int i = 0; i < keys.size(); ++i) ListItems::add(list_, texts.at(i), keys.at(i))->setData(kTextRole, texts.at(i));
   list_->setCurrentRow(-1);
   list_->clearSelection();
   list_->setUpdatesEnabled(true);
