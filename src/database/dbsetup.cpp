@@ -18,6 +18,11 @@ bool execOrFail(const QSqlDatabase& d, const QString& sql, QString* error, const
 }
 
 bool createViews(const QSqlDatabase& d, db::Engine e, QString* error) {
+  for (const auto& i : db::schema::indexes())
+    if (!execOrFail(d, QStringLiteral("CREATE INDEX IF NOT EXISTS ") + i.name + QStringLiteral(" ON ") + i.table +
+                           QStringLiteral(" (") + i.columns + QLatin1Char(')'),
+                    error))
+      return false;
   // Views may read earlier views (vGFB reads vFB): drop them last first.
   const auto& views = db::schema::views();
   for (auto it = views.crbegin(); it != views.crend(); ++it) db::exec(d, QStringLiteral("DROP VIEW IF EXISTS ") + it->name);

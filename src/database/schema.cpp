@@ -118,6 +118,24 @@ const QList<Table>& tables() {
 
 const QList<View>& views() { return viewList(); }
 
+namespace {
+QList<Index>& indexList() {
+  static QList<Index> list;
+  return list;
+}
+}  // namespace
+
+const QList<Index>& indexes() { return indexList(); }
+
+void registerIndex(const Index& i) {
+  for (Index& existing : indexList())
+    if (existing.name.compare(i.name, Qt::CaseInsensitive) == 0) {
+      existing = i;
+      return;
+    }
+  indexList().append(i);
+}
+
 void registerView(const View& v) {
   for (View& existing : viewList())
     if (existing.name.compare(v.name, Qt::CaseInsensitive) == 0) {

@@ -45,6 +45,15 @@ const QList<Table>& tables();
 const QList<View>& views();
 void registerView(const View& v);
 
+// Secondary indexes, added by the areas whose look-ups need them.
+struct Index {
+  QString name;
+  QString table;
+  QString columns;  // "iPID" or "cCode,AutoID"
+};
+const QList<Index>& indexes();
+void registerIndex(const Index& i);
+
 QString createTableSql(const Table& t, Engine e);
 QString columnType(Type t, Engine e);
 

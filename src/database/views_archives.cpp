@@ -1,5 +1,5 @@
-// The views that the driver and vehicle archives read, registered with the
-// schema so that the set-up creates them on both engines.
+// The views and indexes that the driver and vehicle archives read,
+// registered with the schema so that the set-up creates them on both engines.
 #include "database/schema.h"
 
 namespace {
@@ -39,6 +39,10 @@ const QString kCarView = QStringLiteral(
   db::schema::registerView({QStringLiteral("vDriver"), kDriverView, QString()});
   db::schema::registerView({QStringLiteral("vNSB"), kReviewView, QString()});
   db::schema::registerView({QStringLiteral("vrptCar"), kCarView, QString()});
+  // A record's photographs and reviews are read by their owner.
+  db::schema::registerIndex({QStringLiteral("ixCarImgPID"), QStringLiteral("tCarImg"), QStringLiteral("iPID,AutoID")});
+  db::schema::registerIndex({QStringLiteral("ixDriverImgCode"), QStringLiteral("tDriverImg"), QStringLiteral("cCode,AutoID")});
+  db::schema::registerIndex({QStringLiteral("ixNSBCode"), QStringLiteral("tNSB"), QStringLiteral("cCode,AutoID")});
   return true;
 }();
 

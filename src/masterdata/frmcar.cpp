@@ -1,7 +1,7 @@
 #include "masterdata/frmcar.h"
 
 #include <QCloseEvent>
-#include <QListWidget>
+#include <QListView>
 #include <exception>
 
 #include "core/session.h"

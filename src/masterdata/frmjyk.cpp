@@ -1,7 +1,7 @@
 #include "masterdata/frmjyk.h"
 
 #include <QCloseEvent>
-#include <QListWidget>
+#include <QListView>
 
 #include "core/session.h"
 #include "database/dates.h"

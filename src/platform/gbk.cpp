@@ -49,6 +49,21 @@ QString decode(const QByteArray& bytes) {
   return QString(reinterpret_cast<const QChar*>(out.data()), n);
 }
 
-int byteWidth(const QString& text) { return encode(text).size(); }
+int byteWidth(const QString& text) {
+  // ASCII is one byte and the common Chinese characters two; any other
+  // character is measured by the converter itself.
+  int width = 0;
+  for (const QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u < 0x80) {
+      width += 1;
+    } else if ((u >= 0x4E00 && u <= 0x9FA5) || (u >= 0xFF01 && u <= 0xFF5E) || (u >= 0x3000 && u <= 0x3002)) {
+      width += 2;
+    } else {
+      return encode(text).size();
+    }
+  }
+  return width;
+}
 
 }  // namespace Gbk

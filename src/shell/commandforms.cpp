@@ -1,5 +1,8 @@
 #include "shell/commandforms.h"
 
+#include "masterdata/frmcar.h"
+#include "masterdata/frmdriver.h"
+#include "masterdata/frmjyk.h"
 #include "operations/dailyforms.h"
 #include "shell/frmabout.h"
 #include "shell/frmconnectset.h"
@@ -17,6 +20,13 @@ const Table& builtIn() {
       {QStringLiteral("Violations"), form<TfrmWZGL>()},
       {QStringLiteral("Inspections"), form<TfrmNJGL>()},
       {QStringLiteral("Insurance"), form<TfrmBXGL>()},
+      {QStringLiteral("Vehicles"), form<TfrmCar>()},
+      {QStringLiteral("Drivers"), form<TfrmDriver>()},
+      {QStringLiteral("FuelCards"), form<TFrmJYK>([](TFrmJYK& f) {
+         f.Enable_false();
+         f.loadCard();
+         f.ShowData(QString());
+       })},
   };
   return table;
 }

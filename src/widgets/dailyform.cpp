@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QShowEvent>
@@ -98,7 +98,7 @@ TDailyRecordForm::~TDailyRecordForm() = default;
 
 QWidget* TDailyRecordForm::detailPanel() const { return ui->pnlDetail; }
 QTableView* TDailyRecordForm::grid() const { return ui->rzdbgrdJYB; }
-QListWidget* TDailyRecordForm::vehicleList() const { return ui->pnlVehicles->list(); }
+QListView* TDailyRecordForm::vehicleList() const { return ui->pnlVehicles->list(); }
 VehicleListPanel* TDailyRecordForm::vehiclePanel() const { return ui->pnlVehicles; }
 QString TDailyRecordForm::selectedCarId() const { return ui->pnlVehicles->selectedKey(); }
 void TDailyRecordForm::setSelectedCarId(const QString& id) { ui->pnlVehicles->setSelectedKey(id); }
@@ -212,7 +212,7 @@ void TDailyRecordForm::locate() {
 void TDailyRecordForm::rzlstCardClick() {
   guarded([&] {
     if (mode_ != Daily::Mode::Browse || !ui->pnlVehicles->hasSelection()) return;
-    ui->pnlVehicles->clickRow(ui->pnlVehicles->list()->currentRow());
+    ui->pnlVehicles->clickRow(ui->pnlVehicles->list()->currentIndex().row());
   });
 }
 

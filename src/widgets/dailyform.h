@@ -24,7 +24,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
-class QListWidget;
+class QListView;
 class QTableView;
 class QGroupBox;
 class QWidget;
@@ -82,7 +82,7 @@ class TDailyRecordForm : public QDialog {
   const Daily::Store& store() const { return store_; }
   ListModel* gridModel() const { return model_; }
   QTableView* grid() const;
-  QListWidget* vehicleList() const;
+  QListView* vehicleList() const;
   VehicleListPanel* vehiclePanel() const;
   // Checks shared by the forms.
   static bool blank(const QWidget* box);

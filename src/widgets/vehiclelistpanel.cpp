@@ -2,7 +2,7 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
@@ -11,10 +11,35 @@
 #include "widgets/dialogs.h"
 #include "widgets/listitems.h"
 
-namespace {
-// The trimmed shown text of an item, kept beside its padded text.
-constexpr int kTextRole = Qt::UserRole + 1;
-}  // namespace
+void HiddenKeyListModel::reset(QStringList texts, QStringList keys) {
+  beginResetModel();
+  texts_ = std::move(texts);
+  keys_ = std::move(keys);
+  rowByKey_.clear();
+  endResetModel();
+}
+
+int HiddenKeyListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : keys_.size(); }
+
+QVariant HiddenKeyListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= keys_.size()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return ListItems::itemText(texts_.at(index.row()), keys_.at(index.row()));
+    case Qt::UserRole:
+      return keys_.at(index.row());
+    case Qt::UserRole + 1:
+      return texts_.at(index.row());
+    default:
+      return {};
+  }
+}
+
+int HiddenKeyListModel::rowOfKey(const QString& key) const {
+  if (rowByKey_.isEmpty() && !keys_.isEmpty())
+    for (int i = keys_.size() - 1; i >= 0; --i) rowByKey_.insert(keys_.at(i), i);
+  return rowByKey_.value(key.trimmed(), -1);
+}
 
 VehicleListPanel::Source VehicleListPanel::vehicles() {
   return {QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"), QStringLiteral("cCode"),
@@ -39,15 +64,18 @@ VehicleListPanel::VehicleListPanel(QWidget* parent) : QWidget(parent) {
   auto* inner = new QVBoxLayout(group_);
   locate_ = new QLineEdit(group_);
   locate_->setObjectName(QStringLiteral("edtLocate"));
-  list_ = new QListWidget(group_);
+  list_ = new QListView(group_);
   list_->setObjectName(QStringLiteral("rzlstCard"));
   list_->setUniformItemSizes(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  model_ = new HiddenKeyListModel(this);
+  list_->setModel(model_);
   inner->addWidget(locate_);
   inner->addWidget(list_, 1);
   outer->addWidget(group_);
   connect(locate_, &QLineEdit::returnPressed, this, &VehicleListPanel::locate);
-  connect(list_, &QListWidget::itemClicked, this, &VehicleListPanel::itemClicked);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { clickRow(i.row()); });
 }
 
 void VehicleListPanel::setSource(Session& session, const Source& source, LocateMode mode) {
@@ -70,12 +98,9 @@ bool VehicleListPanel::load(const QString& sql, const QVariantList& binds) {
     keys << q.value(0).toString().trimmed();
     texts << q.value(1).toString().trimmed();
   }
-  list_->setUpdatesEnabled(false);
-  list_->clear();
-  for (int i = 0; i < keys.size(); ++i) ListItems::add(list_, texts.at(i), keys.at(i))->setData(kTextRole, texts.at(i));
-  list_->setCurrentRow(-1);
+  model_->reset(std::move(texts), std::move(keys));
+  list_->setCurrentIndex(QModelIndex());
   list_->clearSelection();
-  list_->setUpdatesEnabled(true);
   return true;
 }
 
@@ -98,9 +123,8 @@ void VehicleListPanel::locate() {
   if (!browsing_) return;
   const QString t = locate_->text().trimmed();
   if (mode_ == LocateMode::Exact) {
-    for (int i = 0; i < list_->count(); ++i) {
+    for (int i = 0; i < count(); ++i) {
       if (textAt(i).compare(t, Qt::CaseInsensitive) == 0) {
-        list_->setCurrentRow(i);
         clickRow(i);
         return;
       }
@@ -112,60 +136,55 @@ void VehicleListPanel::locate() {
 }
 
 bool VehicleListPanel::chooseFirst() {
-  if (list_->count() == 0) {
+  if (count() == 0) {
     selectedKey_ = QString::fromLatin1(kNone);
     emit chosen(selectedKey_);
     return false;
   }
-  list_->setCurrentRow(0);
+  list_->setCurrentIndex(model_->index(0));
   selectedKey_ = keyAt(0);
   emit chosen(selectedKey_);
   return true;
 }
 
 void VehicleListPanel::clickRow(int row) {
-  if (!browsing_ || row < 0 || row >= list_->count()) return;
-  list_->setCurrentRow(row);
+  if (!browsing_ || row < 0 || row >= count()) return;
+  list_->setCurrentIndex(model_->index(row));
   selectedKey_ = keyAt(row);
   emit chosen(selectedKey_);
 }
 
-void VehicleListPanel::itemClicked(QListWidgetItem* item) {
-  if (!item) return;
-  clickRow(list_->row(item));
+int VehicleListPanel::currentRow() const {
+  const QModelIndex i = list_->currentIndex();
+  if (!i.isValid() || !list_->selectionModel()->isSelected(i)) return -1;
+  return i.row();
 }
 
 bool VehicleListPanel::selectKey(const QString& key) {
-  const int i = ListItems::indexOfKey(list_, key);
+  const int i = model_->rowOfKey(key);
   if (i < 0) return false;
-  list_->setCurrentRow(i);
-  list_->scrollToItem(list_->item(i));
+  list_->setCurrentIndex(model_->index(i));
+  list_->scrollTo(model_->index(i));
   return true;
 }
 
 QString VehicleListPanel::currentKey() const {
-  const QListWidgetItem* item = list_->currentItem();
-  if (!item || !item->isSelected()) return {};
-  return ListItems::keyOf(item);
+  const int row = currentRow();
+  return row < 0 ? QString() : keyAt(row);
 }
 
 QString VehicleListPanel::currentText() const {
-  const int row = list_->currentRow();
-  if (row < 0 || !list_->item(row)->isSelected()) return {};
-  return textAt(row);
+  const int row = currentRow();
+  return row < 0 ? QString() : textAt(row);
 }
 
 bool VehicleListPanel::hasSelection() const { return !currentKey().isEmpty(); }
 
-int VehicleListPanel::count() const { return list_->count(); }
+int VehicleListPanel::count() const { return model_->rowCount(); }
 
-QString VehicleListPanel::keyAt(int row) const { return ListItems::keyOf(list_->item(row)); }
+QString VehicleListPanel::keyAt(int row) const { return model_->key(row); }
 
-QString VehicleListPanel::textAt(int row) const {
-  const QListWidgetItem* item = list_->item(row);
-  if (!item) return {};
-  return item->data(kTextRole).toString();
-}
+QString VehicleListPanel::textAt(int row) const { return model_->text(row); }
 
 void VehicleListPanel::setBrowsing(bool browsing) {
   browsing_ = browsing;

@@ -21,14 +21,37 @@
 //
 // Clicks and Enter act only while the panel is browsing (setBrowsing(true));
 // the form disables the locate group while it adds or edits.
+#include <QAbstractListModel>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QGroupBox;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class Session;
+
+// The rows of the panel's list: shown texts and keys, the item text in the
+// hidden-key layout made only when a row is drawn (Qt::DisplayRole), the key
+// in Qt::UserRole, the shown text in Qt::UserRole + 1.
+class HiddenKeyListModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  void reset(QStringList texts, QStringList keys);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QString key(int row) const { return keys_.value(row); }
+  QString text(int row) const { return texts_.value(row); }
+  // The first row whose key equals key, or -1.
+  int rowOfKey(const QString& key) const;
+
+ private:
+  QStringList texts_;
+  QStringList keys_;
+  mutable QHash<QString, int> rowByKey_;
+};
 
 class VehicleListPanel : public QWidget {
   Q_OBJECT
@@ -62,7 +85,8 @@ class VehicleListPanel : public QWidget {
 
   QGroupBox* group() const { return group_; }
   QLineEdit* locateBox() const { return locate_; }
-  QListWidget* list() const { return list_; }
+  QListView* list() const { return list_; }
+  HiddenKeyListModel* model() const { return model_; }
 
   // ShowAllCar: the list cleared and refilled with every row, no selection.
   // A statement that fails shows the open failure and leaves the list as it
@@ -106,14 +130,15 @@ class VehicleListPanel : public QWidget {
 
  private:
   bool load(const QString& sql, const QVariantList& binds);
-  void itemClicked(QListWidgetItem* item);
+  int currentRow() const;
 
   Session* session_ = nullptr;
   Source source_;
   LocateMode mode_ = LocateMode::Refill;
   QGroupBox* group_;
   QLineEdit* locate_;
-  QListWidget* list_;
+  QListView* list_;
+  HiddenKeyListModel* model_;
   QString selectedKey_;
   bool browsing_ = true;
 };

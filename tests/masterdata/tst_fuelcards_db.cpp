@@ -1,7 +1,7 @@
 // The fuel-card form through its buttons: add, edit and delete through
 // prCardAddCha and the direct delete, the checks and messages, the
 // relocate after a save, the rights, and the list's exact locate.
-#include <QListWidget>
+#include <QListView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -73,7 +73,7 @@ class TestFuelCards : public QObject {
     QCOMPARE(RecordForms::box(f.get(), "ejyz"), QStringLiteral("中石化"));
     QCOMPARE(RecordForms::box(f.get(), "INJE"), QStringLiteral("10.5"));
     QCOMPARE(RecordForms::box(f.get(), "edt"), QStringLiteral("2024-05-06"));
-    QCOMPARE(f->findChild<QListWidget*>(QStringLiteral("Card"))->count(), 1);
+    QCOMPARE(f->findChild<QListView*>(QStringLiteral("Card"))->model()->rowCount(), 1);
     Dlg::clearShown();
     addCard(*f, QStringLiteral("12'%"));
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起卡号:\"12'%\"已存在!")});
@@ -139,7 +139,7 @@ class TestFuelCards : public QObject {
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
     QCOMPARE(cards(), 1);
     QCOMPARE(RecordForms::box(f.get(), "EJYK"), QStringLiteral("A1"));
-    QCOMPARE(f->findChild<QListWidget*>(QStringLiteral("Card"))->count(), 1);
+    QCOMPARE(f->findChild<QListView*>(QStringLiteral("Card"))->model()->rowCount(), 1);
     // Deleted meanwhile by another workstation: nothing removed is a failure.
     QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCard")));
     Dlg::clearShown();

@@ -4,7 +4,7 @@
 // each statement (nothing changes, the form keeps its mode and input), bad
 // input, and the views' columns.
 #include <QComboBox>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -15,6 +15,9 @@ class TestTextCodecs : public QObject {
     QTest::newRow("full-width colon") << QStringLiteral("用户名：") << 8;
     QTest::newRow("mixed") << QStringLiteral("京A12345") << 8;
     QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("ideographic comma and full stop") << QStringLiteral("甲、乙。") << 8;
+    QTest::newRow("greek, measured by the converter") << QStringLiteral("αβ1") << 5;
+    QTest::newRow("euro sign, not in GBK") << QStringLiteral("€") << Gbk::encode(QStringLiteral("€")).size();
   }
   void gbkRoundTripAndWidths() {
     QFETCH(QString, text);

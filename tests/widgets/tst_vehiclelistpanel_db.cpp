@@ -2,7 +2,7 @@
 // refilling and the exact locate, the kept key and the browsing guard.
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -54,10 +54,14 @@ class TestVehicleListPanel : public QObject {
     QCOMPARE(texts(p).first(), QStringLiteral("AB-01"));
     QCOMPARE(texts(p).last(), QStringLiteral("粤B123"));
     QCOMPARE(p.keyAt(p.count() - 1), QString::number(a_));
-    QCOMPARE(ListItems::keyFromText(p.list()->item(p.count() - 1)->text()), QString::number(a_));
+    // The item text in the hidden-key layout: the plate padded to 100 GBK bytes, then the key.
+    const QString item = p.model()->index(p.count() - 1).data().toString();
+    QCOMPARE(item, QStringLiteral("粤B123") + QString(94, QLatin1Char(' ')) + QString::number(a_));
+    QCOMPARE(ListItems::keyFromText(item), QString::number(a_));
+    QCOMPARE(p.model()->index(0).data(Qt::UserRole).toString(), p.keyAt(0));
     QVERIFY(!p.hasSelection());
     QVERIFY(p.findChild<QLineEdit*>(QStringLiteral("edtLocate")));
-    QVERIFY(p.findChild<QListWidget*>(QStringLiteral("rzlstCard")));
+    QVERIFY(p.findChild<QListView*>(QStringLiteral("rzlstCard")));
   }
 
   void refillingLocate_data() {

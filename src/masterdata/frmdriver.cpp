@@ -1,0 +1,528 @@
+#include "masterdata/frmdriver.h"
+
+#include <QCloseEvent>
+#include <exception>
+
+#include "core/session.h"
+#include "database/dates.h"
+#include "masterdata/archivestore.h"
+#include "platform/clock.h"
+#include "platform/edition.h"
+#include "platform/pinyin.h"
+#include "ui_frmdriver.h"
+#include "widgets/commands.h"
+#include "widgets/dialogs.h"
+#include "widgets/listmodel.h"
+#include "widgets/photostrip.h"
+#include "widgets/referencelookup.h"
+#include "widgets/rights.h"
+#include "widgets/vehiclelistpanel.h"
+
+namespace {
+Commands::Registration reg(QStringLiteral("TfrmDriver"),
+                           [](QWidget* o, Session& s) -> QDialog* { return new TfrmDriver(s, o); });
+
+// CurDriverCode lives as long as the program, like the unit variable it stands for.
+QString& curDriver() {
+  static QString code;
+  return code;
+}
+
+constexpr char kNone[] = "-999";
+const QString kViolations = QStringLiteral("050604");
+
+QString trimmedText(const QVariantMap& row, const char* column) {
+  return row.value(QString::fromLatin1(column).toLower()).toString().trimmed();
+}
+
+}  // namespace
+
+TfrmDriver::TfrmDriver(Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TfrmDriver>()), reviews_(new ListModel(this)) {
+  ui->setupUi(this);
+  ui->PhotoStrip1->setSpec(session, PhotoStrip::driverSpec());
+  ui->ToolButton9->hide();
+  ui->ToolButton10->hide();
+  ui->ToolButton19->hide();
+  ui->ToolButton20->hide();
+  ui->rzedtCode->setDecimals(0);
+  ui->rzcmbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
+  const auto dict = [&](TReferenceEdit* e, const QString& kind, const QString& cat, const QString& codeCap,
+                        const QString& nameCap, const QString& notFound) {
+    e->setSession(&session);
+    e->setPicker({kind, QStringLiteral("tBase"), QStringLiteral("cCode"), QStringLiteral("cName"), codeCap, nameCap,
+                  QStringLiteral(" AND cCCode='") + cat + QLatin1Char('\'')});
+    e->setLookup(ReferenceLookup::dictionary(cat), notFound);
+  };
+  dict(ui->rzbedtMZ, QStringLiteral("民族"), QStringLiteral("03"), QStringLiteral("民族编码"), QStringLiteral("民族名称"),
+       QStringLiteral("对不起，您输入的民族信息不存在!"));
+  dict(ui->rzbedtJG, QStringLiteral("籍贯"), QStringLiteral("04"), QStringLiteral("籍贯编码"), QStringLiteral("籍贯名称"),
+       QStringLiteral("对不起，您输入的籍贯信息不存在!"));
+  dict(ui->rzbedtDep, QStringLiteral("部门信息"), QStringLiteral("01"), QStringLiteral("部门编码"),
+       QStringLiteral("部门名称"), QStringLiteral("对不起，您输入的部门信息不存在!"));
+  ui->rzedtDriverCode->setSession(&session);
+  ui->rzedtDriverCode->setPicker({QString(), QStringLiteral("tDriver"), QStringLiteral("cCode"), QStringLiteral("cName"),
+                                  QStringLiteral("驾驶员编码"), QStringLiteral("驾驶员姓名"), QString()});
+  ui->rzedtDriverCode->setLookup(ReferenceLookup::drivers(), QStringLiteral("对不起，您输入的驾驶员信息不存在!"));
+  reviews_->setColumns({{QStringLiteral("cName"), QStringLiteral("驾驶员")},
+                        {QStringLiteral("dtNSDate"), QStringLiteral("年审日期")},
+                        {QStringLiteral("dtYXDate"), QStringLiteral("年审到期")},
+                        {QStringLiteral("cMemo"), QStringLiteral("备注")}});
+  ui->rzdbgrdNSB->setModel(reviews_);
+  for (QTableView* g : {ui->rzdbgrdNSB, ui->rzdbgrdWZ}) {
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  }
+  connect(ui->ToolButton4, &QToolButton::clicked, this, &TfrmDriver::ToolButton4Click);
+  connect(ui->ToolButton5, &QToolButton::clicked, this, &TfrmDriver::ToolButton5Click);
+  connect(ui->ToolButton6, &QToolButton::clicked, this, &TfrmDriver::ToolButton6Click);
+  connect(ui->ToolButton2, &QToolButton::clicked, this, &TfrmDriver::ToolButton2Click);
+  connect(ui->ToolButton1, &QToolButton::clicked, this, &TfrmDriver::ToolButton1Click);
+  connect(ui->ToolButton8, &QToolButton::clicked, this, &TfrmDriver::ToolButton8Click);
+  connect(ui->ToolButton12, &QToolButton::clicked, this, &TfrmDriver::ToolButton12Click);
+  connect(ui->ToolButton13, &QToolButton::clicked, this, &TfrmDriver::ToolButton13Click);
+  connect(ui->ToolButton14, &QToolButton::clicked, this, &TfrmDriver::ToolButton14Click);
+  connect(ui->ToolButton16, &QToolButton::clicked, this, &TfrmDriver::ToolButton16Click);
+  connect(ui->ToolButton17, &QToolButton::clicked, this, &TfrmDriver::ToolButton17Click);
+  connect(ui->ToolButton22, &QToolButton::clicked, this, &TfrmDriver::ToolButton8Click);
+  connect(ui->rzdbgrdNSB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { reviewClick(i.row()); });
+  connect(ui->RzPageControl1, &QTabWidget::currentChanged, this, &TfrmDriver::tabChange);
+  connect(ui->rzedtName, &QLineEdit::textChanged, this, &TfrmDriver::nameChange);
+  connect(ui->DriverPanel, &VehicleListPanel::chosen, this, [this](const QString& key) {
+    if (!editMode_.isEmpty()) return;
+    curDriver() = key;
+    guarded([this] { ShowDetail(); });
+  });
+  setWorkstationRules(Edition::isDesk());
+}
+
+TfrmDriver::~TfrmDriver() { curDriver().clear(); }
+
+template <typename F>
+void TfrmDriver::guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception&) {
+    Dlg::info(QStringLiteral("其它错误!"), this);
+  }
+}
+
+void TfrmDriver::setWorkstationRules(bool on) {
+  workstation_ = on;
+  VehicleListPanel::Source s = VehicleListPanel::drivers();
+  if (on) s.orderBy = QStringLiteral("cCode");
+  ui->DriverPanel->setSource(session_, s);
+}
+
+QString TfrmDriver::curDriverCode() const { return curDriver(); }
+
+QString TfrmDriver::shownCode() const { return ui->rzedtCode->text().trimmed(); }
+
+QString TfrmDriver::reviewKey() const { return ui->rzdtpNSDate->property("HelpKeyword").toString(); }
+
+void TfrmDriver::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TfrmDriver::closeEvent(QCloseEvent* event) {
+  curDriver().clear();
+  QDialog::closeEvent(event);
+}
+
+void TfrmDriver::selectTab(int index) {
+  ui->RzPageControl1->blockSignals(true);
+  ui->RzPageControl1->setCurrentIndex(index);
+  ui->RzPageControl1->blockSignals(false);
+}
+
+void TfrmDriver::FormShow() {
+  guarded([this] {
+    ui->DriverPanel->fill();
+    setBrowsing(true);
+    editMode_.clear();
+    nsEditMode_.clear();
+    selectTab(0);
+    if (curDriver().isEmpty() && ui->DriverPanel->count() > 0) curDriver() = ui->DriverPanel->keyAt(0);
+    ShowDetail();
+  });
+}
+
+void TfrmDriver::enableTabs() {
+  for (int i = 0; i < 3; ++i) ui->RzPageControl1->setTabEnabled(i, true);
+  ui->RzPageControl1->setTabEnabled(3, HasRight(session_, kViolations, false, this));
+}
+
+void TfrmDriver::setBrowsing(bool browsing) {
+  SetButtonEnable(this, browsing);
+  ui->DriverPanel->setBrowsing(browsing);
+}
+
+void TfrmDriver::setReviewBrowsing(bool browsing) {
+  for (QToolButton* b : {ui->ToolButton12, ui->ToolButton13, ui->ToolButton14, ui->ToolButton22, ui->ToolButton19,
+                         ui->ToolButton20})
+    b->setEnabled(browsing);
+  ui->ToolButton16->setEnabled(!browsing);
+  ui->ToolButton17->setEnabled(!browsing);
+}
+
+void TfrmDriver::setBoxes(bool writable, bool empty) {
+  const QList<QLineEdit*> lines = {ui->rzedtCode,  ui->rzedtName,  ui->rzedtPYCode, ui->rzedtCardNo, ui->rzbedtMZ,
+                                   ui->rzbedtJG,   ui->rzedtPhone, ui->rzedtEMail,  ui->rzbedtDep,   ui->rzedtJZH,
+                                   ui->rzedtLB,    ui->rzedtFZJG,  ui->rzedtAddress};
+  for (QLineEdit* e : lines) {
+    if (empty) e->clear();
+    e->setReadOnly(!writable);
+    if (auto* r = qobject_cast<TReferenceEdit*>(e)) {
+      if (empty) r->clearReference();
+      r->setEditing(writable);
+    }
+  }
+  if (empty) {
+    ui->rzcmbSex->setCurrentIndex(-1);
+    ui->rzMemGZJL->clear();
+    ui->rzdtpBirthday->setDate(QDate());
+    ui->rzdtpFZRQ->setDate(QDate());
+  }
+  ui->rzcmbSex->setEnabled(writable);
+  ui->rzMemGZJL->setReadOnly(!writable);
+  ui->rzdtpBirthday->setEnabled(writable);
+  ui->rzdtpFZRQ->setEnabled(writable);
+}
+
+void TfrmDriver::ShowDetail() {
+  const QString code = curDriver().trimmed();
+  if (!code.isEmpty()) ui->DriverPanel->selectKey(code);
+  setBoxes(false, true);
+  ui->rzedtDriverCode->clearReference();
+  ui->rzedtDriverCode->setReadOnly(true);
+  ui->DriverPanel->setBrowsing(true);
+  enableTabs();
+  if (code.isEmpty() || code == QLatin1String(kNone)) return;
+  bool ok = false;
+  const QVariantMap row = Archives::loadRow(session_.db(), QStringLiteral("vDriver"), QStringLiteral("cCode"), code, &ok);
+  if (!ok) {
+    Dlg::info(QStringLiteral("打开驾驶员表失败!"), this);
+    return;
+  }
+  if (row.isEmpty()) return;
+  ui->rzedtCode->setText(trimmedText(row, "cCode"));
+  ui->rzedtName->setText(trimmedText(row, "cName"));
+  ui->rzedtPYCode->setText(trimmedText(row, "cPYCode"));
+  ui->rzedtCardNo->setText(trimmedText(row, "cCardNo"));
+  ui->rzcmbSex->setCurrentIndex(ui->rzcmbSex->findText(trimmedText(row, "cSex")));
+  ui->rzdtpBirthday->setDate(dates::parse(row.value(QStringLiteral("dtbirthday"))).date());
+  ui->rzbedtMZ->setReference(trimmedText(row, "cMZ"), trimmedText(row, "cMZName"));
+  ui->rzbedtJG->setReference(trimmedText(row, "cJG"), trimmedText(row, "cJGName"));
+  ui->rzbedtDep->setReference(trimmedText(row, "cDepCode"), trimmedText(row, "cDepName"));
+  ui->rzedtPhone->setText(trimmedText(row, "cPhone"));
+  ui->rzedtEMail->setText(trimmedText(row, "cEMail"));
+  ui->rzedtJZH->setText(trimmedText(row, "cJZH"));
+  ui->rzedtLB->setText(trimmedText(row, "cLB"));
+  ui->rzedtFZJG->setText(trimmedText(row, "cFZJG"));
+  ui->rzdtpFZRQ->setDate(dates::parse(row.value(QStringLiteral("dtfzrq"))).date());
+  ui->rzedtAddress->setText(trimmedText(row, "cAddress"));
+  ui->rzMemGZJL->setPlainText(trimmedText(row, "cGZJL"));
+}
+
+void TfrmDriver::nameChange() {
+  if (editMode_.isEmpty()) return;
+  ui->rzedtPYCode->setText(Pinyin::initials(ui->rzedtName->text().trimmed()).toUpper());
+}
+
+void TfrmDriver::tabChange(int index) {
+  if (!editMode_.isEmpty()) return;
+  guarded([&] {
+    if (!ui->DriverPanel->hasSelection()) ui->rzedtCode->setText(QString::fromLatin1(kNone));
+    if (index == 1) {
+      ui->PhotoStrip1->setOwner(shownCode(), ui->rzedtName->text());
+      ui->PhotoStrip1->rebuild();
+    }
+    // Tab 3 shows the driver's violations (the record tabs' contents).
+    if (index == 2) {
+      setReviewBrowsing(true);
+      ShowNS();
+    }
+    ui->RzPageControl1->setTabEnabled(3, HasRight(session_, kViolations, false, this));
+  });
+}
+
+void TfrmDriver::ToolButton4Click() {
+  guarded([this] {
+    if (!HasRight(session_, QStringLiteral("05060101"), true, this)) return;
+    bool ok = false;
+    const QString code = Archives::Drivers::proposeCode(session_.db(), &ok);
+    if (!ok) {
+      Dlg::info(QStringLiteral("打开驾驶员表失败!"), this);
+      return;
+    }
+    selectTab(0);
+    setBoxes(true, true);
+    ui->rzedtCode->setText(code);
+    ui->rzedtPYCode->setReadOnly(true);
+    ui->DriverPanel->setBrowsing(false);
+    ui->rzcmbSex->setCurrentIndex(0);
+    for (int i = 1; i < 4; ++i) ui->RzPageControl1->setTabEnabled(i, false);
+    SetButtonEnable(this, false);
+    editMode_ = QStringLiteral("增加");
+    ui->rzedtName->setFocus();
+  });
+}
+
+void TfrmDriver::ToolButton5Click() {
+  guarded([this] {
+    if (!HasRight(session_, QStringLiteral("05060102"), true, this)) return;
+    if (!ui->DriverPanel->hasSelection() || shownCode().isEmpty() || shownCode() == QLatin1String(kNone)) {
+      Dlg::info(QStringLiteral("当前无数据,不能编辑!"), this);
+      return;
+    }
+    selectTab(0);
+    setBoxes(true, false);
+    ui->rzedtCode->setReadOnly(true);
+    ui->rzedtPYCode->setReadOnly(true);
+    ui->DriverPanel->setBrowsing(false);
+    for (int i = 1; i < 4; ++i) ui->RzPageControl1->setTabEnabled(i, false);
+    SetButtonEnable(this, false);
+    editMode_ = QStringLiteral("编辑");
+    ui->rzedtName->setFocus();
+  });
+}
+
+void TfrmDriver::ToolButton2Click() {
+  guarded([this] {
+    const QString typedName = ui->rzedtName->text();
+    const QString code = ui->rzedtCode->text().trimmed();
+    if (code.isEmpty()) {
+      Dlg::info(QStringLiteral("驾驶员编号不能为空!"), this);
+      return;
+    }
+    if (typedName.trimmed().isEmpty()) {
+      Dlg::info(QStringLiteral("驾驶员姓名不能为空!"), this);
+      return;
+    }
+    for (TNullableDateEdit* d : {ui->rzdtpBirthday, ui->rzdtpFZRQ})
+      if (!d->isEmpty() && !d->isValid()) {
+        Dlg::info(d == ui->rzdtpBirthday ? QStringLiteral("出生日期不正确!") : QStringLiteral("发证日期不正确!"), this);
+        return;
+      }
+    auto ref = [](TReferenceEdit* e) {
+      if (e->text().trimmed().isEmpty()) e->setHelpKeyword(QString());
+      return e->helpKeyword().trimmed();
+    };
+    QVariantMap v;
+    v.insert(QStringLiteral("cCode"), code);
+    v.insert(QStringLiteral("cName"), typedName.trimmed());
+    v.insert(QStringLiteral("cPYCode"), Pinyin::initials(typedName.trimmed()).toUpper());
+    v.insert(QStringLiteral("cSex"), ui->rzcmbSex->currentText());
+    v.insert(QStringLiteral("cCardNo"), ui->rzedtCardNo->text().trimmed());
+    v.insert(QStringLiteral("dtBirthday"), ui->rzdtpBirthday->date());
+    v.insert(QStringLiteral("cMZ"), ref(ui->rzbedtMZ));
+    v.insert(QStringLiteral("cJG"), ref(ui->rzbedtJG));
+    v.insert(QStringLiteral("cPhone"), ui->rzedtPhone->text().trimmed());
+    v.insert(QStringLiteral("cEMail"), ui->rzedtEMail->text().trimmed());
+    v.insert(QStringLiteral("cDepCode"), ref(ui->rzbedtDep));
+    v.insert(QStringLiteral("cJZH"), ui->rzedtJZH->text().trimmed());
+    v.insert(QStringLiteral("cLB"), ui->rzedtLB->text().trimmed());
+    v.insert(QStringLiteral("cFZJG"), ui->rzedtFZJG->text().trimmed());
+    v.insert(QStringLiteral("dtFZRQ"), ui->rzdtpFZRQ->date());
+    v.insert(QStringLiteral("cAddress"), ui->rzedtAddress->text().trimmed());
+    v.insert(QStringLiteral("cGZJL"), ui->rzMemGZJL->toPlainText().trimmed());
+    const bool adding = editMode_ == QStringLiteral("增加");
+    const Archives::SaveResult r = Archives::Drivers::save(session_.db(), adding, v, typedName, !workstation_);
+    if (!r.saved) {
+      Dlg::info(r.message, this);
+      return;
+    }
+    Dlg::info(QStringLiteral("操作成功!"), this);
+    setBrowsing(true);
+    ui->DriverPanel->locateBox()->clear();
+    ui->DriverPanel->fill();
+    curDriver() = r.key;
+    editMode_.clear();
+    ShowDetail();
+  });
+}
+
+void TfrmDriver::ToolButton1Click() {
+  guarded([this] {
+    setBrowsing(true);
+    editMode_.clear();
+    ShowDetail();
+  });
+}
+
+void TfrmDriver::ToolButton6Click() {
+  guarded([this] {
+    if (!HasRight(session_, QStringLiteral("05060103"), true, this)) return;
+    if (!ui->DriverPanel->hasSelection() || shownCode().isEmpty() || shownCode() == QLatin1String(kNone)) {
+      Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
+      return;
+    }
+    const QString answer = Archives::Drivers::checkInUse(session_.db(), shownCode());
+    if (answer != QStringLiteral("正常")) {
+      Dlg::info(answer, this);
+      return;
+    }
+    if (!Dlg::confirm(QStringLiteral("请确认是否删除当前驾驶员"), this)) return;
+    if (Archives::Drivers::remove(session_.db(), shownCode()) != 1) {
+      Dlg::info(QStringLiteral("删除驾驶员失败!"), this);
+      return;
+    }
+    Dlg::info(QStringLiteral("删除驾驶员成功!"), this);
+    setBrowsing(true);
+    editMode_.clear();
+    ui->DriverPanel->locateBox()->clear();
+    ui->DriverPanel->fill();
+    if (ui->DriverPanel->count() > 0) {
+      ui->DriverPanel->clickRow(0);
+    } else {
+      curDriver() = QString::fromLatin1(kNone);
+      ShowDetail();
+    }
+  });
+}
+
+void TfrmDriver::ToolButton8Click() { close(); }
+
+// ---- licence reviews ----------------------------------------------------
+
+void TfrmDriver::ShowNS() {
+  ui->rzedtDriverCode->clearReference();
+  ui->rzedtDriverCode->setReadOnly(true);
+  ui->rzedtDriverCode->setEditing(false);
+  ui->rzdtpNSDate->setProperty("HelpKeyword", QString());
+  ui->rzmemMemo->clear();
+  ui->rzmemMemo->setReadOnly(true);
+  ui->rzdtpNSDate->setDate(Clock::today());
+  ui->rzdtpYXDate->setDate(Archives::Drivers::proposedValidTo(Clock::today()));
+  ui->rzdtpNSDate->setEnabled(false);
+  ui->rzdtpYXDate->setEnabled(false);
+  enableTabs();
+  QString error;
+  if (!reviews_->open(session_.db(), QStringLiteral("SELECT * FROM vNSB WHERE cCode=? ORDER BY AutoID"), {shownCode()},
+                      QString(), QString(), &error)) {
+    Dlg::info(QStringLiteral("打开年审表失败!"), this);
+    return;
+  }
+  if (reviews_->rowCount() > 0) {
+    ui->rzdbgrdNSB->setCurrentIndex(reviews_->index(0, 0));
+    reviewClick(0);
+  }
+}
+
+void TfrmDriver::reviewClick(int row) {
+  if (!nsEditMode_.isEmpty() || row < 0 || row >= reviews_->rowCount()) return;
+  ui->rzdbgrdNSB->setCurrentIndex(reviews_->index(row, 0));
+  const db::ListRows& rows = reviews_->rows();
+  ui->rzdtpNSDate->setProperty("HelpKeyword", reviews_->text(row, QStringLiteral("AutoID")));
+  ui->rzedtDriverCode->setReference(reviews_->text(row, QStringLiteral("cCode")), reviews_->text(row, QStringLiteral("cName")));
+  ui->rzdtpNSDate->setDate(dates::parse(rows.value(row, rows.columnIndex(QStringLiteral("dtNSDate")))).date());
+  ui->rzdtpYXDate->setDate(dates::parse(rows.value(row, rows.columnIndex(QStringLiteral("dtYXDate")))).date());
+  ui->rzmemMemo->setPlainText(reviews_->text(row, QStringLiteral("cMemo")));
+}
+
+void TfrmDriver::ToolButton12Click() {
+  guarded([this] {
+    if (!HasRight(session_, QStringLiteral("05060301"), true, this)) return;
+    if (!ui->DriverPanel->hasSelection() || shownCode().isEmpty() || shownCode() == QLatin1String(kNone)) {
+      Dlg::info(QStringLiteral("请先选择驾驶员!"), this);
+      return;
+    }
+    for (int i = 0; i < 4; ++i)
+      if (i != 2) ui->RzPageControl1->setTabEnabled(i, false);
+    ui->rzedtDriverCode->setReadOnly(false);
+    ui->rzedtDriverCode->setEditing(true);
+    ui->rzedtDriverCode->setReference(shownCode(), ui->rzedtName->text().trimmed());
+    ui->rzdtpNSDate->setProperty("HelpKeyword", QString());
+    ui->rzmemMemo->clear();
+    ui->rzmemMemo->setReadOnly(false);
+    ui->rzdtpNSDate->setEnabled(true);
+    ui->rzdtpYXDate->setEnabled(true);
+    ui->rzdtpNSDate->setDate(Clock::today());
+    ui->rzdtpYXDate->setDate(Archives::Drivers::proposedValidTo(Clock::today()));
+    setReviewBrowsing(false);
+    nsEditMode_ = QStringLiteral("增加");
+    ui->rzedtDriverCode->setFocus();
+  });
+}
+
+void TfrmDriver::ToolButton13Click() {
+  guarded([this] {
+    if (!HasRight(session_, QStringLiteral("05060302"), true, this)) return;
+    if (reviews_->rowCount() == 0 || reviewKey().isEmpty()) {
+      Dlg::info(QStringLiteral("当前无数据,不能编辑!"), this);
+      return;
+    }
+    ui->rzmemMemo->setReadOnly(false);
+    ui->rzdtpNSDate->setEnabled(true);
+    ui->rzdtpYXDate->setEnabled(true);
+    setReviewBrowsing(false);
+    nsEditMode_ = QStringLiteral("编辑");
+    ui->rzdtpNSDate->setFocus();
+  });
+}
+
+void TfrmDriver::ToolButton16Click() {
+  guarded([this] {
+    // A date that cannot be read counts as none: the boxes hold dates only.
+    const QDate reviewed = ui->rzdtpNSDate->date();
+    const QDate validTo = ui->rzdtpYXDate->date();
+    QString driverText = ui->rzedtDriverCode->text();
+    if (nsEditMode_ == QStringLiteral("增加") && ui->rzedtDriverCode->helpKeyword().trimmed().isEmpty()) driverText.clear();
+    const QString refusal = Archives::Drivers::checkReview(driverText, reviewed.isValid() ? ui->rzdtpNSDate->text() : QString(),
+                                                           validTo.isValid() ? ui->rzdtpYXDate->text() : QString(), reviewed,
+                                                           validTo);
+    if (!refusal.isEmpty()) {
+      Dlg::info(refusal, this);
+      return;
+    }
+    Archives::Drivers::Review r;
+    r.driver = ui->rzedtDriverCode->helpKeyword();
+    r.reviewed = reviewed;
+    r.validTo = validTo;
+    r.memo = ui->rzmemMemo->toPlainText();
+    const bool adding = nsEditMode_ == QStringLiteral("增加");
+    if (!adding && reviewKey().isEmpty()) {
+      Dlg::info(QStringLiteral("当前无数据,不能编辑!"), this);
+      return;
+    }
+    if (Archives::Drivers::saveReview(session_.db(), adding ? QString() : reviewKey(), r) != 1) {
+      Dlg::info(QStringLiteral("更新年审表错误!"), this);
+      return;
+    }
+    Dlg::info(QStringLiteral("操作成功!"), this);
+    setReviewBrowsing(true);
+    nsEditMode_.clear();
+    ShowNS();
+  });
+}
+
+void TfrmDriver::ToolButton17Click() {
+  guarded([this] {
+    setReviewBrowsing(true);
+    nsEditMode_.clear();
+    ShowNS();
+  });
+}
+
+void TfrmDriver::ToolButton14Click() {
+  guarded([this] {
+    if (!HasRight(session_, QStringLiteral("05060303"), true, this)) return;
+    if (reviews_->rowCount() == 0 || reviewKey().isEmpty()) {
+      Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
+      return;
+    }
+    if (!Dlg::confirm(QStringLiteral("请确认是否删除当前年审记录!"), this)) return;
+    if (Archives::Drivers::removeReview(session_.db(), reviewKey()) != 1) {
+      Dlg::info(QStringLiteral("删除年审数据失败!"), this);
+      ShowNS();
+      return;
+    }
+    Dlg::info(QStringLiteral("删除年审数据成功!"), this);
+    ShowNS();
+  });
+}

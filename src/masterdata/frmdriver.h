@@ -1,0 +1,79 @@
+#pragma once
+// The driver archive: the driver list with its locate box, the detail page
+// with the master-data toolbar, the photographs, the licence reviews (tNSB)
+// with their own toolbar and mode NSEditMode, and the violation tab. The
+// shown driver's code is CurDriverCode.
+//
+// The workstation build lists drivers by code and saves a name that another
+// driver has (setWorkstationRules, set from the Edition by default).
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+class ListModel;
+class Session;
+namespace Ui {
+class TfrmDriver;
+}
+
+class TfrmDriver : public QDialog {
+  Q_OBJECT
+  Q_PROPERTY(QString EditMode READ editMode)
+  Q_PROPERTY(QString NSEditMode READ nsEditMode)
+  Q_PROPERTY(QString CurDriverCode READ curDriverCode)
+
+ public:
+  explicit TfrmDriver(Session& session, QWidget* parent = nullptr);
+  ~TfrmDriver() override;
+
+  QString editMode() const { return editMode_; }
+  QString nsEditMode() const { return nsEditMode_; }
+  QString curDriverCode() const;
+  // Workstation: drivers listed by code, no duplicate-name test.
+  void setWorkstationRules(bool on);
+  bool workstationRules() const { return workstation_; }
+  ListModel* reviewModel() const { return reviews_; }
+  // The current review's key (empty: none).
+  QString reviewKey() const;
+
+ public slots:
+  void FormShow();
+  void ShowDetail();
+  void ShowNS();
+  void ToolButton4Click();   // 添加
+  void ToolButton5Click();   // 编辑
+  void ToolButton6Click();   // 删除
+  void ToolButton2Click();   // 保存
+  void ToolButton1Click();   // 放弃
+  void ToolButton8Click();   // 退出
+  void ToolButton12Click();  // review 添加
+  void ToolButton13Click();  // review 编辑
+  void ToolButton14Click();  // review 删除
+  void ToolButton16Click();  // review 保存
+  void ToolButton17Click();  // review 放弃
+  void reviewClick(int row);
+  void tabChange(int index);
+  void nameChange();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void setBoxes(bool writable, bool empty);
+  void setBrowsing(bool browsing);
+  void setReviewBrowsing(bool browsing);
+  void enableTabs();
+  void selectTab(int index);
+  QString shownCode() const;
+  template <typename F>
+  void guarded(F&& f);
+
+  Session& session_;
+  std::unique_ptr<Ui::TfrmDriver> ui;
+  ListModel* reviews_;
+  QString editMode_;
+  QString nsEditMode_;
+  bool workstation_ = false;
+  bool shown_ = false;
+};
