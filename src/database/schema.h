@@ -29,7 +29,8 @@ namespace db::schema {
 //     date columns; add_months() on PostgreSQL
 //  3  vPerson (the staff with their department's name); drivers by name;
 //     vDriver, vNSB, vrptCar and vrptDriver (the archives and their reports);
-//     photographs and reviews by their owner
+//     photographs and reviews by their owner; vBYB, vGFB, vWZB, vNJB and vBXB
+//     (the daily records)
 constexpr int kVersion = 3;
 
 enum class Type {

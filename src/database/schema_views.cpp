@@ -60,6 +60,50 @@ const char* const kReviewSqlite =
 const char* const kReviewPg =
     "CAST(CASE WHEN n.dtYXDate IS NULL THEN '' WHEN n.dtYXDate<CURRENT_DATE THEN '过期' ELSE '正常' END AS citext)";
 
+// vBYB (13): the maintenance table in insert order, the category's name, the
+// maintenance point's name and the plate.
+const char* const kBYB =
+    "SELECT r.AutoID,r.iCarID,r.dtDate,r.cLB,r.cBYXM,r.dMoney,r.dBYLC,r.cHandler,r.cDWBH,r.cMemo,"
+    "b.cName AS cLBName,u.cName AS cUName,c.cCode AS cCode FROM tBYB r "
+    "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB "
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+    "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
+
+// vGFB (13): the fee table in insert order, the category's name (vFB: the two
+// statutory fees and dictionary category "13"), the collector's name and the plate.
+const char* const kGFB =
+    "SELECT r.AutoID,r.iCarID,r.dtDate,r.cFB,r.dMoney,r.cHandler,r.cDWBH,r.cJFFS,r.iJFZQ,r.cMemo,"
+    "f.cName AS cFBName,u.cName AS cUName,c.cCode AS cCode FROM tGFB r "
+    "LEFT JOIN vFB f ON f.cCode=r.cFB "
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+    "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
+
+// vWZB (12): AutoID, iCarID, dtDate, cDriver (4), cAddress, iKF (6), dMoney (7),
+// cLB, cMemo, the category's name, the driver's name cPName (11) and the plate (12).
+const char* const kWZB =
+    "SELECT r.AutoID,r.iCarID,r.dtDate,r.cDriver,r.cAddress,r.iKF,r.dMoney,r.cLB,r.cMemo,"
+    "b.cName AS cLBName,d.cName AS cPName,c.cCode AS cCode FROM tWZB r "
+    "LEFT JOIN tBase b ON b.cCCode='11' AND b.cCode=r.cLB "
+    "LEFT JOIN tDriver d ON d.cCode=r.cDriver "
+    "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
+
+// vNJB (11): AutoID, iCarID, dtDate, cNJZH, dMoney (5), cDWBH, cHandler,
+// dtNext, cMemo, the vehicle office's name and the plate (11).
+const char* const kNJB =
+    "SELECT r.AutoID,r.iCarID,r.dtDate,r.cNJZH,r.dMoney,r.cDWBH,r.cHandler,r.dtNext,r.cMemo,"
+    "u.cName AS cUName,c.cCode AS cCode FROM tNJB r "
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+    "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
+
+// vBXB (14): the insurance table in insert order, the category's name, the
+// insurer's name and the plate.
+const char* const kBXB =
+    "SELECT r.AutoID,r.iCarID,r.dtDate,r.cBDH,r.cDWBH,r.cLB,r.cBXXM,r.dMoney,r.cHandler,r.dtCBDate,r.cMemo,"
+    "b.cName AS cLBName,u.cName AS cUName,c.cCode AS cCode FROM tBXB r "
+    "LEFT JOIN tBase b ON b.cCCode='12' AND b.cCode=r.cLB "
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+    "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
+
 QString text(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
@@ -85,6 +129,13 @@ const QList<View>& views() {
       // The driver archive and its licence reviews.
       {QStringLiteral("vDriver"), 3, text(kDriverArchive), QString()},
       {QStringLiteral("vNSB"), 3, text(kReview), QString()},
+      // The daily records: maintenance, fees (reads vFB), violations,
+      // inspections and insurance.
+      {QStringLiteral("vBYB"), 3, text(kBYB), QString()},
+      {QStringLiteral("vGFB"), 3, text(kGFB), QString()},
+      {QStringLiteral("vWZB"), 3, text(kWZB), QString()},
+      {QStringLiteral("vNJB"), 3, text(kNJB), QString()},
+      {QStringLiteral("vBXB"), 3, text(kBXB), QString()},
       // The vehicle and driver archive reports.
       {QStringLiteral("vrptCar"), 3, text(kCar).arg(text(kStatus)),
        text(kCar).arg(QStringLiteral("CAST(") + text(kStatus) + QStringLiteral(" AS citext)"))},

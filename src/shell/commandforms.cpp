@@ -9,6 +9,7 @@
 #include "masterdata/frmcar.h"
 #include "masterdata/frmdriver.h"
 #include "masterdata/frmjyk.h"
+#include "operations/dailyforms.h"
 #include "shell/frmabout.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
@@ -46,6 +47,11 @@ const Table& builtIn() {
       {QStringLiteral("ReportInspections"), form<TfrmNJQuery>()},
       {QStringLiteral("ReportInsurance"), form<TfrmBXQuery>()},
       {QStringLiteral("ReportCostDetail"), form<TfrmFYMXQuery>()},
+      {QStringLiteral("Maintenance"), form<TfrmBYGL>()},
+      {QStringLiteral("Fees"), form<TfrmGFGL>()},
+      {QStringLiteral("Violations"), form<TfrmWZGL>()},
+      {QStringLiteral("Inspections"), form<TfrmNJGL>()},
+      {QStringLiteral("Insurance"), form<TfrmBXGL>()},
       {QStringLiteral("Vehicles"), form<TfrmCar>()},
       {QStringLiteral("Drivers"), form<TfrmDriver>()},
       {QStringLiteral("FuelCards"), form<TFrmJYK>([](TFrmJYK& f) {

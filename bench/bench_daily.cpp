@@ -1,0 +1,222 @@
+// Daily record benchmark: 100,000 maintenance records over 2,000 vehicles.
+// Opening the maintenance form to the last record (the first vehicle, as the
+// main window opens it; and all vehicles after 全部), and saving one record
+// with its ledger row in one transaction, each against the raw engine on the
+// same statements in the same run. SQLite always; PostgreSQL when
+// CARROW_TEST_PGPORT names a server.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/configfile.h"
+#include "core/costledger.h"
+#include "core/dailystore.h"
+#include "core/dbinstall.h"
+#include "core/dm.h"
+#include "core/session.h"
+#include "database/dates.h"
+#include "database/dbsetup.h"
+#include "database/sql.h"
+#include "operations/dailyforms.h"
+#include "operations/dailyspecs.h"
+#include "platform/apppaths.h"
+#include "widgets/dialogs.h"
+#include "widgets/listmodel.h"
+
+namespace {
+
+constexpr int kCars = 2000;
+constexpr int kRecords = 100000;
+
+double median(QList<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+void populate(const QSqlDatabase& d) {
+  db::Transaction tx(d);
+  db::exec(d, QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName,cPYCode) VALUES ('10','01','常规保养','cgby')"));
+  db::exec(d, QStringLiteral("INSERT INTO tUnit (cCode,cName,cPYCode,cLB) VALUES ('0001','保养厂','byc','02')"));
+  QSqlQuery car(d);
+  car.prepare(QStringLiteral("INSERT INTO tCar (cCode,cStatus) VALUES (?,'01')"));
+  for (int i = 0; i < kCars; ++i) {
+    car.addBindValue(QStringLiteral("京A%1").arg(i, 5, 10, QLatin1Char('0')));
+    car.exec();
+  }
+  QSqlQuery rec(d);
+  rec.prepare(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,cLB,cBYXM,dMoney,dBYLC,cHandler,cDWBH,cMemo) "
+                             "VALUES (?,?,'01','\\换机油',?,?,'张三','0001','')"));
+  for (int i = 0; i < kRecords; ++i) {
+    rec.addBindValue(1 + i % kCars);
+    rec.addBindValue(dates::param(QDate(2020, 1, 1).addDays(i / kCars)));
+    rec.addBindValue(100.0 + i % 50);
+    rec.addBindValue(1000.0 + i);
+    rec.exec();
+  }
+  db::exec(d, QStringLiteral("INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) "
+                             "SELECT AutoID,dtDate,'F3',dMoney,iCarID,'','0001' FROM tBYB"));
+  tx.commit();
+}
+
+// The raw engine on the form's statements: the vehicle list and the grid,
+// every row fetched, the last record's values read.
+double rawOpen(const QSqlDatabase& d, const QString& selected) {
+  QElapsedTimer t;
+  t.start();
+  QSqlQuery cars(d);
+  cars.setForwardOnly(true);
+  cars.exec(QStringLiteral("SELECT AutoID,cCode FROM tCar ORDER BY cCode,AutoID"));
+  int n = 0;
+  while (cars.next()) n += cars.value(1).toString().size() > 0;
+  const db::Stmt st = Daily::Store(DailySpecs::maintenance()).gridStatement(selected);
+  QSqlQuery g(d);
+  g.setForwardOnly(true);
+  db::run(g, st.sql, st.binds);
+  QVariantList last, previous;
+  while (g.next()) {
+    previous = last;
+    last.clear();
+    for (int c = 0; c < 14; ++c) last << g.value(c);
+  }
+  return t.nsecsElapsed() / 1e6 + (previous.isEmpty() && n < 0 ? 1 : 0);
+}
+
+double formOpen(Session& s, bool all) {
+  QElapsedTimer t;
+  t.start();
+  TfrmBYGL f(s);
+  f.show();
+  if (all) {
+    t.restart();
+    f.ToolButton10Click();
+  }
+  const double ms = t.nsecsElapsed() / 1e6;
+  if (f.shownKey() < 0) std::printf("  (no record shown!)\n");
+  return ms;
+}
+
+void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
+  WriteConnectionSettings(ConnectionFilePath(), {server, dbName, pwd}, nullptr);
+  TDM dm;
+  QString error;
+  if (!dm.adoCon.open(db::Params::fromConfig(server, dbName, pwd, AppPaths::programDir()), &error)) {
+    std::printf("%s: cannot connect: %s\n", engine, qPrintable(error));
+    return;
+  }
+  Session session = NewSession(dm);
+  session.CurUserCode = QStringLiteral("Admin");
+  const QSqlDatabase d = session.db();
+  QElapsedTimer fill;
+  fill.start();
+  populate(d);
+  std::printf("%-10s %d records over %d vehicles written in %.1f s\n", engine, kRecords, kCars, fill.nsecsElapsed() / 1e9);
+
+  for (bool all : {false, true}) {
+    QList<double> form, raw;
+    formOpen(session, all);  // warm
+    for (int i = 0; i < 5; ++i) {
+      form << formOpen(session, all);
+      raw << rawOpen(d, all ? QString() : QStringLiteral("1"));
+    }
+    std::printf("%-10s open to the last record, %-22s form %7.1f ms   raw engine %7.1f ms   ratio %.2f\n", engine,
+                all ? "all vehicles (全部):" : "first vehicle (open):", median(form), median(raw),
+                median(raw) > 0 ? median(form) / median(raw) : 0.0);
+  }
+
+  // One save: record and ledger row in one transaction.
+  const Daily::Store store(DailySpecs::maintenance());
+  QList<double> saves, raws;
+  for (int i = 0; i < 50; ++i) {
+    Daily::Record r;
+    r.carId = 1 + i;
+    r.date = QDate(2024, 5, 1);
+    r.cents = 12345;
+    r.handlerKey = QStringLiteral("P01");
+    r.handlerName = QStringLiteral("张三");
+    r.unitKey = QStringLiteral("0001");
+    r.values = {{QStringLiteral("cLB"), QStringLiteral("01")},  {QStringLiteral("cBYXM"), QStringLiteral("\\换机油")},
+                {QStringLiteral("dMoney"), 123.45},             {QStringLiteral("dBYLC"), 99999.0},
+                {QStringLiteral("cHandler"), r.handlerName},    {QStringLiteral("cDWBH"), r.unitKey},
+                {QStringLiteral("cMemo"), QString()}};
+    QElapsedTimer t;
+    t.start();
+    const Daily::Outcome o = store.add(d, r);
+    saves << t.nsecsElapsed() / 1e6;
+    if (!o.ok) {
+      db::Transaction tx(d);
+      QString err;
+      Ledger::Row row{1, r.date, QStringLiteral("F3"), 1, 1, QString(), QString(), true};
+      Ledger::insert(d, row, &err);
+      std::printf("  save failed: %s (%s)\n", qPrintable(o.message), qPrintable(err));
+      return;
+    }
+
+    t.restart();
+    d.driver()->beginTransaction();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,cLB,cBYXM,dMoney,dBYLC,cHandler,cDWBH,cMemo) "
+                             "VALUES (?,?,?,?,?,?,?,?,?) RETURNING AutoID"));
+    for (const QVariant& v : QVariantList{r.carId, dates::param(r.date), QStringLiteral("01"), QStringLiteral("\\换机油"),
+                                          123.45, 99999.0, r.handlerName, r.unitKey, QString()})
+      q.addBindValue(v);
+    q.exec();
+    q.next();
+    const qint64 key = q.value(0).toLongLong();
+    q.finish();
+    QSqlQuery l(d);
+    l.prepare(QStringLiteral("INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) VALUES (?,?,?,?,?,?,?)"));
+    for (const QVariant& v : QVariantList{key, dates::param(r.date), QStringLiteral("F3"), 123.45, r.carId,
+                                          r.handlerKey, r.unitKey})
+      l.addBindValue(v);
+    l.exec();
+    if (!d.driver()->commitTransaction()) std::printf("  raw commit failed\n");
+    raws << t.nsecsElapsed() / 1e6;
+  }
+  std::printf("%-10s one save (record + ledger, one transaction), median of 50: store %6.2f ms   raw engine %6.2f ms\n",
+              engine, median(saves), median(raws));
+}
+
+bool preparePg(const QString& dbName, QString* server, QString* error) {
+  const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
+  if (port == 0) return false;
+  const QString host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+  if (!DbSetup::createPgDatabase(host, port, qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres")),
+                                 qEnvironmentVariable("CARROW_TEST_PGPASSWORD"), dbName, QStringLiteral("sa"),
+                                 QStringLiteral("bench-pw"), error))
+    return false;
+  db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), dbName,
+                                        QStringLiteral("bench-pw"), QString());
+  *server = host + QLatin1Char(':') + QString::number(port);
+  return DbSetup::install(p, DbInstall::options(), error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Dlg::setScripted(true);
+  QTemporaryDir dir;
+  AppPaths::setProgramDir(dir.path());
+  QString error;
+  if (!DbSetup::installSqliteFile(QDir(dir.path()).filePath(QStringLiteral("data/carrow.db")), DbInstall::options(),
+                                  &error)) {
+    std::printf("cannot create the database: %s\n", qPrintable(error));
+    return 1;
+  }
+  run("SQLite", QString(), QStringLiteral("carrow"), QString());
+  const QString pgName = QStringLiteral("carrow_bench_daily_%1").arg(QCoreApplication::applicationPid());
+  QString server;
+  if (preparePg(pgName, &server, &error))
+    run("PostgreSQL", server, pgName, QStringLiteral("bench-pw"));
+  else if (!error.isEmpty())
+    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
+  else
+    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
+  return 0;
+}

@@ -1,0 +1,185 @@
+#include "core/dailystore.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <cmath>
+
+#include "core/costledger.h"
+#include "database/dates.h"
+#include "database/sql.h"
+
+namespace Daily {
+namespace {
+
+std::function<bool(const QString&)>& hook() {
+  static std::function<bool(const QString&)> h;
+  return h;
+}
+
+bool injected(const QString& step) { return hook() && hook()(step); }
+
+Outcome fail(const QString& message) {
+  Outcome o;
+  o.message = message;
+  return o;
+}
+
+}  // namespace
+
+QString modeText(Mode m) {
+  switch (m) {
+    case Mode::Add: return QStringLiteral("增加");
+    case Mode::Edit: return QStringLiteral("编辑");
+    default: return QString();
+  }
+}
+
+QString goneMessage() { return QStringLiteral("对不起,该记录已被其他用户删除,请刷新后再操作!"); }
+QString ledgerFailure() { return QStringLiteral("更新费用明细表错误!"); }
+QString savedMessage() { return QStringLiteral("操作成功!"); }
+
+QString statusRefusal(const QString& status, const QString& plate) {
+  const QString s = status.trimmed();
+  if (s == QLatin1String("02"))
+    return QStringLiteral("对不起，车牌号：") + plate.trimmed() + QStringLiteral(" 当前处于出车状态,不存进行登记操作!");
+  if (s == QLatin1String("03"))
+    return QStringLiteral("对不起，车牌号：") + plate.trimmed() + QStringLiteral(" 当前处于维修状态,不存进行登记操作!");
+  return {};
+}
+
+qint64 parseCents(const QString& text, bool* ok) {
+  static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+  const QString t = text.trimmed();
+  const auto m = re.match(t);
+  if (t.isEmpty() || !m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()) ||
+      m.captured(2).size() > 15) {
+    if (ok) *ok = false;
+    return 0;
+  }
+  const qint64 whole = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong();
+  QString frac = m.captured(3);
+  // Cents from the first two decimals, the third decides the rounding.
+  const QString firstTwo = (frac + QStringLiteral("00")).left(2);
+  qint64 cents = whole * 100 + firstTwo.toLongLong();
+  if (frac.size() > 2 && frac.at(2) >= QLatin1Char('5')) ++cents;
+  if (ok) *ok = true;
+  return m.captured(1) == QLatin1String("-") ? -cents : cents;
+}
+
+bool isWholeNumber(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^[+-]?\\d{1,9}$"));
+  return re.match(text.trimmed()).hasMatch();
+}
+
+db::Stmt Store::gridStatement(const QString& selectedCarId) const {
+  const QString k = selectedCarId.trimmed();
+  if (k.isEmpty()) return db::totalRowQuery(spec_.grid);
+  bool ok = false;
+  const qint64 id = k.toLongLong(&ok);
+  return db::totalRowQuery(spec_.grid, ok ? id : qint64(-999));
+}
+
+QString Store::kindOf(const Record& r) const { return spec_.costKind.isEmpty() ? r.kind : spec_.costKind; }
+
+Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
+  for (const auto& v : r.values)
+    if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
+      return fail(spec_.updateFailure);
+  db::Transaction tx(db);
+  QStringList cols{QStringLiteral("iCarID"), QStringLiteral("dtDate")};
+  QVariantList binds{r.carId, dates::param(r.date)};
+  for (const auto& v : r.values) {
+    cols << v.first;
+    binds << v.second;
+  }
+  const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(spec_.table, cols.join(QLatin1Char(',')),
+                               QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+  QString error;
+  const qint64 key = db::insertReturningKey(db, sql, binds, QStringLiteral("AutoID"), &error);
+  if (key < 0 || injected(QStringLiteral("record"))) return fail(spec_.updateFailure);
+  Ledger::Row row{key, r.date, kindOf(r), r.cents, r.carId, r.handlerKey, r.unitKey, spec_.writesUnit};
+  if (injected(QStringLiteral("ledger")) || !Ledger::insert(db, row, &error)) return fail(ledgerFailure());
+  if (!tx.commit()) return fail(spec_.updateFailure);
+  Outcome o;
+  o.ok = true;
+  o.key = key;
+  return o;
+}
+
+Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
+  for (const auto& v : r.values)
+    if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
+      return fail(spec_.updateFailure);
+  db::Transaction tx(db);
+  // The stored record: it must still exist; its kind finds the ledger row and
+  // its handler tells whether the handler was changed.
+  const QString kindCol = spec_.costKind.isEmpty() ? spec_.kindColumn : QStringLiteral("NULL");
+  const QString handlerCol = spec_.handlerColumn.isEmpty() ? QStringLiteral("NULL") : spec_.handlerColumn;
+  QSqlQuery q(db);
+  if (!db::run(q, QStringLiteral("SELECT %1,%2,iCarID FROM %3 WHERE AutoID=?").arg(kindCol, handlerCol, spec_.table),
+               {key}))
+    return fail(spec_.updateFailure);
+  if (!q.next()) return fail(goneMessage());
+  const QString storedKind = spec_.costKind.isEmpty() ? q.value(0).toString().trimmed() : spec_.costKind;
+  const QString storedHandler = q.value(1).toString().trimmed();
+  const qint64 carId = q.value(2).toLongLong();
+  q.finish();
+
+  QStringList sets{QStringLiteral("dtDate=?")};
+  QVariantList binds{dates::param(r.date)};
+  for (const auto& v : r.values) {
+    sets << v.first + QStringLiteral("=?");
+    binds << v.second;
+  }
+  binds << key;
+  QSqlQuery u(db);
+  if (!db::run(u, QStringLiteral("UPDATE %1 SET %2 WHERE AutoID=?").arg(spec_.table, sets.join(QLatin1Char(','))),
+               binds) ||
+      injected(QStringLiteral("record")))
+    return fail(spec_.updateFailure);
+  if (u.numRowsAffected() < 1) return fail(goneMessage());
+
+  const bool keepHandler = !spec_.handlerIsCode && r.handlerKey.isEmpty() && !r.handlerName.isEmpty() &&
+                           r.handlerName.trimmed() == storedHandler;
+  Ledger::Row row{key, r.date, kindOf(r), r.cents, carId, r.handlerKey, r.unitKey, spec_.writesUnit};
+  QString error;
+  if (injected(QStringLiteral("ledger")) || !Ledger::update(db, row, storedKind, keepHandler, &error))
+    return fail(ledgerFailure());
+  if (!tx.commit()) return fail(spec_.updateFailure);
+  Outcome o;
+  o.ok = true;
+  o.key = key;
+  return o;
+}
+
+Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
+  db::Transaction tx(db);
+  QString kind = spec_.costKind;
+  if (kind.isEmpty()) {
+    bool ok = false;
+    const QVariant v = db::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?").arg(spec_.kindColumn, spec_.table),
+                                  {key}, &ok);
+    if (!ok) return fail(spec_.deleteFailure);
+    if (!v.isValid()) return fail(goneMessage());
+    kind = v.toString().trimmed();
+  }
+  QSqlQuery d(db);
+  if (!db::run(d, QStringLiteral("DELETE FROM %1 WHERE AutoID=?").arg(spec_.table), {key}) ||
+      injected(QStringLiteral("delete-record")))
+    return fail(spec_.deleteFailure);
+  if (d.numRowsAffected() < 1) return fail(goneMessage());
+  QString error;
+  if (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error))
+    return fail(spec_.deleteFailure);
+  if (!tx.commit()) return fail(spec_.deleteFailure);
+  Outcome o;
+  o.ok = true;
+  o.key = key;
+  o.message = spec_.deleteSuccess;
+  return o;
+}
+
+void Store::setFailureHook(std::function<bool(const QString&)> hook_) { hook() = std::move(hook_); }
+
+}  // namespace Daily

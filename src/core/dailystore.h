@@ -1,0 +1,112 @@
+#pragma once
+// The statements and rules shared by the daily record forms (maintenance,
+// fees, violations, inspections, insurance; refuelling, dispatch and repair
+// configure the same store): the grid statement with its total row, the save
+// (record statement and ledger statement in one transaction), the delete
+// (record and ledger row together), and the amount rule. No widgets: the
+// record form (widgets/dailyform.h) and the quick forms drive it; tests call
+// it directly.
+//
+// A record kind is a Daily::Spec (see operations/dailyspecs.cpp).
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+#include "database/totalrow.h"
+
+namespace Daily {
+
+enum class Mode { Browse, Add, Edit };
+// EditMode as the forms keep it: "", "增加", "编辑".
+QString modeText(Mode m);
+
+// The message of every edit or delete of a record that is gone.
+QString goneMessage();
+// Other fixed messages of the pattern.
+QString ledgerFailure();   // "更新费用明细表错误!"
+QString savedMessage();    // "操作成功!"
+
+struct Spec {
+  QString table;               // tBYB
+  db::TotalRowSpec grid;       // the view and its total row
+  QString costKind;            // "F3"; empty: the record's own kind column
+  QString kindColumn;          // the column holding the kind when costKind is empty (cFB)
+  QString handlerColumn = QStringLiteral("cHandler");  // the record column holding the handler
+  bool handlerIsCode = false;  // the record stores the handler's code (violations: the driver)
+  bool writesUnit = true;      // the ledger row names the partner unit (not for F4)
+  QStringList integerColumns;  // columns that take whole numbers only (iKF, iJFZQ)
+  QString authCode;            // the form's four digits ("0205")
+  QString openFailure;         // "打开保养表失败!"
+  QString updateFailure;       // "更新保养表错误!"
+  QString deleteQuestion;      // "请确认是否删除当前保养记录"
+  QString deleteFailure;       // "删除保养数据失败!"
+  QString deleteSuccess;       // "删除保养数据成功!"
+};
+
+// A record as the form hands it over: vehicle, date and the further columns
+// in the order of the kind's insert statement.
+struct Record {
+  qint64 carId = -1;
+  QDate date;
+  QList<QPair<QString, QVariant>> values;
+  qint64 cents = 0;       // the amount (dMoney) in cents, also written to the ledger
+  QString handlerKey;     // staff (or driver) code; empty when typed by hand
+  QString handlerName;    // the name written to the record (staff handlers)
+  QString unitKey;        // partner unit
+  QString kind;           // the cost kind of a record with its own kind column
+};
+
+struct Outcome {
+  bool ok = false;
+  QString message;  // shown when not ok (the success message of a delete when ok)
+  qint64 key = -1;  // the record's key
+};
+
+// The vehicle-status guard of the dispatch and repair forms (and their quick
+// forms) while adding: the refusal for a vehicle out ("02") or in repair
+// ("03"), empty for any other status.
+QString statusRefusal(const QString& status, const QString& plate);
+
+// An amount typed in a box: digits with an optional sign and decimal part;
+// more than two decimals are rounded to cents (half away from zero). Letters,
+// thousands separators or an empty text: *ok false.
+qint64 parseCents(const QString& text, bool* ok);
+// A whole number ("3"; not "3.5").
+bool isWholeNumber(const QString& text);
+
+class Store {
+ public:
+  Store() = default;
+  explicit Store(Spec spec) : spec_(std::move(spec)) {}
+  const Spec& spec() const { return spec_; }
+
+  // The grid: the records of a vehicle (SelectedCarID; "" every vehicle;
+  // "-999" or any key without records: the total row alone) with the total row last.
+  db::Stmt gridStatement(const QString& selectedCarId) const;
+
+  // Inserts the record and its ledger row in one transaction; the new key
+  // comes from the insert itself.
+  Outcome add(const QSqlDatabase& db, const Record& r) const;
+  // Updates the record of key and its ledger row in one transaction. A record
+  // deleted meanwhile is reported (goneMessage) and nothing changes. The
+  // ledger row keeps its handler code when the handler's name is unchanged
+  // and no code was picked; it follows a changed cost kind.
+  Outcome edit(const QSqlDatabase& db, qint64 key, const Record& r) const;
+  // Deletes the record of key and its ledger row (by the stored kind) together.
+  Outcome remove(const QSqlDatabase& db, qint64 key) const;
+
+  // Tests: a failure injected at a named step ("record", "ledger",
+  // "delete-record", "delete-ledger"); the hook returns true to fail it.
+  static void setFailureHook(std::function<bool(const QString& step)> hook);
+
+ private:
+  QString kindOf(const Record& r) const;
+  Spec spec_;
+};
+
+}  // namespace Daily

@@ -1,0 +1,80 @@
+#include "operations/dailyspecs.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+#include "database/sql.h"
+
+namespace DailySpecs {
+namespace {
+
+QStringList cols(const char* list) { return QString::fromLatin1(list).split(QLatin1Char(',')); }
+
+Daily::Spec base(const char* table, const char* view, const char* columns, const char* kind, const char* auth,
+                 const QString& word) {
+  Daily::Spec s;
+  s.table = QString::fromLatin1(table);
+  s.grid.view = QString::fromLatin1(view);
+  s.grid.columns = cols(columns);
+  s.grid.summed = {QStringLiteral("dMoney")};
+  s.costKind = QString::fromLatin1(kind);
+  s.authCode = QString::fromLatin1(auth);
+  s.openFailure = QStringLiteral("打开%1表失败!").arg(word);
+  s.updateFailure = QStringLiteral("更新%1表错误!").arg(word);
+  s.deleteQuestion = QStringLiteral("请确认是否删除当前%1记录").arg(word);
+  s.deleteFailure = QStringLiteral("删除%1数据失败!").arg(word);
+  s.deleteSuccess = QStringLiteral("删除%1数据成功!").arg(word);
+  return s;
+}
+
+}  // namespace
+
+Daily::Spec maintenance() {
+  return base("tBYB", "vBYB", "AutoID,iCarID,dtDate,cLB,cBYXM,dMoney,dBYLC,cHandler,cDWBH,cMemo,cLBName,cUName,cCode",
+              "F3", "0205", QStringLiteral("保养"));
+}
+
+Daily::Spec fees() {
+  Daily::Spec s = base("tGFB", "vGFB",
+                       "AutoID,iCarID,dtDate,cFB,dMoney,cHandler,cDWBH,cJFFS,iJFZQ,cMemo,cFBName,cUName,cCode", "",
+                       "0203", QStringLiteral("规费"));
+  s.kindColumn = QStringLiteral("cFB");
+  s.integerColumns = {QStringLiteral("iJFZQ")};
+  return s;
+}
+
+Daily::Spec violations() {
+  Daily::Spec s = base("tWZB", "vWZB", "AutoID,iCarID,dtDate,cDriver,cAddress,iKF,dMoney,cLB,cMemo,cLBName,cPName,cCode",
+                       "F4", "0206", QStringLiteral("违章"));
+  s.grid.summed = {QStringLiteral("iKF"), QStringLiteral("dMoney")};
+  s.handlerColumn = QStringLiteral("cDriver");
+  s.handlerIsCode = true;
+  s.writesUnit = false;
+  s.integerColumns = {QStringLiteral("iKF")};
+  return s;
+}
+
+Daily::Spec inspections() {
+  return base("tNJB", "vNJB", "AutoID,iCarID,dtDate,cNJZH,dMoney,cDWBH,cHandler,dtNext,cMemo,cUName,cCode", "F5",
+              "0207", QStringLiteral("年检"));
+}
+
+Daily::Spec insurance() {
+  return base("tBXB", "vBXB",
+              "AutoID,iCarID,dtDate,cBDH,cDWBH,cLB,cBXXM,dMoney,cHandler,dtCBDate,cMemo,cLBName,cUName,cCode", "F6",
+              "0208", QStringLiteral("保险"));
+}
+
+std::optional<qint64> latestMileage(const QSqlDatabase& db, qint64 carId, bool* ok) {
+  QSqlQuery q(db);
+  if (!db::run(q, QStringLiteral("SELECT dBYLC FROM tBYB WHERE iCarID=? ORDER BY CASE WHEN dtDate IS NULL THEN 1 ELSE 0 END,dtDate DESC,"
+                             "CASE WHEN dBYLC IS NULL THEN 1 ELSE 0 END,dBYLC DESC"), {carId})) {
+    if (ok) *ok = false;
+    return std::nullopt;
+  }
+  if (ok) *ok = true;
+  if (!q.next()) return std::nullopt;
+  return std::llround(q.value(0).toDouble() * 100.0);
+}
+
+}  // namespace DailySpecs
