@@ -1,13 +1,13 @@
 #include "core/configfile.h"
 
 #include "platform/apppaths.h"
+#include "platform/atomicwrite.h"
 #include "platform/gbk.h"
 #include "platform/inifile.h"
 #include "platform/lines.h"
 
 #include <QFile>
 #include <QFileDevice>
-#include <QSaveFile>
 
 namespace {
 const QString kLocalConfigName = QStringLiteral("Config_ini.ini");
@@ -180,21 +180,11 @@ bool WriteConfigEntries(const QString& path, const QList<QPair<QString, QString>
   for (const auto& entry : entries) text = WriteConfigValue(text, entry.first, entry.second);
   const QByteArray bytes = EncodeConfig(text);
 
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly))
-    return fail(QStringLiteral("无法写入连接文件 %1：%2").arg(path, f.errorString()));
-  // Set on the new file before it replaces the old one, so the contents are
-  // never readable by others.
-  if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    f.cancelWriting();
-    return fail(QStringLiteral("无法设置连接文件 %1 的权限：%2").arg(path, f.errorString()));
-  }
-  if (f.write(bytes) != bytes.size()) {
-    const QString why = f.errorString();
-    f.cancelWriting();
-    return fail(QStringLiteral("无法写入连接文件 %1：%2").arg(path, why));
-  }
-  if (!f.commit()) return fail(QStringLiteral("无法保存连接文件 %1：%2").arg(path, f.errorString()));
+  // Private to the owner before it replaces the old file; a full disk leaves
+  // the old file whole.
+  QString why;
+  if (!AtomicWrite::write(path, bytes, &why, true))
+    return fail(QStringLiteral("无法保存连接文件 %1：%2").arg(path, why));
   if (error) error->clear();
   return true;
 }

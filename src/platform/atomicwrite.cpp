@@ -11,7 +11,7 @@
 
 namespace AtomicWrite {
 
-bool write(const QString& path, const QByteArray& bytes, QString* error) {
+bool write(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnly) {
   auto fail = [&](const QString& why) {
     if (error) *error = why;
     return false;
@@ -28,7 +28,8 @@ bool write(const QString& path, const QByteArray& bytes, QString* error) {
   if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes)
     return fail(QStringLiteral("文件没有完整写入（磁盘可能已满）"));
   check.close();
-  if (target.exists()) tmp.setPermissions(QFile(path).permissions());
+  if (ownerOnly) tmp.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  else if (target.exists()) tmp.setPermissions(QFile(path).permissions());
   else tmp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   tmp.close();
   if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)

@@ -12,5 +12,8 @@
 
 namespace AtomicWrite {
 // False with the reason in *error (the system's text, without the path).
-bool write(const QString& path, const QByteArray& bytes, QString* error);
+// The file keeps the old file's permissions (a new one is readable by all),
+// or, with ownerOnly, is readable and writable by its owner alone — set
+// before it takes the old file's place.
+bool write(const QString& path, const QByteArray& bytes, QString* error, bool ownerOnly = false);
 }  // namespace AtomicWrite

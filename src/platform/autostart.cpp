@@ -1,9 +1,10 @@
 #include "platform/autostart.h"
 
+#include "platform/atomicwrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Autostart {
 namespace {
@@ -135,14 +136,7 @@ bool setValue(const QString& executablePath) {
     text += QStringLiteral("Exec=") + escapeString(execArgument(executablePath)) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
   }
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = text.toUtf8();
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return AtomicWrite::write(path, text.toUtf8(), nullptr);
 }
 
 bool renew(const QString& executablePath) {

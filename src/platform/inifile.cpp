@@ -1,11 +1,12 @@
 #include "platform/inifile.h"
 
+#include "platform/atomicwrite.h"
+
 #include "platform/gbk.h"
 #include "platform/lines.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 // "[name]" → name (trimmed); not a header → null string.
@@ -68,14 +69,8 @@ QByteArray IniFile::toBytes() const {
 }
 
 bool IniFile::save(const QString& path) const {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = toBytes();
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  // A full disk leaves the old file whole.
+  return AtomicWrite::write(path, toBytes(), nullptr);
 }
 
 int IniFile::findSection(const QString& section) const {

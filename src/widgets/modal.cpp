@@ -8,7 +8,8 @@ Hook& hook() {
 }
 }  // namespace
 int exec(QDialog* dialog) {
-  if (hook()) return hook()(dialog);
+  // A copy: the hook may replace itself while it runs.
+  if (const Hook h = hook()) return h(dialog);
   return dialog->exec();
 }
 void setHook(Hook h) { hook() = std::move(h); }

@@ -29,6 +29,19 @@ class TestAtomicWrite : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("模板.rmf")});
   }
 
+  // Secrets: private to the owner, even over a file others could read.
+  void ownerOnlyMakesTheFilePrivate() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Sys.dll"));
+    QString error;
+    QVERIFY2(AtomicWrite::write(path, "open", &error), qPrintable(error));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY2(AtomicWrite::write(path, "secret", &error, true), qPrintable(error));
+    QCOMPARE(TestFiles::readAll(path), QByteArray("secret"));
+    const QFile::Permissions ownerGroupOther(0x7077);
+    QCOMPARE(QFile::permissions(path) & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner);
+  }
+
   void failuresKeepTheOldFile_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("write cut short") << "short";
