@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "benchsupport.h"
 #include "core/dbinstall.h"
 #include "database/connection.h"
 #include "database/dates.h"
@@ -265,22 +266,14 @@ int main(int argc, char** argv) {
     runEngine("SQLite", c.db(), files, clearRows);
   }
 
-  const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
-  if (port == 0) {
+  const Bench::PgServer server = Bench::PgServer::fromEnv();
+  if (server.port == 0) {
     std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
     return 0;
   }
-  const QString host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));
   const QString dbName = QStringLiteral("carrow_bench_admin_%1").arg(QCoreApplication::applicationPid());
-  if (!DbSetup::createPgDatabase(host, port, qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres")),
-                                 qEnvironmentVariable("CARROW_TEST_PGPASSWORD"), dbName, QStringLiteral("sa"),
-                                 QStringLiteral("bench-pw"), &error)) {
-    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
-    return 0;
-  }
-  const db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), dbName,
-                                              QStringLiteral("bench-pw"), QString());
-  if (!DbSetup::install(p, DbInstall::options(), &error)) {
+  db::Params p;
+  if (!server.createInstalled(dbName, &p, &error)) {
     std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
     return 0;
   }

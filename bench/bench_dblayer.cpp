@@ -4,7 +4,6 @@
 // before ("prepared each call"), against the raw engine (SQLite's C API,
 // libpq) preparing once. On SQLite always; on PostgreSQL when
 // CARROW_TEST_PGPORT (and CARROW_TEST_PGPASSWORD) name a running server.
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -15,6 +14,7 @@
 #include <ctime>
 #include <functional>
 
+#include "benchsupport.h"
 #include "core/dbinstall.h"
 #include "core/dm.h"
 #include "database/connection.h"
@@ -180,17 +180,8 @@ LayerFigures runRawSqlite(const QString& file) {
 
 LayerFigures runRawPg(const db::Params& p) {
   LayerFigures f;
-  const QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                                  .arg(p.host)
-                                  .arg(p.port)
-                                  .arg(p.dbName, p.user, p.password)
-                                  .toUtf8();
-  PGconn* c = PQconnectdb(conninfo.constData());
-  if (PQstatus(c) != CONNECTION_OK) {
-    std::printf("libpq: %s\n", PQerrorMessage(c));
-    PQfinish(c);
-    return f;
-  }
+  PGconn* c = Bench::connectLibpq(p);
+  if (!c) return f;
   PQclear(PQprepare(c, "ins",
                     "INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) VALUES ($1,$2,$3,$4,$5,$6,$7)", 7,
                     nullptr));
@@ -290,35 +281,16 @@ int main(int argc, char** argv) {
     print("SQLite (best of 3)", raw, before, after, true);
   }
 
-  const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
-  if (port == 0) return 0;
-  const QString host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-  const QString admin = qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres"));
-  const QString adminPw = qEnvironmentVariable("CARROW_TEST_PGPASSWORD");
+  const Bench::PgServer server = Bench::PgServer::fromEnv();
+  if (server.port == 0) return 0;
   LayerFigures figures[3];
   const char* names[] = {"carrow_bench_raw", "carrow_bench_before", "carrow_bench_after"};
   for (int round = 0; round < 2; ++round) {
     for (int k : {0, 2, 1}) {
       const QString name = QString::fromLatin1(names[k]);
-      {
-        db::Params ap;
-        ap.engine = db::Engine::PostgreSQL;
-        ap.host = host;
-        ap.port = port;
-        ap.dbName = QStringLiteral("postgres");
-        ap.user = admin;
-        ap.password = adminPw;
-        db::ScopedConnection a(ap);
-        db::exec(a.db(), QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
-      }
-      if (!DbSetup::createPgDatabase(host, port, admin, adminPw, name, QStringLiteral("sa"), QStringLiteral("bench-pw"),
-                                     &error)) {
-        std::printf("PostgreSQL: %s\n", qPrintable(error));
-        return 1;
-      }
-      const db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), name,
-                                                  QStringLiteral("bench-pw"), {});
-      if (!DbSetup::install(p, DbInstall::options(), &error)) {
+      server.drop(name);
+      db::Params p;
+      if (!server.createInstalled(name, &p, &error)) {
         std::printf("PostgreSQL: %s\n", qPrintable(error));
         return 1;
       }
@@ -334,17 +306,6 @@ int main(int argc, char** argv) {
     }
   }
   print("PostgreSQL (best of 2)", figures[0], figures[1], figures[2], false);
-  {
-    db::Params ap;
-    ap.engine = db::Engine::PostgreSQL;
-    ap.host = host;
-    ap.port = port;
-    ap.dbName = QStringLiteral("postgres");
-    ap.user = admin;
-    ap.password = adminPw;
-    db::ScopedConnection a(ap);
-    for (const char* n : names)
-      db::exec(a.db(), QStringLiteral("DROP DATABASE IF EXISTS ") + QString::fromLatin1(n) + QStringLiteral(" WITH (FORCE)"));
-  }
+  for (const char* n : names) server.drop(QString::fromLatin1(n));
   return 0;
 }

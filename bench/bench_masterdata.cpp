@@ -16,10 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
-#ifdef CARROW_BENCH_LIBPQ
-#include <libpq-fe.h>
-#endif
 
+#include "benchsupport.h"
 #include "core/dbinstall.h"
 #include "core/dm.h"
 #include "core/session.h"
@@ -86,17 +84,8 @@ double rawSqlite(const QSqlDatabase& d, const QString& sql, int* rowsOut) {
 
 #ifdef CARROW_BENCH_LIBPQ
 double rawPg(const db::Params& p, const QString& sql, int* rowsOut) {
-  const QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                                  .arg(p.host)
-                                  .arg(p.port)
-                                  .arg(p.dbName, p.user, p.password)
-                                  .toUtf8();
-  PGconn* c = PQconnectdb(conninfo.constData());
-  if (PQstatus(c) != CONNECTION_OK) {
-    std::printf("libpq: %s\n", PQerrorMessage(c));
-    PQfinish(c);
-    return -1;
-  }
+  PGconn* c = Bench::connectLibpq(p);
+  if (!c) return -1;
   QElapsedTimer t;
   t.start();
   PGresult* r = PQexec(c, sql.toUtf8().constData());
@@ -130,11 +119,6 @@ double openForm(Session& session, int* rowsOut, QString* lastCode) {
   return ms;
 }
 
-double median(QList<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.at(v.size() / 2);
-}
-
 void measure(const char* engine, Session& session, const db::Params& params, int rows) {
   const db::Stmt st = Master::MasterStore(Organisation::staffSpec()).listStatement();
   QList<double> raw, form;
@@ -155,7 +139,7 @@ void measure(const char* engine, Session& session, const db::Params& params, int
     raw << r;
     form << openForm(session, &formRows, &last);
   }
-  const double rm = median(raw), fm = median(form);
+  const double rm = Bench::median(raw), fm = Bench::median(form);
   std::printf("%-10s rows %d (form %d, last code %s): raw median %.1f ms (min %.1f), form median %.1f ms (min %.1f), "
               "ratio %.2f\n",
               engine, rawRows, formRows, qPrintable(last), rm, *std::min_element(raw.begin(), raw.end()), fm,
@@ -186,24 +170,16 @@ int main(int argc, char** argv) {
     if (!dm.adoCon.open(p, &error) || !fill(session.db(), rows)) return 1;
     measure("SQLite", session, p, rows);
   }
-  const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
-  if (port == 0) return 0;
+  const Bench::PgServer server = Bench::PgServer::fromEnv();
+  if (server.port == 0) return 0;
 #ifndef CARROW_BENCH_LIBPQ
   std::printf("PostgreSQL: built without libpq, skipped\n");
   return 0;
 #else
-  const QString host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));
   const QString name = QStringLiteral("carrow_bench_md_%1").arg(QCoreApplication::applicationPid());
-  if (!DbSetup::createPgDatabase(host, port, qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres")),
-                                 qEnvironmentVariable("CARROW_TEST_PGPASSWORD"), name, QStringLiteral("sa"),
-                                 QStringLiteral("bench-pw"), &error)) {
+  db::Params p;
+  if (!server.createInstalled(name, &p, &error)) {
     std::printf("pg setup: %s\n", qPrintable(error));
-    return 1;
-  }
-  db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), name,
-                                        QStringLiteral("bench-pw"), QString());
-  if (!DbSetup::install(p, DbInstall::options(), &error)) {
-    std::printf("pg install: %s\n", qPrintable(error));
     return 1;
   }
   {
@@ -214,12 +190,7 @@ int main(int argc, char** argv) {
     db::exec(session.db(), QStringLiteral("ANALYZE"));
     measure("PostgreSQL", session, p, rows);
   }
-  db::Params admin = p;
-  admin.dbName = QStringLiteral("postgres");
-  admin.user = qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres"));
-  admin.password = qEnvironmentVariable("CARROW_TEST_PGPASSWORD");
-  db::ScopedConnection c(admin, &error);
-  if (!c.isOpen() || !db::exec(c.db(), QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)"), {}, &error))
+  if (!server.drop(name, &error))
     std::printf("cannot drop %s: %s\n", qPrintable(name), qPrintable(error));
   return 0;
 #endif

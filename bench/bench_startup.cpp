@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "benchsupport.h"
 #include "core/session.h"
 #include "database/sql.h"
 #include "platform/apppaths.h"
@@ -34,23 +35,14 @@
 
 namespace {
 
-double median(QList<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
+using Bench::median;
 
 bool preparePg(const QString& dbName, QString* server, QString* error) {
-  const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");
-  if (port == 0) return false;
-  const QString host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));
-  if (!DbSetup::createPgDatabase(host, port, qEnvironmentVariable("CARROW_TEST_PGUSER", QStringLiteral("postgres")),
-                                 qEnvironmentVariable("CARROW_TEST_PGPASSWORD"), dbName, QStringLiteral("sa"),
-                                 QStringLiteral("bench-pw"), error))
-    return false;
-  db::Params p = db::Params::fromConfig(host + QLatin1Char(':') + QString::number(port), dbName,
-                                        QStringLiteral("bench-pw"), QString());
-  *server = host + QLatin1Char(':') + QString::number(port);
-  return DbSetup::install(p, DbInstall::options(), error);
+  const Bench::PgServer s = Bench::PgServer::fromEnv();
+  if (s.port == 0) return false;
+  db::Params p;
+  *server = s.address();
+  return s.createInstalled(dbName, &p, error);
 }
 
 // The vehicle picker over 100,000 vehicles: open the list, search a plate

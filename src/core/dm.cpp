@@ -106,27 +106,11 @@ namespace {
 
 // Replaces every occurrence of `from` outside single-quoted values.
 QString replaceOutsideQuotes(const QString& text, const QString& from, const QString& to) {
-  QString out;
-  out.reserve(text.size());
-  bool inQuote = false;
-  int i = 0;
-  while (i < text.size()) {
-    const QChar c = text.at(i);
-    if (c == QLatin1Char('\'')) {
-      inQuote = !inQuote;  // a doubled quote toggles twice and stays inside
-      out += c;
-      ++i;
-      continue;
-    }
-    if (!inQuote && QStringView(text).mid(i).startsWith(from)) {
-      out += to;
-      i += from.size();
-      continue;
-    }
-    out += c;
-    ++i;
-  }
-  return out;
+  return db::rewriteOutsideQuotes(text, [&](const QString& t, qsizetype at, QString& out) -> qsizetype {
+    if (!QStringView(t).mid(at).startsWith(from)) return 0;
+    out += to;
+    return from.size();
+  });
 }
 
 }  // namespace

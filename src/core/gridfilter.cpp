@@ -206,33 +206,17 @@ std::optional<db::Stmt> toSql(const Filter& filter, const FieldMap& map, QString
 QString mapFieldsInText(const QString& text, const FieldMap& map) {
   if (map.isEmpty()) return text;
   const auto isNameChar = [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); };
-  QString out;
-  out.reserve(text.size());
-  bool inQuote = false;
-  qsizetype i = 0;
-  while (i < text.size()) {
-    const QChar ch = text.at(i);
-    if (ch == QLatin1Char('\'')) {
-      inQuote = !inQuote;  // a doubled quote toggles twice and stays inside
-      out += ch;
-      ++i;
-      continue;
-    }
-    if (inQuote || !isNameChar(ch)) {
-      out += ch;
-      ++i;
-      continue;
-    }
-    qsizetype end = i;
-    while (end < text.size() && isNameChar(text.at(end))) ++end;
-    const QString name = text.mid(i, end - i);
+  return db::rewriteOutsideQuotes(text, [&](const QString& t, qsizetype at, QString& out) -> qsizetype {
+    if (!isNameChar(t.at(at))) return 0;
+    qsizetype end = at;
+    while (end < t.size() && isNameChar(t.at(end))) ++end;
+    const QString name = t.mid(at, end - at);
     // A qualified name (a.cName) is a name of the statement already.
-    const bool qualified = i > 0 && text.at(i - 1) == QLatin1Char('.');
+    const bool qualified = at > 0 && t.at(at - 1) == QLatin1Char('.');
     const auto mapped = map.constFind(name);
     out += (!qualified && mapped != map.constEnd()) ? *mapped : name;
-    i = end;
-  }
-  return out;
+    return end - at;
+  });
 }
 
 }  // namespace GridFilter

@@ -36,6 +36,25 @@ QString likeEscape() { return QStringLiteral(" ESCAPE '\\'"); }
 
 QString containsPattern(const QString& text) { return QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%'); }
 
+QString rewriteOutsideQuotes(const QString& text, const RewriteStep& step) {
+  QString out;
+  out.reserve(text.size());
+  bool inQuote = false;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\'')) inQuote = !inQuote;
+    const qsizetype used = inQuote || c == QLatin1Char('\'') ? 0 : step(text, i, out);
+    if (used > 0) {
+      i += used;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
 QString singleStatement(const QString& sql, QString* error) {
   const int n = sql.size();
   auto identChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 namespace db {
 
@@ -23,6 +24,14 @@ QString likeEscaped(const QString& text);
 QString likeEscape();
 // '%' + likeEscaped(text) + '%', ready to bind.
 QString containsPattern(const QString& text);
+
+// Rewrites the statement text that stands outside single-quoted literals.
+// At each position outside them `step(text, at, out)` may append its own
+// text to `out` and return how many characters that replaces; 0 copies the
+// character as it is. Quoted literals are copied unchanged (a doubled quote
+// toggles twice and stays inside).
+using RewriteStep = std::function<qsizetype(const QString& text, qsizetype at, QString& out)>;
+QString rewriteOutsideQuotes(const QString& text, const RewriteStep& step);
 
 // One statement with positional ('?') bound values.
 struct Stmt {

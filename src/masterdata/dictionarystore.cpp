@@ -71,13 +71,8 @@ QString feeNameRule(const QString& name) {
 Master::Spec spec(const Category& c) {
   Master::Spec s;
   s.kindWord = c.nodeText;
-  s.table = QStringLiteral("tBase");
-  s.listFrom = QStringLiteral("tBase");
-  s.scopeColumn = QStringLiteral("cCCode");
-  s.scopeValue = c.category;
-  s.addCode = Auth::dictionaryOp(c.node, Auth::kAdd);
-  s.editCode = Auth::dictionaryOp(c.node, Auth::kEdit);
-  s.deleteCode = Auth::dictionaryOp(c.node, Auth::kDelete);
+  s.setBaseCategory(c.category);
+  s.setRights(Auth::dictionaryNode(c.node));
   s.codeRequired = c.codeRequired;
   s.nameRequired = c.nameRequired;
   s.duplicatePrefix = QStringLiteral("类型名称:");  // the same words for every category

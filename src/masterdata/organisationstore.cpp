@@ -16,8 +16,6 @@ std::optional<Switches>& overridden() {
   return s;
 }
 
-QString code(const char* base, int op) { return Auth::op(base, op); }
-
 }  // namespace
 
 Switches Switches::forEdition() {
@@ -44,13 +42,8 @@ QList<QPair<QString, QString>> unitCategories() {
 Master::Spec departmentSpec() {
   Master::Spec s;
   s.kindWord = QStringLiteral("部门信息");
-  s.table = QStringLiteral("tBase");
-  s.listFrom = QStringLiteral("tBase");
-  s.scopeColumn = QStringLiteral("cCCode");
-  s.scopeValue = QStringLiteral("01");
-  s.addCode = code(Auth::kCmdDepartments, Auth::kAdd);
-  s.editCode = code(Auth::kCmdDepartments, Auth::kEdit);
-  s.deleteCode = code(Auth::kCmdDepartments, Auth::kDelete);
+  s.setBaseCategory(QStringLiteral("01"));
+  s.setRights(QString::fromLatin1(Auth::kCmdDepartments));
   s.codeRequired = QStringLiteral("部门编码不能为空!");
   s.nameRequired = QStringLiteral("部门名称不能为空!");
   s.testDuplicateName = switches().duplicateNameTest;
@@ -78,9 +71,7 @@ Master::Spec staffSpec() {
                    QStringLiteral("cSex"),   QStringLiteral("cPhone"), QStringLiteral("cEmail"),
                    QStringLiteral("cAddress")};
   s.codeKind = Master::CodeKind::Integer;
-  s.addCode = code(Auth::kCmdStaff, Auth::kAdd);
-  s.editCode = code(Auth::kCmdStaff, Auth::kEdit);
-  s.deleteCode = code(Auth::kCmdStaff, Auth::kDelete);
+  s.setRights(QString::fromLatin1(Auth::kCmdStaff));
   s.codeRequired = QStringLiteral("职员编码不能为空!");
   s.nameRequired = QStringLiteral("职员名称不能为空!");
   s.testDuplicateName = switches().duplicateNameTest;
@@ -116,9 +107,7 @@ Master::Spec unitSpec() {
   s.dataColumns = {QStringLiteral("cLB"),  QStringLiteral("cContact"), QStringLiteral("cPhone"),
                    QStringLiteral("cMobile"), QStringLiteral("cKHH"), QStringLiteral("cZH"),
                    QStringLiteral("cAddress"), QStringLiteral("cMemo")};
-  s.addCode = code(Auth::kCmdPartners, Auth::kAdd);
-  s.editCode = code(Auth::kCmdPartners, Auth::kEdit);
-  s.deleteCode = code(Auth::kCmdPartners, Auth::kDelete);
+  s.setRights(QString::fromLatin1(Auth::kCmdPartners));
   s.codeRequired = QStringLiteral("单位编码不能为空!");
   s.nameRequired = QStringLiteral("单位名称不能为空!");
   s.furtherRequired = {{QStringLiteral("cLB"), QStringLiteral("单位类别不能为空!")}};

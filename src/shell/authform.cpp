@@ -9,6 +9,7 @@
 
 #include "core/session.h"
 #include "platform/gbk.h"
+#include "shell/granteelist.h"
 #include "widgets/authtree.h"
 #include "widgets/dialogs.h"
 #include "widgets/listitems.h"
@@ -34,24 +35,8 @@ void AuthFormBase::showEvent(QShowEvent* e) {
   if (!shown_) FormShow();
 }
 
-QString AuthFormBase::listFailedText() const {
-  return kind_ == AdminStore::Grantee::Role ? QStringLiteral("打开角色表失败!") : QStringLiteral("打开用户表失败!");
-}
-
 bool AuthFormBase::fillList(bool locate) {
-  QList<AdminStore::Entry> rows;
-  const bool role = kind_ == AdminStore::Grantee::Role;
-  const QString text = w_.locate->text();
-  const bool ok = locate ? (role ? AdminStore::locateRoles(session_.db(), text, &rows)
-                                 : AdminStore::locateUsers(session_.db(), text, &rows))
-                         : (role ? AdminStore::listRoles(session_.db(), &rows) : AdminStore::listUsers(session_.db(), &rows));
-  if (!ok) {
-    Dlg::info(listFailedText(), this);
-    return false;
-  }
-  w_.list->clear();
-  for (const auto& r : rows) ListItems::add(w_.list, r.name, r.code);
-  return true;
+  return GranteeList::fill(w_.list, session_.db(), kind_, locate ? std::optional(w_.locate->text()) : std::nullopt, this);
 }
 
 void AuthFormBase::FormShow() {

@@ -70,6 +70,5 @@ class AuthFormBase : public QDialog {
  private:
   bool fillList(bool locate);
   void selectFirstOrNone();
-  QString listFailedText() const;
   bool shown_ = false;
 };

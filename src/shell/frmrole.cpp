@@ -1,7 +1,5 @@
 #include "shell/frmrole.h"
 
-#include <QShowEvent>
-
 #include "core/adminstore.h"
 #include "core/dm.h"
 #include "core/session.h"
@@ -9,130 +7,60 @@
 #include "ui_frmrole.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
-#include "widgets/listitems.h"
 #include "widgets/modal.h"
 #include "widgets/rights.h"
 
 namespace {
-const QString kNone = QStringLiteral("-999");
-const QString kOpenFailed = QStringLiteral("打开角色表失败!");
+const QString kAdding = QStringLiteral("增加");
 
 Commands::Registration reg(QStringLiteral("TfrmRole"),
                            [](QWidget* o, Session& s) -> QDialog* { return new TfrmRole(s, o); });
 }  // namespace
 
 TfrmRole::TfrmRole(Session& session, QWidget* parent)
-    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TfrmRole>()) {
+    : AdminListForm(session, AdminStore::Grantee::Role,
+                    {QStringLiteral("060103"), QStringLiteral("请确认是否删除当前所选角色"),
+                     QStringLiteral("删除角色数据失败!"), QStringLiteral("删除角色数据成功!")},
+                    parent),
+      ui(std::make_unique<Ui::TfrmRole>()) {
   ui->setupUi(this);
   setFixedSize(size());
   ui->rzedtCode->setEnabled(false);  // the code is always generated
-  connect(ui->rzlstCard, &QListWidget::itemClicked, this, &TfrmRole::rzlstCardClick);
-  connect(ui->rzlstCard, &QListWidget::itemDoubleClicked, this, &TfrmRole::rzlstCardDblClick);
-  connect(ui->edtLocate, &QLineEdit::returnPressed, this, &TfrmRole::edtLocateKeyPress);
+  init({ui->rzlstCard, ui->edtLocate, ui->rzedtCode, ui->RzGroupBox1, ui->ToolButton6, ui->ToolButton1,
+        ui->ToolButton8});
   connect(ui->ToolButton4, &QToolButton::clicked, this, &TfrmRole::ToolButton4Click);
   connect(ui->ToolButton5, &QToolButton::clicked, this, &TfrmRole::ToolButton5Click);
-  connect(ui->ToolButton6, &QToolButton::clicked, this, &TfrmRole::ToolButton6Click);
   connect(ui->ToolButton2, &QToolButton::clicked, this, &TfrmRole::ToolButton2Click);
-  connect(ui->ToolButton1, &QToolButton::clicked, this, &TfrmRole::ToolButton1Click);
-  connect(ui->ToolButton8, &QToolButton::clicked, this, &TfrmRole::ToolButton8Click);
 }
 
 TfrmRole::~TfrmRole() = default;
 
-void TfrmRole::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (!shown_) FormShow();
-}
-
-void TfrmRole::FormShow() {
-  shown_ = true;
-  fillList();
-  setBrowsing(true);
-  editMode_.clear();
-  if (selected_.isEmpty() && ui->rzlstCard->count() > 0) selected_ = ListItems::keyOf(ui->rzlstCard->item(0));
-  showDetail();
-}
-
-bool TfrmRole::fillList() {
-  QList<AdminStore::Entry> rows;
-  if (!AdminStore::listRoles(session_.db(), &rows)) {
-    Dlg::info(kOpenFailed, this);
-    return false;
-  }
-  ui->rzlstCard->clear();
-  for (const auto& r : rows) ListItems::add(ui->rzlstCard, r.name, r.code);
-  return true;
-}
-
-void TfrmRole::showDetail() {
-  if (!selected_.isEmpty()) {
-    const int i = ListItems::indexOfKey(ui->rzlstCard, selected_);
-    if (i >= 0) ui->rzlstCard->setCurrentRow(i);
-  }
+void TfrmRole::clearDetail() {
   ui->rzedtCode->clear();
   ui->rzedtName->clear();
   ui->rzedtName->setReadOnly(true);
-  ui->RzGroupBox1->setEnabled(true);
-  shownRow_ = false;
-  if (selected_.isEmpty()) return;
+}
+
+bool TfrmRole::loadDetail(const QString& code, bool* found) {
   AdminStore::Entry r;
-  bool found = false;
-  if (!AdminStore::findRole(session_.db(), selected_, &r, &found)) {
-    Dlg::info(kOpenFailed, this);
-    return;
-  }
-  if (!found) return;
-  shownRow_ = true;
+  if (!AdminStore::findRole(session_.db(), code, &r, found)) return false;
+  if (!*found) return true;
   ui->rzedtCode->setText(r.code);
   ui->rzedtName->setText(r.name);
-}
-
-void TfrmRole::setBrowsing(bool browse) {
-  SetButtonEnable(this, browse);
-  ui->RzGroupBox1->setEnabled(browse);
-}
-
-void TfrmRole::rzlstCardClick() {
-  if (ui->rzlstCard->count() == 0 || !ui->rzlstCard->currentItem() || !editMode_.isEmpty()) return;
-  selected_ = ListItems::keyOf(ui->rzlstCard->currentItem());
-  showDetail();
-}
-
-void TfrmRole::selectFirstOrNone() {
-  if (ui->rzlstCard->count() == 0) {
-    selected_ = kNone;
-    showDetail();
-    return;
-  }
-  ui->rzlstCard->setCurrentRow(0);
-  rzlstCardClick();
-}
-
-void TfrmRole::edtLocateKeyPress() {
-  if (!editMode_.isEmpty()) return;
-  QList<AdminStore::Entry> rows;
-  if (!AdminStore::locateRoles(session_.db(), ui->edtLocate->text(), &rows)) {
-    Dlg::info(kOpenFailed, this);
-    return;
-  }
-  ui->rzlstCard->clear();
-  for (const auto& r : rows) ListItems::add(ui->rzlstCard, r.name, r.code);
-  selectFirstOrNone();
+  return true;
 }
 
 void TfrmRole::ToolButton4Click() {
   if (!HasRight(session_, QStringLiteral("060101"), true, this)) return;
   const QString next = AdminStore::nextRoleCode(session_.db());
   if (next.isEmpty()) {
-    Dlg::info(kOpenFailed, this);
+    Dlg::info(openFailedText(), this);
     return;
   }
   ui->rzedtCode->setText(next);
   ui->rzedtName->clear();
   ui->rzedtName->setReadOnly(false);
-  setBrowsing(false);
-  editMode_ = QStringLiteral("增加");
-  ui->rzedtName->setFocus();
+  startEditing(kAdding, ui->rzedtName);
 }
 
 void TfrmRole::ToolButton5Click() {
@@ -142,9 +70,7 @@ void TfrmRole::ToolButton5Click() {
     return;
   }
   ui->rzedtName->setReadOnly(false);
-  setBrowsing(false);
-  editMode_ = QStringLiteral("编辑");
-  ui->rzedtName->setFocus();
+  startEditing(QStringLiteral("编辑"), ui->rzedtName);
 }
 
 void TfrmRole::ToolButton2Click() {
@@ -161,15 +87,15 @@ void TfrmRole::ToolButton2Click() {
   }
   const int exists = AdminStore::roleExists(session_.db(), code);
   if (exists < 0) {
-    Dlg::info(kOpenFailed, this);
+    Dlg::info(openFailedText(), this);
     return;
   }
-  const bool adding = editMode_ == QStringLiteral("增加");
+  const bool adding = editMode_ == kAdding;
   if (adding && exists > 0) {
     // Another user added a role meanwhile: take the next code, silently.
     code = AdminStore::nextRoleCode(session_.db());
     if (code.isEmpty()) {
-      Dlg::info(kOpenFailed, this);
+      Dlg::info(openFailedText(), this);
       return;
     }
     ui->rzedtCode->setText(code);
@@ -184,50 +110,20 @@ void TfrmRole::ToolButton2Click() {
     Dlg::info(QStringLiteral("更新角色表错误!"), this);
     return;
   }
-  Dlg::info(QStringLiteral("操作成功!"), this);
-  setBrowsing(true);
-  ui->edtLocate->clear();
-  fillList();
-  selected_ = code;
-  editMode_.clear();
-  showDetail();
+  savedAs(code);
 }
 
-void TfrmRole::ToolButton6Click() {
-  if (!HasRight(session_, QStringLiteral("060103"), true, this)) return;
-  const QString code = ui->rzedtCode->text().trimmed();
-  if (!shownRow_ || code.isEmpty()) {
-    Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
-    return;
-  }
+bool TfrmRole::mayDelete(const QString& code) {
   const QString inUse = CheckDataInUse(session_.db(), QStringLiteral("tUserRole"), QStringLiteral("cRCode"), code);
-  if (inUse != QStringLiteral("正常")) {
-    Dlg::info(inUse, this);
-    return;
-  }
-  if (!Dlg::confirm(QStringLiteral("请确认是否删除当前所选角色"), this)) return;
-  if (!AdminStore::deleteRole(session_.db(), code)) {
-    Dlg::info(QStringLiteral("删除角色数据失败!"), this);
-    return;
-  }
-  Dlg::info(QStringLiteral("删除角色数据成功!"), this);
-  editMode_.clear();
-  ui->edtLocate->clear();
-  fillList();
-  selectFirstOrNone();
+  if (inUse == QStringLiteral("正常")) return true;
+  Dlg::info(inUse, this);
+  return false;
 }
 
-void TfrmRole::ToolButton1Click() {
-  setBrowsing(true);
-  editMode_.clear();
-  showDetail();
-}
+bool TfrmRole::deleteEntry(const QString& code) { return AdminStore::deleteRole(session_.db(), code); }
 
-void TfrmRole::ToolButton8Click() { close(); }
-
-void TfrmRole::rzlstCardDblClick() {
-  if (ui->rzlstCard->count() == 0 || !ui->rzlstCard->currentItem() || !editMode_.isEmpty()) return;
+void TfrmRole::openAuthority(const QString& code) {
   TfrmRoleAuth form(session_, this);
-  form.RoleAuthCode = ListItems::keyOf(ui->rzlstCard->currentItem());
+  form.RoleAuthCode = code;
   Modal::exec(&form);
 }

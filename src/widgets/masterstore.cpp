@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 
+#include "core/authcatalogue.h"
 #include "core/dm.h"
 #include "platform/pinyin.h"
 #include "widgets/codeproposal.h"
@@ -15,6 +16,19 @@ QString modeText(Mode m) {
     case Mode::Edit: return QStringLiteral("编辑");
   }
   return {};
+}
+
+void Spec::setBaseCategory(const QString& category) {
+  table = QStringLiteral("tBase");
+  listFrom = QStringLiteral("tBase");
+  scopeColumn = QStringLiteral("cCCode");
+  scopeValue = category;
+}
+
+void Spec::setRights(const QString& command) {
+  addCode = Auth::op(command, Auth::kAdd);
+  editCode = Auth::op(command, Auth::kEdit);
+  deleteCode = Auth::op(command, Auth::kDelete);
 }
 
 QString MasterStore::scopeWhere(QVariantList& binds) const {

@@ -81,6 +81,12 @@ struct Spec {
   QString deleteFailure;
   QString deleteSuccess;
   QList<InUse> inUse;
+
+  // Rows of one tBase category (cCCode), written to and listed from tBase.
+  void setBaseCategory(const QString& category);
+  // addCode, editCode, deleteCode: the command's authority code followed by
+  // the operation ("01" add, "02" edit, "03" delete).
+  void setRights(const QString& command);
 };
 
 // A record: trimmed values by column (code, name and the data columns).

@@ -1,7 +1,6 @@
 // Grid filters as structured conditions: the rows their bound SQL selects on
 // each engine, the same rows through the filter text and FilterTextToSQL,
 // hostile values and fields, the field map, and the text the user sees.
-#include <QSqlQuery>
 #include <QtTest>
 
 #include "core/dm.h"
@@ -10,6 +9,7 @@
 #include "database/sql.h"
 #include "platform/edition.h"
 #include "fixtures.h"
+#include "queries.h"
 #include "testdb.h"
 
 using GridFilter::Condition;
@@ -30,15 +30,10 @@ Filter all(std::initializer_list<Condition> cs, Join join = Join::And) {
 }
 
 // The handlers (one per ledger row) the condition selects, in order.
-QStringList select(const QString& condition, const QVariantList& binds, QString* error) {
-  QSqlQuery q(Db());
+QStringList select(const QString& condition, const QVariantList& binds) {
   QString sql = QStringLiteral("SELECT cHandler FROM tFYMX WHERE 1=1");
   if (!condition.isEmpty()) sql += QStringLiteral(" AND ") + condition;
-  sql += QStringLiteral(" ORDER BY AutoID");
-  QStringList out;
-  if (!db::run(q, sql, binds, error)) return {QStringLiteral("<failed>")};
-  while (q.next()) out << q.value(0).toString();
-  return out;
+  return Query::values(sql + QStringLiteral(" ORDER BY AutoID"), binds);
 }
 
 // The handlers whose ledger rows pass the filter in memory, as a grid holds
@@ -154,7 +149,7 @@ class TestGridFilter : public QObject {
     const auto st = GridFilter::toSql(filter, map, &error);
     QVERIFY2(st, qPrintable(error));
     QCOMPARE(st->sql.count(QLatin1Char('?')), st->binds.size());
-    QCOMPARE(select(st->sql, st->binds, &error), handlers);
+    QCOMPARE(select(st->sql, st->binds), handlers);
     // The grid's own filtering keeps the rows the database selects.
     if (map.isEmpty()) QCOMPARE(matching(filter), handlers);
     // The filter text, translated with its values as literals, selects the
@@ -162,7 +157,7 @@ class TestGridFilter : public QObject {
     if (map.isEmpty()) {
       const QString text = FilterTextToSQL(GridFilter::displayText(filter));
       QVERIFY(filter.isEmpty() || !text.isEmpty());
-      QCOMPARE(select(text, {}, &error), handlers);
+      QCOMPARE(select(text, {}), handlers);
     }
   }
 
@@ -182,7 +177,7 @@ class TestGridFilter : public QObject {
     QString error;
     QVERIFY(!GridFilter::toSql(filter, {}, &error));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(select(QString(), {}, &error).size(), 5);  // nothing ran, nothing lost
+    QCOMPARE(select(QString(), {}).size(), 5);  // nothing ran, nothing lost
   }
 
   void fieldMapOnText_data() {

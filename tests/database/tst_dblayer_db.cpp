@@ -213,6 +213,29 @@ class TestDbLayer : public QObject {
       QVERIFY2(db::singleStatement(QString::fromLatin1(sql)).isEmpty(), sql);
   }
 
+  // The rewrite sees only what stands outside literals: a step may replace
+  // any number of characters, and a doubled quote keeps the literal open.
+  void rewritingLeavesQuotedLiteralsAlone_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("outside") << "ab = abc" << "X = Xc";
+    QTest::newRow("inside") << "ab = 'ab'" << "X = 'ab'";
+    QTest::newRow("doubled quote") << "'it''ab' ab" << "'it''ab' X";
+    QTest::newRow("after literal") << "'x'ab'ab'ab" << "'x'X'ab'X";
+    QTest::newRow("unbalanced") << "ab 'ab" << "X 'ab";
+    QTest::newRow("empty") << "" << "";
+  }
+  void rewritingLeavesQuotedLiteralsAlone() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const auto step = [](const QString& t, qsizetype at, QString& out) -> qsizetype {
+      if (!QStringView(t).mid(at).startsWith(u"ab")) return 0;
+      out += QLatin1Char('X');
+      return 2;
+    };
+    QCOMPARE(db::rewriteOutsideQuotes(text, step), expected);
+  }
+
   // A repeated statement is prepared once per connection and lent to one
   // call at a time; closing the connection drops what it kept.
   void preparedStatementsAreKeptPerConnection() {

@@ -21,6 +21,7 @@
 #include "database/dialect.h"
 #include "database/schema.h"
 #include "database/sql.h"
+#include "queries.h"
 #include "testdb.h"
 #include "testfiles.h"
 
@@ -55,14 +56,6 @@ class EmptyDb {
  private:
   QString pgName_;
 };
-
-QStringList column(const QSqlDatabase& d, const QString& sql, const QVariantList& binds = {}) {
-  QSqlQuery q(d);
-  QStringList out;
-  if (!db::run(q, sql, binds)) return {QStringLiteral("<failed: %1>").arg(q.lastError().text())};
-  while (q.next()) out << q.value(0).toString();
-  return out;
-}
 
 // Makes the next write of tDBVersion fail, as a step that breaks midway.
 bool blockVersionStamp(const QSqlDatabase& d) {
@@ -148,7 +141,7 @@ class TestSchema : public QObject {
       for (int v = from + 1; v <= db::schema::kVersion; ++v) expected << v;
       QCOMPARE(reached, expected);
       QCOMPARE(DbSetup::check(c.db(), &error), QStringList());
-      QCOMPARE(column(c.db(), QStringLiteral("SELECT cRName FROM tRole")), QStringList{QStringLiteral("kept")});
+      QCOMPARE(Query::values(c.db(), QStringLiteral("SELECT cRName FROM tRole")), QStringList{QStringLiteral("kept")});
       QCOMPARE(DbSetup::diagnose(c.db(), e.params).health, DbSetup::Health::Ready);
       // Again: nothing to do.
       reached.clear();
@@ -165,13 +158,13 @@ class TestSchema : public QObject {
     QString error;
     QVERIFY2(DbSetup::installVersion(c.db(), DbInstall::options(), db::schema::kVersion - 1, &error), qPrintable(error));
     QVERIFY(blockVersionStamp(c.db()));
-    const QStringList indexesBefore = column(c.db(), db::Dialect::of(c.db()).listIndexesSql(), {QStringLiteral("tFYMX")});
+    const QStringList indexesBefore = Query::values(c.db(), db::Dialect::of(c.db()).listIndexesSql(), {QStringLiteral("tFYMX")});
     QVERIFY(!DbSetup::upgrade(c.db(), &error));
     QVERIFY2(error.contains(QString::number(db::schema::kVersion)), qPrintable(error));
     int version = 0;
     QCOMPARE(DbSetup::schemaState(c.db(), &version), DbSetup::SchemaState::Older);
     QCOMPARE(version, db::schema::kVersion - 1);
-    QCOMPARE(column(c.db(), db::Dialect::of(c.db()).listIndexesSql(), {QStringLiteral("tFYMX")}), indexesBefore);
+    QCOMPARE(Query::values(c.db(), db::Dialect::of(c.db()).listIndexesSql(), {QStringLiteral("tFYMX")}), indexesBefore);
     QVERIFY(db::hasRow(c.db(), QStringLiteral("SELECT 1 FROM vFB")));  // views dropped in the step are back
   }
 

@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -15,6 +14,7 @@
 #include "core/session.h"
 #include "database/sql.h"
 #include "fixtures.h"
+#include "queries.h"
 #include "masterdata/dictionarystore.h"
 #include "masterdata/frmbase.h"
 #include "recordforms.h"
@@ -29,11 +29,7 @@ using namespace RecordForms;
 namespace {
 
 QStringList namesOf(const QString& category) {
-  QSqlQuery q(Db());
-  db::run(q, QStringLiteral("SELECT cName FROM tBase WHERE cCCode=? ORDER BY cCode"), {category});
-  QStringList out;
-  while (q.next()) out << q.value(0).toString();
-  return out;
+  return Query::values(QStringLiteral("SELECT cName FROM tBase WHERE cCCode=? ORDER BY cCode"), {category});
 }
 
 // The form opened on a category, shown.

@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
@@ -15,6 +14,7 @@
 #include "core/session.h"
 #include "database/sql.h"
 #include "fixtures.h"
+#include "queries.h"
 #include "masterdata/frmcompany.h"
 #include "masterdata/frmbase.h"
 #include "masterdata/frmdepartment.h"
@@ -86,11 +86,7 @@ QStringList namesIn(Kind k) {
     case Kind::Staff: sql = QStringLiteral("SELECT cPName FROM tPerson ORDER BY cPCode"); break;
     case Kind::Unit: sql = QStringLiteral("SELECT cName FROM tUnit ORDER BY cCode"); break;
   }
-  QSqlQuery q(Db());
-  db::run(q, sql);
-  QStringList out;
-  while (q.next()) out << q.value(0).toString();
-  return out;
+  return Query::values(sql);
 }
 
 // Adds through the form: 添加, the name (and for units the category), 保存.

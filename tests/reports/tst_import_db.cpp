@@ -1,18 +1,14 @@
 // The spreadsheet import: the .xls and .xlsx readers on the fixtures in
 // tests/reports/data, the batch rule, the upload into drivers and vehicles
 // with its routines on the selected engine, and bad input (nothing stored).
-#include <QDir>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "buildinfo.h"
 #include "core/session.h"
-#include "database/dates.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 #include "fixtures.h"
+#include "queries.h"
 #include "reports/import/importer.h"
 #include "reports/import/sheetreader.h"
 #include "testdb.h"
@@ -20,44 +16,22 @@
 #include "widgets/dialogs.h"
 
 namespace {
-QString fixture(const QString& ext) {
-  return QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("tests/reports/data/import.") + ext);
-}
-
-QStringList rows(const QString& statement) {
-  QSqlQuery q(Db());
-  if (!db::run(q, statement)) return {QStringLiteral("<failed>")};
-  QStringList out;
-  while (q.next()) {
-    QStringList cells;
-    for (int i = 0; i < q.record().count(); ++i) {
-      const QVariant v = q.value(i);
-      if (v.isNull()) cells << QStringLiteral("NULL");
-      else if (v.typeId() == QMetaType::QDateTime) cells << dates::toSqlText(v.toDateTime());
-      else cells << v.toString().trimmed();
-    }
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
-}
-
-int count(const QString& table) { return rows(QStringLiteral("SELECT COUNT(*) FROM ") + table).value(0).toInt(); }
+// Rows as the checks below write them, NULL cells named.
+QStringList rows(const QString& statement) { return Query::rows(statement, {}, Query::Nulls::Named); }
 
 // Dictionary, departments, a partner unit: the names the fixtures use.
 void seedReferences() {
-  QVERIFY(Fixture::addBase(QStringLiteral("03"), QStringLiteral("0001"), QStringLiteral("汉族")));
-  QVERIFY(Fixture::addBase(QStringLiteral("04"), QStringLiteral("0001"), QStringLiteral("北京")));
-  QVERIFY(Fixture::addBase(QStringLiteral("01"), QStringLiteral("0001"), QStringLiteral("车队")));
+  QVERIFY(Fixture::addDriverReferences());
   QVERIFY(Fixture::addBase(QStringLiteral("05"), QStringLiteral("0001"), QStringLiteral("丰田")));
   QVERIFY(Fixture::addBase(QStringLiteral("06"), QStringLiteral("0001"), QStringLiteral("卡罗拉")));
   QVERIFY(Fixture::addBase(QStringLiteral("07"), QStringLiteral("0001"), QStringLiteral("轿车")));
   QVERIFY(Fixture::addUnit(QStringLiteral("0001"), QStringLiteral("经销商"), QString(), QStringLiteral("02")));
 }
 
-// A sheet of drivers: the titles, then one row per given row (only the
-// columns named; the others empty).
-Sheets::Rows driverSheet(const QList<QMap<QString, QString>>& data) {
-  const QStringList titles = Import::titles(Import::Kind::Driver);
+// A sheet of drivers or vehicles: the titles, then one row per given row
+// (only the columns named; the others empty).
+Sheets::Rows sheetOf(Import::Kind kind, const QList<QMap<QString, QString>>& data) {
+  const QStringList titles = Import::titles(kind);
   Sheets::Rows out{titles};
   for (const auto& r : data) {
     QStringList row;
@@ -66,16 +40,8 @@ Sheets::Rows driverSheet(const QList<QMap<QString, QString>>& data) {
   }
   return out;
 }
-Sheets::Rows carSheet(const QList<QMap<QString, QString>>& data) {
-  const QStringList titles = Import::titles(Import::Kind::Car);
-  Sheets::Rows out{titles};
-  for (const auto& r : data) {
-    QStringList row;
-    for (const QString& t : titles) row << r.value(t);
-    out << row;
-  }
-  return out;
-}
+Sheets::Rows driverSheet(const QList<QMap<QString, QString>>& data) { return sheetOf(Import::Kind::Driver, data); }
+Sheets::Rows carSheet(const QList<QMap<QString, QString>>& data) { return sheetOf(Import::Kind::Car, data); }
 
 struct Recorder {
   QStringList log;
@@ -110,7 +76,7 @@ class TestImport : public QObject {
     QFETCH(QString, ext);
     Sheets::Rows r;
     QString error;
-    QVERIFY2(Sheets::readSheet(fixture(ext), QStringLiteral("驾驶员"), &r, &error), qPrintable(error));
+    QVERIFY2(Sheets::readSheet(TestFiles::importWorkbook(ext), QStringLiteral("驾驶员"), &r, &error), qPrintable(error));
     QCOMPARE(r.size(), 4);
     QCOMPARE(r.at(0).size(), 18);
     QCOMPARE(r.at(0).at(1), QStringLiteral("姓名"));
@@ -126,16 +92,16 @@ class TestImport : public QObject {
     QCOMPARE(r.at(3).at(4), QStringLiteral("19850315"));
     QCOMPARE(r.at(3).at(0), QString());
 
-    QVERIFY(Sheets::readSheet(fixture(ext), QStringLiteral("车辆"), &r, &error));
+    QVERIFY(Sheets::readSheet(TestFiles::importWorkbook(ext), QStringLiteral("车辆"), &r, &error));
     QCOMPARE(r.at(1).at(6), QStringLiteral("2020-02-29"));
     QCOMPARE(r.at(1).at(9), QStringLiteral("8.5"));
     QCOMPARE(r.at(1).at(12), QStringLiteral("1500"));
     QCOMPARE(r.at(2).at(0), QStringLiteral("京B00001"));
 
-    QVERIFY(!Sheets::readSheet(fixture(ext), QStringLiteral("没有这页"), &r, &error));
-    auto reader = Sheets::readerFor(fixture(ext));
+    QVERIFY(!Sheets::readSheet(TestFiles::importWorkbook(ext), QStringLiteral("没有这页"), &r, &error));
+    auto reader = Sheets::readerFor(TestFiles::importWorkbook(ext));
     QVERIFY(reader);
-    QCOMPARE(reader->sheetNames(fixture(ext)), (QStringList{"Sheet1", "驾驶员", "车辆"}));
+    QCOMPARE(reader->sheetNames(TestFiles::importWorkbook(ext)), (QStringList{"Sheet1", "驾驶员", "车辆"}));
   }
 
   void readersRefuseWhatIsNoSpreadsheet() {
@@ -198,7 +164,7 @@ class TestImport : public QObject {
     QFETCH(QString, ext);
     seedReferences();
     QVERIFY(Fixture::addDriver(QStringLiteral("7"), QStringLiteral("老司机")));
-    QCOMPARE(Import::upload(Db(), fixture(ext), QStringLiteral("驾驶员"), Import::Kind::Driver),
+    QCOMPARE(Import::upload(Db(), TestFiles::importWorkbook(ext), QStringLiteral("驾驶员"), Import::Kind::Driver),
              Import::Outcome::Ok);
     QCOMPARE(rows(QStringLiteral("SELECT cCode,cName,cPYCode,cSex,cCardNo,dtBirthday,cMZ,cJG,cDepCode,cPhone,cJZH,"
                                  "dtFZRQ,cAddress,cGZJL FROM tDriver WHERE cCode<>'7' ORDER BY cName")),
@@ -208,7 +174,7 @@ class TestImport : public QObject {
                           "2010-05-06 00:00:00|北京市\n朝阳区|2001##2005 司机"}));
     QCOMPARE(rows(QStringLiteral("SELECT cCode FROM tNSB")), QStringList{"8"});
 
-    QCOMPARE(Import::upload(Db(), fixture(ext), QStringLiteral("车辆"), Import::Kind::Car), Import::Outcome::Ok);
+    QCOMPARE(Import::upload(Db(), TestFiles::importWorkbook(ext), QStringLiteral("车辆"), Import::Kind::Car), Import::Outcome::Ok);
     QCOMPARE(rows(QStringLiteral("SELECT cCode,cPPM,cCXM,cLBM,cDriverCode,cUnitCode,dMoney,dInit,dHYL,dZZ,iZW,iDays,"
                                  "dBYJGLC,cDepCode,cStatus,cMemo FROM tCar ORDER BY cCode")),
              (QStringList{"京A12345|0001|0001|0001|8|0001|123456.79|1000|8.5|1500|5|90|5000|0001|01|备注##一",
@@ -257,14 +223,14 @@ class TestImport : public QObject {
     QFETCH(QString, logged);
     seedReferences();
     QVERIFY(Fixture::addDriver(QStringLiteral("7"), QStringLiteral("老司机")));
-    const int drivers = count(QStringLiteral("tDriver"));
+    const int drivers = Query::count(QStringLiteral("tDriver"));
     Recorder rec;
     QCOMPARE(Import::uploadRows(Db(), sheet, car ? Import::Kind::Car : Import::Kind::Driver, rec.sink()),
              Import::Outcome::Failed);
     QVERIFY2(rec.log.contains(logged), qPrintable(rec.log.join(QLatin1Char('\n'))));
-    QCOMPARE(count(QStringLiteral("tDriver")), drivers);
-    QCOMPARE(count(QStringLiteral("tCar")), 0);
-    QCOMPARE(count(QStringLiteral("tNSB")), 0);
+    QCOMPARE(Query::count(QStringLiteral("tDriver")), drivers);
+    QCOMPARE(Query::count(QStringLiteral("tCar")), 0);
+    QCOMPARE(Query::count(QStringLiteral("tNSB")), 0);
     QVERIFY(!db::inTransaction(Db()));
     if (car && !logged.startsWith(QStringLiteral("数据表"))) {
       QVERIFY(rec.log.last().startsWith(QStringLiteral("Exec prSavetoCar '")));
@@ -296,10 +262,10 @@ class TestImport : public QObject {
     Recorder rec;
     QCOMPARE(Import::uploadRows(Db(), driverSheet(data), Import::Kind::Driver, rec.sink()), Import::Outcome::Failed);
     QVERIFY(rec.log.contains(QStringLiteral("第: 10000行 生日: “01/02/1980”不是日期")));
-    QCOMPARE(count(QStringLiteral("tDriver")), 0);
+    QCOMPARE(Query::count(QStringLiteral("tDriver")), 0);
     data.last()[QStringLiteral("生日")] = QStringLiteral("1980/1/2");
     QCOMPARE(Import::uploadRows(Db(), driverSheet(data), Import::Kind::Driver), Import::Outcome::Ok);
-    QCOMPARE(count(QStringLiteral("tDriver")), 10000);
+    QCOMPARE(Query::count(QStringLiteral("tDriver")), 10000);
     QCOMPARE(rows(QStringLiteral("SELECT cName FROM tDriver WHERE cCode='10000'")), QStringList{"司机10000"});
   }
 

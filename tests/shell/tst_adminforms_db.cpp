@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -17,8 +15,8 @@
 #include "core/loginstore.h"
 #include "core/password.h"
 #include "core/session.h"
-#include "database/sql.h"
 #include "fixtures.h"
+#include "queries.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmmain.h"
 #include "shell/frmrole.h"
@@ -40,18 +38,6 @@ const QString kRefusal = QStringLiteral("对不起，您无该项操作权限，
 
 void sql(const QString& s, const QVariantList& b = {}) { QVERIFY(Fixture::sql(s, b)); }
 
-QStringList column(const QString& statement, const QVariantList& binds = {}) {
-  QSqlQuery q(Db());
-  if (!db::run(q, statement, binds)) return {QStringLiteral("<failed>")};
-  QStringList out;
-  while (q.next()) {
-    QStringList cells;
-    for (int i = 0; i < q.record().count(); ++i) cells << q.value(i).toString().trimmed();
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
-}
-
 void addStaff(const QString& code, const QString& name) {
   sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName) VALUES (?,?)"), {code, name});
 }
@@ -70,7 +56,7 @@ QStringList listKeys(QListWidget* list, int width = ListItems::kWidth) {
 }
 
 QStringList grantsOf(const QString& code, int flag) {
-  return column(QStringLiteral("SELECT cACode,iState FROM tURAuth WHERE cURCode=? AND iFlag=? ORDER BY cACode"),
+  return Query::rows(QStringLiteral("SELECT cACode,iState FROM tURAuth WHERE cURCode=? AND iFlag=? ORDER BY cACode"),
                 {code, flag});
 }
 }  // namespace
@@ -140,7 +126,7 @@ class TestAdminForms : public QObject {
     child<QCheckBox>(&f, "rzchkReset")->setChecked(true);
     f.ToolButton2Click();
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
-    QCOMPARE(column(QStringLiteral("SELECT cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin FROM tUser WHERE cUCode<>'Admin' "
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin FROM tUser WHERE cUCode<>'Admin' "
                                    "AND cUCode<>'9001'")),
              QStringList{QStringLiteral("O'1|李四|LS||1|1")});
     QCOMPARE(f.EditMode(), QString());
@@ -198,14 +184,14 @@ class TestAdminForms : public QObject {
 
     Dlg::queueAnswer(Dlg::Answer::No);
     f.ToolButton6Click();
-    QCOMPARE(column(QStringLiteral("SELECT cUCode FROM tUser WHERE cUCode='5'")), QStringList{QStringLiteral("5")});
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cUCode FROM tUser WHERE cUCode='5'")), QStringList{QStringLiteral("5")});
 
     Dlg::clearShown();
     f.ToolButton6Click();
     QCOMPARE(Dlg::shownTexts(),
              (QStringList{QStringLiteral("请确认是否删除当前所选用户"), QStringLiteral("删除用户数据成功!")}));
-    QCOMPARE(column(QStringLiteral("SELECT cUCode FROM tUser WHERE cUCode='5'")), QStringList());
-    QCOMPARE(column(QStringLiteral("SELECT cRCode FROM tUserRole WHERE cUCode='5'")), QStringList());
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cUCode FROM tUser WHERE cUCode='5'")), QStringList());
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cRCode FROM tUserRole WHERE cUCode='5'")), QStringList());
     QCOMPARE(grantsOf(QStringLiteral("5"), 1), QStringList());
     // Only the user's own grants go: the role's and a role with the same code stay.
     QCOMPARE(grantsOf(QStringLiteral("0001"), 2), QStringList{QStringLiteral("0102|2")});
@@ -285,7 +271,7 @@ class TestAdminForms : public QObject {
     QCOMPARE(child<QLineEdit>(&f, "rzedtNew")->echoMode(), QLineEdit::Password);
     f.RzBitBtn1Click();
     QCOMPARE(Dlg::shownTexts(), QStringList{message});
-    const QString stored = column(QStringLiteral("SELECT cPWD FROM tUser WHERE cUCode='7'")).value(0);
+    const QString stored = Query::rows(QStringLiteral("SELECT cPWD FROM tUser WHERE cUCode='7'")).value(0);
     if (!changed) {
       QCOMPARE(stored, oldHash);
       QCOMPARE(s.CurUserPWD, oldHash);
@@ -321,7 +307,7 @@ class TestAdminForms : public QObject {
     Dlg::clearShown();
     f.ToolButton2Click();
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
-    QCOMPARE(column(QStringLiteral("SELECT cRCode,cRName FROM tRole ORDER BY cRCode")),
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cRCode,cRName FROM tRole ORDER BY cRCode")),
              (QStringList{QStringLiteral("0009|甲"), QStringLiteral("0010|乙"), QStringLiteral("0011|别人的"),
                           QStringLiteral("0012|丙'角色")}));
     QCOMPARE(f.selectedCode(), QStringLiteral("0012"));
@@ -388,7 +374,7 @@ class TestAdminForms : public QObject {
   // ---- the tree --------------------------------------------------------------
 
   void treeIsBuiltFromTheCatalogue() {
-    const int catalogueRows = column(QStringLiteral("SELECT COUNT(*) FROM tAuth")).value(0).toInt();
+    const int catalogueRows = Query::rows(QStringLiteral("SELECT COUNT(*) FROM tAuth")).value(0).toInt();
     QCOMPARE(catalogueRows, Auth::catalogue().size());
     QTreeWidget w;
     AuthTree t(&w);
@@ -486,7 +472,7 @@ class TestAdminForms : public QObject {
       Dlg::clearShown();
       f.RzBitBtn3Click();
       QVERIFY(Dlg::shownTexts().isEmpty());
-      QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM tURAuth WHERE cURCode=''")), QStringList{"0"});
+      QCOMPARE(Query::rows(QStringLiteral("SELECT COUNT(*) FROM tURAuth WHERE cURCode=''")), QStringList{"0"});
     }
     // Without the save right nothing is written.
     sql(QStringLiteral("DELETE FROM tURAuth WHERE cURCode='1'"));
@@ -536,7 +522,7 @@ class TestAdminForms : public QObject {
     f.RzBitBtn3Click();
     QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("设置当前用户权限成功!"));
     QCOMPARE(grantsOf(QStringLiteral("12"), 1), QStringList());
-    QCOMPARE(column(QStringLiteral("SELECT cRCode FROM tUserRole WHERE cUCode='12'")), QStringList{"0001"});
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cRCode FROM tUserRole WHERE cUCode='12'")), QStringList{"0001"});
     QVERIFY(CheckUserRight(Db(), QStringLiteral("12"), QStringLiteral("0703")));
     QVERIFY(!CheckUserRight(Db(), QStringLiteral("12"), QStringLiteral("0704")));
 
@@ -597,7 +583,7 @@ class TestAdminForms : public QObject {
       f.RzBitBtn3Click();
       // Only the memberships, which were read, are written.
       QCOMPARE(grantsOf(QStringLiteral("2"), 1), QStringList{QStringLiteral("0704|2")});
-      QCOMPARE(column(QStringLiteral("SELECT cRCode FROM tUserRole WHERE cUCode='2' ORDER BY cRCode")),
+      QCOMPARE(Query::rows(QStringLiteral("SELECT cRCode FROM tUserRole WHERE cUCode='2' ORDER BY cRCode")),
                (QStringList{"0001", "0002"}));
     }
     {

@@ -1,20 +1,17 @@
 // The import form on a fresh database of the selected engine: its layout,
 // an upload from the .xls fixture with its messages, log, status and
 // progress, a failed upload that stores nothing, and the help document.
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QtTest>
 
-#include "buildinfo.h"
 #include "core/session.h"
-#include "database/sql.h"
 #include "fixtures.h"
+#include "queries.h"
 #include "platform/apppaths.h"
 #include "platform/launcher.h"
 #include "shell/frmdata.h"
@@ -25,22 +22,6 @@
 #include "widgets/dialogs.h"
 
 using TestWidgets::child;
-
-namespace {
-QString fixture(const QString& ext) {
-  return QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("tests/reports/data/import.") + ext);
-}
-
-int count(const QString& table) {
-  return db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
-}
-
-void seedReferences() {
-  QVERIFY(Fixture::addBase(QStringLiteral("03"), QStringLiteral("0001"), QStringLiteral("汉族")));
-  QVERIFY(Fixture::addBase(QStringLiteral("04"), QStringLiteral("0001"), QStringLiteral("北京")));
-  QVERIFY(Fixture::addBase(QStringLiteral("01"), QStringLiteral("0001"), QStringLiteral("车队")));
-}
-}  // namespace
 
 class TestImportForm : public QObject {
   Q_OBJECT
@@ -58,7 +39,7 @@ class TestImportForm : public QObject {
   }
 
   void importForm() {
-    seedReferences();
+    QVERIFY(Fixture::addDriverReferences());
     std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TFrmData"), nullptr, TestSession()));
     auto* f = qobject_cast<TFrmData*>(d.get());
     QVERIFY(f);
@@ -67,12 +48,12 @@ class TestImportForm : public QObject {
     QCOMPARE(child<QRadioButton>(f, "RDriver")->text(), QStringLiteral("驾使员档案表"));
     QCOMPARE(child<QLabel>(f, "LPG")->text(), QStringLiteral("请稍等...."));
     QVERIFY(child<QLineEdit>(f, "file_name")->isReadOnly());
-    TFrmData::setFileChooser([](QWidget*) { return fixture(QStringLiteral("xls")); });
+    TFrmData::setFileChooser([](QWidget*) { return TestFiles::importWorkbook(QStringLiteral("xls")); });
     f->SpeedButton1Click();
     child<QLineEdit>(f, "sheet")->setText(QStringLiteral(" 驾驶员 "));
     f->spb2Click();
     QCOMPARE(Dlg::shownTexts(), QStringList{"数据在上传成功!"});
-    QCOMPARE(count(QStringLiteral("tDriver")), 3);
+    QCOMPARE(Query::count(QStringLiteral("tDriver")), 3);
     QVERIFY(child<QPlainTextEdit>(f, "RM")->toPlainText().startsWith(QStringLiteral("第: 1行收集成功!")));
     QCOMPARE(child<QLabel>(f, "LPG")->text(), QStringLiteral("数据文件上传OK...."));
     QCOMPARE(child<QProgressBar>(f, "PG")->value(), 3);
@@ -80,7 +61,7 @@ class TestImportForm : public QObject {
     Dlg::clearShown();
     f->spb2Click();
     QCOMPARE(Dlg::shownTexts(), QStringList{"数据在上传失败!"});
-    QCOMPARE(count(QStringLiteral("tDriver")), 3);
+    QCOMPARE(Query::count(QStringLiteral("tDriver")), 3);
     Dlg::clearShown();
     child<QLineEdit>(f, "sheet")->setText(QStringLiteral("Sheet9"));
     f->spb2Click();

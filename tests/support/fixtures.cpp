@@ -23,6 +23,12 @@ bool addBase(const QString& category, const QString& code, const QString& name,
              {category, code, name, *pinyin});
 }
 
+bool addDriverReferences() {
+  return addBase(QStringLiteral("03"), QStringLiteral("0001"), QStringLiteral("汉族")) &&
+         addBase(QStringLiteral("04"), QStringLiteral("0001"), QStringLiteral("北京")) &&
+         addBase(QStringLiteral("01"), QStringLiteral("0001"), QStringLiteral("车队"));
+}
+
 bool addDriver(const QString& code, const QString& name, const QString& pinyin) {
   return sql(QStringLiteral("INSERT INTO tDriver (cCode,cName,cPYCode) VALUES (?,?,?)"), {code, name, pinyin});
 }

@@ -17,6 +17,10 @@ bool sql(const QString& statement, const QVariantList& binds = {});
 bool addBase(const QString& category, const QString& code, const QString& name,
              const std::optional<QString>& pinyin = QString());
 
+// The references the import workbook's drivers name: nation "汉族" (03),
+// native place "北京" (04) and department "车队" (01), each coded "0001".
+bool addDriverReferences();
+
 // A driver (tDriver).
 bool addDriver(const QString& code, const QString& name, const QString& pinyin = {});
 

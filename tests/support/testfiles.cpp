@@ -51,4 +51,8 @@ QStringList sampleColumns() {
           QStringLiteral("dPrice"), QStringLiteral("dMoney"), QStringLiteral("sMemo")};
 }
 
+QString importWorkbook(const QString& ext) {
+  return QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("tests/reports/data/import.") + ext);
+}
+
 }  // namespace TestFiles

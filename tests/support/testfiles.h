@@ -32,4 +32,8 @@ QString pdfInfo(const QString& path);
 QString sampleTemplatePath();
 QStringList sampleColumns();
 
+// The import workbook in the source tree (tests/reports/data/import.<ext>,
+// ext "xls" or "xlsx"): a sheet of drivers and one of vehicles.
+QString importWorkbook(const QString& ext);
+
 }  // namespace TestFiles

@@ -33,10 +33,7 @@ bool addPeople(int n) {
 Master::Spec testSpec() {
   Master::Spec s;
   s.kindWord = QStringLiteral("车辆品牌");
-  s.table = QStringLiteral("tBase");
-  s.listFrom = QStringLiteral("tBase");
-  s.scopeColumn = QStringLiteral("cCCode");
-  s.scopeValue = QStringLiteral("05");
+  s.setBaseCategory(QStringLiteral("05"));
   s.codeRequired = QStringLiteral("C!");
   s.nameRequired = QStringLiteral("N!");
   s.duplicatePrefix = QStringLiteral("D:");
