@@ -17,6 +17,10 @@
 // extension entries that only their owner may touch. Either way a failure
 // leaves the previous database as it was.
 //
+// Which of the two applies is the dialect's answer: Dialect::backupMethod()
+// hands out the engine's Method (an embedded file, a server dump); nothing
+// here asks which engine it runs on.
+//
 // A restore checks the whole backup before it replaces anything: it must be
 // readable, of this program's schema version and hold every table of that
 // schema (SQLite: and pass PRAGMA integrity_check).
@@ -88,5 +92,25 @@ void setPgMethod(PgMethod method);
 PgMethod pgMethod();
 // The method the last PostgreSQL restore used (InPlace or Swap; Auto before any).
 PgMethod lastPgMethod();
+
+// How one engine's database is backed up and restored; the engine's dialect
+// hands it out (db::Dialect::backupMethod()). The functions above do the
+// checks common to both engines and leave the engine's work to it.
+class Method {
+ public:
+  virtual ~Method() = default;
+  // Why the absolute path `target` cannot take a backup of the database of
+  // `p` for reasons of the engine (the live database's own files); empty
+  // when it can.
+  virtual QString targetProblem(const db::Params& p, const QString& target) const = 0;
+  // Writes the backup of DM's open database into the absolute path `target`.
+  virtual bool backup(db::Connection& con, const QString& target, QString* error) const = 0;
+  // Replaces the database's content by the backup in the existing absolute
+  // path `file`; may leave DM's connection closed (restore() reopens it).
+  virtual Outcome restore(db::Connection& con, const QString& file, QString* error) const = 0;
+  // Removes the engine's work files and databases that an interrupted run
+  // left; true when a database was given its name back.
+  virtual bool cleanLeftovers(const db::Params& p) const = 0;
+};
 
 }  // namespace Backup

@@ -6,8 +6,11 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <fcntl.h>
+#include <memory>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include "database/backup_work.h"
 #include "database/schema.h"
 #include "database/sql.h"
 #include "database/sqliteext.h"
@@ -61,6 +64,11 @@ class SqliteDialect final : public Dialect {
   }
   // SQLite compares any value with text by its text, in the column's collation.
   QString asText(const QString& expr) const override { return expr; }
+  // GLOB ignores the collation: only the ten ASCII digits pass.
+  QString digitsAsNumber(const QString& x) const override {
+    return QStringLiteral("CASE WHEN length(") + x + QStringLiteral(") BETWEEN 1 AND 18 AND ") + x +
+           QStringLiteral(" NOT GLOB '*[^0-9]*' THEN CAST(") + x + QStringLiteral(" AS INTEGER) END");
+  }
 
   bool canPrepare(const QString&) const override { return true; }
 
@@ -105,6 +113,11 @@ class SqliteDialect final : public Dialect {
 
   bool missing(const Params& p) const override { return !QFileInfo::exists(p.sqliteFile); }
   QString location(const Params& p) const override { return QDir::toNativeSeparators(p.sqliteFile); }
+  sqlite3* embeddedHandle(const QSqlDatabase& d) const override {
+    const QVariant v = d.driver() ? d.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+  }
 
   QStringList setupStatements() const override { return {}; }
   QString dropViewSql(const QString& view) const override { return QStringLiteral("DROP VIEW IF EXISTS ") + view; }
@@ -167,15 +180,24 @@ class SqliteDialect final : public Dialect {
   QString createDatabaseSql(const QString&, const QString&) const override { return {}; }
   QString createRoleSql(const QString&, const QString&) const override { return {}; }
   QString alterRolePasswordSql(const QString&, const QString&) const override { return {}; }
+  QString renameDatabaseSql(const QString&, const QString&) const override { return {}; }
+  QString dropDatabaseSql(const QString&) const override { return {}; }
+  const Backup::Method& backupMethod() const override { return *backup_; }
   QString dumpTool() const override { return {}; }
   QString restoreTool() const override { return {}; }
   QStringList toolLoginArguments(const Params&) const override { return {}; }
-  QStringList dumpArguments(const Params&, const QString&) const override { return {}; }
+  QStringList dumpArguments(const Params&, const QString&, int) const override { return {}; }
+  QStringList archiveReadArguments(const QString&) const override { return {}; }
+  QStringList archiveTableDataArguments(const QString&, const QString&) const override { return {}; }
+  QStringList archiveListArguments(const QString&) const override { return {}; }
   QStringList restoreArguments(const Params&, const QString&, const QString&) const override { return {}; }
   QStringList restoreInPlaceArguments(const Params&, const QString&, const QString&) const override { return {}; }
-  QProcessEnvironment toolEnvironment(const Params*, int) const override {
+  QProcessEnvironment toolEnvironment(const Params*, int, const QString&) const override {
     return QProcessEnvironment::systemEnvironment();
   }
+
+ private:
+  const std::unique_ptr<const Backup::Method> backup_ = Backup::detail::makeEmbeddedFileMethod(*this);
 };
 
 // ---- PostgreSQL ---------------------------------------------------------------
@@ -204,6 +226,11 @@ class PgDialect final : public Dialect {
   // citext keeps '=' and LIKE without regard to case; casting a citext
   // column to itself costs nothing and keeps its indexes usable.
   QString asText(const QString& expr) const override { return QStringLiteral("CAST(") + expr + QStringLiteral(" AS citext)"); }
+  QString digitsAsNumber(const QString& x) const override {
+    const QString text = QStringLiteral("CAST(") + x + QStringLiteral(" AS text)");
+    return QStringLiteral("CASE WHEN ") + text + QStringLiteral(" ~ '^[0-9]{1,18}$' THEN CAST(") + text +
+           QStringLiteral(" AS bigint) END");
+  }
   QString equalsIgnoringCase(const QString& a, const QString& b) const override {
     return QStringLiteral("CAST(") + a + QStringLiteral(" AS citext)=CAST(") + b + QStringLiteral(" AS citext)");
   }
@@ -237,6 +264,7 @@ class PgDialect final : public Dialect {
   QString location(const Params& p) const override {
     return p.host + QLatin1Char(':') + QString::number(p.port) + QLatin1Char('/') + p.dbName;
   }
+  sqlite3* embeddedHandle(const QSqlDatabase&) const override { return nullptr; }
 
   QStringList setupStatements() const override {
     return {
@@ -302,6 +330,14 @@ class PgDialect final : public Dialect {
   QString alterRolePasswordSql(const QString& role, const QString& password) const override {
     return QStringLiteral("ALTER ROLE ") + quoteIdent(role) + QStringLiteral(" LOGIN PASSWORD ") + quoteLiteral(password);
   }
+  QString renameDatabaseSql(const QString& from, const QString& to) const override {
+    return QStringLiteral("ALTER DATABASE ") + quoteIdent(from) + QStringLiteral(" RENAME TO ") + quoteIdent(to);
+  }
+  QString dropDatabaseSql(const QString& name) const override {
+    return QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdent(name) + QStringLiteral(" WITH (FORCE)");
+  }
+
+  const Backup::Method& backupMethod() const override { return *backup_; }
 
   QString dumpTool() const override { return QStringLiteral("pg_dump"); }
   QString restoreTool() const override { return QStringLiteral("pg_restore"); }
@@ -311,11 +347,20 @@ class PgDialect final : public Dialect {
     a << QStringLiteral("--port") << QString::number(p.port);
     return a;
   }
-  QStringList dumpArguments(const Params& p, const QString& file) const override {
+  QStringList dumpArguments(const Params& p, const QString& file, int lockWaitMs) const override {
     QStringList a{QStringLiteral("--format=custom"), QStringLiteral("--file"), file};
+    if (lockWaitMs > 0) a << QStringLiteral("--lock-wait-timeout=%1").arg(lockWaitMs);
     a << toolLoginArguments(p) << QStringLiteral("--dbname") << p.dbName;
     return a;
   }
+  QStringList archiveReadArguments(const QString& file) const override {
+    return {QStringLiteral("--file=/dev/null"), file};
+  }
+  // Unquoted names of the schema are stored in lower case.
+  QStringList archiveTableDataArguments(const QString& file, const QString& table) const override {
+    return {QStringLiteral("--data-only"), QStringLiteral("--table=") + table.toLower(), QStringLiteral("--file=-"), file};
+  }
+  QStringList archiveListArguments(const QString& file) const override { return {QStringLiteral("--list"), file}; }
   QStringList restoreArguments(const Params& p, const QString& targetDb, const QString& file) const override {
     QStringList a{QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
                   QStringLiteral("--no-privileges")};
@@ -329,17 +374,20 @@ class PgDialect final : public Dialect {
     a << toolLoginArguments(p) << QStringLiteral("--dbname") << p.dbName << file;
     return a;
   }
-  QProcessEnvironment toolEnvironment(const Params* login, int lockTimeoutMs) const override {
+  QProcessEnvironment toolEnvironment(const Params* login, int lockTimeoutMs, const QString& appName) const override {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"PGSERVICE", "PGSERVICEFILE", "PGPASSFILE", "PGOPTIONS", "PGDATABASE", "PGUSER"})
+    for (const char* v : {"PGSERVICE", "PGSERVICEFILE", "PGPASSFILE", "PGOPTIONS", "PGDATABASE", "PGUSER", "PGAPPNAME"})
       env.remove(QLatin1String(v));
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     if (login) env.insert(QStringLiteral("PGPASSWORD"), login->password);
     if (lockTimeoutMs > 0) env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=%1").arg(lockTimeoutMs));
+    if (!appName.isEmpty()) env.insert(QStringLiteral("PGAPPNAME"), appName);
     return env;
   }
 
  private:
+  const std::unique_ptr<const Backup::Method> backup_ = Backup::detail::makeServerDumpMethod(*this);
+
   static QString quoteLiteral(const QString& text) {
     QString out = text;
     out.replace(QLatin1Char('\''), QLatin1String("''"));

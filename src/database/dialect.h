@@ -6,8 +6,8 @@
 // settings they need and never test the engine themselves. Types of the
 // schema, casts, date arithmetic, case-insensitive comparison, upsert,
 // identifier quoting, returned keys, opening a connection, setting up a new
-// database, classifying failures, and the tools and arguments of backup and
-// restore are all here.
+// database, classifying failures, the embedded engine's own handle, and the
+// method, tools and arguments of backup and restore are all here.
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -16,6 +16,12 @@
 #include <QStringList>
 
 #include "database/connection.h"
+
+struct sqlite3;
+
+namespace Backup {
+class Method;
+}
 
 namespace db {
 
@@ -64,6 +70,9 @@ class Dialect {
   // INSERT that updates the other columns when a row with the same key
   // exists; positional placeholders in column order.
   QString upsert(const QString& table, const QStringList& columns, const QStringList& keyColumns) const;
+  // The whole number that a text of 1 to 18 digits (and nothing else)
+  // stands for; NULL for any other text (blanks, signs, letters, empty).
+  virtual QString digitsAsNumber(const QString& textExpr) const = 0;
   // The INSERT statement with the clause that returns the new key.
   QString returningKey(const QString& insertSql, const QString& keyColumn) const;
   // An identifier (database, role, table) in double quotes, inner quotes doubled.
@@ -88,6 +97,10 @@ class Dialect {
   virtual bool missing(const Params& p) const = 0;
   // Where the database is, for messages: the file, or host:port/name.
   virtual QString location(const Params& p) const = 0;
+  // The embedded engine's own connection under an open Qt connection, for
+  // work through SQLite's interface (page copies, fast list reading);
+  // nullptr for a server's connection.
+  virtual sqlite3* embeddedHandle(const QSqlDatabase& db) const = 0;
 
   // ---- set-up of a new database ----
   // Statements that a new database and each upgrade run first (idempotent):
@@ -118,21 +131,39 @@ class Dialect {
   virtual QString createDatabaseSql(const QString& name, const QString& owner) const = 0;
   virtual QString createRoleSql(const QString& role, const QString& password) const = 0;
   virtual QString alterRolePasswordSql(const QString& role, const QString& password) const = 0;
+  virtual QString renameDatabaseSql(const QString& from, const QString& to) const = 0;
+  // Drops the database if it exists, ending the sessions on it.
+  virtual QString dropDatabaseSql(const QString& name) const = 0;
+
+  // ---- backup and restore ----
+  // How this engine's database is backed up and restored (backup.h).
+  virtual const Backup::Method& backupMethod() const = 0;
 
   // ---- backup and restore tools (PostgreSQL) ----
   virtual QString dumpTool() const = 0;
   virtual QString restoreTool() const = 0;
   // The login arguments of the tools; the password is never among them.
   virtual QStringList toolLoginArguments(const Params& p) const = 0;
-  virtual QStringList dumpArguments(const Params& p, const QString& file) const = 0;
+  // A dump of the database into `file`; lockWaitMs > 0 bounds how long the
+  // dump waits for the locks it needs.
+  virtual QStringList dumpArguments(const Params& p, const QString& file, int lockWaitMs = 0) const = 0;
+  // Reads the whole archive, writing nothing: fails on a damaged or truncated file.
+  virtual QStringList archiveReadArguments(const QString& file) const = 0;
+  // Writes the rows of one table of the archive to standard output, as text.
+  virtual QStringList archiveTableDataArguments(const QString& file, const QString& table) const = 0;
+  // Writes the archive's table of contents to standard output, one entry a
+  // line; the lines (some left out) make the list file of an in-place restore.
+  virtual QStringList archiveListArguments(const QString& file) const = 0;
   // A restore into a new (empty) database, in one transaction.
   virtual QStringList restoreArguments(const Params& p, const QString& targetDb, const QString& file) const = 0;
   // A restore over the existing database in one transaction, dropping what
   // the archive holds first, with only the entries of listFile (pg_restore --list).
   virtual QStringList restoreInPlaceArguments(const Params& p, const QString& listFile, const QString& file) const = 0;
   // The environment of a tool: the password in it, other login settings
-  // removed; lockTimeoutMs > 0 bounds how long its statements wait for locks.
-  virtual QProcessEnvironment toolEnvironment(const Params* login, int lockTimeoutMs = 0) const = 0;
+  // removed; lockTimeoutMs > 0 bounds how long its statements wait for locks;
+  // its sessions carry appName (when given) as their application name.
+  virtual QProcessEnvironment toolEnvironment(const Params* login, int lockTimeoutMs = 0,
+                                              const QString& appName = {}) const = 0;
 };
 
 // The rule for a database name (DBName): a plain file name of letters,

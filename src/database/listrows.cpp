@@ -1,5 +1,6 @@
 #include "database/listrows.h"
 
+#include "database/dialect.h"
 #include "database/sql.h"
 
 #include <QSqlDriver>
@@ -13,11 +14,9 @@
 namespace db {
 namespace {
 
-sqlite3* sqliteHandle(const QSqlDatabase& d) {
-  const QVariant v = d.driver() ? d.driver()->handle() : QVariant();
-  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
-  return *static_cast<sqlite3* const*>(v.constData());
-}
+// SQLite's own connection under the Qt connection (the fast path), when the
+// dialect has one.
+sqlite3* sqliteHandle(const QSqlDatabase& d) { return Dialect::of(d).embeddedHandle(d); }
 
 // A prepared SQLite statement, finalized when it goes.
 struct Stmt3 {

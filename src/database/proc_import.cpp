@@ -53,6 +53,7 @@
 
 #include "database/connection.h"
 #include "database/dates.h"
+#include "database/dialect.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 
@@ -225,14 +226,10 @@ bool unique(const QString& value, QSet<QString>* taken) {
   return true;
 }
 
-// The greatest driver code made of digits only, plus one (1 for none). On
-// SQLite a text that is not a number casts to 0, which never wins; on
-// PostgreSQL only digit strings are cast.
+// The greatest driver code made of digits only, plus one (1 for none).
 bool nextDriverCode(const QSqlDatabase& d, qint64* next, QString* error) {
-  const QString sql = db::engineOf(d) == db::Engine::PostgreSQL
-                          ? QStringLiteral("SELECT MAX(CAST(CAST(cCode AS text) AS bigint)) FROM tDriver "
-                                           "WHERE cCode ~ '^[0-9]{1,18}$'")
-                          : QStringLiteral("SELECT MAX(CAST(cCode AS INTEGER)) FROM tDriver");
+  const QString sql = QStringLiteral("SELECT MAX(") + db::Dialect::of(d).digitsAsNumber(QStringLiteral("cCode")) +
+                      QStringLiteral(") FROM tDriver");
   bool ok = false;
   const QVariant v = db::scalar(d, sql, {}, &ok);
   if (!ok) return fail(error, QStringLiteral("cannot read the driver codes"));

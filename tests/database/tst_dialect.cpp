@@ -1,10 +1,44 @@
 // The engine differences that need no database: the backup tools' command
-// lines keep the password out, which statements PostgreSQL can prepare, and
-// the date arithmetic shared by the connections and the carrowzh extension.
+// lines keep the password out, which statements PostgreSQL can prepare, the
+// date arithmetic shared by the connections and the carrowzh extension, and
+// that no source file outside the dialect asks which engine it runs on.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
+#include "buildinfo.h"
 #include "database/dialect.h"
 #include "database/zhcollation.h"
+
+namespace {
+
+// Why a line of source tests the engine (or reaches for one engine's
+// driver), empty when it does not. Naming an engine is allowed where
+// parameters are built for it deliberately (`p.engine = Engine::SQLite`) or
+// its dialect is asked for by name (`Dialect::of(Engine::PostgreSQL)`).
+QString engineTest(QString line) {
+  line = line.left(line.indexOf(QLatin1String("//")) < 0 ? line.size() : line.indexOf(QLatin1String("//")));
+  static const QList<std::pair<QRegularExpression, QString>> forbidden = {
+      {QRegularExpression(QStringLiteral("(==|!=)\\s*(db::)?Engine::|Engine::\\w+\\s*(==|!=)")), QStringLiteral("compares engines")},
+      {QRegularExpression(QStringLiteral("\\bcase\\s+(db::)?Engine::")), QStringLiteral("switches on the engine")},
+      {QRegularExpression(QStringLiteral("\"(QSQLITE|QPSQL)\"")), QStringLiteral("names a Qt driver")},
+      {QRegularExpression(QStringLiteral("\\bdbmsType\\s*\\(|QSqlDriver::(SQLite|PostgreSQL)")), QStringLiteral("asks the driver's kind")},
+      {QRegularExpression(QStringLiteral("(->|\\.)handle\\s*\\(")), QStringLiteral("takes the driver's native handle")},
+  };
+  for (const auto& [re, why] : forbidden)
+    if (re.match(line).hasMatch()) return why;
+  static const QRegularExpression named(QStringLiteral("Engine::(SQLite|PostgreSQL)"));
+  static const QRegularExpression allowed(
+      QStringLiteral("\\bengine\\s*=(?!=)\\s*(db::)?Engine::|Dialect::of\\(\\s*(db::)?Engine::"));
+  QString rest = line;
+  rest.remove(allowed);
+  if (named.match(rest).hasMatch()) return QStringLiteral("uses an engine by name");
+  return {};
+}
+
+}  // namespace
 
 class TestDialect : public QObject {
   Q_OBJECT
@@ -31,7 +65,66 @@ class TestDialect : public QObject {
     QCOMPARE(env.value(QStringLiteral("PGPASSWORD")), p.password);
     QVERIFY(!env.contains(QStringLiteral("PGPASSFILE")));
     QCOMPARE(env.value(QStringLiteral("PGOPTIONS")), QStringLiteral("-c lock_timeout=60000"));
+    // A tool's session is known by the name given to it, never by an inherited one.
+    qputenv("PGAPPNAME", "inherited");
+    QVERIFY(!pg.toolEnvironment(&p).contains(QStringLiteral("PGAPPNAME")));
+    QCOMPARE(pg.toolEnvironment(&p, 0, QStringLiteral("carrow-restore-1")).value(QStringLiteral("PGAPPNAME")),
+             QStringLiteral("carrow-restore-1"));
+    qunsetenv("PGAPPNAME");
+    qunsetenv("PGPASSFILE");
     QCOMPARE(pg.maintenanceDatabase(), QStringLiteral("postgres"));
+  }
+
+  // The check below must see the ways a file could test the engine.
+  void engineTestsAreRecognised_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("testsEngine");
+    QTest::newRow("compare") << "if (con.engine() == db::Engine::SQLite) {" << true;
+    QTest::newRow("compare, engine first") << "return Engine::PostgreSQL != engineOf(d) ? a : b;" << true;
+    QTest::newRow("params compare") << "  if (p.engine==Engine::SQLite) return;" << true;
+    QTest::newRow("switch") << "    case db::Engine::PostgreSQL: return 1;" << true;
+    QTest::newRow("driver name") << "if (d.driverName() == QLatin1String(\"QPSQL\"))" << true;
+    QTest::newRow("driver kind") << "d.driver()->dbmsType() == QSqlDriver::PostgreSQL" << true;
+    QTest::newRow("native handle") << "const QVariant v = d.driver()->handle();" << true;
+    QTest::newRow("engine kept aside") << "const db::Engine pg = db::Engine::PostgreSQL;" << true;
+    QTest::newRow("params built") << "  p.engine = db::Engine::PostgreSQL;" << false;
+    QTest::newRow("default member") << "  Engine engine = Engine::SQLite;" << false;
+    QTest::newRow("dialect by name") << "const db::Dialect& d = db::Dialect::of(db::Engine::PostgreSQL);" << false;
+    QTest::newRow("dialect asked") << "db::Dialect::of(d).embeddedHandle(d)" << false;
+    QTest::newRow("comment") << "x = 1;  // unlike Engine::SQLite == y" << false;
+  }
+  void engineTestsAreRecognised() {
+    QFETCH(QString, line);
+    QFETCH(bool, testsEngine);
+    QCOMPARE(!engineTest(line).isEmpty(), testsEngine);
+  }
+
+  // Only the dialect (and the SQLite functions it registers) tells the
+  // engines apart; every other file asks it.
+  void noFileOutsideTheDialectTestsTheEngine() {
+    const QDir root(QStringLiteral(CARROW_SOURCE_DIR));
+    const QStringList exempt = {QStringLiteral("src/database/dialect.h"), QStringLiteral("src/database/dialect.cpp"),
+                                QStringLiteral("src/database/sqliteext.cpp")};
+    QStringList found;
+    int files = 0;
+    for (const QString& top : {QStringLiteral("src"), QStringLiteral("apps")}) {
+      QDirIterator it(root.filePath(top), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = root.relativeFilePath(path);
+        if (exempt.contains(rel)) continue;
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+        ++files;
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i)
+          if (const QString why = engineTest(lines.at(i)); !why.isEmpty())
+            found << QStringLiteral("%1:%2 %3: %4").arg(rel).arg(i + 1).arg(why, lines.at(i).trimmed());
+      }
+    }
+    QVERIFY(files > 100);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
   }
 
   void postgresPreparesQueriesAndDataChangesOnly_data() {
