@@ -25,7 +25,7 @@ QString engineTest(QString line) {
       {QRegularExpression(QStringLiteral("\\bcase\\s+(db::)?Engine::")), QStringLiteral("switches on the engine")},
       {QRegularExpression(QStringLiteral("\"(QSQLITE|QPSQL)\"")), QStringLiteral("names a Qt driver")},
       {QRegularExpression(QStringLiteral("\\bdbmsType\\s*\\(|QSqlDriver::(SQLite|PostgreSQL)")), QStringLiteral("asks the driver's kind")},
-      {QRegularExpression(QStringLiteral("(->|\\.)handle\\s*\\(")), QStringLiteral("takes the driver's native handle")},
+      {QRegularExpression(QStringLiteral("driver\\(\\)\\s*->\\s*handle\\s*\\(")), QStringLiteral("takes the driver's native handle")},
   };
   for (const auto& [re, why] : forbidden)
     if (re.match(line).hasMatch()) return why;
@@ -86,6 +86,7 @@ class TestDialect : public QObject {
     QTest::newRow("driver name") << "if (d.driverName() == QLatin1String(\"QPSQL\"))" << true;
     QTest::newRow("driver kind") << "d.driver()->dbmsType() == QSqlDriver::PostgreSQL" << true;
     QTest::newRow("native handle") << "const QVariant v = d.driver()->handle();" << true;
+    QTest::newRow("a file's handle") << "if (::fsync(tmp.handle()) != 0) return false;" << false;
     QTest::newRow("engine kept aside") << "const db::Engine pg = db::Engine::PostgreSQL;" << true;
     QTest::newRow("params built") << "  p.engine = db::Engine::PostgreSQL;" << false;
     QTest::newRow("default member") << "  Engine engine = Engine::SQLite;" << false;
