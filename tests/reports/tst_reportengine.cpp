@@ -396,6 +396,34 @@ class TestReportEngine : public QObject {
     QCOMPARE(memoTexts(*r.document(), 0, QStringLiteral("m2")), (QStringList{QStringLiteral("12.50"), QStringLiteral("1000.00")}));
   }
 
+  // The shipped templates print the columns that hold a day as the day
+  // alone (a stored date carries 00:00:00, which a narrow cell cuts off).
+  void shippedTemplatesPrintDaysWithoutTime() {
+    const QDir dir(QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt")));
+    const QStringList files = dir.entryList({QStringLiteral("*.rmf")});
+    QVERIFY(!files.isEmpty());
+    const auto isDay = [](const QString& column) {
+      return column.endsWith(QStringLiteral("日期")) || column == QStringLiteral("有效期限");
+    };
+    QStringList unformatted;
+    for (const QString& file : files) {
+      ReportTemplate t;
+      QString error;
+      QVERIFY2(t.load(dir.filePath(file), &error), qPrintable(error));
+      for (int i : t.band(BandKind::Data).objects) {
+        const ReportObject& o = t.objects.at(i);
+        if (o.kind != ReportObject::Memo) continue;
+        for (const TextPart& part : o.parts) {
+          if (part.kind != TextPart::Field || !isDay(part.text)) continue;
+          const QString format = part.format.isEmpty() ? o.format : part.format;
+          if (!isDateTimeFormat(format) || format.contains(QLatin1Char('h')) || format.contains(QLatin1Char('H')))
+            unformatted << file + QStringLiteral(": [") + part.text + QLatin1Char(']');
+        }
+      }
+    }
+    QVERIFY2(unformatted.isEmpty(), qPrintable(unformatted.join(QStringLiteral(", "))));
+  }
+
   void templateWithoutBands() {
     ReportTemplate t;
     QString err;
