@@ -179,10 +179,6 @@ class TestFormLayouts : public QObject {
   }
   void everyCommandFormFitsItsContents() {
     QFETCH(QString, command);
-    // These two open smaller than their own layout's minimum; their forms
-    // are being reworked elsewhere.
-    if (command == QLatin1String("Users") || command == QLatin1String("Roles"))
-      QSKIP("the user and role forms open smaller than their layouts");
     const CommandForms::Entry entry = CommandForms::builtIn().value(command);
     std::unique_ptr<QDialog> form(entry.create(nullptr, TestSession()));
     if (entry.prepare) entry.prepare(form.get());
