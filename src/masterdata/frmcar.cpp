@@ -4,6 +4,7 @@
 #include <QListView>
 #include <exception>
 
+#include "core/dm.h"
 #include "core/session.h"
 #include "database/dates.h"
 #include "masterdata/archivestore.h"
@@ -134,8 +135,9 @@ void TfrmCar::FormShow() {
 
 void TfrmCar::enableTabs() {
   for (int i = 0; i < 3; ++i) ui->RzPageControl1->setTabEnabled(i, true);
-  for (int i = 0; i < 8; ++i)
-    ui->RzPageControl1->setTabEnabled(3 + i, HasRight(session_, QString::fromLatin1(kTabCodes[i]), false, this));
+  // The user's codes in one statement for the eight record tabs.
+  const UserRights rights = LoadUserRights(session_.db(), session_.CurUserCode);
+  for (int i = 0; i < 8; ++i) ui->RzPageControl1->setTabEnabled(3 + i, rights.holds(QString::fromLatin1(kTabCodes[i])));
 }
 
 void TfrmCar::setBrowsing(bool browsing) {

@@ -16,6 +16,7 @@ void HiddenKeyListModel::reset(QStringList texts, QStringList keys) {
   texts_ = std::move(texts);
   keys_ = std::move(keys);
   rowByKey_.clear();
+  scanned_ = false;
   endResetModel();
 }
 
@@ -36,9 +37,18 @@ QVariant HiddenKeyListModel::data(const QModelIndex& index, int role) const {
 }
 
 int HiddenKeyListModel::rowOfKey(const QString& key) const {
-  if (rowByKey_.isEmpty() && !keys_.isEmpty())
+  const QString k = key.trimmed();
+  if (rowByKey_.isEmpty() && !keys_.isEmpty()) {
+    // The first look-up after a refill (the form opening on its first
+    // record) scans; the index is built only when another one follows.
+    if (!scanned_) {
+      scanned_ = true;
+      return static_cast<int>(keys_.indexOf(k));
+    }
+    rowByKey_.reserve(keys_.size());
     for (int i = keys_.size() - 1; i >= 0; --i) rowByKey_.insert(keys_.at(i), i);
-  return rowByKey_.value(key.trimmed(), -1);
+  }
+  return rowByKey_.value(k, -1);
 }
 
 VehicleListPanel::Source VehicleListPanel::vehicles() {

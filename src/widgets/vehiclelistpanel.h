@@ -51,6 +51,7 @@ class HiddenKeyListModel : public QAbstractListModel {
   QStringList texts_;
   QStringList keys_;
   mutable QHash<QString, int> rowByKey_;
+  mutable bool scanned_ = false;
 };
 
 class VehicleListPanel : public QWidget {

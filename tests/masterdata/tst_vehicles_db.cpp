@@ -14,6 +14,7 @@
 #include "masterdata/archivestore.h"
 #include "masterdata/frmcar.h"
 #include "recordforms.h"
+#include "statementcounter.h"
 #include "testdb.h"
 #include "testfiles.h"
 #include "widgets/dialogs.h"
@@ -194,6 +195,26 @@ class TestVehicles : public QObject {
     f->ShowDetail();
     QVERIFY(!tabs->isTabEnabled(3));
     QVERIFY(tabs->isTabEnabled(4));
+  }
+
+  // The record tabs follow codes granted to the user and to the user's role,
+  // read in one statement with the list and the vehicle's row.
+  void openingReadsTheTabCodesInOneStatement() {
+    QVERIFY(Fixture::addCar(QStringLiteral("粤B1")) > 0);
+    QVERIFY(Fixture::addUser({QStringLiteral("u1"), QStringLiteral("甲")}));
+    QVERIFY(Fixture::addRole(QStringLiteral("r1"), QStringLiteral("调度")));
+    QVERIFY(Fixture::addUserToRole(QStringLiteral("u1"), QStringLiteral("r1")));
+    QVERIFY(Fixture::grant(QStringLiteral("u1"), QStringLiteral("010203"), Fixture::kToUser));
+    QVERIFY(Fixture::grant(QStringLiteral("r1"), QStringLiteral("010210"), Fixture::kToRole));
+    TestSession().CurUserCode = QStringLiteral("u1");
+    TfrmCar f(TestSession());
+    const StatementCounter counter(Db());
+    f.FormShow();
+    if (counter.active()) QCOMPARE(counter.count(), 3);
+    auto* tabs = f.findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+    QList<bool> enabled;
+    for (int i = 3; i < tabs->count(); ++i) enabled << tabs->isTabEnabled(i);
+    QCOMPARE(enabled, (QList<bool>{true, false, false, false, false, false, false, true}));
   }
 
   void photographsOfTheShownVehicle() {

@@ -148,6 +148,28 @@ class TestVehicleListPanel : public QObject {
     QCOMPARE(p.currentKey(), QString::number(b_));
   }
 
+  // The first look-up after a refill scans, later ones use the index: both
+  // give the first row of a key, trim the key, and forget the rows of the
+  // list before a reset.
+  void rowOfKeyAgreesBeforeAndAfterTheIndexIsBuilt() {
+    HiddenKeyListModel m;
+    const auto lookups = [&m](const QStringList& keys) {
+      QList<int> rows;
+      for (const QString& k : keys) rows << m.rowOfKey(k);
+      return rows;
+    };
+    const QStringList asked{QStringLiteral("7"), QStringLiteral(" 9 "), QStringLiteral("5"), QStringLiteral("7")};
+    m.reset({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")},
+            {QStringLiteral("5"), QStringLiteral("7"), QStringLiteral("9"), QStringLiteral("7")});
+    QCOMPARE(lookups(asked), (QList<int>{1, 2, 0, 1}));
+    QCOMPARE(lookups(asked), (QList<int>{1, 2, 0, 1}));
+    m.reset({QStringLiteral("x"), QStringLiteral("y")}, {QStringLiteral("9"), QStringLiteral("8")});
+    QCOMPARE(m.rowOfKey(QStringLiteral("5")), -1);
+    QCOMPARE(lookups(asked), (QList<int>{-1, 0, -1, -1}));
+    m.reset({}, {});
+    QCOMPARE(lookups(asked), (QList<int>{-1, -1, -1, -1}));
+  }
+
   void driversByNameAndCardsDescending() {
     QVERIFY(Fixture::addDriver(QStringLiteral("2"), QStringLiteral("张三")));
     QVERIFY(Fixture::addDriver(QStringLiteral("1"), QStringLiteral("李四")));
