@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/gridfilter.h"
@@ -51,6 +52,9 @@ class Session;
 class TDateFilterEdit;
 class TReferenceEdit;
 class TQueryForm;
+namespace Ui {
+class QueryForm;
+}
 
 namespace QueryReports {
 
@@ -245,6 +249,7 @@ class TQueryForm : public QDialog {
 
   Session& session_;
   QueryReports::Def def_;
+  std::unique_ptr<Ui::QueryForm> ui_;
   QHash<QString, QWidget*> controls_;
   QGroupBox* filterBox_ = nullptr;
   QTableView* grid_ = nullptr;
