@@ -152,12 +152,12 @@ ResultModel::ResultModel(QList<Column> columns, QObject* parent)
   for (int i = 0; i < columns_.size(); ++i) index_.insert(columns_[i].field.toLower(), i);
 }
 
-int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 int ResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const QVariant& v = rows_[index.row()][index.column()];
+  const QVariant& v = value(index.row(), index.column());
   const Column& c = columns_[index.column()];
   if (role == Qt::DisplayRole) return displayText(v, c.kind, c.format);
   if (role == Qt::EditRole) return v;
@@ -173,20 +173,28 @@ QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const
 
 void ResultModel::load(QSqlQuery& query) {
   beginResetModel();
-  rows_.clear();
+  cells_.clear();
+  rows_ = 0;
   const int n = int(columns_.size());
+  // One flat list of cells (no list per row); a text value is kept as the
+  // driver gave it, the other kinds read once into what the grid compares.
   while (query.next()) {
-    QVariantList row;
-    row.reserve(n);
-    for (int i = 0; i < n; ++i) row << screenValue(query.value(i), columns_[i].kind);
-    rows_ << std::move(row);
+    for (int i = 0; i < n; ++i) {
+      QVariant v = query.value(i);
+      if (columns_[i].kind == Kind::Text && v.typeId() == QMetaType::QString)
+        cells_.emplace_back(std::move(v));
+      else
+        cells_.emplace_back(screenValue(v, columns_[i].kind));
+    }
+    ++rows_;
   }
   endResetModel();
 }
 
 void ResultModel::clear() {
   beginResetModel();
-  rows_.clear();
+  cells_.clear();
+  rows_ = 0;
   endResetModel();
 }
 

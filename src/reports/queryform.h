@@ -147,14 +147,15 @@ class ResultModel : public QAbstractTableModel {
   // Reads every row of an executed query (columns in definition order).
   void load(QSqlQuery& query);
   void clear();
-  const QVariant& value(int row, int column) const { return rows_[row][column]; }
+  const QVariant& value(int row, int column) const { return cells_[qsizetype(row) * columns_.size() + column]; }
   const QList<Column>& columns() const { return columns_; }
   int columnOf(const QString& field) const;
 
  private:
   QList<Column> columns_;
   QHash<QString, int> index_;
-  QList<QVariantList> rows_;
+  QList<QVariant> cells_;  // row by row, one cell per column
+  int rows_ = 0;
 };
 
 // The grid's column filter over a ResultModel.
