@@ -26,7 +26,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimeEdit>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,6 +37,7 @@
 #include "reports/designer/reportdesigner.h"
 #include "reports/export/exportdialog.h"
 #include "reports/frmprint.h"
+#include "ui_queryform.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
 #include "widgets/referencefield.h"
@@ -152,12 +152,12 @@ ResultModel::ResultModel(QList<Column> columns, QObject* parent)
   for (int i = 0; i < columns_.size(); ++i) index_.insert(columns_[i].field.toLower(), i);
 }
 
-int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 int ResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const QVariant& v = rows_[index.row()][index.column()];
+  const QVariant& v = value(index.row(), index.column());
   const Column& c = columns_[index.column()];
   if (role == Qt::DisplayRole) return displayText(v, c.kind, c.format);
   if (role == Qt::EditRole) return v;
@@ -173,20 +173,28 @@ QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const
 
 void ResultModel::load(QSqlQuery& query) {
   beginResetModel();
-  rows_.clear();
+  cells_.clear();
+  rows_ = 0;
   const int n = int(columns_.size());
+  // One flat list of cells (no list per row); a text value is kept as the
+  // driver gave it, the other kinds read once into what the grid compares.
   while (query.next()) {
-    QVariantList row;
-    row.reserve(n);
-    for (int i = 0; i < n; ++i) row << screenValue(query.value(i), columns_[i].kind);
-    rows_ << std::move(row);
+    for (int i = 0; i < n; ++i) {
+      QVariant v = query.value(i);
+      if (columns_[i].kind == Kind::Text && v.typeId() == QMetaType::QString)
+        cells_.emplace_back(std::move(v));
+      else
+        cells_.emplace_back(screenValue(v, columns_[i].kind));
+    }
+    ++rows_;
   }
   endResetModel();
 }
 
 void ResultModel::clear() {
   beginResetModel();
-  rows_.clear();
+  cells_.clear();
+  rows_ = 0;
   endResetModel();
 }
 
@@ -352,48 +360,26 @@ QVariant sampleOf(Kind kind) {
 using namespace QueryReports;
 
 TQueryForm::TQueryForm(Session& session, const Def& def, QWidget* parent)
-    : QDialog(parent), session_(session), def_(def) {
+    : QDialog(parent), session_(session), def_(def), ui_(std::make_unique<Ui::QueryForm>()) {
+  // The fixed skeleton comes from queryform.ui; the filter controls of the
+  // report are generated into RzGroupBox1 and the grid bound to its columns.
+  ui_->setupUi(this);
   setObjectName(def.className);
   setWindowTitle(def.caption);
   if (!def.groupB) setAttribute(Qt::WA_DeleteOnClose, false);
-  resize(1000, 640);
-  auto* lay = new QVBoxLayout(this);
+  connect(ui_->ToolButton4, &QToolButton::clicked, this, &TQueryForm::ToolButton4Click);
+  connect(ui_->ToolButton5, &QToolButton::clicked, this, &TQueryForm::ToolButton5Click);
+  connect(ui_->ToolButton6, &QToolButton::clicked, this, &TQueryForm::ToolButton6Click);
+  connect(ui_->ToolButton2, &QToolButton::clicked, this, &TQueryForm::ToolButton2Click);
+  connect(ui_->ToolButton1, &QToolButton::clicked, this, &TQueryForm::ToolButton1Click);
 
-  auto* bar = new QToolBar(this);
-  bar->setObjectName(QStringLiteral("ToolBar1"));
-  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  const auto button = [&](const char* name, const QString& text, void (TQueryForm::*slot)()) {
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setAutoRaise(true);
-    connect(b, &QToolButton::clicked, this, slot);
-    bar->addWidget(b);
-  };
-  button("ToolButton4", QStringLiteral("  统计  "), &TQueryForm::ToolButton4Click);
-  bar->addSeparator();
-  button("ToolButton5", QStringLiteral(" 打印 "), &TQueryForm::ToolButton5Click);
-  button("ToolButton6", QStringLiteral(" 导出 "), &TQueryForm::ToolButton6Click);
-  button("ToolButton2", QStringLiteral(" 设计 "), &TQueryForm::ToolButton2Click);
-  bar->addSeparator();
-  button("ToolButton1", QStringLiteral(" 退出 "), &TQueryForm::ToolButton1Click);
-  lay->addWidget(bar);
-
-  filterBox_ = new QGroupBox(this);
-  filterBox_->setObjectName(QStringLiteral("RzGroupBox1"));
-  lay->addWidget(filterBox_);
+  filterBox_ = ui_->RzGroupBox1;
   buildFilters();
 
-  auto* gridBox = new QWidget(this);
-  gridBox->setObjectName(QStringLiteral("cxGrid1"));
-  auto* gl = new QVBoxLayout(gridBox);
-  gl->setContentsMargins(0, 0, 0, 0);
-  gl->setSpacing(0);
   model_ = new ResultModel(def.columns, this);
   proxy_ = new FilterProxy(this);
   proxy_->setSourceModel(model_);
-  grid_ = new QTableView(gridBox);
-  grid_->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+  grid_ = ui_->cxGrid1DBTableView1;
   auto* header = new FilterHeader(def.columns, grid_);
   header->onFilter = [this](int column) {
     if (QMenu* m = columnFilterMenu(column)) {
@@ -404,39 +390,19 @@ TQueryForm::TQueryForm(Session& session, const Def& def, QWidget* parent)
   };
   grid_->setHorizontalHeader(header);
   grid_->setModel(proxy_);
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->verticalHeader()->setDefaultSectionSize(22);
   for (int i = 0; i < def.columns.size(); ++i)
     if (def.columns[i].caption.isEmpty()) grid_->setColumnHidden(i, true);
-  gl->addWidget(grid_, 1);
-  footer_ = new QTableWidget(1, int(def.columns.size()), gridBox);
-  footer_->setObjectName(QStringLiteral("footer"));
-  footer_->horizontalHeader()->hide();
+  footer_ = ui_->footer;
+  footer_->setColumnCount(int(def.columns.size()));
   footer_->verticalHeader()->setFixedWidth(grid_->verticalHeader()->sizeHint().width());
-  footer_->setVerticalHeaderLabels({QString()});
-  footer_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  footer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  footer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  footer_->setFixedHeight(24);
   for (int i = 0; i < def.columns.size(); ++i)
     if (def.columns[i].caption.isEmpty()) footer_->setColumnHidden(i, true);
   connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncFooterWidths(); });
   connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(),
           &QScrollBar::setValue);
-  gl->addWidget(footer_);
-  auto* fl = new QHBoxLayout;
-  filterLabel_ = new QLabel(gridBox);
-  filterLabel_->setObjectName(QStringLiteral("lblGridFilter"));
-  clearFilter_ = new QToolButton(gridBox);
-  clearFilter_->setObjectName(QStringLiteral("btnClearGridFilter"));
-  clearFilter_->setText(QStringLiteral("×"));
-  clearFilter_->setVisible(false);
+  filterLabel_ = ui_->lblGridFilter;
+  clearFilter_ = ui_->btnClearGridFilter;
   connect(clearFilter_, &QToolButton::clicked, this, &TQueryForm::clearColumnFilters);
-  fl->addWidget(clearFilter_);
-  fl->addWidget(filterLabel_, 1);
-  gl->addLayout(fl);
-  lay->addWidget(gridBox, 1);
   updateFooter();
 }
 

@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/gridfilter.h"
@@ -51,6 +52,9 @@ class Session;
 class TDateFilterEdit;
 class TReferenceEdit;
 class TQueryForm;
+namespace Ui {
+class QueryForm;
+}
 
 namespace QueryReports {
 
@@ -143,14 +147,15 @@ class ResultModel : public QAbstractTableModel {
   // Reads every row of an executed query (columns in definition order).
   void load(QSqlQuery& query);
   void clear();
-  const QVariant& value(int row, int column) const { return rows_[row][column]; }
+  const QVariant& value(int row, int column) const { return cells_[qsizetype(row) * columns_.size() + column]; }
   const QList<Column>& columns() const { return columns_; }
   int columnOf(const QString& field) const;
 
  private:
   QList<Column> columns_;
   QHash<QString, int> index_;
-  QList<QVariantList> rows_;
+  QList<QVariant> cells_;  // row by row, one cell per column
+  int rows_ = 0;
 };
 
 // The grid's column filter over a ResultModel.
@@ -245,6 +250,7 @@ class TQueryForm : public QDialog {
 
   Session& session_;
   QueryReports::Def def_;
+  std::unique_ptr<Ui::QueryForm> ui_;
   QHash<QString, QWidget*> controls_;
   QGroupBox* filterBox_ = nullptr;
   QTableView* grid_ = nullptr;

@@ -31,6 +31,7 @@
 #include "reports/dateedits.h"
 #include "reports/engine/report.h"
 #include "reports/export/exportdialog.h"
+#include "reports/export/xlsxexport.h"
 #include "reports/frmprint.h"
 #include "reports/designer/reportdesigner.h"
 #include "reports/reportforms.h"
@@ -73,6 +74,23 @@ QByteArray sheetXml(const QString& file) {
            file, QStringLiteral("xl/worksheets/sheet1.xml")});
   if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
   return p.readAllStandardOutput();
+}
+
+// The cells of one sheet row: (type attribute, value text) in column order.
+QList<QPair<QString, QString>> sheetCells(const QString& file, int row) {
+  QXmlStreamReader r(sheetXml(file));
+  QList<QPair<QString, QString>> out;
+  int current = 0;
+  while (!r.atEnd()) {
+    r.readNext();
+    if (!r.isStartElement()) continue;
+    if (r.name() == QLatin1String("row")) current = r.attributes().value(QLatin1String("r")).toInt();
+    else if (current == row && r.name() == QLatin1String("c"))
+      out.append({r.attributes().value(QLatin1String("t")).toString(), QString()});
+    else if (current == row && !out.isEmpty() && (r.name() == QLatin1String("t") || r.name() == QLatin1String("v")))
+      out.last().second = r.readElementText();
+  }
+  return out;
 }
 
 // Rows from the sheet's row 4 on (data and total).
@@ -428,6 +446,51 @@ class TestQueryForms : public QObject {
                                << QStringList{"车牌号", "车辆品牌", "车辆型号", "车辆类别", "保险日期", "保单号", "保险公司",
                                               "保险类别", "保险项目", "保险费", "经办人", "有效期限", "备注", "部门"};
   }
+  // Every exported cell is of the kind its value asks for: numbers as
+  // number cells, stored dates as date cells (numbers with a date format),
+  // text as text; the total row's first cell is the text "总计:N条".
+  void exportedCellKinds() {
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmJYQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart"))->clear();
+    f->dateEdit(QStringLiteral("rzdtpEnd"))->clear();
+    const auto st = f->printStatement(true);
+    QVERIFY(st);
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, st->sql, st->binds));
+    QList<QVariantList> rows;
+    while (q.next()) {
+      QVariantList r;
+      for (int i = 0; i < q.record().count() - f->def().exportLeaveOut; ++i) r << q.value(i);
+      rows << r;
+    }
+    QVERIFY(rows.size() >= 2);
+    f->ToolButton6Click();
+    const QString file = dir_.filePath(QStringLiteral("out.xlsx"));
+    int dates = 0, numbers = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+      const auto cells = sheetCells(file, 4 + r);
+      QStringList written;
+      for (const QVariant& v : rows[r]) {
+        const QVariant cell = XlsxExport::cellValue(v);
+        if (!cell.isValid()) continue;
+        if (cell.typeId() == QMetaType::QDateTime) ++dates;
+        if (cell.typeId() == QMetaType::Double) ++numbers;
+        written << (cell.typeId() == QMetaType::QDateTime || cell.typeId() == QMetaType::Double ? QStringLiteral("n")
+                                                                                               : QStringLiteral("s"));
+      }
+      QStringList kinds;
+      for (const auto& c : cells) kinds << (c.first.isEmpty() || c.first == QLatin1String("n") ? QStringLiteral("n")
+                                                                                             : QStringLiteral("s"));
+      QCOMPARE(kinds, written);
+    }
+    QVERIFY(dates >= rows.size() - 1);  // the refuelling date of every data row
+    QVERIFY(numbers > 0);
+    QCOMPARE(sheetCells(file, 3 + int(rows.size())).value(0).second,
+             QStringLiteral("总计:%1条").arg(rows.size() - 1));
+  }
+
   void exportedColumns() {
     QFETCH(QString, form);
     QFETCH(QStringList, headers);

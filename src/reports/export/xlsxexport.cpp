@@ -128,19 +128,48 @@ class Writer {
                                         utf8.constData(), blue_));
   }
 
+  // One value into its cell, as cellValue describes it, written straight
+  // from the value's own type: numbers and the stored date texts go to
+  // their cells without a detour through another QVariant or a QDateTime.
   bool value(int row, int col, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return true;
+    const auto r = static_cast<lxw_row_t>(row);
+    const auto c = static_cast<lxw_col_t>(col);
+    switch (v.typeId()) {
+      case QMetaType::Double:
+        return number(r, c, *static_cast<const double*>(v.constData()), v);
+      case QMetaType::Int:
+        return check(worksheet_write_number(ws_, r, c, *static_cast<const int*>(v.constData()), blue_));
+      case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (isStoredDate(s)) {
+          const QChar* p = s.constData();
+          const auto num = [p](int at, int len) {
+            int n = 0;
+            for (int i = at; i < at + len; ++i) n = n * 10 + (p[i].unicode() - '0');
+            return n;
+          };
+          const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+          if (QDate::isValid(y, mo, d) && QTime::isValid(h, mi, se)) {
+            lxw_datetime dt{y, mo, d, h, mi, double(se)};
+            return check(worksheet_write_datetime(ws_, r, c, &dt, (h | mi | se) ? dateTime_ : date_));
+          }
+          break;  // not a real date: written as its text below
+        }
+        return text(row, col, s);
+      }
+      default:
+        break;
+    }
     const QVariant cell = cellValue(v);
     if (!cell.isValid()) return true;
     if (cell.typeId() == QMetaType::QDateTime) {
       const QDateTime dt = cell.toDateTime();
       lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(),
                      double(dt.time().second())};
-      return check(worksheet_write_datetime(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), &d,
-                                            dt.time() == QTime(0, 0) ? date_ : dateTime_));
+      return check(worksheet_write_datetime(ws_, r, c, &d, dt.time() == QTime(0, 0) ? date_ : dateTime_));
     }
-    if (cell.typeId() == QMetaType::Double)
-      return check(worksheet_write_number(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                                          cell.toDouble(), blue_));
+    if (cell.typeId() == QMetaType::Double) return check(worksheet_write_number(ws_, r, c, cell.toDouble(), blue_));
     return text(row, col, cell.toString());
   }
 
@@ -158,6 +187,11 @@ class Writer {
   QString lastError() const { return QString::fromUtf8(lxw_strerror(err_)); }
 
  private:
+  bool number(lxw_row_t r, lxw_col_t c, double d, const QVariant& v) {
+    if (std::isfinite(d)) return check(worksheet_write_number(ws_, r, c, d, blue_));
+    return text(int(r), int(c), v.toString());
+  }
+
   bool check(lxw_error e) {
     if (e == LXW_NO_ERROR) return true;
     err_ = e;
