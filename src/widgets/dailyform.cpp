@@ -30,8 +30,8 @@ const QString kRefusal = QStringLiteral("对不起，您无该项操作权限，
 const QString kCarFailure = QStringLiteral("打开车辆表失败!");
 
 // Stripes (odd record numbers the window colour, even ones RGB 233,240,246;
-// the selected row keeps its stripe with black text), amounts as "0.00" and
-// dates as "yyyy-MM-dd".
+// the selected row keeps its stripe with black text), amounts as "0.00"
+// aligned right and dates as "yyyy-MM-dd".
 class StripeDelegate : public QStyledItemDelegate {
  public:
   StripeDelegate(ListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
@@ -50,6 +50,7 @@ class StripeDelegate : public QStyledItemDelegate {
       option->text.clear();
     } else if (moneyColumns.contains(field, Qt::CaseInsensitive)) {
       option->text = TNumericEdit::twoDecimals(v.toDouble());
+      option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
     } else if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive)) {
       const QDateTime d = dates::parse(v);
       option->text = d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : v.toString().trimmed();

@@ -79,6 +79,9 @@ VehicleListPanel::VehicleListPanel(QWidget* parent) : QWidget(parent) {
   list_->setUniformItemSizes(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The item texts carry their padding and hidden key past the visible name.
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setTextElideMode(Qt::ElideRight);
   model_ = new HiddenKeyListModel(this);
   list_->setModel(model_);
   inner->addWidget(locate_);
