@@ -1,12 +1,11 @@
 #include "masterdata/frmcar.h"
 
-#include <QCloseEvent>
 #include <QListView>
-#include <exception>
 
 #include "core/dm.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "masterdata/archiveform.h"
 #include "masterdata/archivestore.h"
 #include "ui_frmcar.h"
 #include "widgets/commands.h"
@@ -27,11 +26,8 @@ QString& curCarId() {
 }
 
 const char* const kTabCodes[] = {"010203", "010204", "010205", "010206", "010207", "010208", "010209", "010210"};
-constexpr char kNone[] = "-999";
-
-QString trimmedText(const QVariantMap& row, const char* column) {
-  return row.value(QString::fromLatin1(column).toLower()).toString().trimmed();
-}
+using ArchiveForm::kNone;
+using ArchiveForm::trimmedText;
 
 QString numberText(const QVariant& v) {
   if (v.isNull()) return {};
@@ -41,7 +37,7 @@ QString numberText(const QVariant& v) {
 }  // namespace
 
 TfrmCar::TfrmCar(Session& session, QWidget* parent)
-    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TfrmCar>()) {
+    : TArchiveForm(session, parent), ui(std::make_unique<Ui::TfrmCar>()) {
   ui->setupUi(this);
   ui->CarPanel->setSource(session, VehicleListPanel::vehicles());
   ui->PhotoStrip1->setSpec(session, PhotoStrip::vehicleSpec());
@@ -49,10 +45,7 @@ TfrmCar::TfrmCar(Session& session, QWidget* parent)
   ui->ToolButton10->hide();
   const auto dict = [&](TReferenceEdit* e, const QString& kind, const QString& cat, const QString& codeCap,
                         const QString& nameCap, const QString& notFound) {
-    e->setSession(&session);
-    e->setPicker({kind, QStringLiteral("tBase"), QStringLiteral("cCode"), QStringLiteral("cName"), codeCap, nameCap,
-                  QStringLiteral(" AND cCCode='") + cat + QLatin1Char('\'')});
-    e->setLookup(ReferenceLookup::dictionary(cat), notFound);
+    ArchiveForm::setDictionaryBox(session, e, kind, cat, codeCap, nameCap, notFound);
   };
   dict(ui->rzbedtPP, QStringLiteral("车辆品牌"), QStringLiteral("05"), QStringLiteral("品牌编码"),
        QStringLiteral("品牌名称"), QStringLiteral("对不起，您输入的车辆品牌不存在!"));
@@ -76,58 +69,31 @@ TfrmCar::TfrmCar(Session& session, QWidget* parent)
   for (int i = 0; i < status.size(); ++i) ui->rzcmbStatus->addItem(status.at(i), QStringLiteral("0%1").arg(i + 1));
   for (TNumericEdit* n : {ui->rznedtMoney, ui->rznedtInit, ui->rznedtBYLC, ui->rznedtHYL, ui->rznedtZZ}) n->setDecimals(2);
 
-  connect(ui->ToolButton4, &QToolButton::clicked, this, &TfrmCar::ToolButton4Click);
-  connect(ui->ToolButton5, &QToolButton::clicked, this, &TfrmCar::ToolButton5Click);
-  connect(ui->ToolButton6, &QToolButton::clicked, this, &TfrmCar::ToolButton6Click);
-  connect(ui->ToolButton2, &QToolButton::clicked, this, &TfrmCar::ToolButton2Click);
-  connect(ui->ToolButton1, &QToolButton::clicked, this, &TfrmCar::ToolButton1Click);
-  connect(ui->ToolButton8, &QToolButton::clicked, this, &TfrmCar::ToolButton8Click);
+  ArchiveForm::connectToolbar(this, ui.get());
   connect(ui->RzPageControl1, &QTabWidget::currentChanged, this, &TfrmCar::tabChange);
   connect(ui->CarPanel, &VehicleListPanel::chosen, this, [this](const QString& key) {
     if (!editMode_.isEmpty()) return;
     curCarId() = key;
-    guarded([this] { ShowDetail(); });
+    ArchiveForm::guarded(this, [this] { ShowDetail(); });
   });
 }
 
 TfrmCar::~TfrmCar() { curCarId().clear(); }
 
-template <typename F>
-void TfrmCar::guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-    Dlg::info(QStringLiteral("其它错误!"), this);
-  }
-}
-
 QString TfrmCar::curCarID() const { return curCarId(); }
 
 QString TfrmCar::shownKey() const { return ui->rzedtCode->property("HelpKeyword").toString(); }
 
-void TfrmCar::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!shown_) {
-    shown_ = true;
-    FormShow();
-  }
-}
-
-void TfrmCar::closeEvent(QCloseEvent* event) {
-  curCarId().clear();
-  QDialog::closeEvent(event);
-}
+void TfrmCar::forgetCurrent() { curCarId().clear(); }
 
 void TfrmCar::ShowAllCar() { ui->CarPanel->fill(); }
 
 void TfrmCar::FormShow() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     ShowAllCar();
     setBrowsing(true);
     editMode_.clear();
-    ui->RzPageControl1->blockSignals(true);
-    ui->RzPageControl1->setCurrentIndex(0);
-    ui->RzPageControl1->blockSignals(false);
+    ArchiveForm::selectTabQuietly(ui->RzPageControl1, 0);
     if (curCarId().isEmpty() && ui->CarPanel->count() > 0) curCarId() = ui->CarPanel->keyAt(0);
     ShowDetail();
   });
@@ -151,14 +117,7 @@ void TfrmCar::setBoxes(bool writable, bool empty) {
                                    ui->rznedtInit,  ui->rznedtBYLC,       ui->rznedtByZQ,  ui->rzbedtDep,
                                    ui->rzedtPosition, ui->rznedtHYL,      ui->rzedtFDJH,   ui->rzedtCJH,
                                    ui->rznedtZZ,    ui->rznedtZW};
-  for (QLineEdit* e : lines) {
-    if (empty) e->clear();
-    e->setReadOnly(!writable);
-    if (auto* r = qobject_cast<TReferenceEdit*>(e)) {
-      if (empty) r->clearReference();
-      r->setEditing(writable);
-    }
-  }
+  ArchiveForm::setLineBoxes(lines, writable, empty);
   if (empty) {
     ui->rzedtCode->setProperty("HelpKeyword", QString());
     ui->rzmemMemo->clear();
@@ -214,7 +173,7 @@ void TfrmCar::ShowDetail() {
 
 void TfrmCar::tabChange(int index) {
   if (!editMode_.isEmpty()) return;
-  guarded([&] {
+  ArchiveForm::guarded(this, [&] {
     if (!ui->CarPanel->hasSelection()) ui->rzedtCode->setProperty("HelpKeyword", QString::fromLatin1(kNone));
     setBrowsing(true);
     if (index >= 2) {
@@ -231,11 +190,9 @@ void TfrmCar::tabChange(int index) {
 }
 
 void TfrmCar::ToolButton4Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     if (!HasRight(session_, QStringLiteral("01020101"), true, this)) return;
-    ui->RzPageControl1->blockSignals(true);
-    ui->RzPageControl1->setCurrentIndex(0);
-    ui->RzPageControl1->blockSignals(false);
+    ArchiveForm::selectTabQuietly(ui->RzPageControl1, 0);
     setBoxes(true, true);
     ui->CarPanel->setBrowsing(false);
     ui->rzcmbStatus->setCurrentIndex(0);
@@ -247,16 +204,11 @@ void TfrmCar::ToolButton4Click() {
 }
 
 void TfrmCar::ToolButton5Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     if (!HasRight(session_, QStringLiteral("01020102"), true, this)) return;
-    if (!ui->CarPanel->hasSelection() || shownKey().isEmpty() || shownKey() == QLatin1String(kNone)) {
-      Dlg::info(QStringLiteral("当前无数据,不能编辑!"), this);
-      return;
-    }
+    if (!ArchiveForm::hasShownRecord(this, ui->CarPanel, shownKey(), QStringLiteral("当前无数据,不能编辑!"))) return;
     if (ui->RzPageControl1->currentIndex() > 1) {
-      ui->RzPageControl1->blockSignals(true);
-      ui->RzPageControl1->setCurrentIndex(0);
-      ui->RzPageControl1->blockSignals(false);
+      ArchiveForm::selectTabQuietly(ui->RzPageControl1, 0);
     }
     setBoxes(true, false);
     ui->CarPanel->setBrowsing(false);
@@ -267,7 +219,7 @@ void TfrmCar::ToolButton5Click() {
 }
 
 void TfrmCar::ToolButton2Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     const QString typedPlate = ui->rzedtCode->text();
     if (typedPlate.trimmed().isEmpty()) {
       Dlg::info(QStringLiteral("车牌号不能为空!"), this);
@@ -279,10 +231,7 @@ void TfrmCar::ToolButton2Click() {
     }
     QVariantMap v;
     auto text = [](QLineEdit* e) { return e->text().trimmed(); };
-    auto ref = [](TReferenceEdit* e) {
-      if (e->text().trimmed().isEmpty()) e->setHelpKeyword(QString());
-      return e->helpKeyword().trimmed();
-    };
+    const auto ref = ArchiveForm::referenceCode;
     // Numbers: an empty box means 0; anything else must be a number.
     struct Num {
       TNumericEdit* box;
@@ -344,43 +293,23 @@ void TfrmCar::ToolButton2Click() {
     Dlg::info(QStringLiteral("操作成功!"), this);
     setBrowsing(true);
     editMode_.clear();
-    ui->CarPanel->locateBox()->clear();
-    ShowAllCar();
+    ArchiveForm::refill(ui->CarPanel);
     curCarId() = r.key;
     ShowDetail();
   });
 }
 
-void TfrmCar::ToolButton1Click() {
-  guarded([this] {
-    setBrowsing(true);
-    editMode_.clear();
-    ShowDetail();
-  });
-}
-
 void TfrmCar::ToolButton6Click() {
-  guarded([this] {
-    if (!HasRight(session_, QStringLiteral("01020103"), true, this)) return;
-    if (!ui->CarPanel->hasSelection() || shownKey().isEmpty() || shownKey() == QLatin1String(kNone)) {
-      Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
-      return;
-    }
-    const QString answer = Archives::Vehicles::checkInUse(session_.db(), shownKey());
-    if (answer != QStringLiteral("正常")) {
-      Dlg::info(answer, this);
-      return;
-    }
-    if (!Dlg::confirm(QStringLiteral("请确认是否删除当前车牌号"), this)) return;
-    if (Archives::Vehicles::remove(session_.db(), shownKey()) != 1) {
-      Dlg::info(QStringLiteral("删除车牌号失败!"), this);
-      return;
-    }
-    Dlg::info(QStringLiteral("删除车牌号成功!"), this);
+  ArchiveForm::guarded(this, [this] {
+    const QSqlDatabase db = session_.db();
+    const ArchiveForm::Deletion deletion{
+        QStringLiteral("01020103"), QStringLiteral("车牌号"),
+        [&](const QString& key) { return Archives::Vehicles::checkInUse(db, key); },
+        [&](const QString& key) { return Archives::Vehicles::remove(db, key); }};
+    if (!ArchiveForm::deleteShown(session_, this, ui->CarPanel, shownKey(), deletion)) return;
     setBrowsing(true);
     editMode_.clear();
-    ui->CarPanel->locateBox()->clear();
-    ShowAllCar();
+    ArchiveForm::refill(ui->CarPanel);
     if (ui->CarPanel->count() > 0) {
       ui->CarPanel->clickRow(0);
     } else {
@@ -389,5 +318,3 @@ void TfrmCar::ToolButton6Click() {
     }
   });
 }
-
-void TfrmCar::ToolButton8Click() { close(); }

@@ -1,10 +1,9 @@
 #include "masterdata/frmdriver.h"
 
-#include <QCloseEvent>
-#include <exception>
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "masterdata/archiveform.h"
 #include "masterdata/archivestore.h"
 #include "platform/clock.h"
 #include "platform/edition.h"
@@ -28,17 +27,14 @@ QString& curDriver() {
   return code;
 }
 
-constexpr char kNone[] = "-999";
+using ArchiveForm::kNone;
+using ArchiveForm::trimmedText;
 const QString kViolations = QStringLiteral("050604");
-
-QString trimmedText(const QVariantMap& row, const char* column) {
-  return row.value(QString::fromLatin1(column).toLower()).toString().trimmed();
-}
 
 }  // namespace
 
 TfrmDriver::TfrmDriver(Session& session, QWidget* parent)
-    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TfrmDriver>()), reviews_(new ListModel(this)) {
+    : TArchiveForm(session, parent), ui(std::make_unique<Ui::TfrmDriver>()), reviews_(new ListModel(this)) {
   ui->setupUi(this);
   ui->PhotoStrip1->setSpec(session, PhotoStrip::driverSpec());
   ui->ToolButton9->hide();
@@ -49,10 +45,7 @@ TfrmDriver::TfrmDriver(Session& session, QWidget* parent)
   ui->rzcmbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
   const auto dict = [&](TReferenceEdit* e, const QString& kind, const QString& cat, const QString& codeCap,
                         const QString& nameCap, const QString& notFound) {
-    e->setSession(&session);
-    e->setPicker({kind, QStringLiteral("tBase"), QStringLiteral("cCode"), QStringLiteral("cName"), codeCap, nameCap,
-                  QStringLiteral(" AND cCCode='") + cat + QLatin1Char('\'')});
-    e->setLookup(ReferenceLookup::dictionary(cat), notFound);
+    ArchiveForm::setDictionaryBox(session, e, kind, cat, codeCap, nameCap, notFound);
   };
   dict(ui->rzbedtMZ, QStringLiteral("民族"), QStringLiteral("03"), QStringLiteral("民族编码"), QStringLiteral("民族名称"),
        QStringLiteral("对不起，您输入的民族信息不存在!"));
@@ -74,12 +67,7 @@ TfrmDriver::TfrmDriver(Session& session, QWidget* parent)
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   }
-  connect(ui->ToolButton4, &QToolButton::clicked, this, &TfrmDriver::ToolButton4Click);
-  connect(ui->ToolButton5, &QToolButton::clicked, this, &TfrmDriver::ToolButton5Click);
-  connect(ui->ToolButton6, &QToolButton::clicked, this, &TfrmDriver::ToolButton6Click);
-  connect(ui->ToolButton2, &QToolButton::clicked, this, &TfrmDriver::ToolButton2Click);
-  connect(ui->ToolButton1, &QToolButton::clicked, this, &TfrmDriver::ToolButton1Click);
-  connect(ui->ToolButton8, &QToolButton::clicked, this, &TfrmDriver::ToolButton8Click);
+  ArchiveForm::connectToolbar(this, ui.get());
   connect(ui->ToolButton12, &QToolButton::clicked, this, &TfrmDriver::ToolButton12Click);
   connect(ui->ToolButton13, &QToolButton::clicked, this, &TfrmDriver::ToolButton13Click);
   connect(ui->ToolButton14, &QToolButton::clicked, this, &TfrmDriver::ToolButton14Click);
@@ -92,21 +80,12 @@ TfrmDriver::TfrmDriver(Session& session, QWidget* parent)
   connect(ui->DriverPanel, &VehicleListPanel::chosen, this, [this](const QString& key) {
     if (!editMode_.isEmpty()) return;
     curDriver() = key;
-    guarded([this] { ShowDetail(); });
+    ArchiveForm::guarded(this, [this] { ShowDetail(); });
   });
   setWorkstationRules(Edition::isDesk());
 }
 
 TfrmDriver::~TfrmDriver() { curDriver().clear(); }
-
-template <typename F>
-void TfrmDriver::guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-    Dlg::info(QStringLiteral("其它错误!"), this);
-  }
-}
 
 void TfrmDriver::setWorkstationRules(bool on) {
   workstation_ = on;
@@ -121,27 +100,12 @@ QString TfrmDriver::shownCode() const { return ui->rzedtCode->text().trimmed(); 
 
 QString TfrmDriver::reviewKey() const { return ui->rzdtpNSDate->property("HelpKeyword").toString(); }
 
-void TfrmDriver::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!shown_) {
-    shown_ = true;
-    FormShow();
-  }
-}
+void TfrmDriver::forgetCurrent() { curDriver().clear(); }
 
-void TfrmDriver::closeEvent(QCloseEvent* event) {
-  curDriver().clear();
-  QDialog::closeEvent(event);
-}
-
-void TfrmDriver::selectTab(int index) {
-  ui->RzPageControl1->blockSignals(true);
-  ui->RzPageControl1->setCurrentIndex(index);
-  ui->RzPageControl1->blockSignals(false);
-}
+void TfrmDriver::selectTab(int index) { ArchiveForm::selectTabQuietly(ui->RzPageControl1, index); }
 
 void TfrmDriver::FormShow() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     ui->DriverPanel->fill();
     setBrowsing(true);
     editMode_.clear();
@@ -174,14 +138,7 @@ void TfrmDriver::setBoxes(bool writable, bool empty) {
   const QList<QLineEdit*> lines = {ui->rzedtCode,  ui->rzedtName,  ui->rzedtPYCode, ui->rzedtCardNo, ui->rzbedtMZ,
                                    ui->rzbedtJG,   ui->rzedtPhone, ui->rzedtEMail,  ui->rzbedtDep,   ui->rzedtJZH,
                                    ui->rzedtLB,    ui->rzedtFZJG,  ui->rzedtAddress};
-  for (QLineEdit* e : lines) {
-    if (empty) e->clear();
-    e->setReadOnly(!writable);
-    if (auto* r = qobject_cast<TReferenceEdit*>(e)) {
-      if (empty) r->clearReference();
-      r->setEditing(writable);
-    }
-  }
+  ArchiveForm::setLineBoxes(lines, writable, empty);
   if (empty) {
     ui->rzcmbSex->setCurrentIndex(-1);
     ui->rzMemGZJL->clear();
@@ -236,7 +193,7 @@ void TfrmDriver::nameChange() {
 
 void TfrmDriver::tabChange(int index) {
   if (!editMode_.isEmpty()) return;
-  guarded([&] {
+  ArchiveForm::guarded(this, [&] {
     if (!ui->DriverPanel->hasSelection()) ui->rzedtCode->setText(QString::fromLatin1(kNone));
     if (index == 1) {
       ui->PhotoStrip1->setOwner(shownCode(), ui->rzedtName->text());
@@ -252,7 +209,7 @@ void TfrmDriver::tabChange(int index) {
 }
 
 void TfrmDriver::ToolButton4Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     if (!HasRight(session_, QStringLiteral("05060101"), true, this)) return;
     bool ok = false;
     const QString code = Archives::Drivers::proposeCode(session_.db(), &ok);
@@ -274,12 +231,9 @@ void TfrmDriver::ToolButton4Click() {
 }
 
 void TfrmDriver::ToolButton5Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     if (!HasRight(session_, QStringLiteral("05060102"), true, this)) return;
-    if (!ui->DriverPanel->hasSelection() || shownCode().isEmpty() || shownCode() == QLatin1String(kNone)) {
-      Dlg::info(QStringLiteral("当前无数据,不能编辑!"), this);
-      return;
-    }
+    if (!ArchiveForm::hasShownRecord(this, ui->DriverPanel, shownCode(), QStringLiteral("当前无数据,不能编辑!"))) return;
     selectTab(0);
     setBoxes(true, false);
     ui->rzedtCode->setReadOnly(true);
@@ -293,7 +247,7 @@ void TfrmDriver::ToolButton5Click() {
 }
 
 void TfrmDriver::ToolButton2Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     const QString typedName = ui->rzedtName->text();
     const QString code = ui->rzedtCode->text().trimmed();
     if (code.isEmpty()) {
@@ -309,10 +263,7 @@ void TfrmDriver::ToolButton2Click() {
         Dlg::info(d == ui->rzdtpBirthday ? QStringLiteral("出生日期不正确!") : QStringLiteral("发证日期不正确!"), this);
         return;
       }
-    auto ref = [](TReferenceEdit* e) {
-      if (e->text().trimmed().isEmpty()) e->setHelpKeyword(QString());
-      return e->helpKeyword().trimmed();
-    };
+    const auto ref = ArchiveForm::referenceCode;
     QVariantMap v;
     v.insert(QStringLiteral("cCode"), code);
     v.insert(QStringLiteral("cName"), typedName.trimmed());
@@ -339,44 +290,24 @@ void TfrmDriver::ToolButton2Click() {
     }
     Dlg::info(QStringLiteral("操作成功!"), this);
     setBrowsing(true);
-    ui->DriverPanel->locateBox()->clear();
-    ui->DriverPanel->fill();
+    ArchiveForm::refill(ui->DriverPanel);
     curDriver() = r.key;
     editMode_.clear();
     ShowDetail();
   });
 }
 
-void TfrmDriver::ToolButton1Click() {
-  guarded([this] {
-    setBrowsing(true);
-    editMode_.clear();
-    ShowDetail();
-  });
-}
-
 void TfrmDriver::ToolButton6Click() {
-  guarded([this] {
-    if (!HasRight(session_, QStringLiteral("05060103"), true, this)) return;
-    if (!ui->DriverPanel->hasSelection() || shownCode().isEmpty() || shownCode() == QLatin1String(kNone)) {
-      Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
-      return;
-    }
-    const QString answer = Archives::Drivers::checkInUse(session_.db(), shownCode());
-    if (answer != QStringLiteral("正常")) {
-      Dlg::info(answer, this);
-      return;
-    }
-    if (!Dlg::confirm(QStringLiteral("请确认是否删除当前驾驶员"), this)) return;
-    if (Archives::Drivers::remove(session_.db(), shownCode()) != 1) {
-      Dlg::info(QStringLiteral("删除驾驶员失败!"), this);
-      return;
-    }
-    Dlg::info(QStringLiteral("删除驾驶员成功!"), this);
+  ArchiveForm::guarded(this, [this] {
+    const QSqlDatabase db = session_.db();
+    const ArchiveForm::Deletion deletion{
+        QStringLiteral("05060103"), QStringLiteral("驾驶员"),
+        [&](const QString& code) { return Archives::Drivers::checkInUse(db, code); },
+        [&](const QString& code) { return Archives::Drivers::remove(db, code); }};
+    if (!ArchiveForm::deleteShown(session_, this, ui->DriverPanel, shownCode(), deletion)) return;
     setBrowsing(true);
     editMode_.clear();
-    ui->DriverPanel->locateBox()->clear();
-    ui->DriverPanel->fill();
+    ArchiveForm::refill(ui->DriverPanel);
     if (ui->DriverPanel->count() > 0) {
       ui->DriverPanel->clickRow(0);
     } else {
@@ -385,8 +316,6 @@ void TfrmDriver::ToolButton6Click() {
     }
   });
 }
-
-void TfrmDriver::ToolButton8Click() { close(); }
 
 // ---- licence reviews ----------------------------------------------------
 
@@ -426,12 +355,9 @@ void TfrmDriver::reviewClick(int row) {
 }
 
 void TfrmDriver::ToolButton12Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     if (!HasRight(session_, QStringLiteral("05060301"), true, this)) return;
-    if (!ui->DriverPanel->hasSelection() || shownCode().isEmpty() || shownCode() == QLatin1String(kNone)) {
-      Dlg::info(QStringLiteral("请先选择驾驶员!"), this);
-      return;
-    }
+    if (!ArchiveForm::hasShownRecord(this, ui->DriverPanel, shownCode(), QStringLiteral("请先选择驾驶员!"))) return;
     for (int i = 0; i < 4; ++i)
       if (i != 2) ui->RzPageControl1->setTabEnabled(i, false);
     ui->rzedtDriverCode->setReadOnly(false);
@@ -451,7 +377,7 @@ void TfrmDriver::ToolButton12Click() {
 }
 
 void TfrmDriver::ToolButton13Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     if (!HasRight(session_, QStringLiteral("05060302"), true, this)) return;
     if (reviews_->rowCount() == 0 || reviewKey().isEmpty()) {
       Dlg::info(QStringLiteral("当前无数据,不能编辑!"), this);
@@ -467,7 +393,7 @@ void TfrmDriver::ToolButton13Click() {
 }
 
 void TfrmDriver::ToolButton16Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     // A date that cannot be read counts as none: the boxes hold dates only.
     const QDate reviewed = ui->rzdtpNSDate->date();
     const QDate validTo = ui->rzdtpYXDate->date();
@@ -502,7 +428,7 @@ void TfrmDriver::ToolButton16Click() {
 }
 
 void TfrmDriver::ToolButton17Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     setReviewBrowsing(true);
     nsEditMode_.clear();
     ShowNS();
@@ -510,7 +436,7 @@ void TfrmDriver::ToolButton17Click() {
 }
 
 void TfrmDriver::ToolButton14Click() {
-  guarded([this] {
+  ArchiveForm::guarded(this, [this] {
     if (!HasRight(session_, QStringLiteral("05060303"), true, this)) return;
     if (reviews_->rowCount() == 0 || reviewKey().isEmpty()) {
       Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);

@@ -6,19 +6,18 @@
 //
 // The workstation build lists drivers by code and saves a name that another
 // driver has (setWorkstationRules, set from the Edition by default).
-#include <QDialog>
 #include <QString>
 #include <memory>
 
+#include "masterdata/archiveform.h"
+
 class ListModel;
-class Session;
 namespace Ui {
 class TfrmDriver;
 }
 
-class TfrmDriver : public QDialog {
+class TfrmDriver : public TArchiveForm {
   Q_OBJECT
-  Q_PROPERTY(QString EditMode READ editMode)
   Q_PROPERTY(QString NSEditMode READ nsEditMode)
   Q_PROPERTY(QString CurDriverCode READ curDriverCode)
 
@@ -26,7 +25,6 @@ class TfrmDriver : public QDialog {
   explicit TfrmDriver(Session& session, QWidget* parent = nullptr);
   ~TfrmDriver() override;
 
-  QString editMode() const { return editMode_; }
   QString nsEditMode() const { return nsEditMode_; }
   QString curDriverCode() const;
   // Workstation: drivers listed by code, no duplicate-name test.
@@ -37,15 +35,13 @@ class TfrmDriver : public QDialog {
   QString reviewKey() const;
 
  public slots:
-  void FormShow();
-  void ShowDetail();
+  void FormShow() override;
+  void ShowDetail() override;
   void ShowNS();
   void ToolButton4Click();   // 添加
   void ToolButton5Click();   // 编辑
   void ToolButton6Click();   // 删除
   void ToolButton2Click();   // 保存
-  void ToolButton1Click();   // 放弃
-  void ToolButton8Click();   // 退出
   void ToolButton12Click();  // review 添加
   void ToolButton13Click();  // review 编辑
   void ToolButton14Click();  // review 删除
@@ -56,24 +52,18 @@ class TfrmDriver : public QDialog {
   void nameChange();
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  void setBrowsing(bool browsing) override;
+  void forgetCurrent() override;
 
  private:
   void setBoxes(bool writable, bool empty);
-  void setBrowsing(bool browsing);
   void setReviewBrowsing(bool browsing);
   void enableTabs();
   void selectTab(int index);
   QString shownCode() const;
-  template <typename F>
-  void guarded(F&& f);
 
-  Session& session_;
   std::unique_ptr<Ui::TfrmDriver> ui;
   ListModel* reviews_;
-  QString editMode_;
   QString nsEditMode_;
   bool workstation_ = false;
-  bool shown_ = false;
 };

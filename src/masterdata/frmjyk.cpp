@@ -5,6 +5,7 @@
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "masterdata/archiveform.h"
 #include "masterdata/cardstore.h"
 #include "platform/clock.h"
 #include "ui_frmjyk.h"
@@ -52,12 +53,7 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   ui->ejyz->setPicker({QStringLiteral("往来单位"), QStringLiteral("tUnit"), QStringLiteral("cCode"),
                        QStringLiteral("cName"), QStringLiteral("单位编码"), QStringLiteral("单位名称"),
                        QStringLiteral(" AND cLB='01'")});
-  connect(ui->ToolButton4, &QToolButton::clicked, this, &TFrmJYK::ToolButton4Click);
-  connect(ui->ToolButton5, &QToolButton::clicked, this, &TFrmJYK::ToolButton5Click);
-  connect(ui->ToolButton6, &QToolButton::clicked, this, &TFrmJYK::ToolButton6Click);
-  connect(ui->ToolButton2, &QToolButton::clicked, this, &TFrmJYK::ToolButton2Click);
-  connect(ui->ToolButton1, &QToolButton::clicked, this, &TFrmJYK::ToolButton1Click);
-  connect(ui->ToolButton8, &QToolButton::clicked, this, &TFrmJYK::ToolButton8Click);
+  ArchiveForm::connectToolbar(this, ui.get());
   connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmJYK::cardChosen);
   setBrowsing(true);

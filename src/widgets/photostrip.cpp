@@ -39,34 +39,48 @@ QImage decodeScaled(const QByteArray& bytes, const QSize& size) {
   return reader.read();
 }
 
-}  // namespace
-
-PhotoStrip::Spec PhotoStrip::driverSpec() {
-  Spec s;
-  s.table = Photos::drivers();
-  s.addCode = QStringLiteral("05060201");
-  s.replaceCode = QStringLiteral("05060202");
-  s.deleteCode = QStringLiteral("05060203");
-  s.noOwner = QStringLiteral("请先选择驾驶员!");
-  s.addQuestion = QStringLiteral("请确认是否增加驾驶员：");
-  s.replaceQuestion = QStringLiteral("请确认是否修改驾驶员：");
-  s.listFailure = QStringLiteral("打开驾驶员图像表失败!");
-  s.writeFailure = QStringLiteral("打开驾驶员图像表失败!");
+// A strip's settings: the authority codes are the group code followed by
+// 01 (add), 02 (replace) and 03 (delete); the messages name the owner.
+PhotoStrip::Spec ownerSpec(const Photos::Table& table, const QString& group, const QString& owner,
+                           const QString& listFailure, const QString& writeFailure) {
+  PhotoStrip::Spec s;
+  s.table = table;
+  s.addCode = group + QStringLiteral("01");
+  s.replaceCode = group + QStringLiteral("02");
+  s.deleteCode = group + QStringLiteral("03");
+  s.noOwner = QStringLiteral("请先选择%1!").arg(owner);
+  s.addQuestion = QStringLiteral("请确认是否增加%1：").arg(owner);
+  s.replaceQuestion = QStringLiteral("请确认是否修改%1：").arg(owner);
+  s.listFailure = listFailure;
+  s.writeFailure = writeFailure;
   return s;
 }
 
+// The picture at path for adding or replacing: its bytes once the user has
+// answered yes to question (+ " 的图片信息"); empty when no file was chosen,
+// the file is refused (the refusal told) or the answer is no.
+QByteArray confirmedPicture(const QString& path, const QString& question, QWidget* parent) {
+  if (path.isEmpty()) return {};
+  QString refusal;
+  const QByteArray bytes = PhotoStrip::readJpegFile(path, &refusal);
+  if (bytes.isEmpty()) {
+    Dlg::info(refusal, parent);
+    return {};
+  }
+  if (!Dlg::confirm(question + QStringLiteral(" 的图片信息"), parent)) return {};
+  return bytes;
+}
+
+}  // namespace
+
+PhotoStrip::Spec PhotoStrip::driverSpec() {
+  return ownerSpec(Photos::drivers(), QStringLiteral("050602"), QStringLiteral("驾驶员"),
+                   QStringLiteral("打开驾驶员图像表失败!"), QStringLiteral("打开驾驶员图像表失败!"));
+}
+
 PhotoStrip::Spec PhotoStrip::vehicleSpec() {
-  Spec s;
-  s.table = Photos::vehicles();
-  s.addCode = QStringLiteral("01020201");
-  s.replaceCode = QStringLiteral("01020202");
-  s.deleteCode = QStringLiteral("01020203");
-  s.noOwner = QStringLiteral("请先选择车牌号!");
-  s.addQuestion = QStringLiteral("请确认是否增加车牌号：");
-  s.replaceQuestion = QStringLiteral("请确认是否修改车牌号：");
-  s.listFailure = QStringLiteral("打开车辆表失败!");
-  s.writeFailure = QStringLiteral("打开车辆图像表失败!");
-  return s;
+  return ownerSpec(Photos::vehicles(), QStringLiteral("010202"), QStringLiteral("车牌号"),
+                   QStringLiteral("打开车辆表失败!"), QStringLiteral("打开车辆图像表失败!"));
 }
 
 PhotoStrip::PhotoStrip(QWidget* parent) : QWidget(parent) {
@@ -251,15 +265,8 @@ void PhotoStrip::addPhoto() {
     Dlg::info(spec_.noOwner, window());
     return;
   }
-  const QString path = chooseFile();
-  if (path.isEmpty()) return;
-  QString refusal;
-  const QByteArray bytes = readJpegFile(path, &refusal);
-  if (bytes.isEmpty()) {
-    Dlg::info(refusal, window());
-    return;
-  }
-  if (!Dlg::confirm(spec_.addQuestion + ownerName_ + QStringLiteral(" 的图片信息"), window())) return;
+  const QByteArray bytes = confirmedPicture(chooseFile(), spec_.addQuestion + ownerName_, window());
+  if (bytes.isEmpty()) return;
   if (Photos::add(session_->db(), spec_.table, owner_, bytes) < 0) {
     Dlg::info(spec_.writeFailure, window());
     return;
@@ -275,15 +282,8 @@ void PhotoStrip::replacePhoto() {
     Dlg::info(QStringLiteral("当前无数据,不能编辑!"), window());
     return;
   }
-  const QString path = chooseFile();
-  if (path.isEmpty()) return;
-  QString refusal;
-  const QByteArray bytes = readJpegFile(path, &refusal);
-  if (bytes.isEmpty()) {
-    Dlg::info(refusal, window());
-    return;
-  }
-  if (!Dlg::confirm(spec_.replaceQuestion + ownerName_ + QStringLiteral(" 的图片信息"), window())) return;
+  const QByteArray bytes = confirmedPicture(chooseFile(), spec_.replaceQuestion + ownerName_, window());
+  if (bytes.isEmpty()) return;
   if (Photos::replace(session_->db(), spec_.table, current_, bytes) != 1) {
     Dlg::info(spec_.writeFailure, window());
     rebuild();

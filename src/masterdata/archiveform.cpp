@@ -1,0 +1,113 @@
+#include "masterdata/archiveform.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <exception>
+
+#include "core/session.h"
+#include "widgets/dialogs.h"
+#include "widgets/referencelookup.h"
+#include "widgets/referencefield.h"
+#include "widgets/rights.h"
+#include "widgets/vehiclelistpanel.h"
+
+TArchiveForm::TArchiveForm(Session& session, QWidget* parent) : QDialog(parent), session_(session) {}
+
+void TArchiveForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TArchiveForm::closeEvent(QCloseEvent* event) {
+  forgetCurrent();
+  QDialog::closeEvent(event);
+}
+
+void TArchiveForm::ToolButton1Click() {
+  ArchiveForm::guarded(this, [this] {
+    setBrowsing(true);
+    editMode_.clear();
+    ShowDetail();
+  });
+}
+
+void TArchiveForm::ToolButton8Click() { close(); }
+
+namespace ArchiveForm {
+
+QString trimmedText(const QVariantMap& row, const char* column) {
+  return row.value(QString::fromLatin1(column).toLower()).toString().trimmed();
+}
+
+QString referenceCode(TReferenceEdit* box) {
+  if (box->text().trimmed().isEmpty()) box->setHelpKeyword(QString());
+  return box->helpKeyword().trimmed();
+}
+
+void setDictionaryBox(Session& session, TReferenceEdit* box, const QString& kind, const QString& category,
+                      const QString& codeCaption, const QString& nameCaption, const QString& notFound) {
+  box->setSession(&session);
+  box->setPicker({kind, QStringLiteral("tBase"), QStringLiteral("cCode"), QStringLiteral("cName"), codeCaption,
+                  nameCaption, QStringLiteral(" AND cCCode='") + category + QLatin1Char('\'')});
+  box->setLookup(ReferenceLookup::dictionary(category), notFound);
+}
+
+void setLineBoxes(const QList<QLineEdit*>& boxes, bool writable, bool empty) {
+  for (QLineEdit* e : boxes) {
+    if (empty) e->clear();
+    e->setReadOnly(!writable);
+    if (auto* r = qobject_cast<TReferenceEdit*>(e)) {
+      if (empty) r->clearReference();
+      r->setEditing(writable);
+    }
+  }
+}
+
+void selectTabQuietly(QTabWidget* pages, int index) {
+  pages->blockSignals(true);
+  pages->setCurrentIndex(index);
+  pages->blockSignals(false);
+}
+
+void guarded(QWidget* form, const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception&) {
+    Dlg::info(QStringLiteral("其它错误!"), form);
+  }
+}
+
+bool hasShownRecord(QWidget* form, const VehicleListPanel* panel, const QString& key, const QString& refusal) {
+  if (panel->hasSelection() && !key.isEmpty() && key != QLatin1String(kNone)) return true;
+  Dlg::info(refusal, form);
+  return false;
+}
+
+bool deleteShown(Session& session, QWidget* form, const VehicleListPanel* panel, const QString& key,
+                 const Deletion& deletion) {
+  if (!HasRight(session, deletion.rightCode, true, form)) return false;
+  if (!hasShownRecord(form, panel, key, QStringLiteral("当前无数据,不能删除!"))) return false;
+  const QString answer = deletion.checkInUse(key);
+  if (answer != QStringLiteral("正常")) {
+    Dlg::info(answer, form);
+    return false;
+  }
+  if (!Dlg::confirm(QStringLiteral("请确认是否删除当前") + deletion.noun, form)) return false;
+  if (deletion.remove(key) != 1) {
+    Dlg::info(QStringLiteral("删除%1失败!").arg(deletion.noun), form);
+    return false;
+  }
+  Dlg::info(QStringLiteral("删除%1成功!").arg(deletion.noun), form);
+  return true;
+}
+
+void refill(VehicleListPanel* panel) {
+  panel->locateBox()->clear();
+  panel->fill();
+}
+
+}  // namespace ArchiveForm
