@@ -7,7 +7,7 @@
 // store (such as masterdata/organisationstore.h) and hands it to MasterStore.
 //
 // Every value written or compared is bound; table and column names come from
-// the spec, never from typed text.
+// the MasterSpec, never from typed text.
 #include <QHash>
 #include <QList>
 #include <QPair>
