@@ -1,5 +1,7 @@
 #include "masterdata/archiveform.h"
 
+#include "widgets/guarded.h"
+
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -73,13 +75,7 @@ void selectTabQuietly(QTabWidget* pages, int index) {
   pages->blockSignals(false);
 }
 
-void guarded(QWidget* form, const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception&) {
-    Dlg::info(QStringLiteral("其它错误!"), form);
-  }
-}
+void guarded(QWidget* form, const std::function<void()>& handler) { Guard::run(form, handler); }
 
 bool hasShownRecord(QWidget* form, const VehicleListPanel* panel, const QString& key, const QString& refusal) {
   if (panel->hasSelection() && !key.isEmpty() && key != QLatin1String(kNone)) return true;

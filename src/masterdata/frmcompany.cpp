@@ -7,12 +7,12 @@
 #include "masterdata/organisationstore.h"
 #include "platform/pinyin.h"
 #include "ui_frmcompany.h"
+#include "widgets/guarded.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
 #include "widgets/rights.h"
 
 namespace {
-const QString kOtherError = QStringLiteral("其它错误!");
 
 Commands::Registration reg(QStringLiteral("TfrmCompany"),
                            [](QWidget* o, Session& s) -> QDialog* { return new TfrmCompany(s, o); });
@@ -38,7 +38,7 @@ void TfrmCompany::showEvent(QShowEvent* event) {
 }
 
 void TfrmCompany::FormShow() {
-  try {
+  Guard::run(this, [&] {
     bool ok = false;
     const Organisation::Company c = Organisation::readCompany(session_.db(), &ok);
     if (!ok) {
@@ -49,9 +49,7 @@ void TfrmCompany::FormShow() {
     ui->rzedtCompanyNamePY->clear();
     ui->rzedtCompanyName->setText(c.name);
     ui->rzedtCompanyNamePY->setText(c.pinyin);
-  } catch (const std::exception&) {
-    Dlg::info(kOtherError, this);
-  }
+  });
 }
 
 void TfrmCompany::rzedtCompanyNameChange() {
@@ -59,7 +57,7 @@ void TfrmCompany::rzedtCompanyNameChange() {
 }
 
 void TfrmCompany::RzBitBtn1Click() {
-  try {
+  Guard::run(this, [&] {
     if (!HasRight(session_, QString::fromLatin1(Auth::kCompanySave), true, this)) return;
     const QString name = ui->rzedtCompanyName->text().trimmed();
     if (name.isEmpty()) {
@@ -72,9 +70,7 @@ void TfrmCompany::RzBitBtn1Click() {
     }
     Dlg::info(QStringLiteral("操作成功!"), this);
     accept();
-  } catch (const std::exception&) {
-    Dlg::info(kOtherError, this);
-  }
+  });
 }
 
 void TfrmCompany::RzBitBtn2Click() { reject(); }

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "ui_frmgfglpanel.h"
 #include "ui_frmgfglquick.h"
+#include "widgets/guarded.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/nullabledateedit.h"
@@ -64,7 +65,7 @@ void TfrmGFGLQuick::FormShow() {
 }
 
 void TfrmGFGLQuick::RzBitBtn1Click() {
-  try {
+  Guard::run(this, [&] {
     TDailyRecordForm::zeroFillBlanks(ui->pnlDetail);
     QString refused = FeeFields::checks(*fields_);
     if (refused.isEmpty()) refused = TDailyRecordForm::checkFormats(ui->pnlDetail);
@@ -82,9 +83,7 @@ void TfrmGFGLQuick::RzBitBtn1Click() {
     }
     Dlg::info(Daily::savedMessage(), this);
     accept();
-  } catch (const std::exception&) {
-    Dlg::info(QStringLiteral("其它错误!"), this);
-  }
+  });
 }
 
 void TfrmGFGLQuick::RzBitBtn2Click() { reject(); }

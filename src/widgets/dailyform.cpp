@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString kOtherError = QStringLiteral("其它错误!");
 const QString kRefusal = QStringLiteral("对不起，您无该项操作权限，请与管理员联系!");
 const QString kCarFailure = QStringLiteral("打开车辆表失败!");
 
@@ -128,8 +127,6 @@ void TDailyRecordForm::configure(const Config& config) {
   }
   setBrowsing(true);
 }
-
-void TDailyRecordForm::showOtherError() { Dlg::info(kOtherError, this); }
 
 int TDailyRecordForm::currentRow() const {
   const QModelIndex i = ui->rzdbgrdJYB->currentIndex();

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "core/dailystore.h"
+#include "widgets/guarded.h"
 #include "widgets/listmodel.h"
 
 class QLineEdit;
@@ -159,13 +160,8 @@ class TDailyRecordForm : public QDialog {
 
   template <typename F>
   void guarded(F&& f) {
-    try {
-      f();
-    } catch (const std::exception&) {
-      showOtherError();
-    }
+    Guard::run(this, std::forward<F>(f));
   }
-  void showOtherError();
 
   Session& session_;
 

@@ -19,10 +19,7 @@
 #include "widgets/rights.h"
 
 namespace {
-const QString kOtherError = QStringLiteral("其它错误!");
 }
-
-void TMasterDataForm::showOtherError() { Dlg::info(kOtherError, this); }
 
 TMasterDataForm::TMasterDataForm(Session& session, QWidget* parent)
     : QDialog(parent), session_(session), model_(new ListModel(this)) {

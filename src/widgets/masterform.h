@@ -16,6 +16,7 @@
 #include <QString>
 #include <exception>
 
+#include "widgets/guarded.h"
 #include "widgets/listmodel.h"
 #include "widgets/masterstore.h"
 
@@ -92,13 +93,8 @@ class TMasterDataForm : public QDialog {
   // Runs a handler inside the catch-all that shows "其它错误!".
   template <typename F>
   void guarded(F&& f) {
-    try {
-      f();
-    } catch (const std::exception&) {
-      showOtherError();
-    }
+    Guard::run(this, std::forward<F>(f));
   }
-  void showOtherError();
 
   Session& session_;
 
