@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/costledger.h"
+#include "core/vehiclestatus.h"
 #include "database/dates.h"
 #include "database/sql.h"
 
@@ -38,14 +39,14 @@ QString goneMessage() { return QStringLiteral("对不起,该记录已被其他�
 QString ledgerFailure() { return QStringLiteral("更新费用明细表错误!"); }
 QString savedMessage() { return QStringLiteral("操作成功!"); }
 
-QString statusRefusal(const QString& status, const QString& plate) {
-  const QString s = status.trimmed();
-  if (s == QLatin1String("02"))
-    return QStringLiteral("对不起，车牌号：") + plate.trimmed() + QStringLiteral(" 当前处于出车状态,不存进行登记操作!");
-  if (s == QLatin1String("03"))
-    return QStringLiteral("对不起，车牌号：") + plate.trimmed() + QStringLiteral(" 当前处于维修状态,不存进行登记操作!");
-  return {};
+QString statusRefusal(const QString& status, const QString& plate) { return VehicleStatus::refusal(status, plate); }
+
+namespace {
+QVariant dateParam(const Record& r) {
+  if (!r.time.isValid() || !r.date.isValid()) return dates::param(r.date);
+  return dates::param(QDateTime(r.date, r.time));
 }
+}  // namespace
 
 qint64 parseCents(const QString& text, bool* ok) {
   static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
@@ -86,8 +87,8 @@ Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
     if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
       return fail(spec_.updateFailure);
   db::Transaction tx(db);
-  QStringList cols{QStringLiteral("iCarID"), QStringLiteral("dtDate")};
-  QVariantList binds{r.carId, dates::param(r.date)};
+  QStringList cols{QStringLiteral("iCarID"), spec_.dateColumn};
+  QVariantList binds{r.carId, dateParam(r)};
   for (const auto& v : r.values) {
     cols << v.first;
     binds << v.second;
@@ -98,8 +99,15 @@ Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
   QString error;
   const qint64 key = db::insertReturningKey(db, sql, binds, QStringLiteral("AutoID"), &error);
   if (key < 0 || injected(QStringLiteral("record"))) return fail(spec_.updateFailure);
-  Ledger::Row row{key, r.date, kindOf(r), r.cents, r.carId, r.handlerKey, r.unitKey, spec_.writesUnit};
-  if (injected(QStringLiteral("ledger")) || !Ledger::insert(db, row, &error)) return fail(ledgerFailure());
+  if (!spec_.claimStatus.isEmpty()) {
+    const VehicleStatus::Move m = VehicleStatus::claim(db, r.carId, spec_.claimStatus, spec_.updateFailure);
+    if (!m.ok) return fail(m.message);
+    if (injected(QStringLiteral("status"))) return fail(spec_.updateFailure);
+  }
+  if (spec_.ledgerOnSave) {
+    Ledger::Row row{key, r.date, kindOf(r), r.cents, r.carId, r.handlerKey, r.unitKey, spec_.writesUnit};
+    if (injected(QStringLiteral("ledger")) || !Ledger::insert(db, row, &error)) return fail(ledgerFailure());
+  }
   if (!tx.commit()) return fail(spec_.updateFailure);
   Outcome o;
   o.ok = true;
@@ -126,8 +134,8 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
   const qint64 carId = q.value(2).toLongLong();
   q.finish();
 
-  QStringList sets{QStringLiteral("dtDate=?")};
-  QVariantList binds{dates::param(r.date)};
+  QStringList sets{spec_.dateColumn + QStringLiteral("=?")};
+  QVariantList binds{dateParam(r)};
   for (const auto& v : r.values) {
     sets << v.first + QStringLiteral("=?");
     binds << v.second;
@@ -140,6 +148,13 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
     return fail(spec_.updateFailure);
   if (u.numRowsAffected() < 1) return fail(goneMessage());
 
+  if (!spec_.ledgerOnSave) {
+    if (!tx.commit()) return fail(spec_.updateFailure);
+    Outcome o;
+    o.ok = true;
+    o.key = key;
+    return o;
+  }
   const bool keepHandler = !spec_.handlerIsCode && r.handlerKey.isEmpty() && !r.handlerName.isEmpty() &&
                            r.handlerName.trimmed() == storedHandler;
   Ledger::Row row{key, r.date, kindOf(r), r.cents, carId, r.handlerKey, r.unitKey, spec_.writesUnit};
@@ -156,7 +171,7 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
 Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   db::Transaction tx(db);
   QString kind = spec_.costKind;
-  if (kind.isEmpty()) {
+  if (kind.isEmpty() && !spec_.kindColumn.isEmpty()) {
     bool ok = false;
     const QVariant v = db::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?").arg(spec_.kindColumn, spec_.table),
                                   {key}, &ok);
@@ -164,13 +179,25 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
     if (!v.isValid()) return fail(goneMessage());
     kind = v.toString().trimmed();
   }
+  // An open trip or repair gives its vehicle back.
+  qint64 freedCar = -1;
+  if (!spec_.openColumn.isEmpty()) {
+    QSqlQuery s(db);
+    if (!db::run(s, QStringLiteral("SELECT iCarID,%1 FROM %2 WHERE AutoID=?").arg(spec_.openColumn, spec_.table), {key}))
+      return fail(spec_.deleteFailure);
+    if (!s.next()) return fail(goneMessage());
+    if (s.value(1).isNull()) freedCar = s.value(0).toLongLong();
+  }
   QSqlQuery d(db);
   if (!db::run(d, QStringLiteral("DELETE FROM %1 WHERE AutoID=?").arg(spec_.table), {key}) ||
       injected(QStringLiteral("delete-record")))
     return fail(spec_.deleteFailure);
   if (d.numRowsAffected() < 1) return fail(goneMessage());
   QString error;
-  if (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error))
+  if (!kind.isEmpty() && (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error)))
+    return fail(spec_.deleteFailure);
+  if (freedCar >= 0 && (injected(QStringLiteral("delete-status")) ||
+                        !VehicleStatus::set(db, freedCar, VehicleStatus::kAvailable, &error)))
     return fail(spec_.deleteFailure);
   if (!tx.commit()) return fail(spec_.deleteFailure);
   Outcome o;

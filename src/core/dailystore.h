@@ -9,6 +9,7 @@
 //
 // A record kind is a Daily::Spec (see operations/dailyspecs.cpp).
 #include <QDate>
+#include <QTime>
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -40,6 +41,12 @@ struct Spec {
   bool handlerIsCode = false;  // the record stores the handler's code (violations: the driver)
   bool writesUnit = true;      // the ledger row names the partner unit (not for F4)
   QStringList integerColumns;  // columns that take whole numbers only (iKF, iJFZQ)
+  QString dateColumn = QStringLiteral("dtDate");  // the record's date (dtCCDate, dtSXDate)
+  bool ledgerOnSave = true;    // add and edit write the ledger row (not trips and repairs)
+  QString claimStatus;         // adding claims the vehicle for this status ("02" trip, "03" repair;
+                               // core/vehiclestatus.h) in the record's transaction
+  QString openColumn;          // deleting a record whose openColumn is NULL (open trip or repair)
+                               // makes the vehicle available ("01") in the same transaction
   QString authCode;            // the form's four digits ("0205")
   QString openFailure;         // "打开保养表失败!"
   QString updateFailure;       // "更新保养表错误!"
@@ -59,6 +66,7 @@ struct Record {
   QString handlerName;    // the name written to the record (staff handlers)
   QString unitKey;        // partner unit
   QString kind;           // the cost kind of a record with its own kind column
+  QTime time;             // the time of the date column (dispatch); invalid: 00:00:00
 };
 
 struct Outcome {

@@ -104,6 +104,38 @@ const char* const kBXB =
     "LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
     "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
 
+// vCSCB (21): the trip table's first fifteen columns, the distance dXSLC (the
+// return reading less the departure reading; 0 while the trip is open), the
+// driver's name, the plate, the reason's name (category 17), the department's
+// code and name (category 01). Its order is fixed: the grids' total row
+// places its sum and label by position.
+const char* const kCSCB =
+    "SELECT r.AutoID,r.iCarID,r.dtCCDate,r.cDriver,r.cYCR,r.cSXRY,r.cCCYY,r.cCCSM,r.cMDD,r.dCCLC,r.dtYJHCDate,"
+    "r.dtSCDate,r.dSCLC,r.cTFWZ,r.cMemo,"
+    "CASE WHEN COALESCE(r.dSCLC,0)=0 THEN 0 ELSE COALESCE(r.dSCLC,0)-COALESCE(r.dCCLC,0) END AS dXSLC,"
+    "d.cName AS cDriverName,c.cCode AS cCode,y.cName AS cCCYYName,r.cDCode,dep.cName AS cDCodeName FROM tCSCB r "
+    "LEFT JOIN tDriver d ON d.cCode=r.cDriver "
+    "LEFT JOIN tCar c ON c.AutoID=r.iCarID "
+    "LEFT JOIN tBase y ON y.cCCode='17' AND y.cCode=r.cCCYY "
+    "LEFT JOIN tBase dep ON dep.cCCode='01' AND dep.cCode=r.cDCode";
+
+// vrptCSCB: the vehicle-use sheet's row, the columns of vCSCB and cPCSJ, the
+// departure and expected return dates (yyyy-mm-dd) joined by " 至 ", either
+// side left out when it is missing.
+const char* const kRptCSCB =
+    "SELECT v.*,CASE WHEN v.dtCCDate IS NOT NULL AND v.dtYJHCDate IS NOT NULL THEN %1||' 至 '||%2 "
+    "WHEN v.dtCCDate IS NOT NULL THEN %1||' 至 ' "
+    "WHEN v.dtYJHCDate IS NOT NULL THEN ' 至 '||%2 ELSE ' 至 ' END AS cPCSJ FROM vCSCB v";
+
+// vWXB (16): the repair table's thirteen columns, the shop's name, the repair
+// category's name (category 09) and the plate.
+const char* const kWXB =
+    "SELECT r.AutoID,r.iCarID,r.dtSXDate,r.cSXYY,r.cHandler,r.cDWBH,r.dtYJDate,r.dtQCDate,r.cWXLB,r.cWXXM,r.cSYCL,"
+    "r.dMoney,r.cMemo,u.cName AS cUName,b.cName AS cLBName,c.cCode AS cCode FROM tWXB r "
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+    "LEFT JOIN tBase b ON b.cCCode='09' AND b.cCode=r.cWXLB "
+    "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
+
 QString text(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
@@ -140,6 +172,16 @@ const QList<View>& views() {
       {QStringLiteral("vrptCar"), 3, text(kCar).arg(text(kStatus)),
        text(kCar).arg(QStringLiteral("CAST(") + text(kStatus) + QStringLiteral(" AS citext)"))},
       {QStringLiteral("vrptDriver"), 3, text(kDriver).arg(text(kReviewSqlite)), text(kDriver).arg(text(kReviewPg))},
+      // Trips with the vehicle-use sheet's row, and repairs.
+      {QStringLiteral("vCSCB"), 4, text(kCSCB), QString()},
+      {QStringLiteral("vrptCSCB"), 4,
+       text(kRptCSCB).arg(QStringLiteral("substr(v.dtCCDate,1,10)"), QStringLiteral("substr(v.dtYJHCDate,1,10)")),
+       QStringLiteral("SELECT w.*,CAST(w.cPCSJ0 AS citext) AS cPCSJ FROM (") +
+           text(kRptCSCB)
+               .arg(QStringLiteral("to_char(v.dtCCDate,'YYYY-MM-DD')"), QStringLiteral("to_char(v.dtYJHCDate,'YYYY-MM-DD')"))
+               .replace(QStringLiteral(" AS cPCSJ FROM"), QStringLiteral(" AS cPCSJ0 FROM")) +
+           QStringLiteral(") w")},
+      {QStringLiteral("vWXB"), 4, text(kWXB), QString()},
   };
   return v;
 }

@@ -65,6 +65,35 @@ Daily::Spec insurance() {
               "0208", QStringLiteral("保险"));
 }
 
+Daily::Spec dispatch() {
+  Daily::Spec s = base("tCSCB", "vCSCB",
+                       "AutoID,iCarID,dtCCDate,cDriver,cYCR,cSXRY,cCCYY,cCCSM,cMDD,dCCLC,dtYJHCDate,dtSCDate,dSCLC,"
+                       "cTFWZ,cMemo,dXSLC,cDriverName,cCode,cCCYYName,cDCode,cDCodeName",
+                       "", "0201", QStringLiteral("出车"));
+  s.grid.summed = {QStringLiteral("dXSLC")};
+  s.grid.orderBy = {QStringLiteral("cCode"), QStringLiteral("dtCCDate"), QStringLiteral("AutoID")};
+  s.dateColumn = QStringLiteral("dtCCDate");
+  s.handlerColumn = QStringLiteral("cDriver");
+  s.handlerIsCode = true;
+  s.ledgerOnSave = false;
+  s.claimStatus = QStringLiteral("02");
+  s.openColumn = QStringLiteral("dtSCDate");
+  return s;
+}
+
+Daily::Spec repairs() {
+  Daily::Spec s = base("tWXB", "vWXB",
+                       "AutoID,iCarID,dtSXDate,cSXYY,cHandler,cDWBH,dtYJDate,dtQCDate,cWXLB,cWXXM,cSYCL,dMoney,cMemo,"
+                       "cUName,cLBName,cCode",
+                       "F2", "0204", QStringLiteral("维修"));
+  s.grid.orderBy = {QStringLiteral("cCode"), QStringLiteral("dtSXDate"), QStringLiteral("AutoID")};
+  s.dateColumn = QStringLiteral("dtSXDate");
+  s.ledgerOnSave = false;
+  s.claimStatus = QStringLiteral("03");
+  s.openColumn = QStringLiteral("dtQCDate");
+  return s;
+}
+
 std::optional<qint64> latestMileage(const QSqlDatabase& db, qint64 carId, bool* ok) {
   QSqlQuery q(db);
   if (!db::run(q, QStringLiteral("SELECT dBYLC FROM tBYB WHERE iCarID=? ORDER BY CASE WHEN dtDate IS NULL THEN 1 ELSE 0 END,dtDate DESC,"

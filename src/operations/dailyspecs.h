@@ -14,6 +14,8 @@ Daily::Spec fees();         // tGFB, vGFB, the fee's category, 0203
 Daily::Spec violations();   // tWZB, vWZB, F4 (driver, no unit), 0206
 Daily::Spec inspections();  // tNJB, vNJB, F5, 0207
 Daily::Spec insurance();    // tBXB, vBXB, F6, 0208
+Daily::Spec dispatch();     // tCSCB, vCSCB (21 columns), no ledger, claims "02", 0201
+Daily::Spec repairs();      // tWXB, vWXB (16 columns), F2 removed on delete only, claims "03", 0204
 
 // The latest maintenance mileage of a vehicle (latest date, on the same date
 // the higher reading), in hundredths; nullopt without a record. *ok false

@@ -10,6 +10,8 @@
 #include "masterdata/frmdriver.h"
 #include "masterdata/frmjyk.h"
 #include "operations/dailyforms.h"
+#include "operations/frmccdj.h"
+#include "operations/frmwxdj.h"
 #include "shell/frmabout.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
@@ -47,6 +49,8 @@ const Table& builtIn() {
       {QStringLiteral("ReportInspections"), form<TfrmNJQuery>()},
       {QStringLiteral("ReportInsurance"), form<TfrmBXQuery>()},
       {QStringLiteral("ReportCostDetail"), form<TfrmFYMXQuery>()},
+      {QStringLiteral("Dispatch"), form<TfrmCCDJ>()},
+      {QStringLiteral("Repairs"), form<TfrmWXDJ>()},
       {QStringLiteral("Maintenance"), form<TfrmBYGL>()},
       {QStringLiteral("Fees"), form<TfrmGFGL>()},
       {QStringLiteral("Violations"), form<TfrmWZGL>()},

@@ -254,7 +254,7 @@ void TDailyRecordForm::loadRow(int row) {
   if (plate_) plate_->setReference(model_->text(row, QStringLiteral("iCarID")), model_->text(row, QStringLiteral("cCode")));
   if (date_) {
     date_->setDate(QDate());
-    const QDateTime d = dates::parse(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("dtDate"))));
+    const QDateTime d = dates::parse(model_->rows().value(row, model_->rows().columnIndex(config_.spec.dateColumn)));
     if (d.isValid()) date_->setDate(d.date());
   }
   for (const Field& f : config_.fields) {
@@ -397,7 +397,9 @@ void TDailyRecordForm::ToolButton2Click() {
       return;
     }
     clearBlankKeys(detailPanel());
-    const Daily::Record record = recordOf(plate_, date_, config_.fields);
+    if (!confirmSave()) return;
+    Daily::Record record = recordOf(plate_, date_, config_.fields);
+    completeRecord(record);
     const Daily::Outcome o =
         mode_ == Daily::Mode::Add ? store_.add(session_.db(), record) : store_.edit(session_.db(), shownKey_, record);
     if (!o.ok) {
@@ -411,6 +413,7 @@ void TDailyRecordForm::ToolButton2Click() {
     setSelectedCarId(QString::number(record.carId));
     ui->pnlVehicles->locateBox()->clear();
     ShowDetail();
+    afterSave(o.key);
   });
 }
 
@@ -535,5 +538,5 @@ QString TDailyRecordForm::checkFormats(QWidget* panel) {
 
 void TDailyRecordForm::clearBlankKeys(QWidget* panel) {
   for (auto* r : panel->findChildren<TReferenceEdit*>())
-    if (r->text().trimmed().isEmpty()) r->setHelpKeyword(QString());
+    if (r->text().trimmed().isEmpty() && !r->property(kKeepsKeyWhenBlank).toBool()) r->setHelpKeyword(QString());
 }

@@ -109,7 +109,10 @@ class TDailyRecordForm : public QDialog {
   // blank references are cleared.
   static void zeroFillBlanks(QWidget* panel);
   static QString checkFormats(QWidget* panel);
+  // A reference field with the property kKeepsKeyWhenBlank set to true keeps
+  // its key (the dispatch's department, whose picked code stays).
   static void clearBlankKeys(QWidget* panel);
+  static constexpr const char* kKeepsKeyWhenBlank = "keepsKeyWhenBlank";
   // The grid's current row (-1 without rows).
   int currentRow() const;
   void setCurrentRow(int row);
@@ -152,6 +155,14 @@ class TDailyRecordForm : public QDialog {
   // Refusal of a vehicle looked up while adding (the dispatch and repair
   // forms' status guard); empty lets it pass.
   virtual QString vehicleRefusal(const QVariantMap&) { return {}; }
+  // Saving, after the checks and the clearing of blank keys: the form's own
+  // questions and checks that read the database now (false ends the save;
+  // the form has shown why).
+  virtual bool confirmSave() { return true; }
+  // The record as the store gets it: the form's own values (a time of day).
+  virtual void completeRecord(Daily::Record&) {}
+  // After a committed save, the grid shown again: the saved record's key.
+  virtual void afterSave(qint64) {}
 
 
 

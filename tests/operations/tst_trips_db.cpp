@@ -1,0 +1,569 @@
+// Trips and repairs on both engines: the views, the status moves of dispatch,
+// return, repair and pick-up (with the repair's ledger row after each step),
+// the dispatch reason, the departure odometer, the vehicle-use sheet, the
+// quick forms writing the same rows as the full ones, and two workstations
+// dispatching one vehicle at the same moment.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QtTest>
+#include <atomic>
+#include <barrier>
+
+#include "core/dailystore.h"
+#include "core/session.h"
+#include "core/vehiclestatus.h"
+#include "database/connection.h"
+#include "database/sql.h"
+#include "fixtures.h"
+#include "operations/dailyspecs.h"
+#include "operations/frmccdj.h"
+#include "operations/frmclsc.h"
+#include "operations/frmwxdj.h"
+#include "operations/frmwxqc.h"
+#include "operations/tripdialogs.h"
+#include "operations/tripstore.h"
+#include "platform/clock.h"
+#include "recordforms.h"
+#include "reports/frmprint.h"
+#include "testdb.h"
+#include "widgets/dialogs.h"
+#include "widgets/modal.h"
+#include "widgets/nullabledateedit.h"
+#include "widgets/numericedit.h"
+#include "widgets/referencefield.h"
+
+using namespace RecordForms;
+
+namespace {
+
+QString status(qint64 car) {
+  return db::scalar(Db(), QStringLiteral("SELECT cStatus FROM tCar WHERE AutoID=?"), {car}).toString().trimmed();
+}
+int count(const QString& sql, const QVariantList& binds = {}) { return db::scalar(Db(), sql, binds).toInt(); }
+int trips() { return count(QStringLiteral("SELECT COUNT(*) FROM tCSCB")); }
+// The repair's ledger rows: count, and amount / date / handler of the last.
+struct Ledger {
+  int rows = 0;
+  double money = 0;
+  QString date;
+  QString handler;
+  QString unit;
+};
+Ledger ledger(qint64 repair) {
+  Ledger l;
+  QSqlQuery q(Db());
+  db::run(q, QStringLiteral("SELECT dMoney,dtDate,cHandler,cDWBH FROM tFYMX WHERE cFB='F2' AND iPID=?"), {repair});
+  while (q.next()) {
+    ++l.rows;
+    l.money = q.value(0).toDouble();
+    l.date = q.value(1).toString().left(10);
+    l.handler = q.value(2).toString().trimmed();
+    l.unit = q.value(3).toString().trimmed();
+  }
+  return l;
+}
+
+Daily::Record trip(qint64 car, const QDate& d, double odometer, const QString& driver = QStringLiteral("D01")) {
+  Daily::Record r;
+  r.carId = car;
+  r.date = d;
+  r.time = QTime(8, 30);
+  r.values = {{QStringLiteral("cDriver"), driver},     {QStringLiteral("cYCR"), QStringLiteral("王五")},
+              {QStringLiteral("cSXRY"), QString()},    {QStringLiteral("cCCYY"), QString()},
+              {QStringLiteral("cCCSM"), QString()},    {QStringLiteral("cMDD"), QStringLiteral("机场")},
+              {QStringLiteral("dCCLC"), odometer},     {QStringLiteral("dtYJHCDate"), QVariant()},
+              {QStringLiteral("cDCode"), QString()}};
+  return r;
+}
+
+Daily::Record repair(qint64 car, const QDate& d) {
+  Daily::Record r;
+  r.carId = car;
+  r.date = d;
+  r.values = {{QStringLiteral("cSXYY"), QStringLiteral("刹车")},
+              {QStringLiteral("cHandler"), QStringLiteral("张三")},
+              {QStringLiteral("cDWBH"), QStringLiteral("U02")},
+              {QStringLiteral("dtYJDate"), QVariant()}};
+  return r;
+}
+
+QString lastShown() {
+  const QStringList t = Dlg::shownTexts();
+  return t.isEmpty() ? QString() : t.last();
+}
+
+}  // namespace
+
+class TestTrips : public QObject {
+  Q_OBJECT
+  TestDb m_db;
+  qint64 car1 = -1, car2 = -1;
+  const Daily::Store dispatch{DailySpecs::dispatch()};
+  const Daily::Store repairs{DailySpecs::repairs()};
+
+ private slots:
+  void init() {
+    QVERIFY(m_db.setUp());
+    TestSession().CurUserCode = QStringLiteral("Admin");
+    Clock::set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    Dlg::setScripted(true);
+    Dlg::clearShown();
+    car1 = Fixture::addCar(QStringLiteral("京A001"));
+    car2 = Fixture::addCar(QStringLiteral("京B002"));
+    QVERIFY(car1 > 0 && car2 > 0);
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET dInit=1200 WHERE AutoID=?"), {car1}));
+    QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
+    QVERIFY(Fixture::addUnit(QStringLiteral("U02"), QStringLiteral("修理厂甲"), QString(), QStringLiteral("02")));
+    QVERIFY(Fixture::addBase(QStringLiteral("09"), QStringLiteral("01"), QStringLiteral("大修")));
+    QVERIFY(Fixture::addBase(QStringLiteral("01"), QStringLiteral("0001"), QStringLiteral("车队")));
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES ('P01','张三','zs')")));
+    // The shipped sheet template beside the test's program.
+    QDir(m_db.programDir()).mkpath(QStringLiteral("rpt"));
+    const QString sheet = QStringLiteral("/rpt/车辆使用登记单.rmf");
+    QVERIFY(QFile::copy(QString::fromLocal8Bit(qgetenv("CARROW_BIN_DIR")) + sheet, m_db.programDir() + sheet));
+  }
+  void cleanup() {
+    Modal::setHook({});
+    Daily::Store::setFailureHook({});
+    Trips::setFailureHook({});
+    Clock::set(QDateTime());
+    m_db.tearDown();
+  }
+
+  void views_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("columns");
+    QTest::newRow("vCSCB") << "vCSCB"
+                           << "AutoID,iCarID,dtCCDate,cDriver,cYCR,cSXRY,cCCYY,cCCSM,cMDD,dCCLC,dtYJHCDate,dtSCDate,"
+                              "dSCLC,cTFWZ,cMemo,dXSLC,cDriverName,cCode,cCCYYName,cDCode,cDCodeName";
+    QTest::newRow("vWXB") << "vWXB"
+                          << "AutoID,iCarID,dtSXDate,cSXYY,cHandler,cDWBH,dtYJDate,dtQCDate,cWXLB,cWXXM,cSYCL,dMoney,"
+                             "cMemo,cUName,cLBName,cCode";
+  }
+  void views() {
+    QFETCH(QString, view);
+    QFETCH(QString, columns);
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(view)));
+    QStringList names;
+    for (int i = 0; i < q.record().count(); ++i) names << q.record().fieldName(i);
+    QCOMPARE(names.join(QLatin1Char(',')).toLower(), columns.toLower());
+  }
+
+  // The sheet's 派车时间: both dates, departure only, expected return only, neither.
+  void dispatchPeriod_data() {
+    QTest::addColumn<QVariant>("out");
+    QTest::addColumn<QVariant>("back");
+    QTest::addColumn<QString>("period");
+    QTest::newRow("both") << QVariant("2024-03-15 08:30:00") << QVariant("2024-03-17 18:00:00")
+                          << "2024-03-15 至 2024-03-17";
+    QTest::newRow("departure") << QVariant("2024-03-15 08:30:00") << QVariant() << "2024-03-15 至 ";
+    QTest::newRow("return") << QVariant() << QVariant("2024-03-17 18:00:00") << " 至 2024-03-17";
+    QTest::newRow("neither") << QVariant() << QVariant() << " 至 ";
+  }
+  void dispatchPeriod() {
+    QFETCH(QVariant, out);
+    QFETCH(QVariant, back);
+    QFETCH(QString, period);
+    const qint64 key = db::insertReturningKey(Db(), QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,dtYJHCDate,cDriver) VALUES (?,?,?,'D01')"),
+                                              {car1, out, back}, QStringLiteral("AutoID"));
+    QVERIFY(key > 0);
+    const db::Stmt st = Trips::useSheetStatement(key);
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, st.sql, st.binds));
+    QVERIFY(q.next());
+    QCOMPARE(db::text(q, QStringLiteral("派车时间")), period);
+    QCOMPARE(db::text(q, QStringLiteral("驾驶员")), QStringLiteral("李四"));
+  }
+
+  // Dispatch → return → edit return → clear return, with the status after each.
+  void tripLife() {
+    const Daily::Outcome added = dispatch.add(Db(), trip(car1, QDate(2024, 3, 15), 1200));
+    QVERIFY2(added.ok, qPrintable(added.message));
+    QCOMPARE(status(car1), QStringLiteral("02"));
+    // A second dispatch of the vehicle that is out: refused, nothing written.
+    const Daily::Outcome again = dispatch.add(Db(), trip(car1, QDate(2024, 3, 16), 1300));
+    QVERIFY(!again.ok);
+    QCOMPARE(again.message, QStringLiteral("对不起，车牌号：京A001 当前处于出车状态,不存进行登记操作!"));
+    QCOMPARE(trips(), 1);
+    Trips::Return r{QDateTime(QDate(2024, 3, 15), QTime(18, 0)), 130000, QStringLiteral("车库"), QStringLiteral("好")};
+    QVERIFY(Trips::recordReturn(Db(), added.key, car1, true, r).ok);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT dXSLC FROM vCSCB WHERE AutoID=?"), {added.key}).toDouble(), 100.0);
+    // A recorded return edited: no status move, even when the vehicle went to repair meanwhile.
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='03' WHERE AutoID=?"), {car1}));
+    r.odometerCents = 131000;
+    QVERIFY(Trips::recordReturn(Db(), added.key, car1, false, r).ok);
+    QCOMPARE(status(car1), QStringLiteral("03"));
+    // Cleared: open again, the vehicle out whatever it was.
+    QVERIFY(Trips::clearReturn(Db(), added.key, car1).ok);
+    QCOMPARE(status(car1), QStringLiteral("02"));
+    QVERIFY(db::scalar(Db(), QStringLiteral("SELECT dtSCDate FROM tCSCB WHERE AutoID=?"), {added.key}).isNull());
+    // Deleting the open trip gives the vehicle back; a returned one does not.
+    QVERIFY(dispatch.remove(Db(), added.key).ok);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    const Daily::Outcome second = dispatch.add(Db(), trip(car1, QDate(2024, 3, 20), 1310));
+    QVERIFY(second.ok);
+    QVERIFY(Trips::recordReturn(Db(), second.key, car1, true, r).ok);
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='04' WHERE AutoID=?"), {car1}));
+    QVERIFY(dispatch.remove(Db(), second.key).ok);
+    QCOMPARE(status(car1), QStringLiteral("04"));
+    // Status "04" passes the guard.
+    QVERIFY(dispatch.add(Db(), trip(car1, QDate(2024, 3, 21), 1310)).ok);
+    QCOMPARE(status(car1), QStringLiteral("02"));
+  }
+
+  // A failure after the insert: neither the trip nor the status move stays.
+  void dispatchIsAtomic() {
+    Daily::Store::setFailureHook([](const QString& step) { return step == QLatin1String("status"); });
+    QVERIFY(!dispatch.add(Db(), trip(car1, QDate(2024, 3, 15), 1200)).ok);
+    QCOMPARE(trips(), 0);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    Daily::Store::setFailureHook({});
+    Trips::setFailureHook([](const QString& step) { return step == QLatin1String("return-status"); });
+    const Daily::Outcome added = dispatch.add(Db(), trip(car1, QDate(2024, 3, 15), 1200));
+    QVERIFY(added.ok);
+    const Trips::Return r{QDateTime(QDate(2024, 3, 15), QTime(18, 0)), 130000, {}, {}};
+    QVERIFY(!Trips::recordReturn(Db(), added.key, car1, true, r).ok);
+    QVERIFY(db::scalar(Db(), QStringLiteral("SELECT dtSCDate FROM tCSCB WHERE AutoID=?"), {added.key}).isNull());
+    QCOMPARE(status(car1), QStringLiteral("02"));
+  }
+
+  // Repair → pick-up → edit → clear → pick-up again, with the ledger row after each.
+  void repairLife() {
+    const Daily::Outcome added = repairs.add(Db(), repair(car1, QDate(2024, 3, 10)));
+    QVERIFY2(added.ok, qPrintable(added.message));
+    QCOMPARE(status(car1), QStringLiteral("03"));
+    QCOMPARE(ledger(added.key).rows, 0);
+    // A dispatch or a second repair of the vehicle in repair is refused.
+    QCOMPARE(dispatch.add(Db(), trip(car1, QDate(2024, 3, 11), 1200)).message,
+             QStringLiteral("对不起，车牌号：京A001 当前处于维修状态,不存进行登记操作!"));
+    QVERIFY(!repairs.add(Db(), repair(car1, QDate(2024, 3, 11))).ok);
+    Trips::Pickup p{QDate(2024, 3, 12), QStringLiteral("01"), QStringLiteral("\\刹车片"), QString(), 50000,
+                    QString(), QDate(2024, 3, 10), QStringLiteral("P01"), QStringLiteral("U02")};
+    QVERIFY(Trips::recordPickup(Db(), added.key, car1, true, p).ok);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    Ledger l = ledger(added.key);
+    QCOMPARE(l.rows, 1);
+    QCOMPARE(l.money, 500.0);
+    QCOMPARE(l.date, QStringLiteral("2024-03-10"));  // the send date
+    QCOMPARE(l.handler, QStringLiteral("P01"));
+    // A stale second "first" pick-up from another workstation keeps one row.
+    p.cents = 60000;
+    QVERIFY(Trips::recordPickup(Db(), added.key, car1, true, p).ok);
+    QCOMPARE(ledger(added.key).rows, 1);
+    QCOMPARE(ledger(added.key).money, 600.0);
+    p.cents = 70000;
+    QVERIFY(Trips::recordPickup(Db(), added.key, car1, false, p).ok);
+    QCOMPARE(ledger(added.key).money, 700.0);
+    QVERIFY(Trips::clearPickup(Db(), added.key, car1).ok);
+    QCOMPARE(status(car1), QStringLiteral("03"));
+    QCOMPARE(ledger(added.key).rows, 0);
+    QVERIFY(Trips::recordPickup(Db(), added.key, car1, true, p).ok);
+    QCOMPARE(ledger(added.key).rows, 1);
+    // A picked-up repair deleted: its ledger row goes, the status stays.
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='04' WHERE AutoID=?"), {car1}));
+    QVERIFY(repairs.remove(Db(), added.key).ok);
+    QCOMPARE(ledger(added.key).rows, 0);
+    QCOMPARE(status(car1), QStringLiteral("04"));
+    // An open repair deleted: the vehicle is available again.
+    const Daily::Outcome open = repairs.add(Db(), repair(car2, QDate(2024, 3, 10)));
+    QVERIFY(open.ok);
+    QVERIFY(repairs.remove(Db(), open.key).ok);
+    QCOMPARE(status(car2), QStringLiteral("01"));
+  }
+
+  // A failing ledger row takes the pick-up and its status move back.
+  void pickupIsAtomic() {
+    const Daily::Outcome added = repairs.add(Db(), repair(car1, QDate(2024, 3, 10)));
+    QVERIFY(added.ok);
+    Trips::setFailureHook([](const QString& step) { return step == QLatin1String("pickup-ledger"); });
+    const Trips::Pickup p{QDate(2024, 3, 12), QStringLiteral("01"), {}, {}, 100, {}, QDate(2024, 3, 10), {}, {}};
+    const Daily::Outcome o = Trips::recordPickup(Db(), added.key, car1, true, p);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, QStringLiteral("更新费用明细表错误!"));
+    QCOMPARE(status(car1), QStringLiteral("03"));
+    QVERIFY(db::scalar(Db(), QStringLiteral("SELECT dtQCDate FROM tWXB WHERE AutoID=?"), {added.key}).isNull());
+  }
+
+  // The reason: found by its whole name (blanks around it ignored), else
+  // created with the next code and its pinyin; quotes and % literally.
+  void reasons() {
+    Trips::Reason r = Trips::resolveReason(Db(), QStringLiteral("接待"));
+    QVERIFY(r.ok && r.created);
+    QCOMPARE(r.code, QStringLiteral("0001"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cPYCode FROM tBase WHERE cCCode='17' AND cCode='0001'")).toString(),
+             QStringLiteral("JD"));
+    r = Trips::resolveReason(Db(), QStringLiteral("  接待 "));
+    QVERIFY(r.ok && !r.created);
+    QCOMPARE(r.code, QStringLiteral("0001"));
+    const QString odd = QStringLiteral("it's 100% \"x\"");
+    r = Trips::resolveReason(Db(), odd);
+    QVERIFY(r.ok && r.created);
+    QCOMPARE(r.code, QStringLiteral("0002"));
+    QCOMPARE(Trips::resolveReason(Db(), odd).code, QStringLiteral("0002"));
+    // A name that only contains another is a new reason.
+    QCOMPARE(Trips::resolveReason(Db(), QStringLiteral("接")).code, QStringLiteral("0003"));
+    QVERIFY(Trips::resolveReason(Db(), QStringLiteral("  ")).ok);
+    Trips::setFailureHook([](const QString& s) { return s == QLatin1String("reason"); });
+    r = Trips::resolveReason(Db(), QStringLiteral("新的"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.code, QStringLiteral("0004"));
+  }
+
+  // The departure odometer: dInit while there is no return, then the highest return.
+  void departureOdometer() {
+    bool ok = false;
+    QCOMPARE(Trips::proposedReading(Db(), car1, 120000, &ok).value_or(-1), qint64(120000));
+    QCOMPARE(Trips::departureRefusal(Db(), car1, 115000), QStringLiteral("出车里程不能小于初始里程：1200!"));
+    QVERIFY(Trips::departureRefusal(Db(), car1, 120000).isEmpty());
+    for (qint64 back : {530000, 541000}) {
+      const Daily::Outcome o = dispatch.add(Db(), trip(car1, QDate(2024, 3, 1), 1200));
+      QVERIFY(o.ok);
+      QVERIFY(Trips::recordReturn(Db(), o.key, car1, true, {QDateTime(QDate(2024, 3, 2), QTime(9, 0)), back, {}, {}}).ok);
+    }
+    QVERIFY(dispatch.add(Db(), trip(car1, QDate(2024, 3, 5), 9000)).ok);  // open: not counted
+    QCOMPARE(Trips::proposedReading(Db(), car1, 120000, &ok).value_or(-1), qint64(541000));
+    QCOMPARE(Trips::departureRefusal(Db(), car1, 540000), QStringLiteral("出车里程不能小于上次收车里程：5410!"));
+  }
+
+  // The plate look-up with its guard, and the status service's moves.
+  void plateLookup() {
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='02' WHERE AutoID=?"), {car2}));
+    VehicleStatus::Vehicle v = VehicleStatus::lookupPlate(Db(), QStringLiteral("b002"), true);
+    QCOMPARE(int(v.outcome), int(VehicleStatus::Vehicle::Outcome::Refused));
+    QCOMPARE(v.message, QStringLiteral("对不起，车牌号：京B002 当前处于出车状态,不存进行登记操作!"));
+    v = VehicleStatus::lookupPlate(Db(), QStringLiteral("b002"), false);
+    QCOMPARE(int(v.outcome), int(VehicleStatus::Vehicle::Outcome::Found));
+    v = VehicleStatus::lookupPlate(Db(), QStringLiteral("京A001"), true);
+    QCOMPARE(v.key, car1);
+    QCOMPARE(v.initCents, qint64(120000));
+    QCOMPARE(VehicleStatus::lookupPlate(Db(), QStringLiteral("%"), true).message,
+             QStringLiteral("对不起，您输入的车牌号不存在!"));
+    // Moves refuse to run outside a transaction.
+    QVERIFY(!VehicleStatus::set(Db(), car1, QStringLiteral("02")));
+    QCOMPARE(status(car1), QStringLiteral("01"));
+  }
+
+  // Two workstations dispatch the same available vehicle at once: one trip,
+  // one refusal, never two open trips.
+  void twoWorkstationsDispatchOneVehicle() {
+    const db::Params params = m_db.params();
+    for (int round = 0; round < 8; ++round) {
+      QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCSCB")));
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='01' WHERE AutoID=?"), {car1}));
+      std::barrier sync(2);
+      Daily::Outcome outcome[2];
+      QString openError[2];
+      auto work = [&](int i) {
+        db::Connection c;
+        const bool opened = c.open(params, &openError[i]);
+        sync.arrive_and_wait();
+        if (!opened) return;
+        outcome[i] = Daily::Store(DailySpecs::dispatch()).add(c.db(), trip(car1, QDate(2024, 3, 15), 1200));
+        db::forgetStatements(c.name());
+      };
+      std::unique_ptr<QThread> a(QThread::create(work, 0));
+      std::unique_ptr<QThread> b(QThread::create(work, 1));
+      a->start();
+      b->start();
+      QVERIFY(a->wait(60000) && b->wait(60000));
+      QVERIFY2(openError[0].isEmpty() && openError[1].isEmpty(), qPrintable(openError[0] + openError[1]));
+      QCOMPARE(int(outcome[0].ok) + int(outcome[1].ok), 1);
+      const Daily::Outcome& refused = outcome[0].ok ? outcome[1] : outcome[0];
+      QCOMPARE(refused.message, QStringLiteral("对不起，车牌号：京A001 当前处于出车状态,不存进行登记操作!"));
+      QCOMPARE(trips(), 1);
+      QCOMPARE(status(car1), QStringLiteral("02"));
+    }
+  }
+
+  // The dispatch form: add through the toolbar (status 02, departure time
+  // kept), the odometer check, the automatic print of the saved trip.
+  void dispatchForm() {
+    TestSession().PrintDJD = 1;
+    QString printed;
+    Modal::setHook([&](QDialog* d) -> int {
+      if (auto* p = qobject_cast<TFrmPrint*>(d)) {
+        printed = p->report().reportTemplate() ? QStringLiteral("sheet") : QString();
+        const auto margins = p->report().reportTemplate()->page.margins;
+        Q_UNUSED(margins);
+      }
+      return QDialog::Accepted;
+    });
+    // An older trip of a later date, so the vehicle's latest trip is not the saved one.
+    TfrmCCDJ f(TestSession());
+    f.show();
+    QVERIFY(click(&f, "ToolButton4"));
+    auto* odometer = f.findChild<TNumericEdit*>(QStringLiteral("rznedtCCLC"));
+    QCOMPARE(odometer->text(), QStringLiteral("1200"));  // proposed from dInit
+    f.findChild<TReferenceEdit*>(QStringLiteral("rzbedtHandler"))->setReference(QStringLiteral("D01"), QStringLiteral("李四"));
+    f.findChild<QTimeEdit*>(QStringLiteral("rzdtpJYTime"))->setTime(QTime(7, 45));
+    odometer->setText(QStringLiteral("1150"));
+    Dlg::clearShown();
+    QVERIFY(click(&f, "ToolButton2"));
+    QCOMPARE(lastShown(), QStringLiteral("出车里程不能小于初始里程：1200!"));
+    QCOMPARE(trips(), 0);
+    odometer->setText(QStringLiteral("1250"));
+    f.findChild<TReferenceEdit*>(QStringLiteral("rzbedtCCYY"))->setText(QStringLiteral("接待"));
+    QVERIFY(click(&f, "ToolButton2"));
+    QCOMPARE(trips(), 1);
+    QCOMPARE(status(car1), QStringLiteral("02"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT dtCCDate FROM tCSCB")).toString().mid(11, 5), QStringLiteral("07:45"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cCCYYName FROM vCSCB")).toString(), QStringLiteral("接待"));
+    QVERIFY2(printed == QStringLiteral("sheet"), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+    QCOMPARE(f.editMode(), QString());
+    // The open trip is loaded: 未收车 shown, 收车 enabled.
+    QVERIFY(f.findChild<QWidget*>(QStringLiteral("Panel1"))->isVisibleTo(&f));
+    QVERIFY(f.findChild<QToolButton*>(QStringLiteral("ToolButton9"))->isEnabled());
+  }
+
+  // The return dialog from the 收车 button: now as the return date; a lower
+  // odometer refused; the first return makes the vehicle available.
+  void returnDialog() {
+    const Daily::Outcome o = dispatch.add(Db(), trip(car1, QDate(2024, 3, 15), 1200));
+    QVERIFY(o.ok);
+    int result = -2;
+    Modal::setHook([&](QDialog* d) -> int {
+      auto* f = qobject_cast<TfrmCLSC*>(d);
+      if (!f) return QDialog::Rejected;
+      f->show();
+      if (f->findChild<TNullableDateEdit*>(QStringLiteral("rzdtpSCDate"))->date() != QDate(2024, 3, 15)) return 99;
+      auto* back = f->findChild<TNumericEdit*>(QStringLiteral("rznedtSCLC"));
+      back->setText(QStringLiteral("1100"));
+      f->RzBitBtn1Click();
+      if (lastShown() != QStringLiteral("收车里程不能小于出车里程!")) return 98;
+      back->setText(QStringLiteral("1200"));  // equal: distance 0
+      f->RzBitBtn1Click();
+      return f->result();
+    });
+    result = TfrmCLSC::open(TestSession(), o.key, TfrmCLSC::Opener::Button, nullptr);
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    // The board's opener: the latest open trip, none now.
+    QCOMPARE(TripDialogs::returnLatest(TestSession(), car1, nullptr), -1);
+    // Reopened by the double-click: a recorded return, with place and remark.
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCSCB SET cTFWZ='车库',cMemo='好'")));
+    Modal::setHook([&](QDialog* d) -> int {
+      auto* f = qobject_cast<TfrmCLSC*>(d);
+      if (!f || f->mode() != TfrmCLSC::Mode::RecordedReturn) return 97;
+      if (f->findChild<QLineEdit*>(QStringLiteral("rzedtTFWZ"))->text() != QStringLiteral("车库")) return 96;
+      f->RzBitBtn3Click();  // clear
+      return f->result();
+    });
+    QCOMPARE(TfrmCLSC::open(TestSession(), o.key, TfrmCLSC::Opener::DoubleClick, nullptr), int(QDialog::Accepted));
+    QCOMPARE(status(car1), QStringLiteral("02"));
+  }
+
+  // The pick-up dialog: a recorded pick-up opens with its stored date (and
+  // keeps it when saved unchanged); the ledger's handler is the staff code.
+  void pickupDialog() {
+    const Daily::Outcome o = repairs.add(Db(), repair(car1, QDate(2024, 3, 10)));
+    QVERIFY(o.ok);
+    Modal::setHook([&](QDialog* d) -> int {
+      auto* f = qobject_cast<TfrmWXQC*>(d);
+      if (!f) return QDialog::Rejected;
+      auto* date = f->findChild<TNullableDateEdit*>(QStringLiteral("rzdtpQCDate"));
+      if (date->date() != QDate(2024, 3, 15)) return 99;  // a first pick-up: today
+      date->setDate(QDate(2024, 3, 9));
+      f->RzBitBtn1Click();
+      if (lastShown() != QStringLiteral("取车日期不能小于送修日期!")) return 98;
+      date->setDate(QDate(2024, 3, 12));
+      f->findChild<TReferenceEdit*>(QStringLiteral("rzbedtWXLB"))->setReference(QStringLiteral("01"), QStringLiteral("大修"));
+      f->findChild<TNumericEdit*>(QStringLiteral("rznedtMoney"))->setText(QStringLiteral("88.5"));
+      f->RzBitBtn1Click();
+      return f->result();
+    });
+    QCOMPARE(TfrmWXQC::open(TestSession(), o.key, TfrmWXQC::Opener::Button, nullptr), int(QDialog::Accepted));
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    QCOMPARE(ledger(o.key).handler, QStringLiteral("P01"));
+    QCOMPARE(ledger(o.key).money, 88.5);
+    Modal::setHook([&](QDialog* d) -> int {
+      auto* f = qobject_cast<TfrmWXQC*>(d);
+      if (!f || f->mode() != TfrmWXQC::Mode::RecordedPickup) return 97;
+      f->RzBitBtn1Click();
+      return f->result();
+    });
+    QCOMPARE(TfrmWXQC::open(TestSession(), o.key, TfrmWXQC::Opener::DoubleClick, nullptr), int(QDialog::Accepted));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT dtQCDate FROM tWXB")).toString().left(10),
+             QStringLiteral("2024-03-12"));
+    QCOMPARE(ledger(o.key).rows, 1);
+  }
+
+  // The quick forms write the rows the full ones write; the quick dispatch
+  // closes after its save even when the print is declined, and saves once.
+  void quickForms() {
+    TestSession().PrintDJD = 1;
+    int prints = 0;
+    Modal::setHook([&](QDialog* d) -> int {
+      if (auto* q = qobject_cast<TfrmCCDJQuick*>(d)) {
+        q->show();
+        q->dispatchFields()->plateLeft(true);  // the preset plate left: the proposal
+        q->findChild<TReferenceEdit*>(QStringLiteral("rzbedtHandler"))->setReference(QStringLiteral("D01"), QStringLiteral("李四"));
+        Dlg::queueAnswer(Dlg::Answer::Ok);  // "操作成功!"
+        Dlg::queueAnswer(Dlg::Answer::No);  // the print question
+        q->RzBitBtn1Click();
+        q->RzBitBtn1Click();  // a second press after the save writes nothing
+        return q->result();
+      }
+      if (auto* q = qobject_cast<TfrmWXDJQuick*>(d)) {
+        q->show();
+        q->findChild<TReferenceEdit*>(QStringLiteral("rzbedtUnit"))->setReference(QStringLiteral("U02"), QStringLiteral("修理厂甲"));
+        q->RzBitBtn1Click();
+        return q->result();
+      }
+      if (qobject_cast<TFrmPrint*>(d)) ++prints;
+      return QDialog::Rejected;
+    });
+    QVERIFY2(TripDialogs::quickDispatch(TestSession(), car1, QStringLiteral("京A001"), nullptr) == QDialog::Accepted,
+             qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+    QCOMPARE(trips(), 1);
+    QCOMPARE(prints, 0);
+    QCOMPARE(status(car1), QStringLiteral("02"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT dCCLC FROM tCSCB")).toDouble(), 1200.0);
+    // The quick repair of a vehicle that is out by now is refused (no save anyway).
+    QCOMPARE(TripDialogs::quickRepair(TestSession(), car1, QStringLiteral("京A001"), nullptr), int(QDialog::Rejected));
+    QCOMPARE(lastShown(), QStringLiteral("对不起，车牌号：京A001 当前处于出车状态,不存进行登记操作!"));
+    QCOMPARE(TripDialogs::quickRepair(TestSession(), car2, QStringLiteral("京B002"), nullptr), int(QDialog::Accepted));
+    QCOMPARE(status(car2), QStringLiteral("03"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM vWXB WHERE cUName='修理厂甲' AND cHandler IS NULL OR cHandler=''")), 1);
+  }
+
+  // The use sheet rendered to PDF for the saved trip, read back.
+  void useSheetPdf() {
+    const Daily::Outcome o = dispatch.add(Db(), trip(car1, QDate(2024, 3, 15), 1234.5));
+    QVERIFY(o.ok);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    bool exported = false;
+    Modal::setHook([&](QDialog* d) -> int {
+      auto* p = qobject_cast<TFrmPrint*>(d);
+      if (!p) return QDialog::Rejected;
+      exported = p->exportPdf(pdf);
+      return QDialog::Accepted;
+    });
+    TestSession().UseUnitName = QStringLiteral("蓝鹊公司");
+    QVERIFY2(UseSheetPrint(o.key), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+    QVERIFY(exported);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.size() > 1000);
+  }
+
+ private:
+  bool UseSheetPrint(qint64 key);
+};
+
+#include "operations/usesheet.h"
+bool TestTrips::UseSheetPrint(qint64 key) {
+  return UseSheet::print(TestSession(), key, UseSheet::Margin::Dispatch, nullptr);
+}
+
+QTEST_MAIN(TestTrips)
+#include "tst_trips_db.moc"
