@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <atomic>
 #include <barrier>
+#include <functional>
 
 #include "core/dailystore.h"
 #include "core/session.h"
@@ -33,6 +34,7 @@
 #include "recordforms.h"
 #include "reports/frmprint.h"
 #include "testdb.h"
+#include "testfiles.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
 #include "widgets/nullabledateedit.h"
@@ -535,6 +537,61 @@ class TestTrips : public QObject {
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM vWXB WHERE cUName='修理厂甲' AND cHandler IS NULL OR cHandler=''")), 1);
   }
 
+  // Commands refused without their authority code; with only "020104" a user
+  // records first returns but cannot change or clear them.
+  void rightsRefused() {
+    const QString refusal = QStringLiteral("对不起，您无该项操作权限，请与管理员联系!");
+    QVERIFY(Fixture::addUser({QStringLiteral("U1"), QStringLiteral("用户甲")}));
+    QVERIFY(Fixture::grant(QStringLiteral("U1"), QStringLiteral("020104"), Fixture::kToUser));
+    const Daily::Outcome t = dispatch.add(Db(), trip(car1, QDate(2024, 3, 15), 1200));
+    const Daily::Outcome r = repairs.add(Db(), repair(car2, QDate(2024, 3, 15)));
+    QVERIFY(t.ok && r.ok);
+    TestSession().CurUserCode = QStringLiteral("U1");
+    int opened = 0;
+    Modal::setHook([&](QDialog*) -> int {
+      ++opened;
+      return QDialog::Rejected;
+    });
+    {
+      TfrmCCDJ f(TestSession());
+      f.show();
+      Dlg::clearShown();
+      QVERIFY(click(&f, "ToolButton13"));  // 打印: 020107
+      QCOMPARE(lastShown(), refusal);
+      QVERIFY(click(&f, "ToolButton9"));  // 收车: 020104 held
+      QCOMPARE(opened, 1);
+    }
+    {
+      TfrmWXDJ f(TestSession());
+      f.show();
+      f.ToolButton10Click();
+      Dlg::clearShown();
+      f.setCurrentRow(0);
+      f.rzdbgrdJYBDblClick();  // an open repair: 020404
+      QCOMPARE(lastShown(), refusal);
+      QCOMPARE(opened, 1);
+    }
+    // A recorded return and pick-up: changing and clearing need their codes.
+    QVERIFY(Trips::recordReturn(Db(), t.key, car1, true, {QDateTime(QDate(2024, 3, 15), QTime(18, 0)), 130000, {}, {}}).ok);
+    QVERIFY(Trips::recordPickup(Db(), r.key, car2, true,
+                                {QDate(2024, 3, 16), QStringLiteral("01"), {}, {}, 100, {}, QDate(2024, 3, 15), {}, {}})
+                .ok);
+    TfrmCLSC back(TestSession());
+    back.load(Trips::tripRow(Db(), t.key), TfrmCLSC::Mode::RecordedReturn, TfrmCLSC::Opener::DoubleClick);
+    TfrmWXQC pick(TestSession());
+    pick.load(Trips::repairRow(Db(), r.key), TfrmWXQC::Mode::RecordedPickup, TfrmWXQC::Opener::DoubleClick);
+    for (const std::function<void()>& press : std::initializer_list<std::function<void()>>{
+             [&] { back.RzBitBtn1Click(); }, [&] { back.RzBitBtn3Click(); }, [&] { pick.RzBitBtn1Click(); },
+             [&] { pick.RzBitBtn3Click(); }}) {
+      Dlg::clearShown();
+      press();
+      QCOMPARE(lastShown(), refusal);
+    }
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    QCOMPARE(status(car2), QStringLiteral("01"));
+    QCOMPARE(ledger(r.key).rows, 1);
+  }
+
   // The use sheet rendered to PDF for the saved trip, read back.
   void useSheetPdf() {
     const Daily::Outcome o = dispatch.add(Db(), trip(car1, QDate(2024, 3, 15), 1234.5));
@@ -551,9 +608,13 @@ class TestTrips : public QObject {
     TestSession().UseUnitName = QStringLiteral("蓝鹊公司");
     QVERIFY2(UseSheetPrint(o.key), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
     QVERIFY(exported);
-    QFile file(pdf);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.size() > 1000);
+    // The saved trip's own values, the company and the period, uncut.
+    const QString text = TestFiles::pdfText(pdf);
+    for (const QString& shown : {QStringLiteral("蓝鹊公司"), QStringLiteral("车辆使用登记单"), QStringLiteral("京A001"),
+                                 QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("机场"),
+                                 QStringLiteral("1234.5"), QStringLiteral("2024-03-15 08:30"),
+                                 QStringLiteral("2024-03-15 至")})
+      QVERIFY2(text.contains(shown), qPrintable(shown + QStringLiteral(" not in: ") + text));
   }
 
  private:

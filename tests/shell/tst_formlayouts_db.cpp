@@ -26,6 +26,10 @@
 #include "shell/frmroleauth.h"
 #include "shell/frmuserauth.h"
 #include "operations/frmgfglquick.h"
+#include "operations/frmccdj.h"
+#include "operations/frmclsc.h"
+#include "operations/frmwxdj.h"
+#include "operations/frmwxqc.h"
 #include "testdb.h"
 #include "widgets/dialogs.h"
 #include "widgets/frmfilter.h"
@@ -199,6 +203,10 @@ class TestFormLayouts : public QObject {
         {"Filter", []() -> QDialog* { return new TfrmBaseFilter(); }},
         {"Picker", []() -> QDialog* { return new TfrmGRefer(TestSession()); }},
         {"QuickFee", []() -> QDialog* { return new TfrmGFGLQuick(TestSession()); }},
+        {"QuickDispatch", []() -> QDialog* { return new TfrmCCDJQuick(TestSession()); }},
+        {"QuickRepair", []() -> QDialog* { return new TfrmWXDJQuick(TestSession()); }},
+        {"Return", []() -> QDialog* { return new TfrmCLSC(TestSession()); }},
+        {"PickUp", []() -> QDialog* { return new TfrmWXQC(TestSession()); }},
     };
     QStringList all;
     for (const Case& c : cases) {
