@@ -16,6 +16,7 @@ Daily::Spec inspections();  // tNJB, vNJB, F5, 0207
 Daily::Spec insurance();    // tBXB, vBXB, F6, 0208
 Daily::Spec dispatch();     // tCSCB, vCSCB (21 columns), no ledger, claims "02", 0201
 Daily::Spec repairs();      // tWXB, vWXB (16 columns), F2 removed on delete only, claims "03", 0204
+Daily::Spec refuelling();   // tJYB, vJYB, F1, 0202, the card steps (core/refuelling.h)
 
 // The latest maintenance mileage of a vehicle (latest date, on the same date
 // the higher reading), in hundredths; nullopt without a record. *ok false

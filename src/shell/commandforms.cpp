@@ -12,6 +12,9 @@
 #include "operations/dailyforms.h"
 #include "operations/frmccdj.h"
 #include "operations/frmwxdj.h"
+#include "operations/frmcardcz.h"
+#include "operations/frminmoney.h"
+#include "operations/frmjygl.h"
 #include "shell/frmabout.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
@@ -56,6 +59,13 @@ const Table& builtIn() {
       {QStringLiteral("Violations"), form<TfrmWZGL>()},
       {QStringLiteral("Inspections"), form<TfrmNJGL>()},
       {QStringLiteral("Insurance"), form<TfrmBXGL>()},
+      {QStringLiteral("Refuelling"), form<TfrmJYGL>()},
+      {QStringLiteral("Income"), form<TFrmInMoney>()},
+      {QStringLiteral("CardTopUp"), form<TFrmCardCZ>([](TFrmCardCZ& f) {
+         f.Enable_false();
+         f.loadCard();
+         f.ShowData(QString(), QString());
+       })},
       {QStringLiteral("Vehicles"), form<TfrmCar>()},
       {QStringLiteral("Drivers"), form<TfrmDriver>()},
       {QStringLiteral("FuelCards"), form<TFrmJYK>([](TFrmJYK& f) {
