@@ -224,6 +224,27 @@ void measure(const char* engine, Session& session, Floor& floor, const char* beg
                 all ? "all vehicles (全部):" : "first vehicle (open):", f, r, r > 0 ? f / r : 0.0);
   }
 
+  {
+    // The first vehicle shown again in the open window (a list click): the
+    // statements without building the window.
+    TfrmJYGL f(session);
+    f.show();
+    QList<double> form, raw;
+    const db::Stmt grid = store.gridStatement(QStringLiteral("1"));
+    for (int i = 0; i < 7; ++i) {
+      QElapsedTimer t;
+      t.start();
+      f.ShowAllCar();
+      f.ShowDetail();
+      form << t.nsecsElapsed() / 1e6;
+      raw << floorOpen(floor, grid);
+    }
+    const double fm = Bench::median(form), r = Bench::median(raw);
+    std::printf("%-10s the first vehicle shown again in the open form (list and grid): form %6.2f ms   floor %6.2f ms   "
+                "ratio %.2f\n",
+                engine, fm, r, r > 0 ? fm / r : 0.0);
+  }
+
   QList<double> saves, raws;
   for (int i = 0; i < 60; ++i) {
     Daily::Record r;
