@@ -379,6 +379,31 @@ FloorRun Floor::median(const db::Stmt& st, int runs) {
   return last;
 }
 
+FloorRun Floor::runEach(const QString& sql, const QList<QVariantList>& rows) {
+  FloorRun r;
+  const int index = isOpen() ? d_->prepare(sql) : -1;
+  if (index < 0) {
+    r.error = d_->error;
+    return r;
+  }
+  std::vector<QList<FloorValue>> values;
+  values.reserve(size_t(rows.size()));
+  for (const QVariantList& row : rows) values.push_back(boundValues(row));
+  QElapsedTimer t;
+  t.start();
+  bool ok = exec("BEGIN");
+  for (const QList<FloorValue>& v : values) {
+    const qint64 n = d_->step(index, v);
+    if (n < 0) ok = false;
+    r.rows += n < 0 ? 0 : n;
+  }
+  ok = exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+  r.ms = double(t.nsecsElapsed()) / 1e6;
+  r.ok = ok;
+  if (!ok) r.error = d_->error;
+  return r;
+}
+
 bool Floor::exec(const char* sql) {
   if (d_->lite) {
     char* msg = nullptr;

@@ -59,6 +59,7 @@ PGconn* connectLibpq(const db::Params& p);
 //   double ms = floor.median(st, 5).ms;              // median of 5 runs
 //   Bench::FloorStatement p = floor.prepare(st);     // for tight loops (rights checks):
 //   for (...) p.run();                               //   bind once, step, reset
+//   floor.runEach(insertSql, rowsOfValues);          // bulk insert in one transaction
 //   floor.exec("BEGIN");                             // plain statements (transactions)
 //
 // The statement is prepared once per SQL text and kept; run() times binding,
@@ -102,6 +103,10 @@ class Floor {
   FloorRun median(const db::Stmt& st, int runs);
   // A statement prepared once with its values bound, for loops of short runs.
   FloorStatement prepare(const db::Stmt& st);
+  // One statement run once per list of values (bulk inserts), in one
+  // transaction: the values are converted before the clock starts; the time
+  // covers BEGIN, every run and COMMIT.
+  FloorRun runEach(const QString& sql, const QList<QVariantList>& rows);
   // A statement without values or rows (BEGIN, COMMIT, PRAGMA ...).
   bool exec(const char* sql);
 
