@@ -1,7 +1,7 @@
 // Trips benchmark: the dispatch form over 100,000 trips and 2,000 vehicles,
 // and one dispatch save with its status move, each against the floor in the
-// same run: the same statements through the engine's C API (sqlite3, libpq),
-// prepared once, every row stepped and each value read, no Qt class between.
+// same run: the same statements through the engine's C API (Bench::Floor:
+// sqlite3, libpq), prepared once, every row stepped and each value read.
 //
 //  open   TfrmCCDJ shown to the first vehicle's last trip (the vehicle list and
 //         the grid statement with its total row); and 全部 (every trip). Floor:
@@ -11,8 +11,6 @@
 //         BEGIN IMMEDIATE, the INSERT ... RETURNING, the UPDATE, COMMIT.
 //
 // SQLite always; PostgreSQL when CARROW_TEST_PGPORT names a server.
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,7 +27,6 @@
 #include "database/dates.h"
 #include "database/dbsetup.h"
 #include "database/sql.h"
-#include "database/zhcollation.h"
 #include "operations/dailyspecs.h"
 #include "operations/frmccdj.h"
 #include "platform/apppaths.h"
@@ -68,145 +65,6 @@ void populate(const QSqlDatabase& d) {
   tx.commit();
 }
 
-// ---- the floor ------------------------------------------------------------------
-
-struct Floor {
-  virtual ~Floor() = default;
-  // Runs a statement with text binds, steps every row and reads every value.
-  virtual double query(const QString& sql, const QVariantList& binds) = 0;
-  // One save: BEGIN, insert returning the key, the conditional update, COMMIT.
-  virtual double save(qint64 car) = 0;
-};
-
-int zhCollate(void*, int la, const void* a, int lb, const void* b) {
-  return zh::compare(static_cast<const char*>(a), la, static_cast<const char*>(b), lb);
-}
-
-struct SqliteFloor : Floor {
-  sqlite3* h = nullptr;
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_stmt* claim = nullptr;
-  explicit SqliteFloor(const QString& file) {
-    sqlite3_open(QFile::encodeName(file).constData(), &h);
-    sqlite3_create_collation_v2(h, "ZH", SQLITE_UTF8, nullptr, zhCollate, nullptr);
-    sqlite3_busy_timeout(h, 5000);
-    sqlite3_prepare_v2(h,
-                       "INSERT INTO tCSCB (iCarID,dtCCDate,cDriver,cYCR,cSXRY,cCCYY,cCCSM,cMDD,dCCLC,dtYJHCDate,cDCode) "
-                       "VALUES (?,?,?,?,?,?,?,?,?,?,?) RETURNING AutoID",
-                       -1, &insert, nullptr);
-    sqlite3_prepare_v2(h,
-                       "UPDATE tCar SET cStatus=? WHERE AutoID=? AND COALESCE(TRIM(cStatus),'') NOT IN ('02','03')",
-                       -1, &claim, nullptr);
-  }
-  ~SqliteFloor() override {
-    sqlite3_finalize(insert);
-    sqlite3_finalize(claim);
-    sqlite3_close(h);
-  }
-  double query(const QString& sql, const QVariantList& binds) override {
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt* s = nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_prepare_v2(h, text.constData(), -1, &s, nullptr);
-    for (int i = 0; i < binds.size(); ++i) sqlite3_bind_int64(s, i + 1, binds[i].toLongLong());
-    qint64 bytes = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      const int n = sqlite3_column_count(s);
-      for (int c = 0; c < n; ++c) bytes += sqlite3_column_bytes(s, c) + (sqlite3_column_text(s, c) ? 1 : 0);
-    }
-    sqlite3_finalize(s);
-    return t.nsecsElapsed() / 1e6 + (bytes < 0 ? 1 : 0);
-  }
-  double save(qint64 car) override {
-    QElapsedTimer t;
-    t.start();
-    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_bind_int64(insert, 1, car);
-    sqlite3_bind_text(insert, 2, "2024-05-01 08:30:00", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 3, "D01", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 4, "王五", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 5, "", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 6, "0001", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 7, "", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 8, "机场", -1, SQLITE_STATIC);
-    sqlite3_bind_double(insert, 9, 99999.0);
-    sqlite3_bind_null(insert, 10);
-    sqlite3_bind_text(insert, 11, "0001", -1, SQLITE_STATIC);
-    sqlite3_int64 key = -1;
-    if (sqlite3_step(insert) == SQLITE_ROW) key = sqlite3_column_int64(insert, 0);
-    sqlite3_reset(insert);
-    sqlite3_bind_text(claim, 1, "02", -1, SQLITE_STATIC);
-    sqlite3_bind_int64(claim, 2, car);
-    sqlite3_step(claim);
-    sqlite3_reset(claim);
-    const bool one = sqlite3_changes(h) == 1;
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (key < 0 || !one) std::printf("  (raw save failed)\n");
-    return ms;
-  }
-};
-
-#ifdef CARROW_BENCH_LIBPQ
-struct PgFloor : Floor {
-  PGconn* c = nullptr;
-  explicit PgFloor(const db::Params& p) {
-    c = Bench::connectLibpq(p);
-    if (!c) return;
-    PQclear(PQprepare(c, "ins",
-                      "INSERT INTO tCSCB (iCarID,dtCCDate,cDriver,cYCR,cSXRY,cCCYY,cCCSM,cMDD,dCCLC,dtYJHCDate,cDCode) "
-                      "VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11) RETURNING AutoID",
-                      0, nullptr));
-    PQclear(PQprepare(c, "claim",
-                      "UPDATE tCar SET cStatus=$1 WHERE AutoID=$2 AND COALESCE(TRIM(cStatus),'') NOT IN ('02','03')", 0,
-                      nullptr));
-  }
-  ~PgFloor() override {
-    if (c) PQfinish(c);
-  }
-  double query(const QString& sql, const QVariantList& binds) override {
-    // Positional ? become $n.
-    QString text;
-    int n = 0;
-    for (QChar ch : sql) text += ch == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(ch);
-    QList<QByteArray> values;
-    QList<const char*> ptrs;
-    for (const QVariant& v : binds) values << v.toString().toUtf8();
-    for (const QByteArray& v : values) ptrs << v.constData();
-    QElapsedTimer t;
-    t.start();
-    PGresult* r = PQexecParams(c, text.toUtf8().constData(), static_cast<int>(ptrs.size()), nullptr, ptrs.data(),
-                               nullptr, nullptr, 0);
-    qint64 bytes = 0;
-    const int rows = PQntuples(r), cols = PQnfields(r);
-    for (int i = 0; i < rows; ++i)
-      for (int j = 0; j < cols; ++j) bytes += PQgetlength(r, i, j) + (PQgetvalue(r, i, j) ? 1 : 0);
-    PQclear(r);
-    return t.nsecsElapsed() / 1e6 + (bytes < 0 ? 1 : 0);
-  }
-  double save(qint64 car) override {
-    const QByteArray id = QByteArray::number(car);
-    const char* ins[] = {id.constData(), "2024-05-01 08:30:00", "D01", "王五", "", "0001", "", "机场", "99999",
-                         nullptr,        "0001"};
-    const char* cl[] = {"02", id.constData()};
-    QElapsedTimer t;
-    t.start();
-    PQclear(PQexec(c, "BEGIN"));
-    PGresult* r = PQexecPrepared(c, "ins", 11, ins, nullptr, nullptr, 0);
-    const bool keyed = PQntuples(r) == 1;
-    PQclear(r);
-    r = PQexecPrepared(c, "claim", 2, cl, nullptr, nullptr, 0);
-    const bool one = QByteArray(PQcmdTuples(r)) == "1";
-    PQclear(r);
-    PQclear(PQexec(c, "COMMIT"));
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (!keyed || !one) std::printf("  (raw save failed)\n");
-    return ms;
-  }
-};
-#endif
-
 double formOpen(Session& s, bool all, qint64* shown) {
   QElapsedTimer t;
   t.start();
@@ -221,7 +79,7 @@ double formOpen(Session& s, bool all, qint64* shown) {
   return ms;
 }
 
-void run(const char* engine, const db::Params& params, Floor& floor) {
+void run(const char* engine, const db::Params& params) {
   TDM dm;
   QString error;
   if (!dm.adoCon.open(params, &error)) {
@@ -232,6 +90,12 @@ void run(const char* engine, const db::Params& params, Floor& floor) {
   session.CurUserCode = QStringLiteral("Admin");
   const QSqlDatabase d = session.db();
   const Daily::Store store(DailySpecs::dispatch());
+  Bench::Floor floor(params);
+  if (!floor.isOpen()) {
+    std::printf("%s: the floor cannot open the database: %s\n", engine, qPrintable(floor.error()));
+    return;
+  }
+  const bool sqlite = params.engine == db::Engine::SQLite;
   for (bool all : {false, true}) {
     QList<double> form, raw;
     qint64 shown = -1;
@@ -239,7 +103,7 @@ void run(const char* engine, const db::Params& params, Floor& floor) {
     for (int i = 0; i < 5; ++i) {
       form << formOpen(session, all, &shown);
       const db::Stmt st = store.gridStatement(all ? QString() : QStringLiteral("1"));
-      raw << floor.query(QString::fromLatin1(kCarList), {}) + floor.query(st.sql, st.binds);
+      raw << floor.run(QString::fromLatin1(kCarList)).ms + floor.run(st).ms;
     }
     const double f = Bench::median(form), r = Bench::median(raw);
     std::printf("%-10s dispatch form open, %-16s form %7.1f ms   floor %7.1f ms   ratio %.2f%s\n", engine,
@@ -264,7 +128,23 @@ void run(const char* engine, const db::Params& params, Floor& floor) {
       std::printf("  save failed: %s\n", qPrintable(o.message));
       return;
     }
-    raws << floor.save(1000 + i);
+    // The floor: the same transaction through the C API.
+    const qint64 car = 1000 + i;
+    const db::Stmt insert{QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,cDriver,cYCR,cSXRY,cCCYY,cCCSM,cMDD,dCCLC,"
+                                         "dtYJHCDate,cDCode) VALUES (?,?,?,?,?,?,?,?,?,?,?) RETURNING AutoID"),
+                          {car, QStringLiteral("2024-05-01 08:30:00"), QStringLiteral("D01"), QStringLiteral("王五"),
+                           QString(), QStringLiteral("0001"), QString(), QStringLiteral("机场"), 99999.0, QVariant(),
+                           QStringLiteral("0001")}};
+    const db::Stmt claim{QStringLiteral("UPDATE tCar SET cStatus=? WHERE AutoID=? AND COALESCE(TRIM(cStatus),'') "
+                                        "NOT IN ('02','03')"),
+                         {QStringLiteral("02"), car}};
+    t.restart();
+    floor.exec(sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+    const Bench::FloorRun a = floor.run(insert);
+    const Bench::FloorRun b = floor.run(claim);
+    floor.exec("COMMIT");
+    raws << t.nsecsElapsed() / 1e6;
+    if (!a.ok || !b.ok || a.rows != 1) std::printf("  (floor save failed: %s%s)\n", qPrintable(a.error), qPrintable(b.error));
   }
   const double s = Bench::median(saves), r = Bench::median(raws);
   std::printf("%-10s one dispatch save with its status move, median of 50: store %6.2f ms   floor %6.2f ms   ratio %.2f\n",
@@ -295,8 +175,7 @@ int main(int argc, char** argv) {
       populate(dm.adoCon.db());
       std::printf("SQLite     %d trips over %d vehicles written in %.1f s\n", kTrips, kCars, t.nsecsElapsed() / 1e9);
     }
-    SqliteFloor floor(file);
-    run("SQLite", p, floor);
+    run("SQLite", p);
   }
 #ifdef CARROW_BENCH_LIBPQ
   const Bench::PgServer server = Bench::PgServer::fromEnv();
@@ -320,10 +199,7 @@ int main(int argc, char** argv) {
       std::printf("PostgreSQL %d trips over %d vehicles written in %.1f s\n", kTrips, kCars, t.nsecsElapsed() / 1e9);
     }
   }
-  {
-    PgFloor floor(p);
-    if (floor.c) run("PostgreSQL", p, floor);
-  }
+  run("PostgreSQL", p);
   server.drop(name);
 #endif
   return 0;
