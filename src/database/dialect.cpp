@@ -64,6 +64,11 @@ class SqliteDialect final : public Dialect {
   }
   // SQLite compares any value with text by its text, in the column's collation.
   QString asText(const QString& expr) const override { return expr; }
+  QString addDays(const QString& d, const QString& n) const override {
+    return QStringLiteral("datetime(") + d + QStringLiteral(",CAST(CAST(") + n +
+           QStringLiteral(" AS INTEGER) AS TEXT)||' days')");
+  }
+  QString dayOf(const QString& d) const override { return QStringLiteral("date(") + d + QLatin1Char(')'); }
   // GLOB ignores the collation: only the ten ASCII digits pass.
   QString digitsAsNumber(const QString& x) const override {
     return QStringLiteral("CASE WHEN length(") + x + QStringLiteral(") BETWEEN 1 AND 18 AND ") + x +
@@ -226,6 +231,11 @@ class PgDialect final : public Dialect {
   // citext keeps '=' and LIKE without regard to case; casting a citext
   // column to itself costs nothing and keeps its indexes usable.
   QString asText(const QString& expr) const override { return QStringLiteral("CAST(") + expr + QStringLiteral(" AS citext)"); }
+  QString addDays(const QString& d, const QString& n) const override {
+    return QStringLiteral("CAST(") + d + QStringLiteral("+CAST(") + n +
+           QStringLiteral(" AS integer)*INTERVAL '1 day' AS timestamp(0) without time zone)");
+  }
+  QString dayOf(const QString& d) const override { return QStringLiteral("CAST(") + d + QStringLiteral(" AS date)"); }
   QString digitsAsNumber(const QString& x) const override {
     const QString text = QStringLiteral("CAST(") + x + QStringLiteral(" AS text)");
     return QStringLiteral("CASE WHEN ") + text + QStringLiteral(" ~ '^[0-9]{1,18}$' THEN CAST(") + text +

@@ -13,7 +13,9 @@ Stmt totalRowQuery(const TotalRowSpec& spec, const QVariant& filterValue) {
   QStringList records, total;
   for (const QString& c : spec.columns) {
     records << c;
-    if (c.compare(QLatin1String("AutoID"), Qt::CaseInsensitive) == 0)
+    if (const auto own = spec.totalExpressions.constFind(c); own != spec.totalExpressions.constEnd())
+      total << *own;
+    else if (c.compare(QLatin1String("AutoID"), Qt::CaseInsensitive) == 0)
       total << QStringLiteral("-1");
     else if (spec.summed.contains(c, Qt::CaseInsensitive))
       total << QStringLiteral("SUM(COALESCE(%1,0))").arg(c);

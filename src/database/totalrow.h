@@ -8,6 +8,7 @@
 //
 //   db::TotalRowSpec s{"vBYB", {"AutoID", ..., "cCode"}, {"dMoney"}};
 //   db::Stmt st = db::totalRowQuery(s, carId);   // invalid QVariant: every row
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +26,10 @@ struct TotalRowSpec {
   QString filterColumn = QStringLiteral("iCarID");
   QStringList orderBy = {QStringLiteral("cCode"), QStringLiteral("dtDate"), QStringLiteral("AutoID")};
   bool totalFirst = false;
+  // A column's own expression in the total row instead of NULL, a sum or
+  // the label (a second label, a fixed 0, a ratio of sums); aggregates in
+  // it run over the same rows.
+  QHash<QString, QString> totalExpressions;
 };
 
 // The hidden sort key's column name.

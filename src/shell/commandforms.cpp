@@ -10,6 +10,8 @@
 #include "masterdata/frmdriver.h"
 #include "masterdata/frmjyk.h"
 #include "operations/dailyforms.h"
+#include "operations/frmcardstatus.h"
+#include "operations/frmmrtx.h"
 #include "shell/frmabout.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
@@ -54,6 +56,8 @@ const Table& builtIn() {
       {QStringLiteral("Insurance"), form<TfrmBXGL>()},
       {QStringLiteral("Vehicles"), form<TfrmCar>()},
       {QStringLiteral("Drivers"), form<TfrmDriver>()},
+      {QStringLiteral("Reminder"), form<TfrmMRTX>()},
+      {QStringLiteral("VehicleStatus"), form<TfrmCardStatus>()},
       {QStringLiteral("FuelCards"), form<TFrmJYK>([](TFrmJYK& f) {
          f.Enable_false();
          f.loadCard();
