@@ -69,6 +69,9 @@ class SqliteDialect final : public Dialect {
            QStringLiteral(" AS INTEGER) AS TEXT)||' days')");
   }
   QString dayOf(const QString& d) const override { return QStringLiteral("date(") + d + QLatin1Char(')'); }
+  QString moneyText(const QString& expr) const override {
+    return QStringLiteral("printf('%.2f',COALESCE(") + expr + QStringLiteral(",0))");
+  }
   // GLOB ignores the collation: only the ten ASCII digits pass.
   QString digitsAsNumber(const QString& x) const override {
     return QStringLiteral("CASE WHEN length(") + x + QStringLiteral(") BETWEEN 1 AND 18 AND ") + x +
@@ -236,6 +239,9 @@ class PgDialect final : public Dialect {
            QStringLiteral(" AS integer)*INTERVAL '1 day' AS timestamp(0) without time zone)");
   }
   QString dayOf(const QString& d) const override { return QStringLiteral("CAST(") + d + QStringLiteral(" AS date)"); }
+  QString moneyText(const QString& expr) const override {
+    return QStringLiteral("to_char(COALESCE(") + expr + QStringLiteral(",0),'FM999999999999990.00')");
+  }
   QString digitsAsNumber(const QString& x) const override {
     const QString text = QStringLiteral("CAST(") + x + QStringLiteral(" AS text)");
     return QStringLiteral("CASE WHEN ") + text + QStringLiteral(" ~ '^[0-9]{1,18}$' THEN CAST(") + text +

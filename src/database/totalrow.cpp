@@ -11,10 +11,15 @@ Stmt totalRowQuery(const TotalRowSpec& spec, const QVariant& filterValue) {
   const int recordKey = spec.totalFirst ? 1 : 0;
 
   QStringList records, total;
+  auto computed = [&spec](const QString& c) -> QString {
+    for (const auto& e : spec.computed)
+      if (e.first.compare(c, Qt::CaseInsensitive) == 0) return e.second;
+    return {};
+  };
   for (const QString& c : spec.columns) {
     records << c;
-    if (const auto own = spec.totalExpressions.constFind(c); own != spec.totalExpressions.constEnd())
-      total << *own;
+    if (const QString e = computed(c); !e.isEmpty())
+      total << e;
     else if (c.compare(QLatin1String("AutoID"), Qt::CaseInsensitive) == 0)
       total << QStringLiteral("-1");
     else if (spec.summed.contains(c, Qt::CaseInsensitive))

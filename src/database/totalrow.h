@@ -8,8 +8,9 @@
 //
 //   db::TotalRowSpec s{"vBYB", {"AutoID", ..., "cCode"}, {"dMoney"}};
 //   db::Stmt st = db::totalRowQuery(s, carId);   // invalid QVariant: every row
-#include <QHash>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QVariant>
 
@@ -21,15 +22,14 @@ struct TotalRowSpec {
   QString view;
   QStringList columns;                            // the view's columns, in its order
   QStringList summed;                             // columns summed in the total row
+  // Columns whose total-row value is an expression of their own (column,
+  // SQL over the view's columns), such as a fixed 0 or a ratio of two sums.
+  QList<QPair<QString, QString>> computed;
   QString labelColumn = QStringLiteral("cCode");  // where the label goes
   QString label = QStringLiteral("总  计");
   QString filterColumn = QStringLiteral("iCarID");
   QStringList orderBy = {QStringLiteral("cCode"), QStringLiteral("dtDate"), QStringLiteral("AutoID")};
   bool totalFirst = false;
-  // A column's own expression in the total row instead of NULL, a sum or
-  // the label (a second label, a fixed 0, a ratio of sums); aggregates in
-  // it run over the same rows.
-  QHash<QString, QString> totalExpressions;
 };
 
 // The hidden sort key's column name.

@@ -54,7 +54,7 @@ QList<Tab> makeVehicleTabs() {
                  "打开加油表失败!", {QStringLiteral("dPrice"), QStringLiteral("dMoney")});
   fuel.statement.labelColumn = QStringLiteral("cMemo");
   fuel.statement.totalFirst = true;
-  fuel.statement.totalExpressions = {
+  fuel.statement.computed = {
       {QStringLiteral("dDQLC"), QStringLiteral("0")},
       {QStringLiteral("dSCLC"), QStringLiteral("0")},
       {QStringLiteral("dSCYH"),
@@ -110,7 +110,7 @@ Tab makeDriverTab() {
               "打开违章表失败!");
   t.statement.filterColumn = QStringLiteral("cDriver");
   t.statement.labelColumn = QStringLiteral("cDriver");
-  t.statement.totalExpressions = {{QStringLiteral("cPName"), db::quote(t.statement.label)}};
+  t.statement.computed = {{QStringLiteral("cPName"), db::quote(t.statement.label)}};
   t.statement.orderBy = {QStringLiteral("cDriver"), QStringLiteral("dtDate"), QStringLiteral("AutoID")};
   return t;
 }

@@ -12,6 +12,7 @@
 #include "core/session.h"
 #include "masterdata/frmcar.h"
 #include "operations/frmgfglquick.h"
+#include "operations/frmjyglquick.h"
 #include "ui_frmcardstatus.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
@@ -323,7 +324,9 @@ void TfrmCardStatus::N6Click() {
   Guard::run(this, [this] {
     CardStatus::Vehicle v;
     if (!commandVehicle(QStringLiteral("020201"), &v)) return;
-    // GAP: the quick refuelling form opens here once it is built.
+    std::unique_ptr<TfrmJYGLQuick> f(new TfrmJYGLQuick(session_, this));
+    f->setVehicle(v.key, v.plate);
+    Modal::exec(f.get());
   });
 }
 

@@ -12,6 +12,9 @@
 #include "operations/dailyforms.h"
 #include "operations/frmcardstatus.h"
 #include "operations/frmmrtx.h"
+#include "operations/frmcardcz.h"
+#include "operations/frminmoney.h"
+#include "operations/frmjygl.h"
 #include "shell/frmabout.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
@@ -54,6 +57,13 @@ const Table& builtIn() {
       {QStringLiteral("Violations"), form<TfrmWZGL>()},
       {QStringLiteral("Inspections"), form<TfrmNJGL>()},
       {QStringLiteral("Insurance"), form<TfrmBXGL>()},
+      {QStringLiteral("Refuelling"), form<TfrmJYGL>()},
+      {QStringLiteral("Income"), form<TFrmInMoney>()},
+      {QStringLiteral("CardTopUp"), form<TFrmCardCZ>([](TFrmCardCZ& f) {
+         f.Enable_false();
+         f.loadCard();
+         f.ShowData(QString(), QString());
+       })},
       {QStringLiteral("Vehicles"), form<TfrmCar>()},
       {QStringLiteral("Drivers"), form<TfrmDriver>()},
       {QStringLiteral("Reminder"), form<TfrmMRTX>()},

@@ -19,6 +19,7 @@
 #include "operations/cardstatusstore.h"
 #include "operations/frmcardstatus.h"
 #include "operations/frmgfglquick.h"
+#include "operations/frmjyglquick.h"
 #include "testdb.h"
 #include "testwidgets.h"
 #include "widgets/dialogs.h"
@@ -264,7 +265,7 @@ class TestCardStatus : public QObject {
     QVERIFY(opened_.isEmpty());
   }
 
-  // 规费管理 opens the quick fee form on the vehicle; 车辆档案 the archive as
+  // 规费管理 and 加油管理 open their quick forms on the vehicle; 车辆档案 the archive as
   // it opens by itself, and the board refreshes after it closes. A double
   // click opens nothing.
   void commandsOpenTheirForms() {
@@ -273,9 +274,11 @@ class TestCardStatus : public QObject {
     QString plateShown, archiveClass;
     Modal::setHook([&](QDialog* d) {
       opened_ << d;
-      if (auto* quick = qobject_cast<TfrmGFGLQuick*>(d)) {
-        auto* plate = quick->findChild<TReferenceEdit*>(QStringLiteral("rzbedtCode"));
-        plateShown = plate->text() + QLatin1Char('/') + plate->helpKeyword();
+      if (qobject_cast<TfrmGFGLQuick*>(d) || qobject_cast<TfrmJYGLQuick*>(d)) {
+        auto* plate = d->findChild<TReferenceEdit*>(QStringLiteral("rzbedtCode"));
+        plateShown = QString::fromLatin1(d->metaObject()->className()) + QLatin1Char(':') + plate->text() +
+                     QLatin1Char('/') + plate->helpKeyword();
+        if (opened_.size() == 1) Fixture::addCar(QStringLiteral("粤A0009"));
       }
       if (qobject_cast<TfrmCar*>(d)) {
         archiveClass = QString::fromLatin1(d->metaObject()->className());
@@ -292,12 +295,17 @@ class TestCardStatus : public QObject {
     b->popupMenu()->hide();
     b->command("N7")->trigger();
     QCOMPARE(opened_.size(), 1);
-    QCOMPARE(plateShown, QStringLiteral("粤A0001/") + QString::number(id));
+    QCOMPARE(plateShown, QStringLiteral("TfrmGFGLQuick:粤A0001/") + QString::number(id));
+    b->command("N6")->trigger();
+    QCOMPARE(opened_.size(), 2);
+    QCOMPARE(plateShown, QStringLiteral("TfrmJYGLQuick:粤A0001/") + QString::number(id));
+    // Neither moves a status: no refresh after them.
+    QCOMPARE(b.plates(), (QStringList{"粤A0001", "粤A0002"}));
 
     b->command("N10")->trigger();
-    QCOMPARE(opened_.size(), 2);
+    QCOMPARE(opened_.size(), 3);
     QCOMPARE(archiveClass, QStringLiteral("TfrmCar"));
-    QCOMPARE(b.plates(), (QStringList{"粤A0001", "粤A0002", "粤A0003"}));
+    QCOMPARE(b.plates(), (QStringList{"粤A0001", "粤A0002", "粤A0003", "粤A0009"}));
     QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
   }
 
