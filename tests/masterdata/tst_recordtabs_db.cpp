@@ -115,6 +115,43 @@ class TestRecordTabs : public QObject {
     QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
   }
 
+  // Refuelling: the total row first, quantity, amount, distance and previous
+  // quantity summed, readings 0, the overall consumption per 100 km with two
+  // decimals (0 when no distance was driven).
+  void refuellingTotalFirst() {
+    const qint64 car = Fixture::addCar(QStringLiteral("浙A7777"));
+    const qint64 idle = Fixture::addCar(QStringLiteral("浙A8888"));
+    const QString insert =
+        QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,dQuantity,dPrice,dMoney,dDQLC,dSCLC,dSCXC,dSCYL,dSCYH) "
+                       "VALUES (?,?,?,7.5,?,?,?,?,?,?)");
+    QVERIFY(Fixture::sql(insert, {car, dates::param(QDate(2024, 1, 1)), 30.5, 228.75, 1000, 700, 300, 25, 8.33}));
+    QVERIFY(Fixture::sql(insert, {car, dates::param(QDate(2024, 1, 9)), 20, 150, 1400, 1000, 400, 30.5, 7.63}));
+    QVERIFY(Fixture::sql(insert, {idle, dates::param(QDate(2024, 1, 9)), 20, 150, 0, 0, 0, 10, 0}));
+    TfrmCar f(TestSession());
+    f.FormShow();
+    const QString grid = QStringLiteral("rzdbgrdJYB");
+    showVehicle(f, QString::number(car));
+    selectTab(f, 4);
+    ListModel* m = modelOf(f, grid);
+    QVERIFY(m);
+    QCOMPARE(m->rowCount(), 3);
+    QCOMPARE(m->text(0, QStringLiteral("AutoID")), QStringLiteral("-1"));
+    QCOMPARE(m->text(0, QStringLiteral("cMemo")), QStringLiteral("总  计"));
+    QCOMPARE(m->text(0, QStringLiteral("cCode")), QString());
+    QCOMPARE(m->rows().value(0, m->rows().columnIndex(QStringLiteral("dQuantity"))).toDouble(), 50.5);
+    QCOMPARE(shown(f, grid, 0, QStringLiteral("dMoney")), QStringLiteral("378.75"));
+    QCOMPARE(m->rows().value(0, m->rows().columnIndex(QStringLiteral("dSCXC"))).toDouble(), 700.0);
+    QCOMPARE(m->rows().value(0, m->rows().columnIndex(QStringLiteral("dDQLC"))).toDouble(), 0.0);
+    QCOMPARE(m->rows().value(0, m->rows().columnIndex(QStringLiteral("dSCYH"))).toDouble(), 7.93);
+    QCOMPARE(m->text(1, QStringLiteral("dtDate")).left(10), QStringLiteral("2024-01-01"));
+    showVehicle(f, QString::number(idle));
+    selectTab(f, 4);
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(m->text(0, QStringLiteral("AutoID")), QStringLiteral("-1"));
+    QCOMPARE(m->rows().value(0, m->rows().columnIndex(QStringLiteral("dSCYH"))).toDouble(), 0.0);
+    QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+  }
+
   // A vehicle without records: the total row alone, its sums empty.
   void emptyVehicleShowsEmptySums() {
     const qint64 car = Fixture::addCar(QStringLiteral("粤C0001"));

@@ -16,6 +16,8 @@
 #include "operations/frmmrtx.h"
 #include "operations/reminderstore.h"
 #include "platform/clock.h"
+#include "shell/frmmain.h"
+#include "widgets/modal.h"
 #include "testdb.h"
 #include "widgets/dialogs.h"
 #include "widgets/listmodel.h"
@@ -148,6 +150,7 @@ class TestReminder : public QObject {
     TestSession().CurUserCode = QStringLiteral("Admin");
   }
   void cleanup() {
+    Modal::setHook({});
     Clock::set({});
     m_db.tearDown();
   }
@@ -258,6 +261,24 @@ class TestReminder : public QObject {
     QVERIFY(f.isVisible());
     emit pages->tabCloseRequested(pages->currentIndex());
     QVERIFY(!f.isVisible());
+  }
+
+  // The main window opens the reminder itself: borderless after the login
+  // when the option asks for it, with a border from its command.
+  void openedByTheMainWindow() {
+    QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tBase SET cName='TRUE' WHERE cCCode='30' AND cCode='0002'")));
+    QList<std::pair<QString, bool>> opened;
+    Modal::setHook([&](QDialog* d) {
+      opened << std::make_pair(QString::fromLatin1(d->metaObject()->className()),
+                               d->windowFlags().testFlag(Qt::FramelessWindowHint));
+      return int(QDialog::Rejected);
+    });
+    TfrmMain w(TestSession());
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&w, &activate);
+    QCoreApplication::processEvents();
+    QVERIFY(w.RunCommand(QStringLiteral("到期提醒")));
+    QCOMPARE(opened, (QList<std::pair<QString, bool>>{{"TfrmMRTX", true}, {"TfrmMRTX", false}}));
   }
 
   // Maintenance: mileage first (days box disabled, days ignored), then by
