@@ -2,9 +2,8 @@
 // board's 全部 tab; the expiry reminder's tabs over 100,000 records of each
 // kind (insurance, inspections, fees, licence reviews, maintenance); the
 // vehicle archive's record tabs for a vehicle with 10,000 records in each.
-// Each against the floor: the same statement through the engine's C API
-// (sqlite3 on the program's own connection, libpq on a connection of its
-// own), prepared once, every row stepped and every value read. SQLite
+// Each against the floor (Bench::Floor): the same statement through the
+// engine's C API, prepared once, every row stepped and every value read. SQLite
 // always; PostgreSQL when CARROW_TEST_PGPORT names a server.
 #include <QApplication>
 #include <QComboBox>
@@ -15,7 +14,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
-#include <sqlite3.h>
 
 #include "benchsupport.h"
 #include "core/dbinstall.h"
@@ -46,80 +44,6 @@ constexpr int kRuns = 7;
 const QDate kToday(2024, 6, 15);
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-// ---- the floor ------------------------------------------------------------
-
-QString textOf(const QVariant& v) {
-  if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) return v.toDateTime().toString(Qt::ISODate);
-  return v.toString();
-}
-
-struct Floor {
-  sqlite3* lite = nullptr;
-#ifdef CARROW_BENCH_LIBPQ
-  PGconn* pg = nullptr;
-#endif
-  // Runs the statement once prepared, each row stepped and each value read; ms.
-  double run(const db::Stmt& st, int* rows = nullptr) const {
-    QElapsedTimer t;
-    t.start();
-    int n = 0;
-    if (lite) {
-      sqlite3_stmt* s = nullptr;
-      const QByteArray sql = st.sql.toUtf8();
-      if (sqlite3_prepare_v2(lite, sql.constData(), int(sql.size()), &s, nullptr) != SQLITE_OK) {
-        std::printf("floor prepare failed: %s\n", sqlite3_errmsg(lite));
-        return -1;
-      }
-      QList<QByteArray> texts;
-      for (int i = 0; i < st.binds.size(); ++i) {
-        const QVariant& v = st.binds.at(i);
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-          sqlite3_bind_int64(s, i + 1, v.toLongLong());
-        } else {
-          texts << textOf(v).toUtf8();
-          sqlite3_bind_text(s, i + 1, texts.last().constData(), int(texts.last().size()), SQLITE_STATIC);
-        }
-      }
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        ++n;
-        for (int c = 0; c < sqlite3_column_count(s); ++c) {
-          switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER: (void)sqlite3_column_int64(s, c); break;
-            case SQLITE_FLOAT: (void)sqlite3_column_double(s, c); break;
-            default: (void)sqlite3_column_text(s, c); break;
-          }
-        }
-      }
-      sqlite3_finalize(s);
-    }
-#ifdef CARROW_BENCH_LIBPQ
-    else if (pg) {
-      // Positional '?' become $1, $2 ... (the benchmark's statements hold no '?' in literals).
-      QString sql;
-      int k = 0;
-      for (QChar ch : st.sql) sql += ch == QLatin1Char('?') ? QStringLiteral("$%1").arg(++k) : QString(ch);
-      static int counter = 0;
-      const QByteArray name = "floor" + QByteArray::number(++counter);
-      PGresult* p = PQprepare(pg, name.constData(), sql.toUtf8().constData(), 0, nullptr);
-      PQclear(p);
-      QList<QByteArray> values;
-      QList<const char*> ptrs;
-      for (const QVariant& v : st.binds) values << textOf(v).toUtf8();
-      for (const QByteArray& v : values) ptrs << v.constData();
-      PGresult* r = PQexecPrepared(pg, name.constData(), int(ptrs.size()), ptrs.constData(), nullptr, nullptr, 0);
-      if (PQresultStatus(r) != PGRES_TUPLES_OK) std::printf("floor failed: %s\n", PQerrorMessage(pg));
-      n = PQntuples(r);
-      const int cols = PQnfields(r);
-      for (int i = 0; i < n; ++i)
-        for (int c = 0; c < cols; ++c) (void)PQgetvalue(r, i, c);
-      PQclear(r);
-    }
-#endif
-    if (rows) *rows = n;
-    return ms(t);
-  }
-};
 
 double median(QList<double> v) { return Bench::median(std::move(v)); }
 
@@ -199,7 +123,7 @@ bool populate(const QSqlDatabase& d, qint64* bigVehicle) {
 
 // ---- measurements ----------------------------------------------------------------
 
-void benchBoard(const char* engine, Session& session, const Floor& floor) {
+void benchBoard(const char* engine, Session& session, Bench::Floor& floor) {
   auto* board = new TfrmCardStatus(session);
   board->show();
   QApplication::processEvents();
@@ -211,14 +135,18 @@ void benchBoard(const char* engine, Session& session, const Floor& floor) {
     board->CreateView();
     QApplication::processEvents();
     ours << ms(t);
-    raw << floor.run(CardStatus::iconsStatement(QString(), {}), &rows);
+    {
+      const Bench::FloorRun fr = floor.run(CardStatus::iconsStatement(QString(), {}));
+      raw << fr.ms;
+      rows = int(fr.rows);
+    }
   }
   report(engine, "board refresh (全部)", ours, raw, board->activeView()->count(), "target <= 50 ms on SQLite");
   Q_UNUSED(rows);
   delete board;
 }
 
-void benchReminder(const char* engine, Session& session, const Floor& floor) {
+void benchReminder(const char* engine, Session& session, Bench::Floor& floor) {
   Clock::set(QDateTime(kToday, QTime(9, 0)));
   TfrmMRTX f(session);
   f.show();
@@ -245,7 +173,7 @@ void benchReminder(const char* engine, Session& session, const Floor& floor) {
       ours << ms(e);
       const db::Stmt st = t.tab == T::Maintenance ? Reminder::mileageStatement()
                                                   : Reminder::dueStatement(session.db(), t.tab, 30, kToday);
-      raw << floor.run(st);
+      raw << floor.run(st).ms;
     }
     report(engine, t.name, ours, raw, f.model(t.tab)->rowCount(), "target <= 300 ms");
   }
@@ -259,13 +187,13 @@ void benchReminder(const char* engine, Session& session, const Floor& floor) {
     e.start();
     f.LoadActiveTab();
     ours << ms(e);
-    raw << floor.run(Reminder::dueStatement(session.db(), T::Maintenance, 30, kToday));
+    raw << floor.run(Reminder::dueStatement(session.db(), T::Maintenance, 30, kToday)).ms;
   }
   report(engine, "reminder maintenance by period", ours, raw, f.model(T::Maintenance)->rowCount(), "target <= 300 ms");
   Clock::set({});
 }
 
-void benchTabs(const char* engine, Session& session, const Floor& floor, qint64 bigVehicle) {
+void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64 bigVehicle) {
   TfrmCar f(session);
   f.show();
   QApplication::processEvents();
@@ -289,7 +217,11 @@ void benchTabs(const char* engine, Session& session, const Floor& floor, qint64 
       tabs->setCurrentIndex(3 + i);
       QApplication::processEvents();
       ours << ms(e);
-      raw << floor.run(db::totalRowQuery(tab.statement, bigVehicle), &rows);
+      {
+        const Bench::FloorRun fr = floor.run(db::totalRowQuery(tab.statement, bigVehicle));
+        raw << fr.ms;
+        rows = int(fr.rows);
+      }
     }
     const QByteArray name = ("tab " + tab.grid + " (" + tab.statement.view + ")").toUtf8();
     report(engine, name.constData(), ours, raw, rows, "target <= 1.3x");
@@ -311,17 +243,14 @@ void run(const char* engine, const db::Params& p) {
   if (!populate(session.db(), &big)) return;
   std::printf("%-10s filled %d vehicles, %d records of each kind in %.1f s\n", engine, kVehicles, kPerKind,
               t.nsecsElapsed() / 1e9);
-  Floor floor;
-  floor.lite = db::Dialect::of(session.db()).embeddedHandle(session.db());
-#ifdef CARROW_BENCH_LIBPQ
-  if (!floor.lite) floor.pg = Bench::connectLibpq(p);
-#endif
+  Bench::Floor floor(session.db());
+  if (!floor.isOpen()) {
+    std::printf("%s: no floor: %s\n", engine, qPrintable(floor.error()));
+    return;
+  }
   benchBoard(engine, session, floor);
   benchReminder(engine, session, floor);
   benchTabs(engine, session, floor, big);
-#ifdef CARROW_BENCH_LIBPQ
-  if (floor.pg) PQfinish(floor.pg);
-#endif
   dm.adoCon.close();
 }
 
