@@ -31,8 +31,9 @@ namespace db::schema {
 //     vDriver, vNSB, vrptCar and vrptDriver (the archives and their reports);
 //     photographs and reviews by their owner; vBYB, vGFB, vWZB, vNJB and vBXB
 //     (the daily records)
-//  4  vJYB (the refuelling records); vCSCB, vrptCSCB (trips and the
-//     vehicle-use sheet) and vWXB (repairs)
+//  4  vJYB (the refuelling records); vrptNSB, vBYLCDQ and vrptBYTX (the
+//     expiry reminder); vCSCB, vrptCSCB (trips and the vehicle-use sheet)
+//     and vWXB (repairs)
 constexpr int kVersion = 4;
 
 enum class Type {

@@ -12,6 +12,8 @@
 #include "operations/dailyforms.h"
 #include "operations/frmccdj.h"
 #include "operations/frmwxdj.h"
+#include "operations/frmcardstatus.h"
+#include "operations/frmmrtx.h"
 #include "operations/frmcardcz.h"
 #include "operations/frminmoney.h"
 #include "operations/frmjygl.h"
@@ -68,6 +70,8 @@ const Table& builtIn() {
        })},
       {QStringLiteral("Vehicles"), form<TfrmCar>()},
       {QStringLiteral("Drivers"), form<TfrmDriver>()},
+      {QStringLiteral("Reminder"), form<TfrmMRTX>()},
+      {QStringLiteral("VehicleStatus"), form<TfrmCardStatus>()},
       {QStringLiteral("FuelCards"), form<TFrmJYK>([](TFrmJYK& f) {
          f.Enable_false();
          f.loadCard();
