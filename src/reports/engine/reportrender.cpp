@@ -18,12 +18,17 @@
 #include <QThread>
 #include <QWaitCondition>
 #include <atomic>
+#include <mutex>
 #include <deque>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "reports/engine/pdfmerge.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace rpt {
 
@@ -248,6 +253,12 @@ void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
             overflow = advance > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
           }
           if (overflow) {
+            if (cut_.size() < kMaxCutCells) {
+              const QSizeF need = lines ? fm->boundingRect(tr, flags, text).size() : QSizeF(advance, fm->height());
+              cut_.append(CutCell{index, item.object, o.line, text, QSizeF(need.width() / sx, need.height() / sy),
+                                  QSizeF(tr.width() / sx, tr.height() / sy)});
+            }
+            ++cutCount_;
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
             p.drawText(tr, flags, text);
@@ -623,7 +634,25 @@ bool writePdfInParts(const ReportDocument& doc, int pages, const QString& path, 
 
 }  // namespace
 
+void keepHeapAcrossPages() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The PDF engine's page and compression buffers are freed after every
+    // page: by default the C library hands such memory back to the system
+    // (trimming the heap, unmapping large blocks) and faults it in again for
+    // the next page, most of the time of a long PDF. Keep it instead: large
+    // blocks come from the heap, and the heap is trimmed only beyond 128 MB
+    // free, keeping 16 MB spare when it grows.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+  });
+#endif
+}
+
 bool writePdf(const ReportDocument& doc, const QString& path, QString* error, int partsFrom) {
+  keepHeapAcrossPages();
   auto fail = [&](const QString& why) {
     if (error) *error = why;
     return false;
@@ -669,6 +698,7 @@ bool writePdf(const ReportDocument& doc, const QString& path, QString* error, in
 }
 
 bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, int toPage, QString* error) {
+  keepHeapAcrossPages();
   const int last = doc.pageCount();
   if (fromPage < 1) fromPage = 1;
   if (toPage < 1 || toPage > last) toPage = last;

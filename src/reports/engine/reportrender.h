@@ -24,6 +24,17 @@ QFont makeFont(const FontSpec& spec);
 // Paper size and orientation of a template, without printer margins.
 QPageLayout pageLayout(const PageSetup& setup);
 
+// A memo whose text did not fit its box on a painted page: the text is
+// clipped to the box, so part of it is missing from the page.
+struct CutCell {
+  int page = 0;        // 0-based
+  qint32 object = 0;   // index into ReportTemplate::objects
+  int line = 0;        // the template line of the memo
+  QString text;        // the text as it was to be shown
+  QSizeF need;         // mm the text takes (one line: its advance and height)
+  QSizeF room;         // mm the box offers inside its padding
+};
+
 class PageRenderer {
  public:
   // The fonts are resolved once here, for every page painted after.
@@ -43,6 +54,11 @@ class PageRenderer {
   void setTotalPages(int pages) { totalPages_ = pages; }
   // The distinct fonts of the template.
   const QList<QFont>& fonts() const { return fonts_; }
+  // The cells cut on the pages painted so far (the first kMaxCutCells of
+  // them; cutCellCount() counts them all).
+  static constexpr int kMaxCutCells = 200;
+  QList<CutCell> cutCells() const { return cut_; }
+  qint64 cutCellCount() const { return cutCount_; }
 
  private:
   struct Metrics;
@@ -54,12 +70,18 @@ class PageRenderer {
   QList<QFont> fonts_;     // distinct fonts
   QList<int> fontOf_;      // per template object: index into fonts_
   std::unique_ptr<Metrics> metrics_;  // per font, for the device last painted on
+  mutable QList<CutCell> cut_;
+  mutable qint64 cutCount_ = 0;
 };
 
 // From this many pages on, a PDF is painted by a few threads at once, each
 // into a part of its own, and the parts are joined (more memory for the
 // threads' fonts, a fraction of the time).
 inline constexpr int kPdfPartsFrom = 5000;
+
+// Keeps freed memory in the process's heap instead of handing it back to the
+// system after every page (once per process; the PDF and print paths call it).
+void keepHeapAcrossPages();
 
 // Writes the whole report as a PDF file, page by page straight to the file
 // (an older file of that name stays until the new one is complete). False
