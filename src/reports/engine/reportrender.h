@@ -3,6 +3,7 @@
 // preview, the printer and PDF files.
 #include <QFont>
 #include <QList>
+#include <QMarginsF>
 #include <QPageLayout>
 #include <QString>
 #include <QStringList>
@@ -87,8 +88,38 @@ void keepHeapAcrossPages();
 // (an older file of that name stays until the new one is complete). False
 // with a message on failure.
 bool writePdf(const ReportDocument& doc, const QString& path, QString* error, int partsFrom = kPdfPartsFrom);
-// Prints pages from..to (1-based, inclusive; 0 = to the last page).
-bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, int toPage, QString* error);
+// ---- printers ----------------------------------------------------------
+
+// Gives the printer the template's paper size and orientation, each setter's
+// result checked (not through one page layout with margins, which a printer
+// with hardware margins refuses whole), and prints on the full page: the
+// template's own margins place the page inside the printable area. False
+// with a message when the printer does not take them.
+bool setUpPrinter(QPrinter* printer, const PageSetup& page, QString* error);
+
+// How a report's page meets a printer set up by setUpPrinter().
+struct PrinterFit {
+  bool paperOffered = true;   // the printer offers the template's paper
+  bool marginsInside = true;  // every template margin is at least the printer's
+  QString paper;              // the template's paper, e.g. "A4 横向（297 x 210 毫米）"
+  QStringList offered;        // names of the papers the printer offers
+  QMarginsF printerMargins;   // mm: what the printer cannot print on, at this orientation
+  bool fits() const { return paperOffered && marginsInside; }
+};
+PrinterFit printerFit(QPrinter* printer, const PageSetup& page);
+
+enum class PrintScale {
+  AsIs,        // the template's paper, size 1:1
+  FitToPaper,  // the printer's paper (its own when it lacks the template's),
+               // the page shrunk to its printable area and centred
+};
+
+// Prints pages from..to (1-based, inclusive; 0 = to the last page) after
+// setUpPrinter(). A job for a CUPS printer is written as PDF here, its text
+// maps mended as in writePdf(), and handed to the print server with the
+// printer's options (copies, collation, sides, the dialog's options).
+bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, int toPage, QString* error,
+                   PrintScale scale = PrintScale::AsIs);
 
 // Text extraction from our PDFs: Qt names each glyph in a font's ToUnicode
 // map by the lowest code point that uses it, so CJK ideographs whose glyph
