@@ -209,6 +209,49 @@ class TestPrinting : public QObject {
       QVERIFY2(qMax(b.width(), b.height()) > 760, qPrintable(QStringLiteral("%1 x %2").arg(b.width()).arg(b.height())));
     }
   }
+
+  // A page whose margins are narrower than the printer's: before anything
+  // prints, the preview says so; 取消 prints nothing, 确定 shrinks the page
+  // into the printable area.
+  void marginsNarrowerThanThePrinters() {
+    const QString tpl = m_tmp.filePath(QStringLiteral("窄边距.rmf"));
+    QVERIFY(TestFiles::writeAll(tpl,
+                                "[Page]\nPaper=A4\nOrientation=Landscape\nMargins=2,2,2,2\n[Band Data]\nHeight=8\n"
+                                "Memo: 0,0,100,8 | frame=all | text=[车牌号]\nMemo: 193,0,100,8 | frame=all | align=right | text=最右一格\n"));
+    for (const bool ok : {false, true}) {
+      TFrmPrint frm;
+      QVERIFY(frm.loadTemplate(tpl));
+      frm.setData(rpt::DataSource({QStringLiteral("车牌号")}, {{QStringLiteral("粤BD12345")}}));
+      QVERIFY(frm.prepare());
+      Modal::setHook([&](QDialog* d) {
+        auto* pd = qobject_cast<QPrintDialog*>(d);
+        if (!pd) return int(QDialog::Rejected);
+        pd->printer()->setPrinterName(QStringLiteral("carrow-ps"));
+        return int(QDialog::Accepted);
+      });
+      const QString before = newestJobDocument();
+      Dlg::clearShown();
+      Dlg::queueAnswer(ok ? Dlg::Answer::Ok : Dlg::Answer::Cancel);
+      const QString out = m_dir + QStringLiteral("/out/carrow-ps.ps");
+      QFile::remove(out);
+      frm.printWithDialog();
+      QCOMPARE(Dlg::shownTexts().size(), 1);
+      QVERIFY2(Dlg::shownTexts()[0].contains(QStringLiteral("页边距小于打印机“carrow-ps”")), qPrintable(Dlg::shownTexts()[0]));
+      QVERIFY(waitIdle(QStringLiteral("carrow-ps")));
+      if (!ok) {
+        QCOMPARE(newestJobDocument(), before);
+        continue;
+      }
+      QVERIFY(newestJobDocument() != before);
+      QVERIFY(noBlanks(TestFiles::pdfText(newestJobDocument())).contains(QStringLiteral("最右一格")));
+      QVERIFY(QTest::qWaitFor([&] { return QFileInfo(out).size() > 0; }, 30000));
+      const QSizeF paper = psPaper(out);
+      const QRectF printable = QRectF(QPointF(0, 0), paper).adjusted(12, 12, -12, -12);
+      for (const QRectF& b : drawnBoxes(out))
+        QVERIFY2(printable.contains(b), qPrintable(QStringLiteral("drawn %1,%2 - %3,%4")
+                                                       .arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom())));
+    }
+  }
 };
 
 QTEST_MAIN(TestPrinting)

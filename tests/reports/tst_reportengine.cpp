@@ -21,6 +21,7 @@
 #include "platform/apppaths.h"
 #include "platform/clock.h"
 #include "reports/engine/fieldsizes.h"
+#include "reports/engine/listlayout.h"
 #include "reports/engine/report.h"
 #include "reports/engine/reportlayout.h"
 #include "reports/engine/reportrender.h"
@@ -434,8 +435,10 @@ class TestReportEngine : public QObject {
 
   // Every template in rpt/ (those added later too) printed with the widest
   // value each field realistically holds (fieldsizes.h; the first column of
-  // a list without a summary band also holds the total row's count) shows every cell whole: no
-  // text is cut off, and nothing lies outside the page's margins.
+  // a list without a summary band also holds the total row's count; a box
+  // the program fills by name, the widest value of the caption left of it)
+  // shows every cell whole: no text is cut off, and nothing lies outside the
+  // page's margins.
   void shippedTemplatesCutNoCell() {
     const QDir dir(QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt")));
     const QStringList files = dir.entryList({QStringLiteral("*.rmf")});
@@ -476,6 +479,22 @@ class TestReportEngine : public QObject {
       if (!firstColumn.isEmpty()) totalRow[fields.indexOf(firstColumn)] = widestTotalText();
       const QString company = QStringLiteral("某某市交通运输集团有限公司第一分公司车队");
       if (r.hasMemo(QStringLiteral("memCompanyName"))) r.setMemoText(QStringLiteral("memCompanyName"), company);
+      // A voucher's boxes that the program fills by name: each gets the widest
+      // value of the caption printed just left of it ("车 牌 号" | Mcar).
+      for (const ReportObject& o : t.objects) {
+        if (o.kind != ReportObject::Memo || o.name.isEmpty() || !o.text.isEmpty() ||
+            o.name.compare(QStringLiteral("memCompanyName"), Qt::CaseInsensitive) == 0)
+          continue;
+        for (const ReportObject& label : t.objects) {
+          if (label.kind != ReportObject::Memo || label.band != o.band || label.text.isEmpty() ||
+              qAbs(label.rect.right() - o.rect.left()) > 0.05 || qAbs(label.rect.top() - o.rect.top()) > 0.05)
+            continue;
+          const QString caption = QString(label.text).remove(QRegularExpression(QStringLiteral("[\\s：:]")));
+          const QString format = o.format.isEmpty() ? listFormat(caption) : o.format;
+          r.setMemoText(o.name, formatValue(fieldSize(caption, format).widest, format));
+          break;
+        }
+      }
       r.setData(DataSource(fields, {values, totalRow}));
       QVERIFY2(r.prepare(), qPrintable(file + QStringLiteral(": ") + r.errorString()));
 
