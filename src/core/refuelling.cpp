@@ -93,7 +93,8 @@ qint64 hundredthsOf(const QVariant& v) {
 Previous previous(const QSqlDatabase& db, qint64 carId) {
   Previous p;
   QSqlQuery q(db);
-  if (!db::run(q, QStringLiteral("SELECT dDQLC,dQuantity FROM tJYB WHERE iCarID=? ORDER BY dtDate DESC,AutoID DESC LIMIT 1"),
+  if (!db::run(q, QStringLiteral("SELECT dDQLC,dQuantity FROM tJYB WHERE iCarID=? "
+                                 "ORDER BY CASE WHEN dtDate IS NULL THEN 1 ELSE 0 END,dtDate DESC,AutoID DESC LIMIT 1"),
                {carId})) {
     p.ok = false;
     p.failure = QStringLiteral("打开加油表失败!");
@@ -119,7 +120,8 @@ Previous previous(const QSqlDatabase& db, qint64 carId) {
 
 std::optional<qint64> lastPrice(const QSqlDatabase& db, const QString& grade, bool* ok) {
   const QVariant v = db::scalar(
-      db, QStringLiteral("SELECT dPrice FROM tJYB WHERE cPZ=? ORDER BY dtDate DESC,AutoID DESC LIMIT 1"), {grade}, ok);
+      db, QStringLiteral("SELECT dPrice FROM tJYB WHERE cPZ=? "
+                     "ORDER BY CASE WHEN dtDate IS NULL THEN 1 ELSE 0 END,dtDate DESC,AutoID DESC LIMIT 1"), {grade}, ok);
   if (!v.isValid()) return std::nullopt;
   return hundredthsOf(v);
 }

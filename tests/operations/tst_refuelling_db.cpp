@@ -29,6 +29,7 @@
 #include "testfiles.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/grefer.h"
 #include "widgets/modal.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -331,9 +332,20 @@ class TestRefuelling : public QObject {
       QCOMPARE(Dlg::shown().last().text, QStringLiteral("对不起,当前加油记录已月结不能删除!"));
       QCOMPARE(Dlg::shown().last().caption, QStringLiteral("确认"));
       QCOMPARE(count(QStringLiteral("tJYB")), 1);
-      // The store refuses it too, whoever asks.
-      const Daily::Outcome o = Daily::Store(DailySpecs::refuelling()).remove(Db(), key);
+      // The store refuses it too, whoever asks, and an amount change as well.
+      const Daily::Store store(DailySpecs::refuelling());
+      const Daily::Outcome o = store.remove(Db(), key);
       QVERIFY(!o.ok);
+      QCOMPARE(o.message, QStringLiteral("对不起,当前加油记录已月结不能删除!"));
+      Daily::Record r;
+      r.carId = car;
+      r.date = record;
+      r.cents = 5000;
+      r.values = {{QStringLiteral("dMoney"), 50.0}};
+      const Daily::Outcome e = store.edit(Db(), key, r);
+      QVERIFY(!e.ok);
+      QCOMPARE(e.message, QStringLiteral("对不起,当前加油记录已月结不能修改金额!"));
+      QCOMPARE(lastRecord().money, 100.0);
       QCOMPARE(count(QStringLiteral("tJYB")), 1);
       QCOMPARE(cardBalance(card), 0.0);
     }
@@ -563,6 +575,38 @@ class TestRefuelling : public QObject {
     QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("删除加油数据成功!"));
     QCOMPARE(count(QStringLiteral("tJYB")), 1);
     QCOMPARE(cardBalance(card), 300.0);
+  }
+
+  // The card picker lists "卡号:<number> 余额:<two decimals> 部门:<station>",
+  // a card without a station with an empty name, on both engines.
+  void cardPicker() {
+    const qint64 c1 = addCard(QStringLiteral("C001"), 300);
+    addCard(QStringLiteral("C002"), 12.5);
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET GSYZ=NULL WHERE Card='C002'")));
+    auto f = open();
+    QVERIFY(click(f.get(), "ToolButton4"));
+    GRefer::Settings seen;
+    Modal::setHook([&](QDialog*) {
+      seen = GRefer::Settings::current();
+      return int(QDialog::Rejected);
+    });
+    ref(f.get(), "EJYK")->pickButton()->click();
+    Modal::setHook({});
+    QSqlQuery q(Db());
+    QVERIFY2(db::run(q, GRefer::listStatement(seen)), qPrintable(GRefer::listStatement(seen)));
+    QStringList names;
+    QStringList keys;
+    while (q.next()) {
+      keys << q.value(0).toString();
+      names << q.value(1).toString();
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("卡号:C001 余额:300.00 部门:中石化一站"), QStringLiteral("卡号:C002 余额:12.50 部门:")}));
+    QCOMPARE(keys.first(), QString::number(c1));
+    // The picker's search compares the name expression as text.
+    const db::Stmt search = GRefer::searchStatement(seen, QString(), QStringLiteral("余额:12.5"), TestDb::usePg() ? db::Engine::PostgreSQL : db::Engine::SQLite);
+    QVERIFY(db::run(q, search.sql, search.binds));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QStringLiteral("卡号:C002 余额:12.50 部门:"));
   }
 
   // The quick form opens by its class name (the status board's way).
