@@ -213,7 +213,7 @@ void measure(const char* engine, Session& session, Floor& floor, const char* beg
   for (bool all : {false, true}) {
     QList<double> form, raw;
     formOpen(session, all);  // warm
-    const db::Stmt grid = store.gridStatement(all ? QString() : QStringLiteral("1"));
+    const db::Stmt grid = store.gridRecords(d, all ? QString() : QStringLiteral("1"));
     floorOpen(floor, grid);
     for (int i = 0; i < 5; ++i) {
       form << formOpen(session, all);
@@ -230,7 +230,7 @@ void measure(const char* engine, Session& session, Floor& floor, const char* beg
     TfrmJYGL f(session);
     f.show();
     QList<double> form, raw;
-    const db::Stmt grid = store.gridStatement(QStringLiteral("1"));
+    const db::Stmt grid = store.gridRecords(d, QStringLiteral("1"));
     for (int i = 0; i < 7; ++i) {
       QElapsedTimer t;
       t.start();
