@@ -91,6 +91,13 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     std::printf("%s: cannot connect: %s\n", engine, qPrintable(error));
     return;
   }
+  // The floor's own connection, opened with the program's (the test server's
+  // shared login may change its password while other programs set up).
+  Bench::Floor floor(db::Params::fromConfig(server, dbName, pwd, AppPaths::programDir()));
+  if (!floor.isOpen()) {
+    std::printf("%-10s floor: cannot open: %s\n", engine, qPrintable(floor.error()));
+    return;
+  }
   Session session = NewSession(dm);
   session.CurUserCode = QStringLiteral("Admin");
   const QSqlDatabase d = session.db();
@@ -99,11 +106,6 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   populate(d);
   std::printf("%-10s %d records over %d vehicles written in %.1f s\n", engine, kRecords, kCars, fill.nsecsElapsed() / 1e9);
 
-  Bench::Floor floor(d);
-  if (!floor.isOpen()) {
-    std::printf("%-10s floor: cannot open: %s\n", engine, qPrintable(floor.error()));
-    return;
-  }
   for (bool all : {false, true}) {
     QList<double> form, raw;
     formOpen(session, all);  // warm

@@ -1,6 +1,7 @@
 #include "database/listrows.h"
 
 #include "database/dialect.h"
+#include "database/schema.h"
 #include "database/sql.h"
 
 #include <QSqlDriver>

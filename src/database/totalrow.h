@@ -9,7 +9,7 @@
 // records, nothing summed by a second scan of the view):
 //
 //   db::TotalRowSpec s{"vBYB", {"AutoID", ..., "cCode"}, {"dMoney"}};
-//   db::Stmt st = db::gridRecordsQuery(s, carId);   // invalid QVariant: every vehicle
+//   db::Stmt st = db::gridRecordsQuery(s, carId, engine);   // invalid QVariant: every vehicle
 //   rows.open(db, st.sql, st.binds, QString(), QString(), &error, &s);
 //
 // totalRowQuery() is the same grid as one statement (records and total row
@@ -56,7 +56,11 @@ QString totalRowKeyColumn();
 // The records of the grid in its order, without the total row (see above);
 // filterValue invalid: every row of the view. Under every vehicle a record
 // whose vehicle no longer exists is not listed (the vehicle table leads).
-Stmt gridRecordsQuery(const TotalRowSpec& spec, const QVariant& filterValue = QVariant());
+// The engine's form of the vehicle order comes from its dialect.
+Stmt gridRecordsQuery(const TotalRowSpec& spec, const QVariant& filterValue, Engine engine);
+
+// The expression of a computed total-row column, empty for none.
+QString totalRowComputed(const TotalRowSpec& spec, const QString& column);
 
 // The grid as one statement with its total row; filterValue invalid: every row of the view.
 Stmt totalRowQuery(const TotalRowSpec& spec, const QVariant& filterValue = QVariant());
