@@ -541,7 +541,7 @@ class TestQueryForms : public QObject {
 
     const auto onDay = [](int d) {
       return one(QStringLiteral("CCdt"), Op::Between,
-                 {QDateTime(QDate(2024, 5, d), QTime(0, 0)), QDateTime(QDate(2024, 5, d), QTime(0, 0))});
+                 {QDateTime(QDate(2024, 5, d), QTime(0, 0)), QDateTime(QDate(2024, 5, d), QTime(23, 59, 59))});
     };
     f->setColumnFilter(QStringLiteral("CCdt"), onDay(4));
     QCOMPARE(f->shownRows(), 0);
@@ -566,10 +566,16 @@ class TestQueryForms : public QObject {
     f->ToolButton6Click();
     const QString file = dir_.filePath(QStringLiteral("out.xlsx"));
     const QStringList headers = sheetRow(file, 3);
-    const QList<QPair<QString, QString>> cells = sheetCells(file, 4);
     const int col = int(headers.indexOf(QStringLiteral("出车时间")));
-    QVERIFY(col >= 0 && col < cells.size());
-    const QString cell = cells.at(col).second;
+    QVERIFY(col >= 0 && col < 26);
+    // The cell by its reference (empty cells are left out of the row).
+    const QString ref = QString(QChar(u'A' + col)) + QStringLiteral("4");
+    static const QRegularExpression cellRe(QStringLiteral("<c r=\"([A-Z]+\\d+)\"[^>]*>(?:<v>([^<]*)</v>|<is><t>([^<]*)</t></is>)"));
+    QString cell;
+    for (auto it = cellRe.globalMatch(QString::fromUtf8(sheetXml(file))); it.hasNext();) {
+      const auto m = it.next();
+      if (m.captured(1) == ref) cell = m.captured(2) + m.captured(3);
+    }
     // A date cell holds the spreadsheet serial (2024-05-02 20:00 = 45414.8333...), a text cell the text.
     QVERIFY2(cell.startsWith(QStringLiteral("45414.83")) || cell.startsWith(QStringLiteral("2024-05-02 20:00")),
              qPrintable(cell));

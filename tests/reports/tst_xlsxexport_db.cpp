@@ -224,7 +224,8 @@ class TestXlsxExport : public QObject {
     // Each column as wide as its widest header or value (the title spanning
     // them not counted), never below the default: no date shows as "####".
     QMap<int, double> widths;
-    static const QRegularExpression col(QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\" style=\"1\"/>"));
+    static const QRegularExpression col(
+        QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\" style=\"1\"( customWidth=\"1\")?/>"));
     for (auto it = col.globalMatch(QString::fromUtf8(sheetXml)); it.hasNext();) {
       const auto m = it.next();
       for (int c = m.captured(1).toInt(); c <= m.captured(2).toInt(); ++c) widths[c] = m.captured(3).toDouble();

@@ -143,7 +143,9 @@ class Writer {
     // The exported columns blue, their empty cells included. (Styling all
     // 16384 columns would widen the sheet's used range to XFD, which some
     // readers take as the data's width.)
-    worksheet_set_column(ws_, 0, static_cast<lxw_col_t>(qMax(columns, 1) - 1), LXW_DEF_COL_WIDTH, blue_);
+    // One entry per column (the widths set at close replace them one by one).
+    for (int c = 0; c < qMax(columns, 1); ++c)
+      worksheet_set_column(ws_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), LXW_DEF_COL_WIDTH, blue_);
     widths_ = QList<int>(qMax(columns, 1), 0);
     return true;
   }
