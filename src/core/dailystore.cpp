@@ -93,7 +93,15 @@ db::Stmt Store::gridStatement(const QString& selectedCarId) const {
 
 QString Store::kindOf(const Record& r) const { return spec_.costKind.isEmpty() ? r.kind : spec_.costKind; }
 
+// Typed text that cannot be stored stops the save before any statement.
+static QString textRefusalOf(const Record& r) {
+  QVariantList texts{r.handlerKey, r.handlerName, r.unitKey, r.kind};
+  for (const auto& v : r.values) texts << v.second;
+  return db::textRefusal(texts);
+}
+
 Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
+  if (const QString refusal = textRefusalOf(given); !refusal.isEmpty()) return fail(refusal);
   for (const auto& v : given.values)
     if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
       return fail(spec_.updateFailure);
@@ -130,6 +138,7 @@ Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
 }
 
 Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) const {
+  if (const QString refusal = textRefusalOf(given); !refusal.isEmpty()) return fail(refusal);
   for (const auto& v : given.values)
     if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
       return fail(spec_.updateFailure);

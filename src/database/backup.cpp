@@ -78,15 +78,18 @@ bool cleanLeftovers(const db::Params& p, const QStringList& backupFolders) {
   return methodFor(p).cleanLeftovers(p);
 }
 
-Outcome restore(db::Connection& con, const QString& file, QString* error, bool* reopened) {
+Outcome restore(db::Connection& con, const QString& file, QString* error, bool* reopened, int* backupVersion) {
   if (reopened) *reopened = con.isOpen();
+  int version = 0;
+  if (backupVersion) *backupVersion = 0;
   const QString source = file.trimmed();
   if (source.isEmpty() || !QFileInfo(source).isFile()) {
     setError(error, QStringLiteral("the file %1 does not exist").arg(source));
     return Outcome::MissingFile;
   }
   const QString path = QFileInfo(source).absoluteFilePath();
-  const Outcome outcome = methodFor(con.params()).restore(con, path, error);
+  const Outcome outcome = methodFor(con.params()).restore(con, path, error, &version);
+  if (backupVersion) *backupVersion = version;
   // In every outcome the program works on, with the restored or the previous content.
   QString err;
   bool open = con.isOpen() || con.reopen(&err);

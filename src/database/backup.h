@@ -23,7 +23,11 @@
 //
 // A restore checks the whole backup before it replaces anything: it must be
 // readable, of this program's schema version and hold every table of that
-// schema (SQLite: and pass PRAGMA integrity_check).
+// schema (SQLite: and pass PRAGMA integrity_check). A backup of an older
+// schema version is first brought up by the steps of DbSetup::upgrade (what
+// `carrowdb upgrade` runs): SQLite upgrades its checked copy, PostgreSQL the
+// new database before the swap; a restore in place cannot upgrade and
+// refuses it (OtherVersion), as every restore refuses a newer backup.
 //
 // Work files (a backup being written, the checked copy of a SQLite restore,
 // a PostgreSQL restore's new database) carry names of their own and are held
@@ -62,13 +66,18 @@ enum class Outcome {
   NotABackup,              // the file is not a backup of this program's database
   MaintenanceUnavailable,  // PostgreSQL: the maintenance database "postgres" cannot be opened
   Busy,                    // another workstation or program held the database too long; nothing changed
+  OtherVersion,            // a backup of a schema version that cannot be restored here (newer, or older
+                           // where no upgrade is possible or it failed); nothing changed
   Failed,                  // the restore itself failed; the previous content stays
 };
 
 // Replaces the content of DM's database by the backup in `file`. DM's
 // connection is closed during the work and reopened afterwards in every
 // outcome (*reopened says whether that succeeded).
-Outcome restore(db::Connection& con, const QString& file, QString* error = nullptr, bool* reopened = nullptr);
+// *backupVersion (optional) receives the schema version stamped in the backup
+// (0 when none was read).
+Outcome restore(db::Connection& con, const QString& file, QString* error = nullptr, bool* reopened = nullptr,
+                int* backupVersion = nullptr);
 // restore() == Outcome::Restored.
 bool restoreFrom(db::Connection& con, const QString& file, QString* error = nullptr);
 
@@ -107,7 +116,8 @@ class Method {
   virtual bool backup(db::Connection& con, const QString& target, QString* error) const = 0;
   // Replaces the database's content by the backup in the existing absolute
   // path `file`; may leave DM's connection closed (restore() reopens it).
-  virtual Outcome restore(db::Connection& con, const QString& file, QString* error) const = 0;
+  // *version receives the backup's schema version once read.
+  virtual Outcome restore(db::Connection& con, const QString& file, QString* error, int* version) const = 0;
   // Removes the engine's work files and databases that an interrupted run
   // left; true when a database was given its name back.
   virtual bool cleanLeftovers(const db::Params& p) const = 0;

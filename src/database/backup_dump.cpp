@@ -17,6 +17,7 @@
 
 #include "database/backup_work.h"
 #include "database/connection.h"
+#include "database/dbsetup.h"
 #include "database/dialect.h"
 #include "database/schema.h"
 #include "database/sql.h"
@@ -185,16 +186,22 @@ class ServerDumpMethod final : public Method {
     return replaceFile(temp, file, error);
   }
 
-  Outcome restore(db::Connection& con, const QString& file, QString* error) const override {
+  Outcome restore(db::Connection& con, const QString& file, QString* error, int* backupVersion) const override {
     const db::Params p = con.params();
     const int version = archiveVersion(file, error);
     if (version == 0) return Outcome::NotABackup;
-    if (version != db::schema::kVersion) {
+    *backupVersion = version;
+    const auto otherVersion = [&] {
       setError(error, QStringLiteral("the backup has schema version %1, this program uses %2")
                           .arg(version)
                           .arg(db::schema::kVersion));
-      return Outcome::NotABackup;
-    }
+      return Outcome::OtherVersion;
+    };
+    if (version > db::schema::kVersion) return otherVersion();
+    const bool older = version < db::schema::kVersion;
+    // An older backup is upgraded in the new database before the swap; a
+    // restore in place has no such stage and refuses it before anything changes.
+    if (older && pgMethod() == PgMethod::InPlace) return otherVersion();
     con.close();
     Outcome outcome = Outcome::Failed;
     {
@@ -208,16 +215,24 @@ class ServerDumpMethod final : public Method {
         cleanDatabases(adminDb, p.dbName);
         PgMethod method = pgMethod();
         if (method == PgMethod::Auto) method = canCreateDatabases(adminDb) ? PgMethod::Swap : PgMethod::InPlace;
-        setLastPgMethod(method);
-        const bool ok = method == PgMethod::Swap ? restoreBySwap(adminDb, p, file, &err)
-                                                 : restoreInPlace(adminDb, p, file, &err);
-        if (ok) {
-          outcome = Outcome::Restored;
-        } else if (pgBusy(err)) {
-          outcome = Outcome::Busy;
-          setError(error, busyText() + QLatin1Char(' ') + err);
+        bool upgradeFailed = false;
+        if (older && method == PgMethod::InPlace) {
+          outcome = otherVersion();
         } else {
-          setError(error, err);
+          setLastPgMethod(method);
+          const bool ok = method == PgMethod::Swap ? restoreBySwap(adminDb, p, file, older, &err, &upgradeFailed)
+                                                   : restoreInPlace(adminDb, p, file, &err);
+          if (ok) {
+            outcome = Outcome::Restored;
+          } else if (upgradeFailed) {
+            outcome = Outcome::OtherVersion;
+            setError(error, err);
+          } else if (pgBusy(err)) {
+            outcome = Outcome::Busy;
+            setError(error, busyText() + QLatin1Char(' ') + err);
+          } else {
+            setError(error, err);
+          }
         }
       }
     }
@@ -409,7 +424,10 @@ class ServerDumpMethod final : public Method {
 
   // Swap: restore into a new database; only when that succeeded is the old
   // one renamed aside, the new one given its name and the old one dropped.
-  bool restoreBySwap(const QSqlDatabase& admin, const db::Params& p, const QString& file, QString* error) const {
+  // `upgrade`: the backup is of an older schema, brought up in the new
+  // database before it replaces the live one (*upgradeFailed when that fails).
+  bool restoreBySwap(const QSqlDatabase& admin, const db::Params& p, const QString& file, bool upgrade,
+                     QString* error, bool* upgradeFailed) const {
     const QString options = sameLocaleOptions(admin, p.dbName, error);
     if (options.isEmpty()) return false;
     const QString suffix = uniqueSuffix();
@@ -425,6 +443,22 @@ class ServerDumpMethod final : public Method {
       setError(error, r.err);
       dropDatabase(admin, fresh);
       return false;
+    }
+    if (upgrade) {
+      bool upgraded = false;
+      {  // closed before the database is renamed or dropped
+        db::Params fp = p;
+        fp.dbName = fresh;
+        QString err;
+        db::ScopedConnection c(fp, &err);
+        upgraded = c.isOpen() && DbSetup::upgrade(c.db(), &err);
+        if (!upgraded) setError(error, err);
+      }
+      if (!upgraded) {
+        *upgradeFailed = true;
+        dropDatabase(admin, fresh);
+        return false;
+      }
     }
     terminateOtherSessions(admin, p.dbName);
     if (!adminExec(admin, dialect_.renameDatabaseSql(p.dbName, aside), error)) {

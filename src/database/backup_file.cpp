@@ -15,6 +15,7 @@
 
 #include "database/backup_work.h"
 #include "database/connection.h"
+#include "database/dbsetup.h"
 #include "database/dialect.h"
 #include "database/schema.h"
 #include "database/sql.h"
@@ -146,32 +147,42 @@ bool sqliteBackup(sqlite3* src, const QString& file, QString* error) {
   return replaceFile(temp, file, error);
 }
 
-// Checks that an open SQLite database is sound, of this program's schema
-// version and holds every table of it.
-bool checkSqliteBackup(const QSqlDatabase& d, QString* error) {
+// The schema version of an open SQLite backup once it passes SQLite's
+// integrity check; 0 when it is no sound database of this program.
+int sqliteBackupVersion(const QSqlDatabase& d, QString* error) {
   QSqlQuery q(d);
   QString err;
   if (!db::run(q, QStringLiteral("PRAGMA integrity_check"), {}, &err) || !q.next()) {
     setError(error, QStringLiteral("not a database: ") + err);
-    return false;
+    return 0;
   }
   if (q.value(0).toString() != QLatin1String("ok")) {
     setError(error, QStringLiteral("damaged database: ") + q.value(0).toString());
-    return false;
+    return 0;
   }
   q.finish();
   bool ok = false;
   const QVariant v = db::scalar(d, QStringLiteral("SELECT MAX(iVersion) FROM tDBVersion"), {}, &ok);
-  if (!ok || v.isNull()) {
+  if (!ok || v.isNull() || v.toInt() <= 0) {
     setError(error, QStringLiteral("not a backup of this program's database"));
-    return false;
+    return 0;
   }
-  if (v.toInt() != db::schema::kVersion) {
+  return v.toInt();
+}
+
+// Checks that an open SQLite database is of this program's schema version
+// and holds every table of it.
+bool checkSqliteBackup(const QSqlDatabase& d, QString* error) {
+  bool ok = false;
+  const int version = db::scalar(d, QStringLiteral("SELECT MAX(iVersion) FROM tDBVersion"), {}, &ok).toInt();
+  if (!ok || version != db::schema::kVersion) {
     setError(error, QStringLiteral("the backup has schema version %1, this program uses %2")
-                        .arg(v.toInt())
+                        .arg(version)
                         .arg(db::schema::kVersion));
     return false;
   }
+  QSqlQuery q(d);
+  QString err;
   QSet<QString> present;
   if (!db::run(q, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"), {}, &err)) {
     setError(error, QStringLiteral("not a database: ") + err);
@@ -237,7 +248,8 @@ bool copyInto(const QString& from, const WorkFile& to, QString* error) {
   return true;
 }
 
-Outcome sqliteRestore(const db::Dialect& dialect, db::Connection& con, const QString& file, QString* error) {
+Outcome sqliteRestore(const db::Dialect& dialect, db::Connection& con, const QString& file, QString* error,
+                      int* version) {
   const db::Params main = con.params();
   const QString dataDir = QFileInfo(main.sqliteFile).absolutePath();
   cleanBeside(dataDir);
@@ -276,6 +288,17 @@ Outcome sqliteRestore(const db::Dialect& dialect, db::Connection& con, const QSt
       if (!src.isOpen()) {
         setError(error, QStringLiteral("not a database: ") + err);
         outcome = Outcome::NotABackup;
+      } else if ((*version = sqliteBackupVersion(src.db(), error)) == 0) {
+        outcome = Outcome::NotABackup;
+      } else if (*version > db::schema::kVersion) {
+        setError(error, QStringLiteral("the backup has schema version %1, this program uses %2")
+                            .arg(*version)
+                            .arg(db::schema::kVersion));
+        outcome = Outcome::OtherVersion;
+      } else if (*version < db::schema::kVersion && !DbSetup::upgrade(src.db(), error)) {
+        // A backup made before an upgrade is brought up on the copy, step by
+        // step as carrowdb upgrade does; the live database is not touched yet.
+        outcome = Outcome::OtherVersion;
       } else if (!checkSqliteBackup(src.db(), error)) {
         outcome = Outcome::NotABackup;
       } else if (matchPageSize(src.db(), pageSize, error)) {
@@ -328,8 +351,8 @@ class EmbeddedFileMethod final : public Method {
     return sqliteBackup(dialect_.embeddedHandle(con.db()), target, error);
   }
 
-  Outcome restore(db::Connection& con, const QString& file, QString* error) const override {
-    return sqliteRestore(dialect_, con, file, error);
+  Outcome restore(db::Connection& con, const QString& file, QString* error, int* version) const override {
+    return sqliteRestore(dialect_, con, file, error, version);
   }
 
   bool cleanLeftovers(const db::Params& p) const override {

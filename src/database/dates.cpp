@@ -26,6 +26,27 @@ QDateTime parse(const QVariant& v) {
   return parse(v.toString());
 }
 
+QVariant displayValue(const QVariant& v) {
+  const auto shown = [](const QDateTime& dt) -> QVariant {
+    return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                    : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  };
+  switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.isNull() ? v : shown(v.toDateTime());
+    case QMetaType::QDate: return v.isNull() ? v : QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case QMetaType::QString: {
+      // Only text in the stored form "yyyy-MM-dd HH:mm:ss" is taken for a date.
+      const QString t = v.toString();
+      if (t.size() != 19 || t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-') ||
+          (t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T')) || t.at(13) != QLatin1Char(':'))
+        return v;
+      const QDateTime dt = parse(t);
+      return dt.isValid() ? shown(dt) : v;
+    }
+    default: return v;
+  }
+}
+
 QVariant param(const QDateTime& dt) {
   if (!dt.isValid()) return QVariant(QMetaType(QMetaType::QString));
   return toSqlText(dt);

@@ -19,7 +19,8 @@
 // overwritten; the routine then fails with the error text ending in
 // kStaleBalance (procedures.h) and writes nothing. The routine refuses
 // (fails without writing) an unknown card key, a key that is no number, an
-// empty number, an unreadable date or balance. Result: one row with the
+// empty number, an unreadable date or balance, a balance beyond the money
+// columns' range (db::money). Result: one row with the
 // column ID, the card's key.
 #include <QDate>
 #include <QRegularExpression>
@@ -27,6 +28,7 @@
 #include <cmath>
 
 #include "database/dates.h"
+#include "database/money.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 
@@ -65,8 +67,9 @@ bool cardAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResult
     bool ok = false;
     je = arg(5).toDouble(&ok);
     if (!ok || !std::isfinite(je)) return fail(error, QStringLiteral("prCardAddCha: the balance is no number"));
+    if (!db::money::roundToCents(je, &je))
+      return fail(error, QStringLiteral("prCardAddCha: the balance is too large for a money column"));
   }
-  je = std::round(je * 100.0) / 100.0;
 
   qint64 key = n;
   if (n == 0) {

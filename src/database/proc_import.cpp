@@ -22,7 +22,8 @@
 // - Dates: yyyy-MM-dd, yyyy/M/d, yyyy.M.d, yyyyMMdd or yyyy年M月d日, each
 //   optionally followed by a time hh:mm[:ss]; anything else fails the row.
 // - Numbers: thousands separators (",", "，") and blanks are removed; the rest
-//   must read as a number; amounts are rounded to cents; whole-number
+//   must read as a number; amounts are rounded to cents and must fit the
+//   money columns (db::money, the same bound on every engine); whole-number
 //   columns take no fraction.
 //
 // prSavetoDriver (19): :row, 姓名, pinyin initials, 性别, 身份证号, 生日, 民族,
@@ -54,6 +55,7 @@
 #include "database/connection.h"
 #include "database/dates.h"
 #include "database/dialect.h"
+#include "database/money.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 
@@ -136,6 +138,7 @@ class Insert {
  public:
   Insert(const QSqlDatabase& d, const QString& sql) : q_(d), sql_(sql) {}
   bool run(const QVariantList& binds, QString* error) {
+    if (const QString refusal = db::textRefusal(binds); !refusal.isEmpty()) return fail(error, refusal);
     if (!prepared_) {
       if (!q_.prepare(sql_)) return fail(error, q_.lastError().text());
       prepared_ = true;
@@ -176,24 +179,28 @@ bool readDate(const QString& text, QVariant* out) {
   return true;
 }
 
-// A number value; NULL for empty; false when unreadable.
-bool readNumber(const QString& text, bool whole, QVariant* out) {
+// A number value; NULL for empty. Answers the reason a row fails, or the
+// empty text when the value is good.
+QString readNumber(const QString& text, bool whole, QVariant* out) {
   QString t = text;
   t.remove(QLatin1Char(',')).remove(QChar(0xFF0C)).remove(QLatin1Char(' '));
   if (t.isEmpty()) {
     *out = QVariant(QMetaType(whole ? QMetaType::Int : QMetaType::Double));
-    return true;
+    return {};
   }
+  const QString notNumber = QStringLiteral("“%1”不是%2").arg(text, whole ? QStringLiteral("整数") : QStringLiteral("数字"));
   bool ok = false;
   const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return false;
+  if (!ok || std::isnan(v)) return notNumber;
   if (whole) {
-    if (v != std::floor(v) || std::fabs(v) > 2e9) return false;
+    if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 2e9) return notNumber;
     *out = static_cast<int>(v);
-  } else {
-    *out = std::round(v * 100.0) / 100.0;
+    return {};
   }
-  return true;
+  double cents = 0;
+  if (!db::money::roundToCents(v, &cents)) return QStringLiteral("“%1”超出金额范围").arg(text);
+  *out = cents;
+  return {};
 }
 
 // The values of `keys` that a table already holds in `column` (case-folded).
@@ -267,6 +274,8 @@ bool prSavetoDriver(const QSqlDatabase& d, const QVariantList& args, db::ProcRes
     auto bad = [&](int arg, const QString& reason) {
       return fail(error, errorText({r + 1, QString::fromUtf16(kDriverTitles[arg]), reason}));
     };
+    for (int a = 0; a < kDriverLists; ++a)
+      if (const QString refusal = db::textRefusal(v.at(a).at(r)); !refusal.isEmpty()) return bad(a, refusal);
     const QString name = v.at(dName).at(r);
     if (name.isEmpty()) return bad(dName, QStringLiteral("不能为空"));
     if (!unique(name, &names)) return bad(dName, QStringLiteral("驾驶员“%1”已存在").arg(name));
@@ -335,6 +344,8 @@ bool prSavetoCar(const QSqlDatabase& d, const QVariantList& args, db::ProcResult
     auto bad = [&](int arg, const QString& reason) {
       return fail(error, errorText({r + 1, QString::fromUtf16(kCarTitles[arg]), reason}));
     };
+    for (int a = 0; a < kCarLists; ++a)
+      if (const QString refusal = db::textRefusal(v.at(a).at(r)); !refusal.isEmpty()) return bad(a, refusal);
     const QString plate = v.at(cPlate).at(r);
     if (plate.isEmpty()) return bad(cPlate, QStringLiteral("不能为空"));
     if (!unique(plate, &plates)) return bad(cPlate, QStringLiteral("车牌号“%1”已存在").arg(plate));
@@ -352,9 +363,7 @@ bool prSavetoCar(const QSqlDatabase& d, const QVariantList& args, db::ProcResult
     for (auto [arg, out, whole] : {std::tuple{cMoney, &money, false}, {cHYL, &hyl, false}, {cZZ, &zz, false},
                                    {cInit, &init, false}, {cBYJGLC, &byjglc, false}, {cZW, &zw, true},
                                    {cDays, &days, true}})
-      if (!readNumber(v.at(arg).at(r), whole, out))
-        return bad(arg, QStringLiteral("“%1”不是%2").arg(v.at(arg).at(r), whole ? QStringLiteral("整数")
-                                                                                  : QStringLiteral("数字")));
+      if (const QString reason = readNumber(v.at(arg).at(r), whole, out); !reason.isEmpty()) return bad(arg, reason);
     const auto status = statuses.constFind(v.at(cStatusArg).at(r));
     if (status == statuses.constEnd())
       return bad(cStatusArg, QStringLiteral("“%1”不是可用、出车、维修或其它").arg(v.at(cStatusArg).at(r)));

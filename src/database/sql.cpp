@@ -22,6 +22,23 @@ QString quote(const QString& text) {
 
 QString quoteIdent(const QString& name) { return Dialect::quoteIdent(name); }
 
+QString textRefusal(const QString& text) {
+  if (!text.contains(QChar(u'\0'))) return {};
+  return QStringLiteral("对不起,输入的内容含有不能保存的字符 NUL (U+0000),请删除后再保存!");
+}
+
+QString textRefusal(const QVariantList& values) {
+  for (const QVariant& v : values) {
+    if (v.typeId() == QMetaType::QString) {
+      if (QString m = textRefusal(v.toString()); !m.isEmpty()) return m;
+    } else if (v.typeId() == QMetaType::QStringList) {
+      for (const QString& t : v.toStringList())
+        if (QString m = textRefusal(t); !m.isEmpty()) return m;
+    }
+  }
+  return {};
+}
+
 QString likeEscaped(const QString& text) {
   QString out;
   out.reserve(text.size() + 4);
@@ -282,6 +299,10 @@ void fail(QString* error, const QString& text) {
 // and hands it to `use` while it holds the result.
 template <typename Use>
 bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error, Use&& use) {
+  if (const QString refusal = textRefusal(binds); !refusal.isEmpty()) {
+    fail(error, refusal);
+    return false;
+  }
   // A kept statement passed the checks below when it was first prepared; it
   // is kept under the text as the caller wrote it.
   std::optional<Kept> kept = take(db, sql, binds.size());
@@ -344,6 +365,10 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
 
 namespace {
 bool runOn(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* error, bool forwardOnly) {
+  if (const QString refusal = textRefusal(binds); !refusal.isEmpty()) {
+    fail(error, refusal);
+    return false;
+  }
   QString why;
   const QString one = singleStatement(sql, &why);
   if (one.isEmpty() && !why.isEmpty()) {

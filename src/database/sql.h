@@ -51,6 +51,15 @@ struct Stmt {
 // before it is kept again. The cache of a connection is cleared when the
 // connection closes (db::Connection, db::ScopedConnection).
 
+// Text holding NUL (U+0000) is refused before any statement: PostgreSQL
+// rejects it and SQLite would keep or cut it unseen. The message names the
+// character (Chinese, for the user); empty when the text may be stored.
+QString textRefusal(const QString& text);
+// The same for every text among bound values (other types pass). Every
+// statement of the one path checks its values with it, and fails with this
+// message, before it is prepared.
+QString textRefusal(const QVariantList& values);
+
 // The statement without a final ';' when it is exactly one statement; else
 // the empty text, with the reason in *error.
 QString singleStatement(const QString& sql, QString* error = nullptr);

@@ -107,6 +107,8 @@ QStringList columns() {
 SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const QVariantMap& values,
                 const QString& typedPlate) {
   SaveResult r;
+  // Typed text that cannot be stored stops the save before any statement.
+  if (r.message = db::textRefusal(QVariantList(values.values()) << typedPlate); !r.message.isEmpty()) return r;
   const QString plate = values.value(QStringLiteral("cCode")).toString().trimmed();
   bool keyOk = adding;
   const qlonglong id = adding ? -1 : key.trimmed().toLongLong(&keyOk);
@@ -198,6 +200,7 @@ QString proposeCode(const QSqlDatabase& db, bool* ok) {
 SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, const QString& typedName,
                 bool checkDuplicateName) {
   SaveResult r;
+  if (r.message = db::textRefusal(QVariantList(values.values()) << typedName); !r.message.isEmpty()) return r;
   const QString code = values.value(QStringLiteral("cCode")).toString().trimmed();
   const QString name = values.value(QStringLiteral("cName")).toString().trimmed();
   bool ok = false;

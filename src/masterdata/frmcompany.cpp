@@ -4,6 +4,7 @@
 
 #include "core/authcatalogue.h"
 #include "core/session.h"
+#include "database/sql.h"
 #include "masterdata/organisationstore.h"
 #include "platform/pinyin.h"
 #include "ui_frmcompany.h"
@@ -62,6 +63,10 @@ void TfrmCompany::RzBitBtn1Click() {
     const QString name = ui->rzedtCompanyName->text().trimmed();
     if (name.isEmpty()) {
       Dlg::info(QStringLiteral("单位名称不能为空!"), this);
+      return;
+    }
+    if (const QString refusal = db::textRefusal(name); !refusal.isEmpty()) {
+      Dlg::info(refusal, this);
       return;
     }
     if (!Organisation::saveCompany(session_.db(), name)) {

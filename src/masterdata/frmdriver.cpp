@@ -342,6 +342,7 @@ void TfrmDriver::ShowNS() {
     Dlg::info(QStringLiteral("打开年审表失败!"), this);
     return;
   }
+  fitColumnsToContents(ui->rzdbgrdNSB);
   if (reviews_->rowCount() > 0) {
     ui->rzdbgrdNSB->setCurrentIndex(reviews_->index(0, 0));
     reviewClick(0);

@@ -5,6 +5,7 @@
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/sql.h"
 #include "masterdata/archiveform.h"
 #include "masterdata/cardstore.h"
 #include "platform/clock.h"
@@ -113,6 +114,7 @@ void TFrmJYK::ShowData(const QString& card) {
     Dlg::info(QStringLiteral("加载加油卡失败!"), this);
     return;
   }
+  fitColumnsToContents(ui->rzdbgrdJYB);
   int row = model_->rowCount() > 0 ? 0 : -1;
   if (!card.trimmed().isEmpty()) {
     const int found = rowOfNumber(ui->EJYK->text());
@@ -188,6 +190,10 @@ void TFrmJYK::ToolButton2Click() {
   }
   if (!ui->edt->isValid()) {
     Dlg::info(QStringLiteral("对不起充值日期不正确!"), this);
+    return;
+  }
+  if (const QString refusal = db::textRefusal(QVariantList{number, ui->eremark->text()}); !refusal.isEmpty()) {
+    Dlg::info(refusal, this);
     return;
   }
   const bool adding = EditMode == QStringLiteral("增加");

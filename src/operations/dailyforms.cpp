@@ -146,7 +146,7 @@ TfrmWZGL::TfrmWZGL(Session& session, QWidget* parent)
   c.spec = DailySpecs::violations();
   c.banner = QStringLiteral("车 辆 违 章 处 理");
   c.columns = {col("cCode", "车牌号"),   col("dtDate", "违章日期"), col("cLBName", "违章类别"),
-               col("cPName", "驾驶员"),  col("iKF", "扣分"),        col("dMoney", "罚款金额"),
+               col("cPName", "驾驶员"),  col("iKF", "扣分"),        col("dMoney", "罚款"),
                col("cAddress", "违章地点"), col("cMemo", "备注")};
   c.fields = {{ui->rzbedtHandler, QStringLiteral("cDriver"), Role::Driver, QStringLiteral("cPName")},
               {ui->rzmemAddress, QStringLiteral("cAddress"), Role::Plain, {}},

@@ -38,6 +38,7 @@
 #include "reports/export/exportdialog.h"
 #include "reports/frmprint.h"
 #include "ui_queryform.h"
+#include "widgets/listmodel.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
 #include "widgets/referencefield.h"
@@ -394,7 +395,10 @@ TQueryForm::TQueryForm(Session& session, const Def& def, QWidget* parent)
     if (def.columns[i].caption.isEmpty()) grid_->setColumnHidden(i, true);
   footer_ = ui_->footer;
   footer_->setColumnCount(int(def.columns.size()));
-  footer_->verticalHeader()->setFixedWidth(grid_->verticalHeader()->sizeHint().width());
+  // No row numbers: the footer's cells stay under the grid's columns
+  // whatever the number of rows.
+  grid_->verticalHeader()->hide();
+  footer_->verticalHeader()->hide();
   for (int i = 0; i < def.columns.size(); ++i)
     if (def.columns[i].caption.isEmpty()) footer_->setColumnHidden(i, true);
   connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncFooterWidths(); });
@@ -665,6 +669,8 @@ void TQueryForm::ToolButton4Click() {
   }
   grid_->setUpdatesEnabled(false);
   model_->load(q);
+  // Columns sized to their titles and texts (the footer follows each width).
+  fitColumnsToContents(grid_);
   grid_->setUpdatesEnabled(true);
   updateFooter();
   emit queried(true);
@@ -687,7 +693,8 @@ void TQueryForm::updateFooter() {
         const QVariant& v = model_->value(source, i);
         if (!v.isNull()) total += v.toDouble();
       }
-      text = displayText(total, Kind::Number, c.format.isEmpty() ? QStringLiteral("0.00") : c.format);
+      const QString format = !c.sumFormat.isEmpty() ? c.sumFormat : c.format.isEmpty() ? QStringLiteral("0.00") : c.format;
+      text = displayText(total, Kind::Number, format);
     }
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

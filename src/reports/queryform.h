@@ -68,6 +68,7 @@ struct Column {
   Kind kind = Kind::Text;
   QString format;    // "0.00", "0" or empty (numbers as they are)
   bool sum = false;  // footer sum
+  QString sumFormat;  // the footer sum's display; empty: format, else "0.00"
   bool filter = true;  // the header's filter button
 };
 

@@ -34,6 +34,7 @@ Column col(const char* field, const char16_t* caption, const char* expr = "", co
   c.format = QLatin1String(format);
   if (sumFormat) {
     c.sum = true;
+    c.sumFormat = QLatin1String(sumFormat);
     if (c.format.isEmpty() && QLatin1String(sumFormat) == QLatin1String("0")) c.format = QStringLiteral("0");
   }
   return c;
@@ -272,7 +273,7 @@ Def refuellingReport() {
                             col("dDQLC", u"加油里程"), col("dSCLC", u"上次加油里程"), col("dSCYL", u"上次加油", "", "0.00"),
                             col("dSCXC", u"上次行程", "", "0"), col("dSCYH", u"上次油耗(百公里)"),
                             col("cMemo", u"备注", "a.cMemo"), hidden("CardJe"), hidden("AutoID", "a.AutoID")};
-  // Sums keep their own display; the grid shows the amounts as stored.
+  // The grid shows the distances as stored; the footer sums them as a whole number.
   for (Column& c : d.columns)
     if (c.field == QLatin1String("dSCXC")) c.format.clear();
   d.from = QStringLiteral("tJYB a LEFT OUTER JOIN tUnit b ON a.cDWBH=b.cCode "

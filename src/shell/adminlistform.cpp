@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "core/session.h"
+#include "database/sql.h"
 #include "shell/granteelist.h"
 #include "widgets/dialogs.h"
 #include "widgets/listitems.h"
@@ -34,6 +35,15 @@ void AdminListForm::showEvent(QShowEvent* e) {
 }
 
 QString AdminListForm::openFailedText() const { return GranteeList::openFailedText(kind_); }
+
+bool AdminListForm::refusesText(const QStringList& typed) {
+  QVariantList values;
+  for (const QString& t : typed) values << t;
+  const QString refusal = db::textRefusal(values);
+  if (refusal.isEmpty()) return false;
+  Dlg::info(refusal, this);
+  return true;
+}
 
 void AdminListForm::FormShow() {
   shown_ = true;
@@ -108,8 +118,10 @@ void AdminListForm::edtLocateKeyPress() {
 
 void AdminListForm::ToolButton6Click() {
   if (!HasRight(session_, deleteTexts_.right, true, this)) return;
-  const QString code = w_.code->text().trimmed();
-  if (!shownRow_ || code.isEmpty()) {
+  // The shown row's key: the code box can hold another code (a staff member
+  // picked while browsing rewrites it).
+  const QString code = shownRow_ ? selected_.trimmed() : QString();
+  if (code.isEmpty()) {
     Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
     return;
   }

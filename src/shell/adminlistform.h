@@ -63,6 +63,9 @@ class AdminListForm : public QDialog {
   virtual void openAuthority(const QString& code) = 0;
 
   QString openFailedText() const;
+  // Shows the refusal of typed text that cannot be stored (db::textRefusal);
+  // true when the save must stop.
+  bool refusesText(const QStringList& typed);
   bool fillList();
   // Selects selected_ in the list and shows it in the boxes.
   void showDetail();

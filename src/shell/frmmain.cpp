@@ -29,6 +29,7 @@
 #include "platform/launcher.h"
 #include "widgets/modal.h"
 #include "database/backup.h"
+#include "database/schema.h"
 #include "widgets/commands.h"
 #include "core/dm.h"
 #include "core/messages.h"
@@ -501,7 +502,8 @@ void TfrmMain::actRestoreClick() {
     freeStatusBoard();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const Backup::Outcome outcome = Backup::restore(*session_.adoCon, file, &error);
+    int backupVersion = 0;
+    const Backup::Outcome outcome = Backup::restore(*session_.adoCon, file, &error, nullptr, &backupVersion);
     QApplication::restoreOverrideCursor();
     switch (outcome) {
       case Backup::Outcome::Restored:
@@ -517,6 +519,13 @@ void TfrmMain::actRestoreClick() {
         break;
       case Backup::Outcome::Busy:
         Dlg::info(QStringLiteral("数据恢复失败!\n另一工作站或程序正在使用数据库,请稍后再试。数据库未作改动。"), this);
+        break;
+      case Backup::Outcome::OtherVersion:
+        Dlg::info(QStringLiteral("数据恢复失败!\n备份的数据库版本(%1)%2程序的版本(%3)。数据库未作改动。")
+                      .arg(backupVersion)
+                      .arg(backupVersion < db::schema::kVersion ? QStringLiteral("低于") : QStringLiteral("高于"))
+                      .arg(db::schema::kVersion),
+                  this);
         break;
       case Backup::Outcome::NotABackup:
       case Backup::Outcome::Failed:

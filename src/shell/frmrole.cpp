@@ -77,6 +77,7 @@ void TfrmRole::ToolButton2Click() {
   if (editMode_.isEmpty()) return;
   QString code = ui->rzedtCode->text().trimmed();
   const QString name = ui->rzedtName->text().trimmed();
+  if (refusesText({code, name})) return;
   if (code.isEmpty()) {
     Dlg::info(QStringLiteral("角色编码不能为空!"), this);
     return;

@@ -1,6 +1,7 @@
 #include "shell/frmuser.h"
 
 #include "core/adminstore.h"
+#include "core/dm.h"
 #include "core/session.h"
 #include "platform/pinyin.h"
 #include "shell/frmuserauth.h"
@@ -71,7 +72,9 @@ void TfrmUser::ToolButton4Click() {
   ui->rzchkAdmin->setChecked(false);
   ui->rzchkUsed->setChecked(true);
   ui->rzchkReset->setChecked(false);
-  for (QCheckBox* c : {ui->rzchkUsed, ui->rzchkAdmin, ui->rzchkReset}) c->setEnabled(true);
+  for (QCheckBox* c : {ui->rzchkUsed, ui->rzchkReset}) c->setEnabled(true);
+  // Only an administrator makes another one.
+  ui->rzchkAdmin->setEnabled(currentUserIsAdministrator());
   startEditing(QStringLiteral("增加"), ui->rzedtCode);
 }
 
@@ -99,6 +102,7 @@ void TfrmUser::rzedtNameChange() {
 void TfrmUser::ToolButton2Click() {
   if (editMode_.isEmpty()) return;
   const QString code = ui->rzedtCode->text().trimmed();
+  if (refusesText({code})) return;
   if (code.isEmpty()) {
     Dlg::info(QStringLiteral("用户编码不能为空!"), this);
     return;
@@ -127,6 +131,12 @@ void TfrmUser::ToolButton2Click() {
     Dlg::info(QStringLiteral("对不起,该用户编号已存在!"), this);
     return;
   }
+  // An administrator holds every right, so the flag is an administrator's
+  // decision alone, whatever the box's state.
+  if (ui->rzchkAdmin->isChecked() && !currentUserIsAdministrator()) {
+    Dlg::info(QStringLiteral("对不起,只有管理员才能设置是否管理员!"), this);
+    return;
+  }
   AdminStore::User u{staff.code, staff.name, ui->rzedtPYCode->text().trimmed().toUpper(), ui->rzchkUsed->isChecked(),
                      ui->rzchkAdmin->isChecked()};
   if (!AdminStore::insertUser(session_.db(), u)) {
@@ -134,6 +144,10 @@ void TfrmUser::ToolButton2Click() {
     return;
   }
   savedAs(staff.code);
+}
+
+bool TfrmUser::currentUserIsAdministrator() const {
+  return LoadUserRights(session_.db(), session_.CurUserCode).admin;
 }
 
 bool TfrmUser::mayDelete(const QString& code) {

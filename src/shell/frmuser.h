@@ -31,5 +31,7 @@ class TfrmUser : public AdminListForm {
   void openAuthority(const QString& code) override;
 
  private:
+  // An enabled administrator is logged in (read from the database each time).
+  bool currentUserIsAdministrator() const;
   std::unique_ptr<Ui::TfrmUser> ui;
 };

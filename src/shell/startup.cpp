@@ -33,6 +33,11 @@ SplashTimings& splashTimings() {
   return t;
 }
 
+QString firstStartLine() {
+  return QStringLiteral("\n首次使用:请先在程序目录运行 %1 --write-config 安装数据库并写入连接参数文件。")
+      .arg(DbSetup::fixCommand());
+}
+
 QString schemaMessage() {
   return QStringLiteral("数据库尚未安装或版本不符,请在程序目录运行 %1 安装或升级数据库!").arg(DbSetup::fixCommand());
 }
@@ -68,8 +73,11 @@ QString connect(Session& session) {
   ConnectionSettings settings;
   switch (ReadConnectionSettings(ConnectionFilePath(), &settings)) {
     case ConfigStatus::Missing:
-      return Edition::isDesk() ? QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!")
-                               : QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!");
+      // The first start of a new installation: the notice also names the
+      // command that sets the database and this file up.
+      return (Edition::isDesk() ? QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!")
+                                : QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!")) +
+             firstStartLine();
     case ConfigStatus::BadSign: return QStringLiteral("对不起,数据库连接参数文件格式错误!");
     case ConfigStatus::Ok: break;
   }

@@ -23,6 +23,9 @@ void renewAutostart(const QSqlDatabase& db);
 
 // The message shown when the database has no or another schema version.
 QString schemaMessage();
+// The line that the missing-connection-file notice ends with: the set-up
+// command to run first on a new installation.
+QString firstStartLine();
 // The message for a database that cannot be used, naming it and the cause:
 // "打开数据库失败!" and a line that tells cannot-open/write, damaged, not
 // installed, older (naming "carrowdb upgrade") and newer apart.

@@ -228,6 +228,7 @@ bool TDailyRecordForm::ShowDetail() {
     Dlg::info(config_.spec.openFailure, this);
     return false;
   }
+  fitColumnsToContents(ui->rzdbgrdJYB);
   const int rows = model_->rowCount();
   if (rows > 1)
     setCurrentRow(rows - 2);

@@ -1,5 +1,10 @@
 #include "widgets/listmodel.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
+#include "database/dates.h"
+
 ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ListModel::setColumns(const QList<Column>& columns) {
@@ -35,6 +40,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
   const int source = sourceColumns_.value(index.column(), -1);
   if (source < 0) return {};
+  // Shown: a date without a time of day as the date alone.
+  if (role == Qt::DisplayRole) return dates::displayValue(rows_.value(index.row(), source));
   return rows_.value(index.row(), source);
 }
 
@@ -42,4 +49,11 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Horizontal) return section < columns_.size() ? columns_.at(section).title : QVariant();
   return section + 1;
+}
+
+void fitColumnsToContents(QTableView* grid) {
+  if (!grid || !grid->model()) return;
+  grid->setWordWrap(false);
+  grid->horizontalHeader()->setResizeContentsPrecision(kFitRows);
+  grid->resizeColumnsToContents();
 }

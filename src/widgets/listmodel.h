@@ -8,6 +8,8 @@
 
 #include "database/listrows.h"
 
+class QTableView;
+
 class ListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -40,3 +42,9 @@ class ListModel : public QAbstractTableModel {
   QList<int> sourceColumns_;
   db::ListRows rows_;
 };
+
+// Sizes a grid's columns to their titles and texts, no text wrapped or cut
+// (a date with its time, a card number). Only the first rows are measured
+// (kFitRows), so a long list is not read to its end for it.
+constexpr int kFitRows = 100;
+void fitColumnsToContents(QTableView* grid);

@@ -154,6 +154,7 @@ bool TMasterDataForm::ShowDetail() {
     Dlg::info(spec.openFailure, this);
     return false;
   }
+  fitColumnsToContents(page_.grid);
   const int rows = model_->rowCount();
   int row = -1;
   if (rows > 0) {

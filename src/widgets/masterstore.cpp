@@ -78,12 +78,34 @@ bool MasterStore::codeExists(const QSqlDatabase& db, const QString& code, bool* 
   return db::hasRow(db, sql, binds, ok);
 }
 
+QString integerText(const QString& code) {
+  if (code.isEmpty()) return code;
+  for (const QChar c : code)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return code;
+  qsizetype zeros = 0;
+  while (zeros < code.size() - 1 && code.at(zeros) == QLatin1Char('0')) ++zeros;
+  return code.mid(zeros);
+}
+
 SaveResult MasterStore::save(const QSqlDatabase& db, Mode mode, const Record& typed) const {
   SaveResult r;
+  // Typed text that cannot be stored stops the save before any statement.
+  for (const QString& value : typed)
+    if (r.message = db::textRefusal(value); !r.message.isEmpty()) return r;
   Record rec;
   for (auto it = typed.constBegin(); it != typed.constEnd(); ++it) rec.insert(it.key(), it.value().trimmed());
   QString code = rec.value(spec_.codeColumn);
   const QString name = rec.value(spec_.nameColumn);
+  if (mode == Mode::Add && spec_.codeKind == CodeKind::Integer) {
+    // A number code is kept as its integer text ("007" is "7"), so that one
+    // number cannot be stored under two codes; the box shows what is saved.
+    const QString number = integerText(code);
+    if (number != code) {
+      code = number;
+      rec.insert(spec_.codeColumn, code);
+      r.newCode = code;
+    }
+  }
 
   if (spec_.nameRule) {
     const QString refusal = spec_.nameRule(name);

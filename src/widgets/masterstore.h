@@ -27,8 +27,12 @@ QString modeText(Mode m);
 
 enum class CodeKind {
   FourDigit,  // "0001": largest + 1 as four digits (dictionary, departments, units)
-  Integer,    // "1": largest + 1 as a plain number (staff)
+  Integer,    // "1": largest + 1 as a plain number (staff); a code of digits
+              // added is saved as its integer text ("007" as "7")
 };
+// A code of ASCII digits without its leading zeros ("007" -> "7", "000" -> "0");
+// any other code as it is.
+QString integerText(const QString& code);
 
 // One in-use check of the delete: a row of table holding the value in column.
 struct InUse {

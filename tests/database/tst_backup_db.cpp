@@ -27,6 +27,9 @@
 #include "core/dm.h"
 #include "core/optionstore.h"
 #include "database/schema.h"
+#include "database/dbsetup.h"
+#include "database/dialect.h"
+#include "core/dbinstall.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
 #include "fixtures.h"
@@ -197,6 +200,8 @@ class TestBackup : public QObject {
   void restoreFromBadFileKeepsDatabase_data();
   void restoreFromBadFileKeepsDatabase();
   void restoreRefusesOtherSchemaVersion();
+  void restoreUpgradesOlderBackup_data();
+  void restoreUpgradesOlderBackup();
   void backupRefusesLiveDatabaseFile_data();
   void backupRefusesLiveDatabaseFile();
   void backupAndRestoredFilesArePrivate();
@@ -531,9 +536,81 @@ void TestBackup::restoreRefusesOtherSchemaVersion() {
   QVERIFY2(Backup::backupTo(*TestSession().adoCon, file, &error), qPrintable(error));
   QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=iVersion-1")));
   QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
-  QCOMPARE(Backup::restore(*TestSession().adoCon, file, &error), Backup::Outcome::NotABackup);
+  int version = 0;
+  QCOMPARE(Backup::restore(*TestSession().adoCon, file, &error, nullptr, &version), Backup::Outcome::OtherVersion);
+  QCOMPARE(version, db::schema::kVersion + 1);
   QVERIFY(error.contains(QLatin1String("version")));
   QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+}
+
+void TestBackup::restoreUpgradesOlderBackup_data() {
+  QTest::addColumn<bool>("swap");
+  QTest::newRow("default") << false;
+  if (TestDb::usePg()) QTest::newRow("swap into a new database") << true;
+}
+
+// A backup made before an upgrade: restored by bringing the checked copy (or
+// the new database) up step by step before it replaces the live database.
+// A PostgreSQL restore in place has no such stage and refuses it, naming
+// both versions, with nothing changed.
+void TestBackup::restoreUpgradesOlderBackup() {
+  QFETCH(bool, swap);
+  if (swap) QVERIFY(usePgSwapRole());
+  const int older = db::schema::kVersion - 1;
+  const QString file = files_->filePath(QStringLiteral("older"));
+  {
+    QTemporaryDir dir;
+    db::Params p = TestSession().adoCon->params();
+    QString pgName;
+    if (TestDb::usePg()) {
+      pgName = QStringLiteral("carrow_old_%1").arg(QCoreApplication::applicationPid());
+      PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + pgName);
+      QVERIFY(PgAdmin::exec(QStringLiteral("postgres"),
+                            db::Dialect::of(db::Engine::PostgreSQL).createDatabaseSql(pgName, QStringLiteral("sa"))));
+      p.dbName = pgName;
+    } else {
+      p.sqliteFile = dir.filePath(QStringLiteral("old.db"));
+    }
+    QString error;
+    {
+      db::ScopedConnection c(p, &error, true);
+      QVERIFY2(c.isOpen(), qPrintable(error));
+      QVERIFY2(DbSetup::installVersion(c.db(), DbInstall::options(), older, &error), qPrintable(error));
+      QVERIFY(db::exec(c.db(), QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('01','0007','旧部门')")));
+    }
+    {
+      db::Connection old;
+      QVERIFY2(old.open(p, &error), qPrintable(error));
+      QVERIFY2(Backup::backupTo(old, file, &error), qPrintable(error));
+    }
+    if (!pgName.isEmpty())
+      PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + pgName + QStringLiteral(" WITH (FORCE)"));
+  }
+  QVERIFY(addDepartment(QStringLiteral("0001"), QStringLiteral("办公室")));
+
+  TfrmMain w(TestSession());
+  TfrmMain::setFileChooser([&](QWidget*, const TfrmMain::FileRequest&) { return file; });
+  int ended = 0;
+  TfrmMain::setProgramEnder([&] { ++ended; });
+  Dlg::clearShown();
+  QVERIFY(w.RunCommand(QStringLiteral("数据恢复")));
+  QVERIFY(TestSession().adoCon->isOpen());
+  if (TestDb::usePg() && !swap) {
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据恢复失败!\n备份的数据库版本(%1)低于程序的版本(%2)。数据库未作改动。")
+                                                .arg(older)
+                                                .arg(db::schema::kVersion)});
+    QCOMPARE(ended, 0);
+    QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
+    return;
+  }
+  QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据恢复成功,请重新运行程序!")});
+  QCOMPARE(ended, 1);
+  QCOMPARE(departments(), QStringList{QStringLiteral("0007=旧部门")});
+  QString error;
+  QCOMPARE(DbSetup::check(Db(), &error), QStringList());
+  int version = 0;
+  QCOMPARE(DbSetup::schemaState(Db(), &version), DbSetup::SchemaState::Current);
+  QVERIFY(CheckUserRight(Db(), QStringLiteral("Admin"), QStringLiteral("0701")));
 }
 
 void TestBackup::pgRestoreFailingMidwayRollsBack() {
@@ -919,6 +996,11 @@ void TestBackup::restoreCommandOutcomes_data() {
   QTest::newRow("damaged file") << QStringLiteral("damaged") << QStringLiteral("数据恢复失败,请重新运行程序!")
                                 << false;
   QTest::newRow("good backup") << QStringLiteral("good") << QStringLiteral("数据恢复成功,请重新运行程序!") << true;
+  QTest::newRow("newer backup") << QStringLiteral("newer")
+                                << QStringLiteral("数据恢复失败!\n备份的数据库版本(%1)高于程序的版本(%2)。数据库未作改动。")
+                                       .arg(db::schema::kVersion + 1)
+                                       .arg(db::schema::kVersion)
+                                << false;
   QTest::newRow("database held elsewhere")
       << QStringLiteral("held") << QStringLiteral("数据恢复失败!\n另一工作站或程序正在使用数据库,请稍后再试。数据库未作改动。")
       << false;
@@ -933,6 +1015,9 @@ void TestBackup::restoreCommandOutcomes() {
   QString error;
   QVERIFY2(Backup::backupTo(*TestSession().adoCon, good, &error), qPrintable(error));
   QVERIFY(writeAll(files_->filePath(QStringLiteral("damaged")), "not a backup at all"));
+  QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=iVersion+1")));
+  QVERIFY2(Backup::backupTo(*TestSession().adoCon, files_->filePath(QStringLiteral("newer")), &error), qPrintable(error));
+  QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tDBVersion SET iVersion=iVersion-1")));
   QVERIFY(addDepartment(QStringLiteral("0002"), QStringLiteral("车队")));
 
   int ended = 0;

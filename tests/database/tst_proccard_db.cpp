@@ -49,6 +49,29 @@ class TestProcCard : public QObject {
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCard")).toInt(), 1);
   }
 
+  // The balance is rounded to cents, never truncated.
+  void balanceRoundsToCents_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("third decimal up") << "100.456" << 100.46;
+    QTest::newRow("third decimal down") << "100.454" << 100.45;
+    QTest::newRow("carries into the whole") << "2.999" << 3.0;
+    QTest::newRow("negative") << "-7.126" << -7.13;
+    QTest::newRow("largest whole digits") << "999999999999999" << 999999999999999.0;
+  }
+  void balanceRoundsToCents() {
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    db::ProcResult r;
+    QString error;
+    QVERIFY2(db::procedures::call(Db(), QStringLiteral("prCardAddCha"),
+                                  args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), typed), &r,
+                                  &error),
+             qPrintable(error));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT JE FROM tCard WHERE ID=?"), {r.rows.at(0).at(0)}).toDouble(),
+             stored);
+  }
+
   void refusals_data() {
     QTest::addColumn<QVariantList>("values");
     QTest::newRow("unknown card") << args(QStringLiteral("4711"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("1"));
@@ -57,6 +80,10 @@ class TestProcCard : public QObject {
     QTest::newRow("empty number") << args(QStringLiteral("0"), QStringLiteral(" "), QStringLiteral("2024-01-01"), QStringLiteral("1"));
     QTest::newRow("impossible date") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2023-02-29"), QStringLiteral("1"));
     QTest::newRow("balance no number") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("1,5x"));
+    // Amounts the money columns cannot hold, refused alike on both engines.
+    QTest::newRow("balance 1e308") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("1e308"));
+    QTest::newRow("balance Infinity") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("Infinity"));
+    QTest::newRow("balance of 16 whole digits") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("-1000000000000000"));
     QTest::newRow("too few parameters") << QVariantList{QStringLiteral("0"), QStringLiteral("1")};
   }
   void refusals() {

@@ -3,6 +3,7 @@
 // relocate after a save, the rights, and the list's exact locate.
 #include <QListView>
 #include <QToolButton>
+#include <QTableView>
 #include <QtTest>
 
 #include "core/session.h"
@@ -79,6 +80,24 @@ class TestFuelCards : public QObject {
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起卡号:\"12'%\"已存在!")});
     QCOMPARE(f->EditMode, QStringLiteral("增加"));
     QCOMPARE(cards(), 1);
+  }
+
+  // The grid shows 办卡日期 as the date alone and sizes its columns to their
+  // texts: neither the long card number nor the date is cut or wrapped.
+  void gridShowsDateAloneAndWholeTexts() {
+    auto f = openForm();
+    const QString number = QStringLiteral("9001000099990000500");
+    addCard(*f, number);
+    auto* grid = f->findChild<QTableView*>(QStringLiteral("rzdbgrdJYB"));
+    QVERIFY(grid);
+    f->show();
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("2024-05-06"));
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), number);
+    QVERIFY(!grid->wordWrap());
+    const QFontMetrics fm(grid->font());
+    QVERIFY2(grid->columnWidth(0) > fm.horizontalAdvance(number),
+             qPrintable(QStringLiteral("%1 <= %2").arg(grid->columnWidth(0)).arg(fm.horizontalAdvance(number))));
+    QVERIFY(grid->columnWidth(1) > fm.horizontalAdvance(QStringLiteral("2024-05-06")));
   }
 
   void saveChecks_data() {

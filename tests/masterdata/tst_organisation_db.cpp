@@ -346,6 +346,31 @@ class TestOrganisation : public QObject {
     QCOMPARE(code->text(), QStringLiteral("12"));
   }
 
+  // A code of digits is one number: "007" is the code "7", taken or saved as "7".
+  void staffCodeIsItsIntegerText() {
+    QVERIFY(addRow(Kind::Staff, QStringLiteral("7"), QStringLiteral("张三")));
+    auto f = openForm(Kind::Staff);
+    const struct {
+      QString typed, name, message, boxAfter;
+    } cases[] = {
+        {QStringLiteral("007"), QStringLiteral("李四"), QStringLiteral("对不起,当前职员编号已存在!"), QStringLiteral("7")},
+        {QStringLiteral("0008"), QStringLiteral("李四"), QStringLiteral("操作成功!"), {}},
+        {QStringLiteral("000"), QStringLiteral("王五"), QStringLiteral("操作成功!"), {}},
+    };
+    for (const auto& c : cases) {
+      Dlg::clearShown();
+      QVERIFY(click(f.get(), "ToolButton4"));
+      type(f.get(), "rzedtPersonCode", c.typed);
+      type(f.get(), "rzedtPersonName", c.name);
+      QVERIFY(click(f.get(), "ToolButton2"));
+      QCOMPARE(Dlg::shownTexts(), QStringList{c.message});
+      if (!c.boxAfter.isEmpty()) QCOMPARE(box(f.get(), "rzedtPersonCode"), c.boxAfter);
+      if (f->editMode() == QStringLiteral("增加")) QVERIFY(click(f.get(), "ToolButton1"));
+    }
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cPCode,cPName FROM tPerson ORDER BY cPCode")),
+             (QStringList{QStringLiteral("0|王五"), QStringLiteral("7|张三"), QStringLiteral("8|李四")}));
+  }
+
   void duplicates_data() {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("existing");

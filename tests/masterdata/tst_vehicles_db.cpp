@@ -165,6 +165,27 @@ class TestVehicles : public QObject {
     QCOMPARE(RecordForms::box(f.get(), "rzedtCode"), QStringLiteral("粤B2"));
   }
 
+  // Every table that refers to a vehicle holds it back, one row at a time,
+  // named in the answer; the photographs, income and ledger rows do not.
+  void inUseByEveryTableThatRefersToAVehicle_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("holds");
+    for (const char* t : {"tCSCB", "tJYB", "tGFB", "tWXB", "tBYB", "tWZB", "tNJB", "tBXB"})
+      QTest::newRow(t) << QString::fromLatin1(t) << true;
+    QTest::newRow("tInMoney") << QStringLiteral("tInMoney") << false;
+    QTest::newRow("tFYMX") << QStringLiteral("tFYMX") << false;
+  }
+  void inUseByEveryTableThatRefersToAVehicle() {
+    QFETCH(QString, table);
+    QFETCH(bool, holds);
+    const qint64 a = Fixture::addCar(QStringLiteral("粤B1"));
+    const qint64 other = Fixture::addCar(QStringLiteral("粤B2"));
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO %1 (iCarID) VALUES (?)").arg(table), {a}));
+    QCOMPARE(Archives::Vehicles::checkInUse(Db(), QString::number(a)),
+             holds ? QStringLiteral("该数据在 %1 表中已被使用,不能删除!").arg(table) : QStringLiteral("正常"));
+    QCOMPARE(Archives::Vehicles::checkInUse(Db(), QString::number(other)), QStringLiteral("正常"));
+  }
+
   void locateByPlate() {
     QVERIFY(Fixture::addCar(QStringLiteral("粤B123")) > 0);
     QVERIFY(Fixture::addCar(QStringLiteral("京A1")) > 0);

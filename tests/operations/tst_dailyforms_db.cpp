@@ -909,6 +909,14 @@ class TestDailyForms : public QObject {
   }
 
   // Amount texts.
+  // The violation grid's titles, the amount as 罚款.
+  void violationGridTitles() {
+    auto f = openForm(Kind::Violation);
+    QStringList titles;
+    for (const ListModel::Column& c : f->gridModel()->columns()) titles << c.title;
+    QCOMPARE(titles, (QStringList{"车牌号", "违章日期", "违章类别", "驾驶员", "扣分", "罚款", "违章地点", "备注"}));
+  }
+
   void parseCents_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");

@@ -216,6 +216,21 @@ class TestImport : public QObject {
                                        << "第: 1行 座位数: “5.5”不是整数";
     QTest::newRow("bad status") << true << carSheet({{{"车牌号", "京A2"}, {"状态", "报废"}}})
                                 << "第: 1行 状态: “报废”不是可用、出车、维修或其它";
+    // Amounts the money columns cannot hold, refused alike on both engines
+    // (not stored as Infinity, not the driver's own error text).
+    QTest::newRow("price 1e308") << true << carSheet({car, {{"车牌号", "京A2"}, {"购买价格", "1e308"}}})
+                                 << "第: 2行 购买价格: “1e308”超出金额范围";
+    QTest::newRow("mileage -1e300") << true << carSheet({{{"车牌号", "京A2"}, {"初始里程", "-1e300"}}})
+                                    << "第: 1行 初始里程: “-1e300”超出金额范围";
+    QTest::newRow("mileage Infinity") << true << carSheet({{{"车牌号", "京A2"}, {"初始里程", "Infinity"}}})
+                                      << "第: 1行 初始里程: “Infinity”不是数字";
+    QTest::newRow("load of 16 whole digits") << true << carSheet({{{"车牌号", "京A2"}, {"载重", "1000000000000000"}}})
+                                             << "第: 1行 载重: “1000000000000000”超出金额范围";
+    QTest::newRow("nan is no number") << true << carSheet({{{"车牌号", "京A2"}, {"耗油量", "nan"}}})
+                                      << "第: 1行 耗油量: “nan”不是数字";
+    // Blank rows are counted: the log names the row as the sheet numbers it.
+    Sheets::Rows gaps = driverSheet({ok, {}, {}, {{"姓名", "乙"}, {"所属部门", "不存在部"}}});
+    QTest::newRow("blank rows counted") << false << gaps << "第: 4行 所属部门: “不存在部”不存在";
   }
   void badRows() {
     QFETCH(bool, car);
@@ -236,6 +251,28 @@ class TestImport : public QObject {
       QVERIFY(rec.log.last().startsWith(QStringLiteral("Exec prSavetoCar '")));
       QCOMPARE(rec.log.at(rec.log.size() - 3), QStringLiteral("数据包处理失败...."));
     }
+  }
+
+  // References are found without regard to letter case, by name and by code.
+  void referencesIgnoreLetterCase() {
+    QVERIFY(Fixture::addBase(QStringLiteral("05"), QStringLiteral("0009"), QStringLiteral("BYD")));
+    QVERIFY(Fixture::addBase(QStringLiteral("06"), QStringLiteral("AB01"), QStringLiteral("秦")));
+    QCOMPARE(Import::uploadRows(Db(), carSheet({{{"车牌号", "京A1"}, {"车辆品牌", "byd"}, {"车辆型号", "ab01"}},
+                                                {{"车牌号", "京A2"}, {"车辆品牌", "Byd"}}}),
+                                Import::Kind::Car),
+             Import::Outcome::Ok);
+    QCOMPARE(rows(QStringLiteral("SELECT cCode,cPPM,cCXM FROM tCar ORDER BY cCode")),
+             (QStringList{"京A1|0009|AB01", "京A2|0009|"}));
+  }
+
+  // Large amounts within the bound are stored rounded to the cent on both engines.
+  void largeAmountsRoundToCents() {
+    QCOMPARE(Import::uploadRows(Db(), carSheet({{{"车牌号", "京A1"}, {"购买价格", "123,456,789,012.345"}},
+                                                {{"车牌号", "京A2"}, {"购买价格", "-12.346"}}}),
+                                Import::Kind::Car),
+             Import::Outcome::Ok);
+    QCOMPARE(rows(QStringLiteral("SELECT cCode,dMoney FROM tCar ORDER BY cCode")),
+             (QStringList{"京A1|123456789012.35", "京A2|-12.35"}));
   }
 
   void failureLineOfAVehicleBatch() {

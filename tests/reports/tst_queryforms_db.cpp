@@ -17,6 +17,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTableView>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -301,6 +304,7 @@ class TestQueryForms : public QObject {
     QCOMPARE(f->footerText(QStringLiteral("dQuantity")), QStringLiteral("81.00"));
     f->setColumnFilter(QStringLiteral("cUName"), one(QStringLiteral("cUName"), Op::Equal, {QStringLiteral("中石化")}));
     QCOMPARE(f->footerText(QStringLiteral("dMoney")), QStringLiteral("300.50"));
+    QCOMPARE(f->footerText(QStringLiteral("dSCXC")), QStringLiteral("200"));  // 上次行程: a whole number
     QCOMPARE(f->gridFilterText(), QStringLiteral("加油站 等于 '中石化'"));
     QVariantList total;
     QCOMPARE(printedRows(*f, false, &total), 2);
@@ -489,6 +493,92 @@ class TestQueryForms : public QObject {
     QVERIFY(numbers > 0);
     QCOMPARE(sheetCells(file, 3 + int(rows.size())).value(0).second,
              QStringLiteral("总计:%1条").arg(rows.size() - 1));
+  }
+
+  // After 统计 the grid gains no row-number column: every footer cell stays
+  // under its grid column, whatever the number of rows.
+  void gridStaysAlignedWithItsFooter() {
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmJYQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart"))->clear();
+    f->dateEdit(QStringLiteral("rzdtpEnd"))->clear();
+    f->ToolButton4Click();
+    QCOMPARE(f->shownRows(), 3);
+    QApplication::processEvents();
+    auto* footer = f->findChild<QTableWidget*>(QStringLiteral("footer"));
+    QVERIFY(footer);
+    QVERIFY(!f->grid()->verticalHeader()->isVisible());
+    QCOMPARE(f->grid()->viewport()->mapTo(f, QPoint()).x(), footer->viewport()->mapTo(f, QPoint()).x());
+    for (int c = 0; c < f->model()->columnCount(); ++c) {
+      if (f->grid()->isColumnHidden(c)) continue;
+      QCOMPARE(footer->columnViewportPosition(c), f->grid()->columnViewportPosition(c));
+      QCOMPARE(footer->columnWidth(c), f->grid()->columnWidth(c));
+      // The column is as wide as its title and texts.
+      const QString shown = f->grid()->model()->index(0, c).data().toString();
+      QVERIFY(f->grid()->columnWidth(c) > f->grid()->fontMetrics().horizontalAdvance(shown));
+    }
+  }
+
+  // 出车时间 is the departure, never the return: a trip out on the 2nd at 20:00
+  // and back on the 4th at 08:00, through screen, grid filter, print and export.
+  void tripDepartureIsNotTheReturn() {
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,cDriver,dCCLC,dtSCDate,dSCLC) VALUES (?,?,'9',10,?,20)"),
+                         {c3_, day(2, 20), day(4, 8)}));
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmCLCCQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart"))->clear();
+    f->dateEdit(QStringLiteral("rzdtpEnd"))->clear();
+    f->ToolButton4Click();
+    QCOMPARE(f->shownRows(), 3);
+    const int out = f->model()->columnOf(QStringLiteral("CCdt"));
+    const int back = f->model()->columnOf(QStringLiteral("dtSCDate"));
+    QList<QPair<QDateTime, QDateTime>> trips;
+    for (int r = 0; r < f->model()->rowCount(); ++r)
+      trips.append({dates::parse(f->model()->value(r, out)), dates::parse(f->model()->value(r, back))});
+    QVERIFY(trips.contains(qMakePair(QDateTime(QDate(2024, 5, 2), QTime(20, 0)), QDateTime(QDate(2024, 5, 4), QTime(8, 0)))));
+
+    const auto onDay = [](int d) {
+      return one(QStringLiteral("CCdt"), Op::Between,
+                 {QDateTime(QDate(2024, 5, d), QTime(0, 0)), QDateTime(QDate(2024, 5, d), QTime(23, 59, 59))});
+    };
+    f->setColumnFilter(QStringLiteral("CCdt"), onDay(4));
+    QCOMPARE(f->shownRows(), 0);
+    QCOMPARE(printedRows(*f, false), 0);
+    f->setColumnFilter(QStringLiteral("CCdt"), onDay(2));
+    QCOMPARE(f->shownRows(), 1);
+    QVERIFY2(f->grid()->model()->index(0, out).data().toString().startsWith(QStringLiteral("2024-05-02 20:00")),
+             qPrintable(f->grid()->model()->index(0, out).data().toString()));
+
+    // Print: the 出车时间 column of the one data row.
+    const auto st = f->printStatement(false);
+    QVERIFY(st);
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, st->sql, st->binds));
+    QVERIFY(q.next());
+    QCOMPARE(dates::parse(q.value(q.record().indexOf(QStringLiteral("出车时间")))),
+             QDateTime(QDate(2024, 5, 2), QTime(20, 0)));
+    QCOMPARE(dates::parse(q.value(q.record().indexOf(QStringLiteral("收车时间")))),
+             QDateTime(QDate(2024, 5, 4), QTime(8, 0)));
+
+    // Export: the sheet's 出车时间 cell of that row.
+    f->ToolButton6Click();
+    const QString file = dir_.filePath(QStringLiteral("out.xlsx"));
+    const QStringList headers = sheetRow(file, 3);
+    const int col = int(headers.indexOf(QStringLiteral("出车时间")));
+    QVERIFY(col >= 0 && col < 26);
+    // The cell by its reference (empty cells are left out of the row).
+    const QString ref = QString(QChar(u'A' + col)) + QStringLiteral("4");
+    static const QRegularExpression cellRe(QStringLiteral("<c r=\"([A-Z]+\\d+)\"[^>]*>(?:<v>([^<]*)</v>|<is><t>([^<]*)</t></is>)"));
+    QString cell;
+    for (auto it = cellRe.globalMatch(QString::fromUtf8(sheetXml(file))); it.hasNext();) {
+      const auto m = it.next();
+      if (m.captured(1) == ref) cell = m.captured(2) + m.captured(3);
+    }
+    // A date cell holds the spreadsheet serial (2024-05-02 20:00 = 45414.8333...), a text cell the text.
+    QVERIFY2(cell.startsWith(QStringLiteral("45414.83")) || cell.startsWith(QStringLiteral("2024-05-02 20:00")),
+             qPrintable(cell));
   }
 
   void exportedColumns() {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlError>
 #include <QSqlQueryModel>
@@ -219,8 +220,21 @@ class TestXlsxExport : public QObject {
     QVERIFY(styles.contains("hh:mm:ss"));
     QVERIFY(styles.contains("<color rgb=\"FF0000FF\"/>"));
     const QByteArray sheetXml = zipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
-    QVERIFY(sheetXml.contains("<col min=\"1\" max=\"4\" width=\"9.140625\" style=\"1\"/>"));
     QVERIFY(sheetXml.contains("<dimension ref=\"A1:D7\"/>"));
+    // Each column as wide as its widest header or value (the title spanning
+    // them not counted), never below the default: no date shows as "####".
+    QMap<int, double> widths;
+    static const QRegularExpression col(
+        QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\" style=\"1\"( customWidth=\"1\")?/>"));
+    for (auto it = col.globalMatch(QString::fromUtf8(sheetXml)); it.hasNext();) {
+      const auto m = it.next();
+      for (int c = m.captured(1).toInt(); c <= m.captured(2).toInt(); ++c) widths[c] = m.captured(3).toDouble();
+    }
+    QCOMPARE(widths.keys(), (QList<int>{1, 2, 3, 4}));
+    QVERIFY2(widths[1] >= 15 && widths[1] < 30, qPrintable(QString::number(widths[1])));  // O'Neil <&> "x"
+    QVERIFY2(widths[2] >= 10 && widths[2] < 12, qPrintable(QString::number(widths[2])));  // "单位编号": two columns a character
+    QVERIFY2(widths[3] >= 19 && widths[3] < 30, qPrintable(QString::number(widths[3])));  // a date with its time
+    QCOMPARE(widths[4], 9.140625);                                                        // "金额", 112.5
   }
 
   void exportedColumns_data() {

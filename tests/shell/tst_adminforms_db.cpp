@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -28,6 +29,7 @@
 #include "widgets/authtree.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/frmgrefer.h"
 #include "widgets/listitems.h"
 #include "widgets/modal.h"
 
@@ -118,17 +120,29 @@ class TestAdminForms : public QObject {
       QCOMPARE(code->text(), c.codeAfter);
       QCOMPARE(f.EditMode(), QStringLiteral("增加"));
     }
+    // A holder of 060201 alone makes no administrator: the box stays disabled,
+    // and a ticked box is refused before anything is written.
+    auto* admin = child<QCheckBox>(&f, "rzchkAdmin");
+    QVERIFY(!admin->isEnabled());
+    Dlg::clearShown();
+    code->setText(QStringLiteral("0001"));
+    admin->setChecked(true);
+    f.ToolButton2Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起,只有管理员才能设置是否管理员!")});
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cUCode FROM tUser WHERE bAdmin=1")), QStringList{QStringLiteral("Admin")});
+    QCOMPARE(f.EditMode(), QStringLiteral("增加"));
+    admin->setChecked(false);
+
     // A staff code typed by hand (with a quote) is completed from tPerson.
     Dlg::clearShown();
     code->setText(QStringLiteral(" o'1 "));
     name->setText(QStringLiteral("随便"));
-    child<QCheckBox>(&f, "rzchkAdmin")->setChecked(true);
     child<QCheckBox>(&f, "rzchkReset")->setChecked(true);
     f.ToolButton2Click();
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
     QCOMPARE(Query::rows(QStringLiteral("SELECT cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin FROM tUser WHERE cUCode<>'Admin' "
                                    "AND cUCode<>'9001'")),
-             QStringList{QStringLiteral("O'1|李四|LS||1|1")});
+             QStringList{QStringLiteral("O'1|李四|LS||1|0")});
     QCOMPARE(f.EditMode(), QString());
     QCOMPARE(f.selectedCode(), QStringLiteral("O'1"));
     QCOMPARE(name->text(), QStringLiteral("李四"));
@@ -144,6 +158,61 @@ class TestAdminForms : public QObject {
     // The new user logs in with an empty password.
     Session s(TestSession().adoCon);
     QCOMPARE(LoginStore::authenticate(s, QStringLiteral("O'1"), QString()), QString());
+  }
+
+  // An administrator may make another one.
+  void administratorSetsTheAdministratorFlag() {
+    TestSession().CurUserCode = QStringLiteral("Admin");
+    addStaff(QStringLiteral("3"), QStringLiteral("赵三"));
+    TfrmUser f(TestSession());
+    f.FormShow();
+    f.ToolButton4Click();
+    auto* admin = child<QCheckBox>(&f, "rzchkAdmin");
+    QVERIFY(admin->isEnabled());
+    child<QLineEdit>(&f, "rzedtCode")->setText(QStringLiteral("3"));
+    admin->setChecked(true);
+    f.ToolButton2Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
+    QCOMPARE(Query::rows(QStringLiteral("SELECT bAdmin FROM tUser WHERE cUCode='3'")), QStringList{QStringLiteral("1")});
+  }
+
+  // Picking a staff member while browsing rewrites the code box; 删除 still
+  // deletes the user shown in the list, not the picked code.
+  void userDeleteAfterStaffPickTakesTheShownUser() {
+    logIn(QStringLiteral("9001"), {QStringLiteral("060203")});
+    for (const auto& [code, name] : {std::pair{QStringLiteral("5"), QStringLiteral("王五")},
+                                     std::pair{QStringLiteral("6"), QStringLiteral("赵六")}}) {
+      addStaff(code, name);
+      QVERIFY(Fixture::addUser({.code = code, .name = name}));
+    }
+    QVERIFY(Fixture::grant(QStringLiteral("6"), QStringLiteral("0102"), Fixture::kToUser));
+    TfrmUser f(TestSession());
+    f.FormShow();
+    auto* list = child<QListWidget>(&f, "rzlstCard");
+    list->setCurrentRow(ListItems::indexOfKey(list, QStringLiteral("5")));
+    f.rzlstCardClick();
+    Modal::setHook([](QDialog* d) -> int {
+      auto* p = qobject_cast<TfrmGRefer*>(d);
+      if (!p) return QDialog::Rejected;
+      p->show();
+      auto* v = p->findChild<QTableView*>(QStringLiteral("rzdbgrdData"));
+      for (int r = 0; r < v->model()->rowCount(); ++r)
+        if (v->model()->index(r, 1).data().toString() == QStringLiteral("赵六")) {
+          v->setCurrentIndex(v->model()->index(r, 1));
+          QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(r, 1)).center());
+        }
+      QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
+      return p->result();
+    });
+    f.rzedtCodeButtonClick();
+    QCOMPARE(child<QLineEdit>(&f, "rzedtCode")->text(), QStringLiteral("6"));
+    Dlg::clearShown();
+    f.ToolButton6Click();
+    QCOMPARE(Dlg::shownTexts(),
+             (QStringList{QStringLiteral("请确认是否删除当前所选用户"), QStringLiteral("删除用户数据成功!")}));
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cUCode FROM tUser WHERE cUCode IN ('5','6')")),
+             QStringList{QStringLiteral("6")});
+    QCOMPARE(grantsOf(QStringLiteral("6"), 1), QStringList{QStringLiteral("0102|2")});
   }
 
   void userListHidesAdminAndLocates() {

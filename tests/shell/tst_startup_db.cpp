@@ -101,9 +101,12 @@ class TestStartup : public QObject {
     TestSession().adoCon->close();
     const QString sys = AppPaths::file(QStringLiteral("Sys.dll"));
     QFile::rename(sys, sys + QStringLiteral(".keep"));
-    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!"));
+    // The first start's notice names carrowdb already.
+    const QString firstStart = QStringLiteral("\n首次使用:请先在程序目录运行 carrowdb --write-config 安装数据库并写入连接参数文件。");
+    QCOMPARE(Startup::firstStartLine(), firstStart);
+    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!") + firstStart);
     Edition::set(Edition::Kind::Desk);
-    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!"));
+    QCOMPARE(Startup::connect(TestSession()), QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!") + firstStart);
     Edition::set(Edition::Kind::Hub);
 
     QFile f(sys);

@@ -168,15 +168,17 @@ class TestMasterKit : public QObject {
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cPYCode FROM tBase WHERE cCCode='05'")).toString(),
              QStringLiteral("HQ"));
     // Adding under the taken code: renumbered.
-    r.insert(QStringLiteral("cName"), QStringLiteral("解放"));
+    r.insert(QStringLiteral("cName"), QStringLiteral("JieFang"));
     res = store.save(Db(), Master::Mode::Add, r);
     QVERIFY(res.saved);
     QCOMPARE(res.code, QStringLiteral("0002"));
     QCOMPARE(res.newCode, QStringLiteral("0002"));
-    // Duplicate, case ignored, own code excluded when editing.
-    r = {{QStringLiteral("cCode"), QStringLiteral("0003")}, {QStringLiteral("cName"), QStringLiteral("红旗")}};
+    // Duplicate, letter case ignored, own code excluded when editing.
+    r = {{QStringLiteral("cCode"), QStringLiteral("0003")}, {QStringLiteral("cName"), QStringLiteral("jiefang")}};
     res = store.save(Db(), Master::Mode::Add, r);
-    QCOMPARE(res.message, QStringLiteral("D:红旗 已存在，请查证!"));
+    QCOMPARE(res.message, QStringLiteral("D:jiefang 已存在，请查证!"));
+    r = {{QStringLiteral("cCode"), QStringLiteral("0002")}, {QStringLiteral("cName"), QStringLiteral("JIEFANG")}};
+    QVERIFY(store.save(Db(), Master::Mode::Edit, r).saved);
     r = {{QStringLiteral("cCode"), QStringLiteral("0001")}, {QStringLiteral("cName"), QStringLiteral("红旗")}};
     QVERIFY(store.save(Db(), Master::Mode::Edit, r).saved);
     // Required fields.

@@ -79,6 +79,32 @@ QByteArray cellText(const QString& text) {
   return text.left(n).toUtf8();
 }
 
+// The width a text takes in a sheet, in characters of the default font: a
+// Chinese (or other full-width) character takes two.
+int textWidth(const QString& s) {
+  int w = 0;
+  for (const QChar c : s) w += c.unicode() >= 0x2E80 ? 2 : 1;
+  return w;
+}
+
+// The width of a number in a sheet's General format, from its integer
+// digits, sign and (for a fraction) the point and two decimals.
+int numberWidth(double d) {
+  if (!std::isfinite(d)) return 4;
+  const double a = std::fabs(d);
+  int w = a < 1 ? 1 : int(std::floor(std::log10(a))) + 1;
+  if (d < 0) ++w;
+  if (a != std::floor(a)) w += 3;
+  return qMin(w, 15);
+}
+
+// Column widths: the widest text plus a margin, never narrower than the
+// default, never wider than a long remark needs on screen.
+constexpr double kMinColumnWidth = LXW_DEF_COL_WIDTH;
+constexpr int kMaxColumnWidth = 60;
+constexpr int kDateWidth = 10;      // yyyy-mm-dd
+constexpr int kDateTimeWidth = 19;  // yyyy-mm-dd hh:mm:ss
+
 // One workbook being written under a temporary name.
 class Writer {
  public:
@@ -117,12 +143,16 @@ class Writer {
     // The exported columns blue, their empty cells included. (Styling all
     // 16384 columns would widen the sheet's used range to XFD, which some
     // readers take as the data's width.)
-    worksheet_set_column(ws_, 0, static_cast<lxw_col_t>(qMax(columns, 1) - 1), LXW_DEF_COL_WIDTH, blue_);
+    // One entry per column (the widths set at close replace them one by one).
+    for (int c = 0; c < qMax(columns, 1); ++c)
+      worksheet_set_column(ws_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), LXW_DEF_COL_WIDTH, blue_);
+    widths_ = QList<int>(qMax(columns, 1), 0);
     return true;
   }
 
   bool text(int row, int col, const QString& s) {
     if (s.isEmpty()) return true;
+    if (row != kTitleRow) widen(col, textWidth(s));  // the title spans the columns
     const QByteArray utf8 = cellText(s);
     return check(worksheet_write_string(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                         utf8.constData(), blue_));
@@ -139,6 +169,7 @@ class Writer {
       case QMetaType::Double:
         return number(r, c, *static_cast<const double*>(v.constData()), v);
       case QMetaType::Int:
+        widen(col, numberWidth(*static_cast<const int*>(v.constData())));
         return check(worksheet_write_number(ws_, r, c, *static_cast<const int*>(v.constData()), blue_));
       case QMetaType::QString: {
         const QString& s = *static_cast<const QString*>(v.constData());
@@ -152,6 +183,7 @@ class Writer {
           const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
           if (QDate::isValid(y, mo, d) && QTime::isValid(h, mi, se)) {
             lxw_datetime dt{y, mo, d, h, mi, double(se)};
+            widen(col, (h | mi | se) ? kDateTimeWidth : kDateWidth);
             return check(worksheet_write_datetime(ws_, r, c, &dt, (h | mi | se) ? dateTime_ : date_));
           }
           break;  // not a real date: written as its text below
@@ -167,14 +199,23 @@ class Writer {
       const QDateTime dt = cell.toDateTime();
       lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(),
                      double(dt.time().second())};
+      widen(col, dt.time() == QTime(0, 0) ? kDateWidth : kDateTimeWidth);
       return check(worksheet_write_datetime(ws_, r, c, &d, dt.time() == QTime(0, 0) ? date_ : dateTime_));
     }
-    if (cell.typeId() == QMetaType::Double) return check(worksheet_write_number(ws_, r, c, cell.toDouble(), blue_));
+    if (cell.typeId() == QMetaType::Double) {
+      widen(col, numberWidth(cell.toDouble()));
+      return check(worksheet_write_number(ws_, r, c, cell.toDouble(), blue_));
+    }
     return text(row, col, cell.toString());
   }
 
-  // Writes the file; the workbook is gone afterwards.
+  // Writes the file; the workbook is gone afterwards. Each column is as
+  // wide as its widest header or value (the values stay as written).
   bool close(QString* error) {
+    for (int c = 0; c < widths_.size(); ++c) {
+      const double width = qBound(kMinColumnWidth, double(widths_.at(c) + 2), double(kMaxColumnWidth));
+      worksheet_set_column(ws_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, blue_);
+    }
     const lxw_error e = workbook_close(wb_);
     wb_ = nullptr;
     if (e != LXW_NO_ERROR) {
@@ -187,8 +228,15 @@ class Writer {
   QString lastError() const { return QString::fromUtf8(lxw_strerror(err_)); }
 
  private:
+  void widen(int col, int width) {
+    if (col >= 0 && col < widths_.size() && width > widths_.at(col)) widths_[col] = width;
+  }
+
   bool number(lxw_row_t r, lxw_col_t c, double d, const QVariant& v) {
-    if (std::isfinite(d)) return check(worksheet_write_number(ws_, r, c, d, blue_));
+    if (std::isfinite(d)) {
+      widen(int(c), numberWidth(d));
+      return check(worksheet_write_number(ws_, r, c, d, blue_));
+    }
     return text(int(r), int(c), v.toString());
   }
 
@@ -204,6 +252,7 @@ class Writer {
   lxw_format* date_ = nullptr;      // blue, yyyy-mm-dd
   lxw_format* dateTime_ = nullptr;  // blue, yyyy-mm-dd hh:mm:ss
   lxw_error err_ = LXW_NO_ERROR;
+  QList<int> widths_;  // the widest text of each column so far
 };
 
 // The permissions a newly created file gets (0666 less the umask).

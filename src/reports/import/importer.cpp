@@ -40,13 +40,14 @@ QString execLine(const QString& proc, int count, const QList<QStringList>& lists
 }
 
 // The routine's "<row in batch>\t<column>\t<reason>" as a log line naming the
-// data row; other texts as they are.
-QString failureLine(const QString& error, int firstRow) {
+// data row by its number in the sheet (batchRows: the numbers of the batch's
+// rows); other texts as they are.
+QString failureLine(const QString& error, const QList<int>& batchRows) {
   const QStringList p = error.split(QLatin1Char('\t'));
   bool ok = false;
   const int inBatch = p.value(0).toInt(&ok);
-  if (p.size() == 3 && ok)
-    return QStringLiteral("第: %1行 %2: %3").arg(firstRow + inBatch - 1).arg(p.at(1), p.at(2));
+  if (p.size() == 3 && ok && inBatch >= 1 && inBatch <= batchRows.size())
+    return QStringLiteral("第: %1行 %2: %3").arg(batchRows.at(inBatch - 1)).arg(p.at(1), p.at(2));
   return error;
 }
 
@@ -97,12 +98,16 @@ Outcome upload(const QSqlDatabase& d, const QString& path, const QString& sheet,
 }
 
 Outcome uploadRows(const QSqlDatabase& d, const Sheets::Rows& sheetRows, Kind kind, const Sink& sink) {
-  // Data rows: after the titles, blank rows passed over.
+  // Data rows: after the titles, blank rows passed over but counted, so that
+  // the log numbers a row as the sheet does (the first row under the titles is 1).
   QList<QStringList> data;
+  QList<int> numbers;
   for (int i = 1; i < sheetRows.size(); ++i) {
     bool any = false;
     for (const QString& c : sheetRows.at(i)) any = any || !c.trimmed().isEmpty();
-    if (any) data << sheetRows.at(i);
+    if (!any) continue;
+    data << sheetRows.at(i);
+    numbers << i;
   }
   if (data.isEmpty()) return Outcome::NoData;
   emitStatus(sink, QStringLiteral("搜索数据源OK...."));
@@ -127,12 +132,14 @@ Outcome uploadRows(const QSqlDatabase& d, const Sheets::Rows& sheetRows, Kind ki
   const QString proc = procedureName(kind);
 
   const int total = data.size();
-  int remaining = total, batch = 0, rowNumber = 0, position = 0, firstOfBatch = 1;
+  int remaining = total, batch = 0, position = 0;
+  QList<int> batchRows;
   if (sink.progress) sink.progress(0, total);
   // Value lists in the routine's order (drivers: 姓名, pinyin, then the rest).
   const int listCount = wanted.size() + (kind == Kind::Driver ? 1 : 0);
   QList<QStringList> lists(listCount);
-  for (const QStringList& row : data) {
+  for (int k = 0; k < total; ++k) {
+    const QStringList& row = data.at(k);
     int li = 0;
     for (int i = 0; i < wanted.size(); ++i) {
       QString value = row.value(columns.at(i)).trimmed();
@@ -141,8 +148,8 @@ Outcome uploadRows(const QSqlDatabase& d, const Sheets::Rows& sheetRows, Kind ki
       if (kind == Kind::Driver && i == 0) lists[li++].append(Pinyin::initials(value).toUpper());
     }
     emitStatus(sink, QStringLiteral("收集数据包..."));
-    ++rowNumber;
-    emitLog(sink, QStringLiteral("第: %1行收集成功!").arg(rowNumber));
+    batchRows << numbers.at(k);
+    emitLog(sink, QStringLiteral("第: %1行收集成功!").arg(numbers.at(k)));
     position = position >= total ? 0 : position + 1;
     if (sink.progress) sink.progress(position, total);
     --remaining;
@@ -154,14 +161,14 @@ Outcome uploadRows(const QSqlDatabase& d, const Sheets::Rows& sheetRows, Kind ki
       QString error;
       if (!db::procedures::call(d, proc, args, nullptr, &error)) {
         logAndStatus(sink, QStringLiteral("数据包处理失败...."));
-        emitLog(sink, failureLine(error, firstOfBatch));
+        emitLog(sink, failureLine(error, batchRows));
         if (kind == Kind::Car) emitLog(sink, execLine(proc, batch, lists));
         return Outcome::Failed;  // t rolls back every batch
       }
       for (QStringList& l : lists) l.clear();
       logAndStatus(sink, QStringLiteral("数据包处理OK......"));
       batch = 0;
-      firstOfBatch = rowNumber + 1;
+      batchRows.clear();
     }
   }
   if (!t.commit()) return Outcome::Failed;

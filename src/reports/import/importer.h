@@ -8,7 +8,8 @@
 // rows as remain unread (20 rows: 10, 5, 3, 1, 1). Values are passed as
 // lists, one value per row, so text holding "##" or line breaks reaches the
 // routine unchanged. A leading apostrophe is removed from 身份证号 only.
-// Rows that are blank in every column are passed over.
+// Rows that are blank in every column are passed over; the log numbers rows
+// as the sheet does (blank rows counted; the first row under the titles is 1).
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
