@@ -6,6 +6,7 @@
 
 #include "core/costledger.h"
 #include "database/dates.h"
+#include "database/dialect.h"
 #include "database/sql.h"
 
 namespace Daily {
@@ -81,11 +82,21 @@ db::Stmt Store::gridStatement(const QString& selectedCarId) const {
 
 QString Store::kindOf(const Record& r) const { return spec_.costKind.isEmpty() ? r.kind : spec_.costKind; }
 
-Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
+QString Store::refusal(const Record& r, bool adding) const {
+  // The form looks typed references up before it saves; a record that still
+  // reaches the store without its vehicle or its cost kind is refused here.
+  if (adding && r.carId <= 0) return QStringLiteral("车牌号不能为空!");
+  if (spec_.costKind.isEmpty() && r.kind.trimmed().isEmpty())
+    return spec_.kindMissing.isEmpty() ? spec_.updateFailure : spec_.kindMissing;
   for (const auto& v : r.values)
-    if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
-      return fail(spec_.updateFailure);
+    if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString())) return spec_.updateFailure;
+  return {};
+}
+
+Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
+  if (const QString no = refusal(r, true); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
+  if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.updateFailure);
   QStringList cols{QStringLiteral("iCarID"), QStringLiteral("dtDate")};
   QVariantList binds{r.carId, dates::param(r.date)};
   for (const auto& v : r.values) {
@@ -100,7 +111,7 @@ Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
   if (key < 0 || injected(QStringLiteral("record"))) return fail(spec_.updateFailure);
   Ledger::Row row{key, r.date, kindOf(r), r.cents, r.carId, r.handlerKey, r.unitKey, spec_.writesUnit};
   if (injected(QStringLiteral("ledger")) || !Ledger::insert(db, row, &error)) return fail(ledgerFailure());
-  if (!tx.commit()) return fail(spec_.updateFailure);
+  if (tx.ok() && !tx.commit()) return fail(spec_.updateFailure);
   Outcome o;
   o.ok = true;
   o.key = key;
@@ -108,20 +119,24 @@ Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
 }
 
 Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
-  for (const auto& v : r.values)
-    if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
-      return fail(spec_.updateFailure);
+  if (const QString no = refusal(r, false); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
-  // The stored record: it must still exist; its kind finds the ledger row and
-  // its handler tells whether the handler was changed.
+  if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.updateFailure);
+  // The stored record, locked until the transaction ends (a second
+  // workstation saving or deleting it waits and then reads this one's
+  // outcome): it must still exist; its kind finds the ledger row and its
+  // handler tells whether the handler was changed.
   const QString kindCol = spec_.costKind.isEmpty() ? spec_.kindColumn : QStringLiteral("NULL");
   const QString handlerCol = spec_.handlerColumn.isEmpty() ? QStringLiteral("NULL") : spec_.handlerColumn;
   QSqlQuery q(db);
-  if (!db::run(q, QStringLiteral("SELECT %1,%2,iCarID FROM %3 WHERE AutoID=?").arg(kindCol, handlerCol, spec_.table),
+  if (!db::run(q,
+               db::Dialect::of(db).lockingRows(
+                   QStringLiteral("SELECT %1,%2,iCarID FROM %3 WHERE AutoID=?").arg(kindCol, handlerCol, spec_.table)),
                {key}))
     return fail(spec_.updateFailure);
   if (!q.next()) return fail(goneMessage());
-  const QString storedKind = spec_.costKind.isEmpty() ? q.value(0).toString().trimmed() : spec_.costKind;
+  // The kind exactly as stored (NULL included): the ledger row is found by it.
+  const QVariant storedKind = spec_.costKind.isEmpty() ? q.value(0) : QVariant(spec_.costKind);
   const QString storedHandler = q.value(1).toString().trimmed();
   const qint64 carId = q.value(2).toLongLong();
   q.finish();
@@ -146,7 +161,7 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
   QString error;
   if (injected(QStringLiteral("ledger")) || !Ledger::update(db, row, storedKind, keepHandler, &error))
     return fail(ledgerFailure());
-  if (!tx.commit()) return fail(spec_.updateFailure);
+  if (tx.ok() && !tx.commit()) return fail(spec_.updateFailure);
   Outcome o;
   o.ok = true;
   o.key = key;
@@ -155,14 +170,19 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
 
 Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   db::Transaction tx(db);
-  QString kind = spec_.costKind;
-  if (kind.isEmpty()) {
-    bool ok = false;
-    const QVariant v = db::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?").arg(spec_.kindColumn, spec_.table),
-                                  {key}, &ok);
-    if (!ok) return fail(spec_.deleteFailure);
-    if (!v.isValid()) return fail(goneMessage());
-    kind = v.toString().trimmed();
+  if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.deleteFailure);
+  // The kind exactly as stored (NULL included), read under the record's lock.
+  QVariant kind = spec_.costKind;
+  if (spec_.costKind.isEmpty()) {
+    QSqlQuery q(db);
+    if (!db::run(q,
+                 db::Dialect::of(db).lockingRows(
+                     QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?").arg(spec_.kindColumn, spec_.table)),
+                 {key}))
+      return fail(spec_.deleteFailure);
+    if (!q.next()) return fail(goneMessage());
+    kind = q.value(0);
+    q.finish();
   }
   QSqlQuery d(db);
   if (!db::run(d, QStringLiteral("DELETE FROM %1 WHERE AutoID=?").arg(spec_.table), {key}) ||
@@ -172,7 +192,7 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   QString error;
   if (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error))
     return fail(spec_.deleteFailure);
-  if (!tx.commit()) return fail(spec_.deleteFailure);
+  if (tx.ok() && !tx.commit()) return fail(spec_.deleteFailure);
   Outcome o;
   o.ok = true;
   o.key = key;
