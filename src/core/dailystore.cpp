@@ -93,10 +93,13 @@ QString Store::refusal(const Record& r, bool adding) const {
   return {};
 }
 
-Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
-  if (const QString no = refusal(r, true); !no.isEmpty()) return fail(no);
+Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
+  if (const QString no = refusal(given, true); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
   if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.updateFailure);
+  Record r = given;
+  if (spec_.steps.beforeAdd)
+    if (const QString refused = spec_.steps.beforeAdd(db, r); !refused.isEmpty()) return fail(refused);
   QStringList cols{QStringLiteral("iCarID"), QStringLiteral("dtDate")};
   QVariantList binds{r.carId, dates::param(r.date)};
   for (const auto& v : r.values) {
@@ -118,10 +121,11 @@ Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
   return o;
 }
 
-Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
-  if (const QString no = refusal(r, false); !no.isEmpty()) return fail(no);
+Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) const {
+  if (const QString no = refusal(given, false); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
   if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.updateFailure);
+  Record r = given;
   // The stored record, locked until the transaction ends (a second
   // workstation saving or deleting it waits and then reads this one's
   // outcome): it must still exist; its kind finds the ledger row and its
@@ -129,9 +133,11 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
   const QString kindCol = spec_.costKind.isEmpty() ? spec_.kindColumn : QStringLiteral("NULL");
   const QString handlerCol = spec_.handlerColumn.isEmpty() ? QStringLiteral("NULL") : spec_.handlerColumn;
   QSqlQuery q(db);
+  QString further;
+  for (const QString& c : spec_.steps.storedColumns) further += QLatin1Char(',') + c;
   if (!db::run(q,
-               db::Dialect::of(db).lockingRows(
-                   QStringLiteral("SELECT %1,%2,iCarID FROM %3 WHERE AutoID=?").arg(kindCol, handlerCol, spec_.table)),
+               db::Dialect::of(db).lockingRows(QStringLiteral("SELECT %1,%2,iCarID%3 FROM %4 WHERE AutoID=?")
+                                                   .arg(kindCol, handlerCol, further, spec_.table)),
                {key}))
     return fail(spec_.updateFailure);
   if (!q.next()) return fail(goneMessage());
@@ -139,7 +145,11 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
   const QVariant storedKind = spec_.costKind.isEmpty() ? q.value(0) : QVariant(spec_.costKind);
   const QString storedHandler = q.value(1).toString().trimmed();
   const qint64 carId = q.value(2).toLongLong();
+  QVariantMap stored;
+  for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(3 + i));
   q.finish();
+  if (spec_.steps.beforeEdit)
+    if (const QString refused = spec_.steps.beforeEdit(db, key, r, stored); !refused.isEmpty()) return fail(refused);
 
   QStringList sets{QStringLiteral("dtDate=?")};
   QVariantList binds{dates::param(r.date)};
@@ -171,17 +181,22 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
 Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   db::Transaction tx(db);
   if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.deleteFailure);
-  // The kind exactly as stored (NULL included), read under the record's lock.
+  // The record locked until the transaction ends: the kind exactly as stored
+  // (NULL included) finds the ledger row, with the kind's stored columns.
   QVariant kind = spec_.costKind;
-  if (spec_.costKind.isEmpty()) {
+  QVariantMap stored;
+  if (spec_.costKind.isEmpty() || !spec_.steps.storedColumns.isEmpty()) {
+    QStringList columns{spec_.costKind.isEmpty() ? spec_.kindColumn : QStringLiteral("NULL")};
+    columns << spec_.steps.storedColumns;
     QSqlQuery q(db);
     if (!db::run(q,
                  db::Dialect::of(db).lockingRows(
-                     QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?").arg(spec_.kindColumn, spec_.table)),
+                     QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?").arg(columns.join(QLatin1Char(',')), spec_.table)),
                  {key}))
       return fail(spec_.deleteFailure);
     if (!q.next()) return fail(goneMessage());
-    kind = q.value(0);
+    if (spec_.costKind.isEmpty()) kind = q.value(0);
+    for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(1 + i));
     q.finish();
   }
   QSqlQuery d(db);
@@ -192,6 +207,8 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   QString error;
   if (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error))
     return fail(spec_.deleteFailure);
+  if (spec_.steps.afterRemove)
+    if (const QString refused = spec_.steps.afterRemove(db, key, stored); !refused.isEmpty()) return fail(refused);
   if (tx.ok() && !tx.commit()) return fail(spec_.deleteFailure);
   Outcome o;
   o.ok = true;
@@ -201,5 +218,7 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
 }
 
 void Store::setFailureHook(std::function<bool(const QString&)> hook_) { hook() = std::move(hook_); }
+
+bool Store::failing(const QString& step) { return injected(step); }
 
 }  // namespace Daily
