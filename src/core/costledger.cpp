@@ -29,7 +29,7 @@ bool insert(const QSqlDatabase& db, const Row& r, QString* error) {
                   {r.pid, dates::param(r.date), r.kind, money(r.cents), r.carId, r.handler}, error);
 }
 
-bool update(const QSqlDatabase& db, const Row& r, const QString& storedKind, bool keepHandler, QString* error) {
+bool update(const QSqlDatabase& db, const Row& r, const QVariant& storedKind, bool keepHandler, QString* error) {
   if (!inside(db, error)) return false;
   QString sql = QStringLiteral("UPDATE tFYMX SET dtDate=?,dMoney=?,cFB=?");
   QVariantList binds{dates::param(r.date), money(r.cents), r.kind};
@@ -41,7 +41,7 @@ bool update(const QSqlDatabase& db, const Row& r, const QString& storedKind, boo
     sql += QStringLiteral(",cDWBH=?");
     binds << r.unit;
   }
-  sql += QStringLiteral(" WHERE iPID=? AND cFB=?");
+  sql += QStringLiteral(" WHERE iPID=? AND cFB IS NOT DISTINCT FROM ?");
   binds << r.pid << storedKind;
   QSqlQuery q(db);
   if (!db::run(q, sql, binds, error)) return false;
@@ -51,9 +51,9 @@ bool update(const QSqlDatabase& db, const Row& r, const QString& storedKind, boo
   return insert(db, r, error);
 }
 
-bool remove(const QSqlDatabase& db, const QString& kind, qint64 pid, QString* error) {
+bool remove(const QSqlDatabase& db, const QVariant& kind, qint64 pid, QString* error) {
   if (!inside(db, error)) return false;
-  return db::exec(db, QStringLiteral("DELETE FROM tFYMX WHERE cFB=? AND iPID=?"), {kind, pid}, error);
+  return db::exec(db, QStringLiteral("DELETE FROM tFYMX WHERE cFB IS NOT DISTINCT FROM ? AND iPID=?"), {kind, pid}, error);
 }
 
 }  // namespace Ledger

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 namespace Ledger {
 
@@ -27,10 +28,12 @@ bool insert(const QSqlDatabase& db, const Row& row, QString* error = nullptr);
 // the kind writes one) and the kind itself when row.kind differs (a fee whose
 // category changed). keepHandler leaves cHandler as stored. A missing ledger
 // row is inserted, so the record never stays without one.
-bool update(const QSqlDatabase& db, const Row& row, const QString& storedKind, bool keepHandler,
+// storedKind is the kind exactly as the record holds it: a NULL kind finds
+// the row of a NULL kind.
+bool update(const QSqlDatabase& db, const Row& row, const QVariant& storedKind, bool keepHandler,
             QString* error = nullptr);
 
-// Deletes the row of (kind, pid).
-bool remove(const QSqlDatabase& db, const QString& kind, qint64 pid, QString* error = nullptr);
+// Deletes the row of (kind, pid), the kind matched exactly (NULL included).
+bool remove(const QSqlDatabase& db, const QVariant& kind, qint64 pid, QString* error = nullptr);
 
 }  // namespace Ledger

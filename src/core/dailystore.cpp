@@ -9,6 +9,7 @@
 #include "core/costledger.h"
 #include "core/vehiclestatus.h"
 #include "database/dates.h"
+#include "database/dialect.h"
 #include "database/sql.h"
 
 namespace Daily {
@@ -100,12 +101,22 @@ static QString textRefusalOf(const Record& r) {
   return db::textRefusal(texts);
 }
 
+QString Store::refusal(const Record& r, bool adding) const {
+  if (const QString text = textRefusalOf(r); !text.isEmpty()) return text;
+  // The form looks typed references up before it saves; a record that still
+  // reaches the store without its vehicle or its cost kind is refused here.
+  if (adding && r.carId <= 0) return QStringLiteral("车牌号不能为空!");
+  if (spec_.costKind.isEmpty() && !spec_.kindColumn.isEmpty() && r.kind.trimmed().isEmpty())
+    return spec_.kindMissing.isEmpty() ? spec_.updateFailure : spec_.kindMissing;
+  for (const auto& v : r.values)
+    if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString())) return spec_.updateFailure;
+  return {};
+}
+
 Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
-  if (const QString refusal = textRefusalOf(given); !refusal.isEmpty()) return fail(refusal);
-  for (const auto& v : given.values)
-    if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
-      return fail(spec_.updateFailure);
+  if (const QString no = refusal(given, true); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
+  if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.updateFailure);
   Record r = given;
   if (spec_.steps.beforeAdd)
     if (const QString refused = spec_.steps.beforeAdd(db, r); !refused.isEmpty()) return fail(refused);
@@ -130,7 +141,7 @@ Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
     Ledger::Row row{key, r.date, kindOf(r), r.cents, r.carId, r.handlerKey, r.unitKey, spec_.writesUnit};
     if (injected(QStringLiteral("ledger")) || !Ledger::insert(db, row, &error)) return fail(ledgerFailure());
   }
-  if (!tx.commit()) return fail(spec_.updateFailure);
+  if (tx.ok() && !tx.commit()) return fail(spec_.updateFailure);
   Outcome o;
   o.ok = true;
   o.key = key;
@@ -138,25 +149,28 @@ Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
 }
 
 Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) const {
-  if (const QString refusal = textRefusalOf(given); !refusal.isEmpty()) return fail(refusal);
-  for (const auto& v : given.values)
-    if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
-      return fail(spec_.updateFailure);
+  if (const QString no = refusal(given, false); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
+  if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.updateFailure);
   Record r = given;
-  // The stored record: it must still exist; its kind finds the ledger row and
-  // its handler tells whether the handler was changed.
-  const QString kindCol = spec_.costKind.isEmpty() ? spec_.kindColumn : QStringLiteral("NULL");
+  // The stored record, locked until the transaction ends (a second
+  // workstation saving or deleting it waits and then reads this one's
+  // outcome): it must still exist; its kind finds the ledger row and its
+  // handler tells whether the handler was changed.
+  const QString kindCol =
+      spec_.costKind.isEmpty() && !spec_.kindColumn.isEmpty() ? spec_.kindColumn : QStringLiteral("NULL");
   const QString handlerCol = spec_.handlerColumn.isEmpty() ? QStringLiteral("NULL") : spec_.handlerColumn;
   QSqlQuery q(db);
   QString further;
   for (const QString& c : spec_.steps.storedColumns) further += QLatin1Char(',') + c;
   if (!db::run(q,
-               QStringLiteral("SELECT %1,%2,iCarID%3 FROM %4 WHERE AutoID=?").arg(kindCol, handlerCol, further, spec_.table),
+               db::Dialect::of(db).lockingRows(QStringLiteral("SELECT %1,%2,iCarID%3 FROM %4 WHERE AutoID=?")
+                                                   .arg(kindCol, handlerCol, further, spec_.table)),
                {key}))
     return fail(spec_.updateFailure);
   if (!q.next()) return fail(goneMessage());
-  const QString storedKind = spec_.costKind.isEmpty() ? q.value(0).toString().trimmed() : spec_.costKind;
+  // The kind exactly as stored (NULL included): the ledger row is found by it.
+  const QVariant storedKind = spec_.costKind.isEmpty() ? q.value(0) : QVariant(spec_.costKind);
   const QString storedHandler = q.value(1).toString().trimmed();
   const qint64 carId = q.value(2).toLongLong();
   QVariantMap stored;
@@ -180,7 +194,7 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
   if (u.numRowsAffected() < 1) return fail(goneMessage());
 
   if (!spec_.ledgerOnSave) {
-    if (!tx.commit()) return fail(spec_.updateFailure);
+    if (tx.ok() && !tx.commit()) return fail(spec_.updateFailure);
     Outcome o;
     o.ok = true;
     o.key = key;
@@ -192,7 +206,7 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
   QString error;
   if (injected(QStringLiteral("ledger")) || !Ledger::update(db, row, storedKind, keepHandler, &error))
     return fail(ledgerFailure());
-  if (!tx.commit()) return fail(spec_.updateFailure);
+  if (tx.ok() && !tx.commit()) return fail(spec_.updateFailure);
   Outcome o;
   o.ok = true;
   o.key = key;
@@ -201,24 +215,26 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
 
 Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   db::Transaction tx(db);
+  if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.deleteFailure);
+  // The record locked until the transaction ends: the kind exactly as stored
+  // (NULL included) finds the ledger row, with the kind's stored columns.
+  // Trips carry no cost kind and no ledger row.
+  const bool hasKind = !spec_.costKind.isEmpty() || !spec_.kindColumn.isEmpty();
+  QVariant kind = spec_.costKind;
   QVariantMap stored;
-  if (!spec_.steps.storedColumns.isEmpty()) {
+  if (hasKind || !spec_.steps.storedColumns.isEmpty()) {
+    QStringList columns{hasKind && spec_.costKind.isEmpty() ? spec_.kindColumn : QStringLiteral("NULL")};
+    columns << spec_.steps.storedColumns;
     QSqlQuery q(db);
-    if (!db::run(q, QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?")
-                        .arg(spec_.steps.storedColumns.join(QLatin1Char(',')), spec_.table),
+    if (!db::run(q,
+                 db::Dialect::of(db).lockingRows(
+                     QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?").arg(columns.join(QLatin1Char(',')), spec_.table)),
                  {key}))
       return fail(spec_.deleteFailure);
     if (!q.next()) return fail(goneMessage());
-    for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(i));
-  }
-  QString kind = spec_.costKind;
-  if (kind.isEmpty() && !spec_.kindColumn.isEmpty()) {
-    bool ok = false;
-    const QVariant v = db::scalar(db, QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?").arg(spec_.kindColumn, spec_.table),
-                                  {key}, &ok);
-    if (!ok) return fail(spec_.deleteFailure);
-    if (!v.isValid()) return fail(goneMessage());
-    kind = v.toString().trimmed();
+    if (hasKind && spec_.costKind.isEmpty()) kind = q.value(0);
+    for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(1 + i));
+    q.finish();
   }
   // An open trip or repair gives its vehicle back.
   qint64 freedCar = -1;
@@ -235,14 +251,14 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
     return fail(spec_.deleteFailure);
   if (d.numRowsAffected() < 1) return fail(goneMessage());
   QString error;
-  if (!kind.isEmpty() && (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error)))
+  if (hasKind && (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error)))
     return fail(spec_.deleteFailure);
   if (freedCar >= 0 && (injected(QStringLiteral("delete-status")) ||
                         !VehicleStatus::set(db, freedCar, VehicleStatus::kAvailable, &error)))
     return fail(spec_.deleteFailure);
   if (spec_.steps.afterRemove)
     if (const QString refused = spec_.steps.afterRemove(db, key, stored); !refused.isEmpty()) return fail(refused);
-  if (!tx.commit()) return fail(spec_.deleteFailure);
+  if (tx.ok() && !tx.commit()) return fail(spec_.deleteFailure);
   Outcome o;
   o.ok = true;
   o.key = key;

@@ -71,6 +71,7 @@ struct Spec {
   QString deleteQuestion;      // "请确认是否删除当前保养记录"
   QString deleteFailure;       // "删除保养数据失败!"
   QString deleteSuccess;       // "删除保养数据成功!"
+  QString kindMissing;         // "交费类别不能为空!": a record with its own kind column needs one
   Steps steps;                 // the kind's further statements (none for most)
 };
 
@@ -123,14 +124,17 @@ class Store {
   db::Stmt gridStatement(const QString& selectedCarId) const;
 
   // Inserts the record and its ledger row in one transaction; the new key
-  // comes from the insert itself.
+  // comes from the insert itself. A record without a vehicle (carId 0 or
+  // less) or, for a kind of its own, without its kind is refused.
   Outcome add(const QSqlDatabase& db, const Record& r) const;
-  // Updates the record of key and its ledger row in one transaction. A record
+  // Updates the record of key and its ledger row in one transaction, the
+  // record locked from its first read (Dialect::lockingRows). A record
   // deleted meanwhile is reported (goneMessage) and nothing changes. The
   // ledger row keeps its handler code when the handler's name is unchanged
   // and no code was picked; it follows a changed cost kind.
   Outcome edit(const QSqlDatabase& db, qint64 key, const Record& r) const;
-  // Deletes the record of key and its ledger row (by the stored kind) together.
+  // Deletes the record of key and its ledger row (by the kind stored, read
+  // under the record's lock) together.
   Outcome remove(const QSqlDatabase& db, qint64 key) const;
 
   // Tests: a failure injected at a named step ("record", "ledger",
@@ -141,6 +145,8 @@ class Store {
 
  private:
   QString kindOf(const Record& r) const;
+  // Why the record cannot be saved before any statement runs; empty when it can.
+  QString refusal(const Record& r, bool adding) const;
   Spec spec_;
 };
 

@@ -79,6 +79,8 @@ class SqliteDialect final : public Dialect {
   }
 
   bool canPrepare(const QString&) const override { return true; }
+  QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+  QString lockingRows(const QString& selectSql) const override { return selectSql; }
 
   QSqlDatabase addConnection(const Params& p, const QString& name) const override {
     QSqlDatabase d = QSqlDatabase::addDatabase(driverName(), name);
@@ -259,6 +261,9 @@ class PgDialect final : public Dialect {
                                       QStringLiteral("MERGE"),  QStringLiteral("TABLE")};
     return kinds.contains(leadingKeyword(sql));
   }
+
+  QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
+  QString lockingRows(const QString& selectSql) const override { return selectSql + QStringLiteral(" FOR UPDATE"); }
 
   QSqlDatabase addConnection(const Params& p, const QString& name) const override {
     QSqlDatabase d = QSqlDatabase::addDatabase(driverName(), name);

@@ -87,6 +87,17 @@ class Dialect {
   static QString quoteIdent(const QString& name);
 
   // ---- statements ----
+  // The statement that opens a transaction that is going to write. SQLite's
+  // takes the write lock at once ("BEGIN IMMEDIATE"), waiting the connection's
+  // busy time for another program's write to end; a transaction that read
+  // first and took the lock only when it wrote would fail at once instead.
+  virtual QString beginWriteSql() const = 0;
+  // The SELECT with the clause that locks the rows it reads until the
+  // transaction ends (PostgreSQL's FOR UPDATE), so that a second workstation
+  // saving the same record waits and then reads what the first one wrote.
+  // SQLite locks the whole database from the start of a write transaction:
+  // the statement stays as it is.
+  virtual QString lockingRows(const QString& selectSql) const = 0;
   // Whether the engine can prepare this (single) statement and run it again
   // with new values; statements it cannot prepare run directly (and never
   // carry bound values).

@@ -505,18 +505,39 @@ bool statementCacheEnabled() {
 }
 
 namespace {
-QHash<QString, int>& openTransactions() {
-  static QHash<QString, int> h;
-  return h;
+// The connections with an open db::Transaction; each connection lives in one
+// thread, but two threads may open transactions on their own connections.
+struct OpenTransactions {
+  QMutex mutex;
+  QHash<QString, int> open;
+  void set(const QString& name) {
+    QMutexLocker lock(&mutex);
+    open[name] = 1;
+  }
+  void clear(const QString& name) {
+    QMutexLocker lock(&mutex);
+    open.remove(name);
+  }
+  bool has(const QString& name) {
+    QMutexLocker lock(&mutex);
+    return open.value(name) > 0;
+  }
+};
+OpenTransactions& openTransactions() {
+  static OpenTransactions t;
+  return t;
 }
 }  // namespace
 
-bool inTransaction(const QSqlDatabase& db) { return openTransactions().value(db.connectionName()) > 0; }
+bool inTransaction(const QSqlDatabase& db) { return openTransactions().has(db.connectionName()); }
 
 Transaction::Transaction(const QSqlDatabase& db) : db_(db) {
   if (inTransaction(db_)) return;  // no nesting: the outer transaction decides
-  began_ = db_.transaction();
-  if (began_) openTransactions()[db_.connectionName()] = 1;
+  // Every transaction of the program writes: it begins as the engine's
+  // write transaction (on SQLite with the write lock, within the busy wait).
+  QSqlQuery begin(db_);
+  began_ = db_.isOpen() && begin.exec(Dialect::of(db_).beginWriteSql());
+  if (began_) openTransactions().set(db_.connectionName());
 }
 
 Transaction::~Transaction() {
@@ -526,7 +547,7 @@ Transaction::~Transaction() {
 bool Transaction::commit() {
   if (!began_ || done_) return false;
   done_ = true;
-  openTransactions().remove(db_.connectionName());
+  openTransactions().clear(db_.connectionName());
   if (db_.commit()) return true;
   db_.rollback();
   return false;
@@ -535,7 +556,7 @@ bool Transaction::commit() {
 void Transaction::rollback() {
   if (began_ && !done_) {
     done_ = true;
-    openTransactions().remove(db_.connectionName());
+    openTransactions().clear(db_.connectionName());
     db_.rollback();
   }
 }

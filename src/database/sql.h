@@ -102,7 +102,10 @@ bool statementCacheEnabled();
 // transaction through db::Transaction so that routines can tell.
 bool inTransaction(const QSqlDatabase& db);
 
-// Transaction that rolls back unless committed.
+// Transaction that rolls back unless committed. It begins as a write
+// transaction (Dialect::beginWriteSql): on SQLite it holds the write lock
+// from the start, waiting up to the busy time for another program's write;
+// ok() is false when the lock could not be had.
 class Transaction {
  public:
   explicit Transaction(const QSqlDatabase& db);

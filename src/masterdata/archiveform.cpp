@@ -3,12 +3,14 @@
 #include "widgets/guarded.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <exception>
 
 #include "core/session.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/referencelookup.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
@@ -27,6 +29,11 @@ void TArchiveForm::showEvent(QShowEvent* event) {
 void TArchiveForm::closeEvent(QCloseEvent* event) {
   forgetCurrent();
   QDialog::closeEvent(event);
+}
+
+void TArchiveForm::keyPressEvent(QKeyEvent* event) {
+  if (escapeIgnored(event, isEditing())) return;
+  QDialog::keyPressEvent(event);
 }
 
 void TArchiveForm::ToolButton1Click() {

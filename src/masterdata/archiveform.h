@@ -11,6 +11,7 @@
 #include <functional>
 
 class QCloseEvent;
+class QKeyEvent;
 class QLineEdit;
 class QShowEvent;
 class QTabWidget;
@@ -41,6 +42,10 @@ class TArchiveForm : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Esc is ignored while the form adds or edits (isEditing()).
+  void keyPressEvent(QKeyEvent* event) override;
+  // Whether a record of the form is being added or edited.
+  virtual bool isEditing() const { return !editMode_.isEmpty(); }
   // The toolbar and the list enabled for browsing or for an edit.
   virtual void setBrowsing(bool browsing) = 0;
   // Clears the current record's key (the program-wide one of the form).

@@ -12,6 +12,7 @@
 #include "ui_frmcar.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/photostrip.h"
 #include "widgets/referencelookup.h"
 #include "widgets/rights.h"
@@ -71,6 +72,9 @@ TfrmCar::TfrmCar(Session& session, QWidget* parent)
   for (int i = 0; i < status.size(); ++i) ui->rzcmbStatus->addItem(status.at(i), QStringLiteral("0%1").arg(i + 1));
   for (TNumericEdit* n : {ui->rznedtMoney, ui->rznedtInit, ui->rznedtBYLC, ui->rznedtHYL, ui->rznedtZZ}) n->setDecimals(2);
 
+  // Enter moves on in the vehicle's boxes on both pages (the memo aside).
+  EnterMovesOn::install(ui->RzGroupBox2);
+  EnterMovesOn::install(ui->RzGroupBox3);
   ArchiveForm::connectToolbar(this, ui.get());
   connect(ui->RzPageControl1, &QTabWidget::currentChanged, this, &TfrmCar::tabChange);
   connect(ui->CarPanel, &VehicleListPanel::chosen, this, [this](const QString& key) {

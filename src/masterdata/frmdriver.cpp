@@ -12,6 +12,7 @@
 #include "ui_frmdriver.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/listmodel.h"
 #include "widgets/photostrip.h"
 #include "widgets/referencelookup.h"
@@ -68,6 +69,9 @@ TfrmDriver::TfrmDriver(Session& session, QWidget* parent)
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   }
+  // Enter moves on in the driver's boxes and in the review's (memos aside).
+  EnterMovesOn::install(ui->RzGroupBox2);
+  EnterMovesOn::install(ui->RzGroupBox4);
   ArchiveForm::connectToolbar(this, ui.get());
   connect(ui->ToolButton12, &QToolButton::clicked, this, &TfrmDriver::ToolButton12Click);
   connect(ui->ToolButton13, &QToolButton::clicked, this, &TfrmDriver::ToolButton13Click);

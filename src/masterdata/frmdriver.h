@@ -54,6 +54,8 @@ class TfrmDriver : public TArchiveForm {
  protected:
   void setBrowsing(bool browsing) override;
   void forgetCurrent() override;
+  // The driver or one of its reviews is being added or edited.
+  bool isEditing() const override { return !editMode_.isEmpty() || !nsEditMode_.isEmpty(); }
 
  private:
   void setBoxes(bool writable, bool empty);

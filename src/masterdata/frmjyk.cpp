@@ -1,6 +1,7 @@
 #include "masterdata/frmjyk.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QListView>
 
 #include "core/session.h"
@@ -12,6 +13,7 @@
 #include "ui_frmjyk.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/rights.h"
@@ -54,6 +56,8 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   ui->ejyz->setPicker({QStringLiteral("往来单位"), QStringLiteral("tUnit"), QStringLiteral("cCode"),
                        QStringLiteral("cName"), QStringLiteral("单位编码"), QStringLiteral("单位名称"),
                        QStringLiteral(" AND cLB='01'")});
+  // Enter moves on from box to box (the remark too: it is one line).
+  EnterMovesOn::install(ui->RzGroupBox2);
   ArchiveForm::connectToolbar(this, ui.get());
   connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmJYK::cardChosen);
@@ -265,6 +269,11 @@ void TFrmJYK::ToolButton1Click() {
 }
 
 void TFrmJYK::ToolButton8Click() { done(QDialog::Rejected); }
+
+void TFrmJYK::keyPressEvent(QKeyEvent* event) {
+  if (escapeIgnored(event, !EditMode.isEmpty())) return;
+  QDialog::keyPressEvent(event);
+}
 
 void TFrmJYK::closeEvent(QCloseEvent* event) {
   setResult(QDialog::Rejected);

@@ -50,6 +50,8 @@ class TFrmJYK : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Esc is ignored while adding or editing.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void showRow(int row);

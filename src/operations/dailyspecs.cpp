@@ -40,6 +40,7 @@ Daily::Spec fees() {
                        "AutoID,iCarID,dtDate,cFB,dMoney,cHandler,cDWBH,cJFFS,iJFZQ,cMemo,cFBName,cUName,cCode", "",
                        "0203", QStringLiteral("规费"));
   s.kindColumn = QStringLiteral("cFB");
+  s.kindMissing = QStringLiteral("交费类别不能为空!");
   s.integerColumns = {QStringLiteral("iJFZQ")};
   return s;
 }

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -186,6 +187,11 @@ void TDailyRecordForm::showEvent(QShowEvent* event) {
 void TDailyRecordForm::closeEvent(QCloseEvent* event) {
   setSelectedCarId(QString());
   QDialog::closeEvent(event);
+}
+
+void TDailyRecordForm::keyPressEvent(QKeyEvent* event) {
+  if (escapeIgnored(event, mode_ != Daily::Mode::Browse)) return;
+  QDialog::keyPressEvent(event);
 }
 
 void TDailyRecordForm::FormShow() {
@@ -537,6 +543,17 @@ QString TDailyRecordForm::checkFormats(QWidget* panel) {
       d->setFocus();
       return QStringLiteral("对不起,日期格式不正确!");
     }
+  return lookUpTyped(panel);
+}
+
+QString TDailyRecordForm::lookUpTyped(QWidget* panel) {
+  for (auto* r : panel->findChildren<TReferenceEdit*>()) {
+    const QString refused = r->resolveForSave();
+    if (!refused.isEmpty()) {
+      r->setFocus();
+      return refused;
+    }
+  }
   return {};
 }
 

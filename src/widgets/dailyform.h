@@ -105,10 +105,18 @@ class TDailyRecordForm : public QDialog {
   static Daily::Record recordOf(const TReferenceEdit* plate, const TNullableDateEdit* date, const QList<Field>& fields);
   // Save steps shared with the quick forms: blank numeric boxes become "0";
   // after the form's checks, numbers that are no numbers and dates that are
-  // no dates are refused (the message, or empty when all pass); keys of
+  // no dates are refused, then reference boxes typed but not left (the
+  // toolbar and the buttons' clicks come before the box's own look-up) are
+  // looked up (lookUpTyped); the message, or empty when all pass; keys of
   // blank references are cleared.
   static void zeroFillBlanks(QWidget* panel);
   static QString checkFormats(QWidget* panel);
+  // The look-up of every reference box of the panel whose typed text has no
+  // key yet, as leaving it does: found sets the key; text that names nothing
+  // (or a vehicle the form refuses) empties the box and its message is
+  // returned, the focus in the box; empty when every box holds its key.
+  // Blank boxes lose their keys.
+  static QString lookUpTyped(QWidget* panel);
   // A reference field with the property kKeepsKeyWhenBlank set to true keeps
   // its key (the dispatch's department, whose picked code stays).
   static void clearBlankKeys(QWidget* panel);
@@ -186,6 +194,8 @@ class TDailyRecordForm : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Esc is ignored while adding or editing.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void setBrowsing(bool browse);

@@ -11,6 +11,12 @@ void EnterMovesOn::install(QWidget* panel) {
     if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) w->installEventFilter(filter);
 }
 
+bool escapeIgnored(QKeyEvent* event, bool editing) {
+  if (!editing || !event->matches(QKeySequence::Cancel)) return false;
+  event->accept();
+  return true;
+}
+
 bool EnterMovesOn::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);

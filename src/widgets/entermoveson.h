@@ -4,6 +4,7 @@
 //   EnterMovesOn::install(panel);   // every line edit and drop-down list in it
 #include <QObject>
 
+class QKeyEvent;
 class QWidget;
 
 class EnterMovesOn : public QObject {
@@ -16,3 +17,9 @@ class EnterMovesOn : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// Esc in a record form that adds or edits does nothing: those states end
+// through 保存, 放弃 or the close box, never by a stray key that would lose
+// the typed record. True (the key taken) for such an Esc; the form's
+// keyPressEvent passes every other key on to QDialog.
+bool escapeIgnored(QKeyEvent* event, bool editing);

@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "platform/pinyin.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/frmfilter.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
@@ -99,6 +100,11 @@ void TMasterDataForm::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
     FormShow();
   }
+}
+
+void TMasterDataForm::keyPressEvent(QKeyEvent* event) {
+  if (escapeIgnored(event, mode_ != Master::Mode::Browse)) return;
+  QDialog::keyPressEvent(event);
 }
 
 bool TMasterDataForm::eventFilter(QObject* watched, QEvent* event) {

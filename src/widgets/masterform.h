@@ -88,6 +88,8 @@ class TMasterDataForm : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Esc is ignored while adding or editing.
+  void keyPressEvent(QKeyEvent* event) override;
   // Browsing (true) or adding/editing (false): toolbar and boxes.
   void setBrowsing(bool browse);
   // Runs a handler inside the catch-all that shows "其它错误!".

@@ -14,8 +14,10 @@
 #include <QScrollArea>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/session.h"
+#include "database/connection.h"
 #include "widgets/dialogs.h"
 #include "widgets/rights.h"
 
@@ -24,6 +26,16 @@ namespace {
 PhotoStrip::FileChooser& chooserHook() {
   static PhotoStrip::FileChooser hook;
   return hook;
+}
+
+PhotoStrip::WorkerHook& workerHook() {
+  static PhotoStrip::WorkerHook hook;
+  return hook;
+}
+
+// A step of the worker (tests watch which thread does it).
+void workerStep(const char* step, qint64 key) {
+  if (workerHook()) workerHook()(QString::fromLatin1(step), key);
 }
 
 constexpr char kKeyProperty[] = "photoKey";
@@ -150,6 +162,7 @@ bool PhotoStrip::rebuild() {
   clearThumbs();
   if (!session_) return false;
   bool ok = false;
+  // The keys only: the blobs are read by the worker below.
   const QList<qint64> keys = Photos::keys(session_->db(), spec_.table, owner_, &ok);
   if (!ok) {
     Dlg::info(spec_.listFailure, window());
@@ -168,20 +181,66 @@ bool PhotoStrip::rebuild() {
     frame->installEventFilter(this);
     frame->show();
     frames_ << frame;
-    bool read = false;
-    const QByteArray bytes = Photos::bytes(session_->db(), spec_.table, key, &read);
-    blobs_.insert(key, bytes);
-    decode(key, bytes, false, generation_);
   }
-  if (!keys_.isEmpty()) showPhoto(keys_.first());
+  if (keys_.isEmpty()) return true;
+  current_ = keys_.first();  // shown as soon as its blob is read
+  readAll(keys_, generation_);
   return true;
 }
 
+void PhotoStrip::readAll(const QList<qint64>& keys, quint64 generation) {
+  // The photographs are read on a connection of the worker's own (a
+  // connection serves the thread that opened it) and each thumbnail is
+  // decoded there; the window gets the bytes and the thumbnails.
+  ++pending_;
+  const db::Params params = session_->adoCon ? session_->adoCon->params() : db::Params();
+  const bool hasParams = session_->adoCon != nullptr;
+  const Photos::Table table = spec_.table;
+  QPointer<PhotoStrip> self(this);
+  QThreadPool::globalInstance()->start([self, params, hasParams, table, keys, generation] {
+    std::optional<db::ScopedConnection> c;
+    if (hasParams) c.emplace(params);
+    for (qint64 key : keys) {
+      QByteArray bytes;
+      if (c && c->isOpen()) {
+        bool read = false;
+        workerStep("read", key);
+        bytes = Photos::bytes(c->db(), table, key, &read);
+      }
+      workerStep("decode", key);
+      const QImage thumb = decodeScaled(bytes, QSize(kThumbWidth, kThumbHeight));
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, key, bytes, thumb, generation] {
+            if (self) self->blobRead(key, bytes, thumb, generation);
+          },
+          Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, generation] {
+          if (self && generation == self->generation_) --self->pending_;
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void PhotoStrip::blobRead(qint64 key, const QByteArray& bytes, const QImage& thumb, quint64 generation) {
+  if (generation != generation_) return;  // for a list rebuilt since
+  blobs_.insert(key, bytes);
+  thumbs_.insert(key, thumb);
+  const int n = keys_.indexOf(key);
+  if (n >= 0 && n < frames_.size()) frames_.at(n)->setPixmap(QPixmap::fromImage(thumb));
+  if (key == current_ && largeKey_ != key) showPhoto(key);
+}
+
 void PhotoStrip::showPhoto(qint64 key) {
-  if (!blobs_.contains(key)) return;
+  if (!keys_.contains(key)) return;
   current_ = key;
   largeKey_ = -1;
-  decode(key, blobs_.value(key), true, generation_);
+  large_ = QImage();
+  // A photograph whose blob is still being read is shown when it arrives.
+  if (blobs_.contains(key)) decode(key, blobs_.value(key), true, generation_);
 }
 
 void PhotoStrip::decode(qint64 key, const QByteArray& bytes, bool large, quint64 generation) {
@@ -189,6 +248,7 @@ void PhotoStrip::decode(qint64 key, const QByteArray& bytes, bool large, quint64
   const QSize size = large ? image_->size().expandedTo(QSize(320, 240)) : QSize(kThumbWidth, kThumbHeight);
   QPointer<PhotoStrip> self(this);
   QThreadPool::globalInstance()->start([self, bytes, size, key, large, generation] {
+    workerStep("decode", key);
     const QImage image = decodeScaled(bytes, size);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -253,6 +313,8 @@ QByteArray PhotoStrip::readJpegFile(const QString& path, QString* refusal) {
 }
 
 void PhotoStrip::setFileChooser(FileChooser chooser) { chooserHook() = std::move(chooser); }
+
+void PhotoStrip::setWorkerHook(WorkerHook hook) { workerHook() = std::move(hook); }
 
 QString PhotoStrip::chooseFile() {
   if (chooserHook()) return chooserHook()(this);

@@ -4,9 +4,9 @@
 // `Image4` and the buttons `RzBitBtn1` 增加, `RzBitBtn3` 编辑, `RzBitBtn2` 删除
 // with their authority codes, questions and messages (Photos::Spec).
 //
-// Pictures are decoded and scaled on a worker thread, so a large or slow
-// photograph never blocks the window; a blob that is no picture shows an
-// empty frame. Files are checked when they are added or replace a
+// The photographs' bytes are read (on a connection of the worker's own) and
+// decoded and scaled on worker threads, so a large or slow photograph never
+// blocks the window; a blob that is no picture shows an empty frame. Files are checked when they are added or replace a
 // photograph: only a complete JPEG is accepted ("对不起，您选择的文件不是有效的JPG图像!"),
 // so a stored photograph always decodes.
 //
@@ -58,9 +58,10 @@ class PhotoStrip : public QWidget {
   QString owner() const { return owner_; }
   bool hasOwner() const;
 
-  // Clears the large picture and its key and builds the thumbnails anew; the
-  // first is shown at once. False (after the list failure message) when the
-  // photographs cannot be read.
+  // Clears the large picture and its key and builds the thumbnail frames
+  // anew from the keys; a worker then reads each photograph's bytes and
+  // decodes its thumbnail, and the first is shown as soon as it is read.
+  // False (after the list failure message) when the keys cannot be read.
   bool rebuild();
   // The keys of the thumbnails, top to bottom.
   QList<qint64> keys() const { return keys_; }
@@ -89,6 +90,11 @@ class PhotoStrip : public QWidget {
   // The file dialog ("JPG文件 (*.jpg)"); tests replace it. An empty answer is a cancel.
   using FileChooser = std::function<QString(QWidget* parent)>;
   static void setFileChooser(FileChooser chooser);
+  // Called by the worker threads before each step ("read": a photograph's
+  // bytes, "decode": a picture) with the photograph's key; tests check the
+  // thread that does the work. Runs on the worker thread.
+  using WorkerHook = std::function<void(const QString& step, qint64 key)>;
+  static void setWorkerHook(WorkerHook hook);
 
  signals:
   // A photograph was added, replaced or deleted.
@@ -98,6 +104,8 @@ class PhotoStrip : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void readAll(const QList<qint64>& keys, quint64 generation);
+  void blobRead(qint64 key, const QByteArray& bytes, const QImage& thumb, quint64 generation);
   void decode(qint64 key, const QByteArray& bytes, bool large, quint64 generation);
   void decoded(qint64 key, const QImage& image, bool large, quint64 generation);
   void clearThumbs();

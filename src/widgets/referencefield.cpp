@@ -88,7 +88,7 @@ bool TReferenceEdit::lookupNow() {
       emit lookedUp();
       break;
     case ReferenceLookup::Outcome::NotFound:
-      Dlg::info(notFoundMessage_, window());
+      say(notFoundMessage_);
       clearReference();
       setFocus(Qt::OtherFocusReason);
       ok = false;
@@ -96,9 +96,8 @@ bool TReferenceEdit::lookupNow() {
       break;
     case ReferenceLookup::Outcome::Failed:
       // The field stays as it was.
-      Dlg::info(lookup_.openFailureMessage().isEmpty() ? GRefer::openErrorText(lookup_.table())
-                                                      : lookup_.openFailureMessage(),
-                window());
+      say(lookup_.openFailureMessage().isEmpty() ? GRefer::openErrorText(lookup_.table())
+                                                : lookup_.openFailureMessage());
       ok = false;
       emit lookupFailed();
       break;
@@ -107,9 +106,34 @@ bool TReferenceEdit::lookupNow() {
   return ok;
 }
 
+void TReferenceEdit::say(const QString& message) {
+  if (quiet_) {
+    if (quietMessage_.isEmpty()) quietMessage_ = message;
+    return;
+  }
+  Dlg::info(message, window());
+}
+
+QString TReferenceEdit::resolveForSave() {
+  if (text().trimmed().isEmpty()) {
+    setHelpKeyword(QString());
+    return {};
+  }
+  if (!editing_ || !lookup_.isValid()) return {};
+  quiet_ = true;
+  quietMessage_.clear();
+  const bool ok = lookupNow();
+  quiet_ = false;
+  QString message = quietMessage_;
+  quietMessage_.clear();
+  // Found, then refused by the form, or found without a key: never saved keyless.
+  if (message.isEmpty() && (!ok || key_.isEmpty())) message = notFoundMessage_;
+  return message;
+}
+
 void TReferenceEdit::refuse(const QString& message) {
   refused_ = true;
-  Dlg::info(message, window());
+  say(message);
   clearReference();
   setFocus(Qt::OtherFocusReason);
 }

@@ -76,6 +76,12 @@ class TReferenceEdit : public QLineEdit {
   // not empty and not unchanged since its key was set). False when the text
   // was not found or could not be looked up; true otherwise.
   bool lookupNow();
+  // The look-up a save runs first (the toolbar takes no focus, so text typed
+  // just before 保存 has not been left): as lookupNow(), but the message of a
+  // text that names nothing, of a failed look-up or of the form's refusal
+  // (refuse() during it) is handed back instead of shown, the box emptied.
+  // Empty when the box holds its key, is blank or needs no look-up.
+  QString resolveForSave();
   // The outcome of the last look-up run.
   const ReferenceLookup::Result& lastLookup() const { return last_; }
   // Refuses the value just looked up (a form's own rule, such as a vehicle
@@ -105,6 +111,8 @@ class TReferenceEdit : public QLineEdit {
   void placeButton();
   void updateButton();
   void leaveField();
+  // Shows a message of the box (kept for resolveForSave() while it runs).
+  void say(const QString& message);
 
   QToolButton* button_;
   QString key_;
@@ -118,4 +126,6 @@ class TReferenceEdit : public QLineEdit {
   bool userTyped_ = false;  // the user changed the text since the key was set
   bool inLookup_ = false;
   bool refused_ = false;
+  bool quiet_ = false;     // resolveForSave(): messages are kept, not shown
+  QString quietMessage_;
 };

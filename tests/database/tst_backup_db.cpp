@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlError>
 #include <QSignalSpy>
@@ -501,12 +500,11 @@ void TestBackup::restoreFromBadFileKeepsDatabase() {
   }
   bool reopened = false;
   error.clear();
-  QElapsedTimer took;
-  took.start();
   QCOMPARE(int(Backup::restore(*TestSession().adoCon, file, &error, &reopened)), expected);
   if (holder) {
-    // The wait has its limit, and the answer says why.
-    QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+    // The restore came back while the lock is still held: the wait has its
+    // limit; and the answer says why.
+    QVERIFY(holder->held());
     QVERIFY2(error.contains(QStringLiteral("另一工作站或程序正在使用数据库")), qPrintable(error));
     holder.reset();
   }
@@ -726,10 +724,9 @@ void TestBackup::backupWaitsForLocksWithALimit() {
   Backup::setLockWaitMs(500);
   const QString file = files_->filePath(QStringLiteral("bk"));
   QString error;
-  QElapsedTimer took;
-  took.start();
+  // It comes back while the lock is still held: the wait has its limit.
   QVERIFY(!Backup::backupTo(*TestSession().adoCon, file, &error));
-  QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
+  QVERIFY(holder.held());
   QVERIFY2(error.contains(QStringLiteral("另一工作站或程序正在使用数据库")), qPrintable(error));
   QVERIFY(!QFileInfo::exists(file));
   QCOMPARE(QDir(files_->path()).entryList(QDir::Files | QDir::Hidden), QStringList());

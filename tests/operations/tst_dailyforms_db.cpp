@@ -9,13 +9,18 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 
 #include "core/costledger.h"
 #include "core/dailystore.h"
 #include "core/session.h"
+#include "database/connection.h"
+#include "database/dialect.h"
 #include "database/sql.h"
 #include "fixtures.h"
 #include "operations/dailyforms.h"
@@ -211,6 +216,51 @@ class GuardedForm : public TfrmBYGL {
 QString lastShown() {
   const QStringList t = Dlg::shownTexts();
   return t.isEmpty() ? QString() : t.last();
+}
+
+// A fee record as the fee form hands it to the store (insert order).
+Daily::Record feeRecord(qint64 carId, const QString& kind, qint64 cents) {
+  Daily::Record r;
+  r.carId = carId;
+  r.date = QDate(2024, 3, 15);
+  r.cents = cents;
+  r.kind = kind;
+  r.handlerKey = QStringLiteral("P01");
+  r.handlerName = QStringLiteral("张三");
+  r.values = {{QStringLiteral("cFB"), kind.isEmpty() ? QVariant() : QVariant(kind)},
+              {QStringLiteral("dMoney"), static_cast<double>(cents) / 100.0},
+              {QStringLiteral("cHandler"), r.handlerName},
+              {QStringLiteral("cDWBH"), QStringLiteral("U05")},
+              {QStringLiteral("cJFFS"), QStringLiteral("一次付")},
+              {QStringLiteral("iJFZQ"), 0},
+              {QStringLiteral("cMemo"), QString()}};
+  return r;
+}
+
+// The fee records and their ledger rows as "key:kind:amount", ordered; a
+// NULL kind shows as "-".
+QStringList feesAndLedger() {
+  QStringList out;
+  for (const QString& sql : {QStringLiteral("SELECT 'fee',AutoID,cFB,dMoney FROM tGFB ORDER BY AutoID"),
+                             QStringLiteral("SELECT 'ledger',iPID,cFB,dMoney FROM tFYMX ORDER BY iPID,cFB")}) {
+    QSqlQuery q(Db());
+    if (!db::run(q, sql)) return {QStringLiteral("query failed")};
+    while (q.next())
+      out << QStringLiteral("%1 %2:%3:%4")
+                 .arg(q.value(0).toString(), q.value(1).toString(),
+                      q.value(2).isNull() ? QStringLiteral("-") : q.value(2).toString(),
+                      QString::number(q.value(3).toDouble()));
+  }
+  return out;
+}
+
+// Counts the calls of SQLite's busy handler of a connection: the second
+// connection is waiting for the first one's write lock.
+int countBusy(void* flag, int calls) {
+  static_cast<std::atomic<bool>*>(flag)->store(true);
+  if (calls > 1000) return 0;  // about ten seconds: give up as a timeout would
+  sqlite3_sleep(10);
+  return 1;
 }
 
 }  // namespace
@@ -813,6 +863,259 @@ class TestDailyForms : public QObject {
     QCOMPARE(l.kind, QStringLiteral("21"));
     QCOMPARE(l.carId, car2);
     QCOMPARE(l.money, 15.0);
+  }
+
+  // The store refuses what the forms refuse before it: a record without a
+  // vehicle, a fee without a category; nothing is written.
+  void storeRefusals_data() {
+    QTest::addColumn<qlonglong>("carId");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("vehicle 0") << 0LL << "F8" << "车牌号不能为空!";
+    QTest::newRow("no vehicle") << -1LL << "F8" << "车牌号不能为空!";
+    QTest::newRow("fee without category") << 1LL << "" << "交费类别不能为空!";
+    QTest::newRow("fee with a blank category") << 1LL << "  " << "交费类别不能为空!";
+  }
+  void storeRefusals() {
+    QFETCH(qlonglong, carId);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const qint64 car = carId == 1 ? car1 : carId;
+    const Daily::Store fees(DailySpecs::fees());
+    Daily::Outcome o = fees.add(Db(), feeRecord(car, kind, 1000));
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, message);
+    QCOMPARE(count(QStringLiteral("tGFB")), 0);
+    QCOMPARE(ledger().count, 0);
+    // A maintenance record (its kind fixed) without a vehicle neither.
+    Daily::Record m;
+    m.carId = 0;
+    m.date = QDate(2024, 3, 15);
+    if (car <= 0) {
+      QCOMPARE(Daily::Store(DailySpecs::maintenance()).add(Db(), m).message, message);
+      QCOMPARE(count(QStringLiteral("tBYB")), 0);
+      return;
+    }
+    // An edit that drops the category is refused too and changes nothing.
+    o = fees.add(Db(), feeRecord(car1, QStringLiteral("F8"), 1000));
+    QVERIFY(o.ok);
+    const Daily::Outcome e = fees.edit(Db(), o.key, feeRecord(car1, kind, 2000));
+    QVERIFY(!e.ok);
+    QCOMPARE(e.message, message);
+    QCOMPARE(feesAndLedger(), (QStringList{QStringLiteral("fee %1:F8:10").arg(o.key),
+                                           QStringLiteral("ledger %1:F8:10").arg(o.key)}));
+  }
+
+  // A fee and its ledger row of a NULL kind (saved before the category was
+  // required): the edit moves that very row to the new kind, the delete
+  // removes it.
+  void nullKindLedgerRow() {
+    const Daily::Store fees(DailySpecs::fees());
+    qint64 keys[2];
+    for (qint64& key : keys) {
+      QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tGFB (iCarID,dtDate,cFB,dMoney,cJFFS,iJFZQ) "
+                                          "VALUES (?,'2024-01-02 00:00:00',NULL,10,'一次付',0)"),
+                           {car1}));
+      key = db::scalar(Db(), QStringLiteral("SELECT MAX(AutoID) FROM tGFB")).toLongLong();
+      QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID) "
+                                          "VALUES (?,'2024-01-02 00:00:00',NULL,10,?)"),
+                           {key, car1}));
+    }
+    QVERIFY(fees.edit(Db(), keys[0], feeRecord(car1, QStringLiteral("21"), 2000)).ok);
+    const Daily::Outcome d = fees.remove(Db(), keys[1]);
+    QVERIFY(d.ok);
+    QCOMPARE(d.message, QStringLiteral("删除规费数据成功!"));
+    QCOMPARE(feesAndLedger(), (QStringList{QStringLiteral("fee %1:21:20").arg(keys[0]),
+                                           QStringLiteral("ledger %1:21:20").arg(keys[0])}));
+  }
+
+  // Two workstations at one fee: the first changes its category inside its
+  // transaction while the second edits or deletes the same fee. The second
+  // waits for the first (PostgreSQL: the record's row lock; SQLite: the write
+  // lock, within the busy wait) and then works on what the first saved:
+  // exactly one ledger row per fee, of the fee's kind, none left over.
+  void twoWorkstationsOneFee_data() {
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("edit while the category changes") << false;
+    QTest::newRow("delete while the category changes") << true;
+  }
+  void twoWorkstationsOneFee() {
+    QFETCH(bool, remove);
+    const Daily::Store fees(DailySpecs::fees());
+    const Daily::Outcome added = fees.add(Db(), feeRecord(car1, QStringLiteral("F8"), 30000));
+    QVERIFY(added.ok);
+    const qint64 key = added.key;
+    const db::Params params = m_db.params();
+    const bool pg = TestDb::usePg();
+
+    auto first = std::make_unique<db::Transaction>(Db());
+    QVERIFY(first->ok());
+    QVERIFY(fees.edit(Db(), key, feeRecord(car1, QStringLiteral("21"), 30000)).ok);  // not committed yet
+
+    std::atomic<bool> started{false}, waiting{false};
+    std::atomic<qint64> backend{0};
+    Daily::Outcome second;
+    QString openError;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+      db::ScopedConnection c(params, &openError);
+      if (!c.isOpen()) {
+        started = true;
+        return;
+      }
+      if (pg)
+        backend = db::scalar(c.db(), QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+      else
+        sqlite3_busy_handler(db::Dialect::of(c.db()).embeddedHandle(c.db()), countBusy, &waiting);
+      started = true;
+      second = remove ? fees.remove(c.db(), key) : fees.edit(c.db(), key, feeRecord(car1, QStringLiteral("F8"), 45000));
+    }));
+    other->start();
+    // Until the second workstation waits for the first (bounded).
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+      QThread::msleep(10);
+      if (pg && backend > 0)
+        waiting = db::scalar(Db(), QStringLiteral("SELECT cardinality(pg_blocking_pids(?))"), {qlonglong(backend)})
+                      .toInt() > 0;
+      if (started && !pg && other->isFinished()) break;
+    }
+    const bool waited = waiting;
+    QVERIFY(first->commit());
+    first.reset();
+    QVERIFY(other->wait(30000));
+    QVERIFY2(openError.isEmpty(), qPrintable(openError));
+    QVERIFY(waited);
+    QVERIFY2(second.ok, qPrintable(second.message));
+    if (remove)
+      QCOMPARE(feesAndLedger(), QStringList());
+    else
+      QCOMPARE(feesAndLedger(), (QStringList{QStringLiteral("fee %1:F8:450").arg(key),
+                                             QStringLiteral("ledger %1:F8:450").arg(key)}));
+  }
+
+  // A reference box typed but not left before 保存 (the toolbar takes no
+  // focus): its text is looked up before the save, found sets the key, text
+  // that names nothing is refused with the box's message and nothing is
+  // saved; never a record of vehicle 0 or without its category or unit.
+  void typedNotLeft_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("maintenance") << Kind::Maintenance;
+    QTest::newRow("fee") << Kind::Fee;
+    QTest::newRow("violation") << Kind::Violation;
+    QTest::newRow("inspection") << Kind::Inspection;
+    QTest::newRow("insurance") << Kind::Insurance;
+  }
+  void typedNotLeft() {
+    QFETCH(Kind, kind);
+    const QString noPlate = QStringLiteral("对不起，您输入的车牌号不存在!");
+    const QString noUnit = QStringLiteral("对不起，您输入的单位信息不存在!");
+    struct Case {
+      Kind kind;
+      const char* box;
+      const char* typed;
+      const char* column;  // the record's column holding the key
+      const char* stored;  // the key saved ("car2": the second vehicle); empty: refused
+      QString message;     // the refusal
+    };
+    const QList<Case> cases = {
+        {Kind::Maintenance, "rzbedtCode", "京b002", "iCarID", "car2", {}},
+        {Kind::Maintenance, "rzbedtCode", "沪X1", "iCarID", "", noPlate},
+        {Kind::Maintenance, "rzbedtBYLB", "常规保养", "cLB", "01", {}},
+        {Kind::Maintenance, "rzbedtBYLB", "大修", "cLB", "", QStringLiteral("对不起，您输入的保养类别不存在!")},
+        {Kind::Maintenance, "rzbedtUnit", "保养厂", "cDWBH", "U02", {}},
+        {Kind::Maintenance, "rzbedtUnit", "无此厂", "cDWBH", "", noUnit},
+        {Kind::Fee, "rzbedtCode", "京B002", "iCarID", "car2", {}},
+        {Kind::Fee, "rzbedtCode", "沪X1", "iCarID", "", noPlate},
+        {Kind::Fee, "rzbedtBYLB", "过桥费", "cFB", "21", {}},
+        {Kind::Fee, "rzbedtBYLB", "停车费", "cFB", "", QStringLiteral("对不起，您输入的规费类别不存在!")},
+        {Kind::Fee, "rzbedtUnit", "交通局", "cDWBH", "U05", {}},
+        {Kind::Fee, "rzbedtUnit", "保养厂", "cDWBH", "", noUnit},  // a unit of another category
+        {Kind::Violation, "rzbedtCode", "京B002", "iCarID", "car2", {}},
+        {Kind::Violation, "rzbedtCode", "沪X1", "iCarID", "", noPlate},
+        {Kind::Violation, "rzbedtBYLB", "超速", "cLB", "01", {}},
+        {Kind::Violation, "rzbedtBYLB", "闯红灯", "cLB", "", QStringLiteral("对不起，您输入的违章类别不存在!")},
+        {Kind::Violation, "rzbedtHandler", "李四", "cDriver", "D01", {}},
+        {Kind::Violation, "rzbedtHandler", "赵六", "cDriver", "", QStringLiteral("对不起，您输入的驾驶员信息不存在!")},
+        {Kind::Inspection, "rzbedtCode", "京B002", "iCarID", "car2", {}},
+        {Kind::Inspection, "rzbedtCode", "沪X1", "iCarID", "", noPlate},
+        {Kind::Inspection, "rzbedtUnit", "车管所", "cDWBH", "U04", {}},
+        {Kind::Inspection, "rzbedtUnit", "无此所", "cDWBH", "", noUnit},
+        {Kind::Insurance, "rzbedtCode", "京B002", "iCarID", "car2", {}},
+        {Kind::Insurance, "rzbedtCode", "沪X1", "iCarID", "", noPlate},
+        {Kind::Insurance, "rzbedtBYLB", "交强险", "cLB", "01", {}},
+        {Kind::Insurance, "rzbedtBYLB", "车损险", "cLB", "", QStringLiteral("对不起，您输入的保险类别不存在!")},
+        {Kind::Insurance, "rzbedtUnit", "保险公司", "cDWBH", "U03", {}},
+        {Kind::Insurance, "rzbedtUnit", "无此公司", "cDWBH", "", noUnit},
+    };
+    const QString table = QString::fromLatin1(info(kind).table);
+    auto f = openForm(kind);
+    for (const Case& c : cases) {
+      if (c.kind != kind) continue;
+      const QString typed = QString::fromUtf8(c.typed);
+      const QString column = QString::fromLatin1(c.column);
+      const QString stored = QString::fromLatin1(c.stored);
+      const QByteArray what = QByteArray(c.box) + " = " + c.typed;
+      QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM %1").arg(table)));
+      QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tFYMX")));
+      Dlg::clearShown();
+      f->setSelectedCarId(QString::number(car1));
+      QVERIFY(f->ShowDetail());
+      QVERIFY2(click(f.get(), "ToolButton4"), what.constData());
+      fill(kind, f.get(), QStringLiteral("66"));
+      type(f.get(), c.box, typed);  // typed; the next thing is 保存
+      QVERIFY2(ref(f.get(), c.box)->helpKeyword().isEmpty(), what.constData());
+      QVERIFY2(click(f.get(), "ToolButton2"), what.constData());
+      if (stored.isEmpty()) {
+        QVERIFY2(lastShown() == c.message, qPrintable(lastShown() + QStringLiteral(" / ") + QString::fromUtf8(what)));
+        QVERIFY2(Dlg::shownTexts().size() == 1, what.constData());  // the box's message once, nothing else
+        QVERIFY2(count(table) == 0, what.constData());
+        QVERIFY2(ledger().count == 0, what.constData());
+        QVERIFY2(f->editMode() == QStringLiteral("增加"), what.constData());
+        QVERIFY2(ref(f.get(), c.box)->text().isEmpty(), what.constData());
+        QVERIFY(click(f.get(), "ToolButton1"));
+        continue;
+      }
+      QVERIFY2(lastShown() == QStringLiteral("操作成功!"), qPrintable(lastShown() + QStringLiteral(" / ") + QString::fromUtf8(what)));
+      const QString key = stored == QLatin1String("car2") ? QString::number(car2) : stored;
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT %1 FROM %2").arg(column, table)).toString().trimmed(), key);
+      const LedgerRow l = ledger();
+      QCOMPARE(l.count, 1);
+      QCOMPARE(l.carId, column == QLatin1String("iCarID") ? car2 : car1);
+      if (column == QLatin1String("cFB")) QCOMPARE(l.kind, key);
+      if (column == QLatin1String("cDWBH")) QCOMPARE(l.unit.toString(), key);
+    }
+  }
+
+  // The same safeguard in the quick fee form, whose 确定 comes before the box's
+  // own look-up: a typed plate and category are looked up, unknown ones refused.
+  void quickFeeTypedNotLeft_data() {
+    QTest::addColumn<QString>("plate");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("both found") << "京b002" << "gqf" << "操作成功!";
+    QTest::newRow("plate unknown") << "沪X1" << "过桥费" << "对不起，您输入的车牌号不存在!";
+    QTest::newRow("category unknown") << "京B002" << "养路费" << "对不起，您输入的规费类别不存在!";
+  }
+  void quickFeeTypedNotLeft() {
+    QFETCH(QString, plate);
+    QFETCH(QString, category);
+    QFETCH(QString, message);
+    TfrmGFGLQuick q(TestSession());
+    q.show();
+    type(&q, "rzbedtCode", plate);
+    type(&q, "rzbedtBYLB", category);
+    type(&q, "rznedtMoney", QStringLiteral("15"));
+    choose(&q, "rzcmbYLPZ", QStringLiteral("一次付"));
+    QVERIFY(click(&q, "RzBitBtn1"));
+    QCOMPARE(lastShown(), message);
+    if (message != QStringLiteral("操作成功!")) {
+      QVERIFY(q.isVisible());
+      QCOMPARE(count(QStringLiteral("tGFB")), 0);
+      QCOMPARE(ledger().count, 0);
+      return;
+    }
+    const LedgerRow l = ledger();
+    QCOMPARE(l.carId, car2);
+    QCOMPARE(l.kind, QStringLiteral("21"));
   }
 
   // The ledger is written only inside the caller's transaction.

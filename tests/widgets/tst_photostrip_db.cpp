@@ -3,8 +3,12 @@
 // complete JPEG refused with the record intact; decoding off the window's thread.
 #include <QBuffer>
 #include <QLabel>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 
 #include "core/photostore.h"
 #include "core/session.h"
@@ -189,29 +193,61 @@ class TestPhotoStrip : public QObject {
     QVERIFY(!strip.largeImage().isNull());
   }
 
-  void largePhotographDecodesOffTheWindowThread() {
-    // A big picture (about 6000 x 4000): the window keeps answering while it decodes.
+  // The photographs are read and decoded by a worker, never by the window's
+  // thread: every read and decode runs elsewhere, and rebuild() has returned
+  // (the window answers) while the worker is still held at its first read.
+  void photographsReadAndDecodedOffTheWindowThread() {
     const qint64 car = Fixture::addCar(QStringLiteral("粤B3"));
-    QImage image(6000, 4000, QImage::Format_RGB32);
+    QImage image(1600, 1200, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x) line[x] = qRgb((x * 7 + y) & 255, (x ^ y) & 255, (y * 3) & 255);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
+    QByteArray big;
+    QBuffer buffer(&big);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 100);
-    QVERIFY(bytes.size() > 5 * 1024 * 1024);
-    QVERIFY(Photos::add(Db(), Photos::vehicles(), QString::number(car), bytes) > 0);
+    image.save(&buffer, "JPG", 95);
+    QVERIFY(Photos::add(Db(), Photos::vehicles(), QString::number(car), big) > 0);
+    QVERIFY(Photos::add(Db(), Photos::vehicles(), QString::number(car), jpeg(Qt::red)) > 0);
+
+    QMutex mutex;
+    QStringList steps;      // "read 5", "decode 5", ... in the order the workers ran them
+    std::atomic<bool> onWindowThread{false};
+    QSemaphore release;
+    std::atomic<bool> held{false};
+    QThread* const windowThread = QThread::currentThread();
+    PhotoStrip::setWorkerHook([&](const QString& step, qint64 key) {
+      if (QThread::currentThread() == windowThread)
+        onWindowThread = true;
+      else if (!held.exchange(true))
+        release.tryAcquire(1, 60000);  // the worker's first step waits for the test
+      QMutexLocker lock(&mutex);
+      steps << step + QLatin1Char(' ') + QString::number(key);
+    });
     PhotoStrip strip;
     strip.setSpec(TestSession(), PhotoStrip::vehicleSpec());
     strip.setOwner(QString::number(car), QStringLiteral("粤B3"));
-    QElapsedTimer t;
-    t.start();
-    QVERIFY(strip.rebuild());
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
-    QVERIFY(strip.waitUntilShown(20000));
-    QVERIFY(!strip.largeImage().isNull());
+    const bool rebuilt = strip.rebuild();  // returns while the worker waits
+    const bool shownEarly = strip.largeReady() || strip.thumbnailReady(strip.keys().value(0));
+    release.release();
+    const bool shown = strip.waitUntilShown(60000);
+    PhotoStrip::setWorkerHook({});
+    QVERIFY(rebuilt);
+    QVERIFY(!shownEarly);
+    QVERIFY(shown);
+    QVERIFY(!onWindowThread);
+    const QList<qint64> keys = strip.keys();
+    QCOMPARE(keys.size(), 2);
+    QMutexLocker lock(&mutex);
+    for (qint64 key : keys) {
+      QVERIFY2(steps.contains(QStringLiteral("read %1").arg(key)), qPrintable(steps.join(QLatin1Char(','))));
+      QVERIFY(steps.indexOf(QStringLiteral("read %1").arg(key)) < steps.indexOf(QStringLiteral("decode %1").arg(key)));
+      QVERIFY(strip.thumbnailReady(key));
+    }
+    // The large picture of the first photograph was decoded too (a second decode of its key).
+    QCOMPARE(steps.count(QStringLiteral("decode %1").arg(keys.first())), 2);
+    QVERIFY(strip.largeReady());
+    QCOMPARE(strip.largeImage().isNull(), false);
   }
 };
 
