@@ -13,6 +13,7 @@
 #include "masterdata/frmcar.h"
 #include "operations/frmgfglquick.h"
 #include "operations/frmjyglquick.h"
+#include "operations/tripdialogs.h"
 #include "ui_frmcardstatus.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
@@ -288,7 +289,7 @@ void TfrmCardStatus::N1Click() {
   Guard::run(this, [this] {
     CardStatus::Vehicle v;
     if (!commandVehicle(QStringLiteral("020101"), &v)) return;
-    // GAP: the quick dispatch form opens here once it is built.
+    TripDialogs::quickDispatch(session_, v.key.toLongLong(), v.plate, this);
     CreateView();
   });
 }
@@ -297,7 +298,7 @@ void TfrmCardStatus::N2Click() {
   Guard::run(this, [this] {
     CardStatus::Vehicle v;
     if (!commandVehicle(QStringLiteral("020401"), &v)) return;
-    // GAP: the quick repair form opens here once it is built.
+    TripDialogs::quickRepair(session_, v.key.toLongLong(), v.plate, this);
     CreateView();
   });
 }
@@ -306,7 +307,7 @@ void TfrmCardStatus::N3Click() {
   Guard::run(this, [this] {
     CardStatus::Vehicle v;
     if (!commandVehicle(QStringLiteral("020104"), &v)) return;
-    // GAP: the return form opens here once it is built.
+    TripDialogs::returnLatest(session_, v.key.toLongLong(), this);
     CreateView();
   });
 }
@@ -315,7 +316,7 @@ void TfrmCardStatus::N4Click() {
   Guard::run(this, [this] {
     CardStatus::Vehicle v;
     if (!commandVehicle(QStringLiteral("020404"), &v)) return;
-    // GAP: the pick-up form opens here once it is built.
+    TripDialogs::pickupLatest(session_, v.key.toLongLong(), this);
     CreateView();
   });
 }

@@ -18,6 +18,10 @@
 #include "masterdata/frmcar.h"
 #include "operations/cardstatusstore.h"
 #include "operations/frmcardstatus.h"
+#include "operations/frmccdj.h"
+#include "operations/frmclsc.h"
+#include "operations/frmwxdj.h"
+#include "operations/frmwxqc.h"
 #include "operations/frmgfglquick.h"
 #include "operations/frmjyglquick.h"
 #include "testdb.h"
@@ -306,6 +310,40 @@ class TestCardStatus : public QObject {
     QCOMPARE(opened_.size(), 3);
     QCOMPARE(archiveClass, QStringLiteral("TfrmCar"));
     QCOMPARE(b.plates(), (QStringList{"粤A0001", "粤A0002", "粤A0003", "粤A0009"}));
+    QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+  }
+
+  // 出车登记 and 维修登记 open their quick dialogs on the vehicle, 收车登记 and
+  // 维修取车 the return and pick-up of its open trip and repair; the board
+  // refreshes after each, as these move a vehicle's status.
+  void tripCommandsOpenTheirDialogs() {
+    const qint64 id = Fixture::addCar(QStringLiteral("粤A0001"), QStringLiteral("04"));
+    QVERIFY(id > 0);
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCSCB (iCarID, dtCCDate) VALUES (%1, '2026-12-01 08:00:00')").arg(id)));
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tWXB (iCarID, dtSXDate) VALUES (%1, '2026-12-02 08:00:00')").arg(id)));
+    QStringList classes;
+    int added = 0;
+    Modal::setHook([&](QDialog* d) {
+      opened_ << d;
+      classes << QString::fromLatin1(d->metaObject()->className());
+      if (auto* plate = d->findChild<TReferenceEdit*>(QStringLiteral("rzbedtCode")))
+        classes.last() += QLatin1Char(':') + plate->helpKeyword();
+      Fixture::addCar(QStringLiteral("粤B000") + QString::number(++added));
+      return int(QDialog::Rejected);
+    });
+    Board b;
+    for (const char* command : {"N1", "N2", "N3", "N4"}) {
+      b->ListItemPopup(QStringLiteral("粤A0001"), QPoint(1, 1));
+      b->popupMenu()->hide();
+      b->command(command)->trigger();
+      // Refreshed after the dialog closed: the vehicle its hook added shows.
+      QVERIFY2(b.plates().contains(QStringLiteral("粤B000") + QString::number(added)), command);
+    }
+    QCOMPARE(classes.size(), 4);
+    QCOMPARE(classes.at(0), QStringLiteral("TfrmCCDJQuick:") + QString::number(id));
+    QCOMPARE(classes.at(1), QStringLiteral("TfrmWXDJQuick:") + QString::number(id));
+    QVERIFY2(classes.at(2).startsWith(QStringLiteral("TfrmCLSC")), qPrintable(classes.at(2)));
+    QVERIFY2(classes.at(3).startsWith(QStringLiteral("TfrmWXQC")), qPrintable(classes.at(3)));
     QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
   }
 
