@@ -81,11 +81,14 @@ db::Stmt Store::gridStatement(const QString& selectedCarId) const {
 
 QString Store::kindOf(const Record& r) const { return spec_.costKind.isEmpty() ? r.kind : spec_.costKind; }
 
-Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
-  for (const auto& v : r.values)
+Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
+  for (const auto& v : given.values)
     if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
       return fail(spec_.updateFailure);
   db::Transaction tx(db);
+  Record r = given;
+  if (spec_.steps.beforeAdd)
+    if (const QString refused = spec_.steps.beforeAdd(db, r); !refused.isEmpty()) return fail(refused);
   QStringList cols{QStringLiteral("iCarID"), QStringLiteral("dtDate")};
   QVariantList binds{r.carId, dates::param(r.date)};
   for (const auto& v : r.values) {
@@ -107,24 +110,32 @@ Outcome Store::add(const QSqlDatabase& db, const Record& r) const {
   return o;
 }
 
-Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
-  for (const auto& v : r.values)
+Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) const {
+  for (const auto& v : given.values)
     if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString()))
       return fail(spec_.updateFailure);
   db::Transaction tx(db);
+  Record r = given;
   // The stored record: it must still exist; its kind finds the ledger row and
   // its handler tells whether the handler was changed.
   const QString kindCol = spec_.costKind.isEmpty() ? spec_.kindColumn : QStringLiteral("NULL");
   const QString handlerCol = spec_.handlerColumn.isEmpty() ? QStringLiteral("NULL") : spec_.handlerColumn;
   QSqlQuery q(db);
-  if (!db::run(q, QStringLiteral("SELECT %1,%2,iCarID FROM %3 WHERE AutoID=?").arg(kindCol, handlerCol, spec_.table),
+  QString further;
+  for (const QString& c : spec_.steps.storedColumns) further += QLatin1Char(',') + c;
+  if (!db::run(q,
+               QStringLiteral("SELECT %1,%2,iCarID%3 FROM %4 WHERE AutoID=?").arg(kindCol, handlerCol, further, spec_.table),
                {key}))
     return fail(spec_.updateFailure);
   if (!q.next()) return fail(goneMessage());
   const QString storedKind = spec_.costKind.isEmpty() ? q.value(0).toString().trimmed() : spec_.costKind;
   const QString storedHandler = q.value(1).toString().trimmed();
   const qint64 carId = q.value(2).toLongLong();
+  QVariantMap stored;
+  for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(3 + i));
   q.finish();
+  if (spec_.steps.beforeEdit)
+    if (const QString refused = spec_.steps.beforeEdit(db, key, r, stored); !refused.isEmpty()) return fail(refused);
 
   QStringList sets{QStringLiteral("dtDate=?")};
   QVariantList binds{dates::param(r.date)};
@@ -155,6 +166,16 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& r) const {
 
 Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   db::Transaction tx(db);
+  QVariantMap stored;
+  if (!spec_.steps.storedColumns.isEmpty()) {
+    QSqlQuery q(db);
+    if (!db::run(q, QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?")
+                        .arg(spec_.steps.storedColumns.join(QLatin1Char(',')), spec_.table),
+                 {key}))
+      return fail(spec_.deleteFailure);
+    if (!q.next()) return fail(goneMessage());
+    for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(i));
+  }
   QString kind = spec_.costKind;
   if (kind.isEmpty()) {
     bool ok = false;
@@ -172,6 +193,8 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   QString error;
   if (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error))
     return fail(spec_.deleteFailure);
+  if (spec_.steps.afterRemove)
+    if (const QString refused = spec_.steps.afterRemove(db, key, stored); !refused.isEmpty()) return fail(refused);
   if (!tx.commit()) return fail(spec_.deleteFailure);
   Outcome o;
   o.ok = true;
@@ -181,5 +204,7 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
 }
 
 void Store::setFailureHook(std::function<bool(const QString&)> hook_) { hook() = std::move(hook_); }
+
+bool Store::failing(const QString& step) { return injected(step); }
 
 }  // namespace Daily

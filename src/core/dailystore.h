@@ -31,6 +31,24 @@ QString goneMessage();
 QString ledgerFailure();   // "更新费用明细表错误!"
 QString savedMessage();    // "操作成功!"
 
+struct Record;
+
+// Further statements of a record kind that run inside the record's
+// transaction (the refuelling's card payment). Each may change the record
+// about to be written (a value computed in the transaction) and refuses with
+// a message, which rolls everything back and is shown. `stored` holds the
+// storedColumns of the record as it was, read in the same transaction.
+struct Steps {
+  QStringList storedColumns;
+  // Before the insert.
+  std::function<QString(const QSqlDatabase&, Record&)> beforeAdd;
+  // Before the update of the record of `key`.
+  std::function<QString(const QSqlDatabase&, qint64 key, Record&, const QVariantMap& stored)> beforeEdit;
+  // After the record and its ledger row were deleted.
+  std::function<QString(const QSqlDatabase&, qint64 key, const QVariantMap& stored)> afterRemove;
+  bool any() const { return beforeAdd || beforeEdit || afterRemove; }
+};
+
 struct Spec {
   QString table;               // tBYB
   db::TotalRowSpec grid;       // the view and its total row
@@ -46,6 +64,7 @@ struct Spec {
   QString deleteQuestion;      // "请确认是否删除当前保养记录"
   QString deleteFailure;       // "删除保养数据失败!"
   QString deleteSuccess;       // "删除保养数据成功!"
+  Steps steps;                 // the kind's further statements (none for most)
 };
 
 // A record as the form hands it over: vehicle, date and the further columns
@@ -59,6 +78,7 @@ struct Record {
   QString handlerName;    // the name written to the record (staff handlers)
   QString unitKey;        // partner unit
   QString kind;           // the cost kind of a record with its own kind column
+  QVariantMap extra;      // values only the kind's steps read (the card's number)
 };
 
 struct Outcome {
@@ -103,6 +123,8 @@ class Store {
   // Tests: a failure injected at a named step ("record", "ledger",
   // "delete-record", "delete-ledger"); the hook returns true to fail it.
   static void setFailureHook(std::function<bool(const QString& step)> hook);
+  // True when the hook fails the named step (the kinds' own steps ask too).
+  static bool failing(const QString& step);
 
  private:
   QString kindOf(const Record& r) const;

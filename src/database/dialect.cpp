@@ -64,6 +64,9 @@ class SqliteDialect final : public Dialect {
   }
   // SQLite compares any value with text by its text, in the column's collation.
   QString asText(const QString& expr) const override { return expr; }
+  QString moneyText(const QString& expr) const override {
+    return QStringLiteral("printf('%.2f',COALESCE(") + expr + QStringLiteral(",0))");
+  }
   // GLOB ignores the collation: only the ten ASCII digits pass.
   QString digitsAsNumber(const QString& x) const override {
     return QStringLiteral("CASE WHEN length(") + x + QStringLiteral(") BETWEEN 1 AND 18 AND ") + x +
@@ -226,6 +229,9 @@ class PgDialect final : public Dialect {
   // citext keeps '=' and LIKE without regard to case; casting a citext
   // column to itself costs nothing and keeps its indexes usable.
   QString asText(const QString& expr) const override { return QStringLiteral("CAST(") + expr + QStringLiteral(" AS citext)"); }
+  QString moneyText(const QString& expr) const override {
+    return QStringLiteral("to_char(COALESCE(") + expr + QStringLiteral(",0),'FM999999999999990.00')");
+  }
   QString digitsAsNumber(const QString& x) const override {
     const QString text = QStringLiteral("CAST(") + x + QStringLiteral(" AS text)");
     return QStringLiteral("CASE WHEN ") + text + QStringLiteral(" ~ '^[0-9]{1,18}$' THEN CAST(") + text +

@@ -70,6 +70,9 @@ class Dialect {
   // INSERT that updates the other columns when a row with the same key
   // exists; positional placeholders in column order.
   QString upsert(const QString& table, const QStringList& columns, const QStringList& keyColumns) const;
+  // An amount as text with two decimals ("300.00"; NULL as "0.00"), for
+  // texts built in a statement such as the card picker's names.
+  virtual QString moneyText(const QString& expr) const = 0;
   // The whole number that a text of 1 to 18 digits (and nothing else)
   // stands for; NULL for any other text (blanks, signs, letters, empty).
   virtual QString digitsAsNumber(const QString& textExpr) const = 0;

@@ -8,14 +8,22 @@
 //   5 GSZY    selling station's unit code (stored in GSYZ)
 //   6 JE      balance (blank: 0; rounded to cents)
 //   7 Remark  remark
+//   8 Loaded  optional: the balance the caller showed when it loaded the
+//             card (a change only)
 //
 // A new card starts with LJJE (the total topped up) 0; a change keeps LJJE
-// and sets every other column, the balance included. The routine refuses
+// and sets every other column, the balance included. With the loaded
+// balance given, the balance is written only when it differs from the
+// loaded one, and then only while the card still holds the loaded balance:
+// a refuelling or top-up saved meanwhile on another desk is never
+// overwritten; the routine then fails with the error text ending in
+// kStaleBalance (procedures.h) and writes nothing. The routine refuses
 // (fails without writing) an unknown card key, a key that is no number, an
 // empty number, an unreadable date or balance. Result: one row with the
 // column ID, the card's key.
 #include <QDate>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <cmath>
 
 #include "database/dates.h"
@@ -43,7 +51,7 @@ QDateTime readDate(const QString& text) {
 }
 
 bool cardAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* result, QString* error) {
-  if (args.size() != 7) return fail(error, QStringLiteral("prCardAddCha takes 7 parameters"));
+  if (args.size() != 7 && args.size() != 8) return fail(error, QStringLiteral("prCardAddCha takes 7 or 8 parameters"));
   auto arg = [&](int i) { return args.at(i).toString().trimmed(); };
   bool keyOk = false;
   const qlonglong n = arg(0).toLongLong(&keyOk);
@@ -71,9 +79,24 @@ bool cardAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResult
     const bool exists = db::hasRow(db, QStringLiteral("SELECT 1 FROM tCard WHERE ID=?"), {n}, &ok);
     if (!ok) return fail(error, QStringLiteral("prCardAddCha: the card cannot be read"));
     if (!exists) return fail(error, QStringLiteral("prCardAddCha: no card with this key"));
-    if (!db::exec(db, QStringLiteral("UPDATE tCard SET Card=?,DT=?,JBR=?,GSYZ=?,JE=?,Remark=? WHERE ID=?"),
-                  {card, dates::param(dt), arg(3), arg(4), je, arg(6), n}, error))
+    if (args.size() == 8) {
+      bool loadedOk = false;
+      const double loaded = std::round(arg(7).toDouble(&loadedOk) * 100.0) / 100.0;
+      if (!loadedOk || !std::isfinite(loaded)) return fail(error, QStringLiteral("prCardAddCha: the loaded balance is no number"));
+      if (!db::exec(db, QStringLiteral("UPDATE tCard SET Card=?,DT=?,JBR=?,GSYZ=?,Remark=? WHERE ID=?"),
+                    {card, dates::param(dt), arg(3), arg(4), arg(6), n}, error))
+        return false;
+      if (std::llround(loaded * 100.0) != std::llround(je * 100.0)) {
+        QSqlQuery q(db);
+        if (!db::run(q, QStringLiteral("UPDATE tCard SET JE=? WHERE ID=? AND ABS(JE-?)<0.005"), {je, n, loaded}, error))
+          return false;
+        if (q.numRowsAffected() < 1)
+          return fail(error, QStringLiteral("prCardAddCha: ") + QLatin1String(db::procedures::kStaleBalance));
+      }
+    } else if (!db::exec(db, QStringLiteral("UPDATE tCard SET Card=?,DT=?,JBR=?,GSYZ=?,JE=?,Remark=? WHERE ID=?"),
+                         {card, dates::param(dt), arg(3), arg(4), je, arg(6), n}, error)) {
       return false;
+    }
   }
   if (result) {
     result->columns = {QStringLiteral("ID")};

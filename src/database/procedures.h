@@ -26,6 +26,9 @@ bool exists(const QString& name);
 bool call(const QSqlDatabase& db, const QString& name, const QVariantList& args, ProcResult* result = nullptr,
           QString* error = nullptr);
 QStringList names();
+// The end of the error text of a routine that refused to overwrite a card
+// balance changed since the caller loaded it (prCardAddCha).
+inline constexpr const char* kStaleBalance = "stale balance";
 }  // namespace procedures
 
 }  // namespace db

@@ -104,6 +104,19 @@ const char* const kBXB =
     "LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
     "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
 
+// vJYB (22): the 18 columns of the refuelling table in insert order, then
+// the fuel grade's name cName (dictionary category 08), the station's name
+// cUName, the card number Card and the plate cCode. Every record is listed
+// once; a missing reference leaves its name empty.
+const char* const kJYB =
+    "SELECT r.AutoID,r.iCarID,r.dtDate,r.cPZ,r.dQuantity,r.dPrice,r.dMoney,r.cHandler,r.cDWBH,r.dDQLC,r.dSCLC,"
+    "r.dSCXC,r.dSCYL,r.dSCYH,r.Cardid,r.CardJe,r.CardYe,r.cMemo,"
+    "b.cName AS cName,u.cName AS cUName,k.Card AS Card,c.cCode AS cCode FROM tJYB r "
+    "LEFT JOIN tBase b ON b.cCCode='08' AND b.cCode=r.cPZ "
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+    "LEFT JOIN tCard k ON k.ID=r.Cardid "
+    "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
+
 QString text(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
@@ -136,6 +149,8 @@ const QList<View>& views() {
       {QStringLiteral("vWZB"), 3, text(kWZB), QString()},
       {QStringLiteral("vNJB"), 3, text(kNJB), QString()},
       {QStringLiteral("vBXB"), 3, text(kBXB), QString()},
+      // Refuelling (read by its form and the vehicle archive's tab).
+      {QStringLiteral("vJYB"), 4, text(kJYB), QString()},
       // The vehicle and driver archive reports.
       {QStringLiteral("vrptCar"), 3, text(kCar).arg(text(kStatus)),
        text(kCar).arg(QStringLiteral("CAST(") + text(kStatus) + QStringLiteral(" AS citext)"))},

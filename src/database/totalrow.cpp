@@ -11,9 +11,16 @@ Stmt totalRowQuery(const TotalRowSpec& spec, const QVariant& filterValue) {
   const int recordKey = spec.totalFirst ? 1 : 0;
 
   QStringList records, total;
+  auto computed = [&spec](const QString& c) -> QString {
+    for (const auto& e : spec.computed)
+      if (e.first.compare(c, Qt::CaseInsensitive) == 0) return e.second;
+    return {};
+  };
   for (const QString& c : spec.columns) {
     records << c;
-    if (c.compare(QLatin1String("AutoID"), Qt::CaseInsensitive) == 0)
+    if (const QString e = computed(c); !e.isEmpty())
+      total << e;
+    else if (c.compare(QLatin1String("AutoID"), Qt::CaseInsensitive) == 0)
       total << QStringLiteral("-1");
     else if (spec.summed.contains(c, Qt::CaseInsensitive))
       total << QStringLiteral("SUM(COALESCE(%1,0))").arg(c);

@@ -9,6 +9,8 @@
 //   db::TotalRowSpec s{"vBYB", {"AutoID", ..., "cCode"}, {"dMoney"}};
 //   db::Stmt st = db::totalRowQuery(s, carId);   // invalid QVariant: every row
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QVariant>
 
@@ -20,6 +22,9 @@ struct TotalRowSpec {
   QString view;
   QStringList columns;                            // the view's columns, in its order
   QStringList summed;                             // columns summed in the total row
+  // Columns whose total-row value is an expression of their own (column,
+  // SQL over the view's columns), such as a fixed 0 or a ratio of two sums.
+  QList<QPair<QString, QString>> computed;
   QString labelColumn = QStringLiteral("cCode");  // where the label goes
   QString label = QStringLiteral("总  计");
   QString filterColumn = QStringLiteral("iCarID");

@@ -23,11 +23,12 @@ int CheckCard(const QSqlDatabase& db, const QString& number) {
 
 qint64 save(const QSqlDatabase& db, const QString& key, const Values& v) {
   db::ProcResult r;
-  if (!db::procedures::call(db, QStringLiteral("prCardAddCha"),
-                            {key.trimmed(), v.number.trimmed(), v.date.trimmed(), v.handler.trimmed(),
-                             v.station.trimmed(), v.balance.trimmed(), v.remark.trimmed()},
-                            &r))
-    return -1;
+  QVariantList args{key.trimmed(),         v.number.trimmed(),  v.date.trimmed(), v.handler.trimmed(),
+                    v.station.trimmed(),   v.balance.trimmed(), v.remark.trimmed()};
+  if (key.trimmed() != QLatin1String("0") && !v.loadedBalance.trimmed().isEmpty()) args << v.loadedBalance.trimmed();
+  QString error;
+  if (!db::procedures::call(db, QStringLiteral("prCardAddCha"), args, &r, &error))
+    return error.endsWith(QLatin1String(db::procedures::kStaleBalance)) ? kStaleBalance : -1;
   return r.rows.isEmpty() ? -1 : r.rows.first().value(0).toLongLong();
 }
 

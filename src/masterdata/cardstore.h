@@ -21,9 +21,16 @@ struct Values {
   QString station;  // GSYZ: unit code
   QString balance;  // JE, the box's text
   QString remark;
+  // A change: the balance the form showed when it loaded the card (empty:
+  // written as typed, unconditionally).
+  QString loadedBalance;
 };
 // InsertServer with prCardAddCha: key "0" creates the card, otherwise the
-// card with that key is changed. The card's key, or -1 when it fails.
+// card with that key is changed; its balance only when it was changed on the
+// screen and the card still holds the loaded balance. The card's key, -1
+// when it fails, kStaleBalance when another desk changed the balance since
+// it was loaded (nothing is written then).
+constexpr qint64 kStaleBalance = -2;
 qint64 save(const QSqlDatabase& db, const QString& key, const Values& v);
 // Deletes the card: 1 deleted, 0 no such card, -1 the statement failed.
 int remove(const QSqlDatabase& db, const QString& key);

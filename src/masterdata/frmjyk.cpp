@@ -130,7 +130,9 @@ void TFrmJYK::showRow(int row) {
   ui->EJYK->setText(t("Card"));
   ui->ejbr->setReference(t("JBR"), t("cPName"));
   ui->ejyz->setReference(t("GSYZ"), t("cName"));
-  ui->INJE->setValue(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("JE"))).toDouble());
+  const double balance = model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("JE"))).toDouble();
+  ui->INJE->setValue(balance);
+  loadedBalance_ = QString::number(balance, 'f', 2);
   const QDateTime dt = dates::parse(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("DT"))));
   ui->edt->setDate(dt.date());
   ui->eremark->setText(t("Remark"));
@@ -200,9 +202,21 @@ void TFrmJYK::ToolButton2Click() {
   v.station = ui->ejyz->text().trimmed().isEmpty() ? QString() : ui->ejyz->helpKeyword();
   v.balance = ui->INJE->textOrZero();
   v.remark = ui->eremark->text();
+  if (!adding) v.loadedBalance = loadedBalance_;
   bool numberOk = false;
   ui->INJE->value(&numberOk);
-  if (!numberOk || Cards::save(session_.db(), adding ? QStringLiteral("0") : shownKey_, v) < 0) {
+  const qint64 saved = numberOk ? Cards::save(session_.db(), adding ? QStringLiteral("0") : shownKey_, v) : -1;
+  if (saved == Cards::kStaleBalance) {
+    // Another desk refuelled with or topped up this card since it was shown:
+    // nothing is written; the card is shown again with its balance now.
+    Dlg::info(QStringLiteral("对不起,该加油卡的余额已被其他用户修改,请核对后重新编辑!"), this);
+    EditMode.clear();
+    ShowData(number);
+    Enable_false();
+    setBrowsing(true);
+    return;
+  }
+  if (saved < 0) {
     Dlg::info(kFailed, this);
     return;
   }

@@ -61,4 +61,5 @@ class TFrmJYK : public QDialog {
   std::unique_ptr<Ui::TFrmJYK> ui;
   ListModel* model_;
   QString shownKey_;
+  QString loadedBalance_;  // the shown card's balance as loaded
 };

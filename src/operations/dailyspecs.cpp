@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <cmath>
 
+#include "core/refuelling.h"
 #include "database/sql.h"
 
 namespace DailySpecs {
@@ -63,6 +64,23 @@ Daily::Spec insurance() {
   return base("tBXB", "vBXB",
               "AutoID,iCarID,dtDate,cBDH,cDWBH,cLB,cBXXM,dMoney,cHandler,dtCBDate,cMemo,cLBName,cUName,cCode", "F6",
               "0208", QStringLiteral("保险"));
+}
+
+Daily::Spec refuelling() {
+  Daily::Spec s = base("tJYB", "vJYB",
+                       "AutoID,iCarID,dtDate,cPZ,dQuantity,dPrice,dMoney,cHandler,cDWBH,dDQLC,dSCLC,dSCXC,dSCYL,dSCYH,"
+                       "Cardid,CardJe,CardYe,cMemo,cName,cUName,Card,cCode",
+                       "F1", "0202", QStringLiteral("加油"));
+  s.grid.summed = {QStringLiteral("dQuantity"), QStringLiteral("dMoney"), QStringLiteral("dSCXC"),
+                   QStringLiteral("dSCYL"),     QStringLiteral("CardJe"), QStringLiteral("CardYe")};
+  // The readings are 0 in the total row, the consumption the overall one.
+  s.grid.computed = {
+      {QStringLiteral("dDQLC"), QStringLiteral("0")},
+      {QStringLiteral("dSCLC"), QStringLiteral("0")},
+      {QStringLiteral("dSCYH"), QStringLiteral("CASE WHEN SUM(COALESCE(dSCXC,0))=0 THEN 0 ELSE "
+                                               "ROUND(SUM(COALESCE(dSCYL,0))*100/SUM(COALESCE(dSCXC,0)),2) END")}};
+  s.steps = Refuel::steps();
+  return s;
 }
 
 std::optional<qint64> latestMileage(const QSqlDatabase& db, qint64 carId, bool* ok) {

@@ -14,6 +14,7 @@ Daily::Spec fees();         // tGFB, vGFB, the fee's category, 0203
 Daily::Spec violations();   // tWZB, vWZB, F4 (driver, no unit), 0206
 Daily::Spec inspections();  // tNJB, vNJB, F5, 0207
 Daily::Spec insurance();    // tBXB, vBXB, F6, 0208
+Daily::Spec refuelling();   // tJYB, vJYB, F1, 0202, the card steps (core/refuelling.h)
 
 // The latest maintenance mileage of a vehicle (latest date, on the same date
 // the higher reading), in hundredths; nullopt without a record. *ok false

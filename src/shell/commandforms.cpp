@@ -10,6 +10,9 @@
 #include "masterdata/frmdriver.h"
 #include "masterdata/frmjyk.h"
 #include "operations/dailyforms.h"
+#include "operations/frmcardcz.h"
+#include "operations/frminmoney.h"
+#include "operations/frmjygl.h"
 #include "shell/frmabout.h"
 #include "shell/frmchangepwd.h"
 #include "shell/frmconnectset.h"
@@ -57,6 +60,13 @@ const Table& builtIn() {
       {QStringLiteral("Violations"), form<TfrmWZGL>()},
       {QStringLiteral("Inspections"), form<TfrmNJGL>()},
       {QStringLiteral("Insurance"), form<TfrmBXGL>()},
+      {QStringLiteral("Refuelling"), form<TfrmJYGL>()},
+      {QStringLiteral("Income"), form<TFrmInMoney>()},
+      {QStringLiteral("CardTopUp"), form<TFrmCardCZ>([](TFrmCardCZ& f) {
+         f.Enable_false();
+         f.loadCard();
+         f.ShowData(QString(), QString());
+       })},
       {QStringLiteral("Vehicles"), form<TfrmCar>()},
       {QStringLiteral("Drivers"), form<TfrmDriver>()},
       {QStringLiteral("FuelCards"), form<TFrmJYK>([](TFrmJYK& f) {

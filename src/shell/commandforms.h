@@ -14,7 +14,6 @@
 //       f.Enable_false(); f.loadCard(); f.ShowData({}, {}); })},
 //
 // The preparations the commands ask for once their forms exist:
-//   CardTopUp (TFrmCardCZ):         Enable_false(); loadCard(); ShowData("", "")
 //   ReportDepartments (TFrmDeptQuery): datalink()
 // The main window itself clears "SelectedCarID" (vehicle-cleared commands)
 // and "BaseKind" (the dictionary) and sets the reminder's border.

@@ -326,6 +326,7 @@ void TDailyRecordForm::ToolButton5Click() {
     setOwnEditing(true);
     setBrowsing(false);
     if (date_) date_->setFocus();
+    editStarted();
   });
 }
 
@@ -396,8 +397,10 @@ void TDailyRecordForm::ToolButton2Click() {
       Dlg::info(refused, this);
       return;
     }
+    beforeSave();
     clearBlankKeys(detailPanel());
-    const Daily::Record record = recordOf(plate_, date_, config_.fields);
+    Daily::Record record = recordOf(plate_, date_, config_.fields);
+    completeRecord(record);
     const Daily::Outcome o =
         mode_ == Daily::Mode::Add ? store_.add(session_.db(), record) : store_.edit(session_.db(), shownKey_, record);
     if (!o.ok) {
@@ -447,6 +450,7 @@ void TDailyRecordForm::ToolButton6Click() {
       Dlg::info(QStringLiteral("对不起,不能删除合计行!"), this);
       return;
     }
+    if (!deleteAllowed()) return;
     if (!Dlg::confirm(config_.spec.deleteQuestion, this)) return;
     const Daily::Outcome o = store_.remove(session_.db(), shownKey_);
     Dlg::info(o.message, this);

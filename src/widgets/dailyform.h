@@ -149,6 +149,15 @@ class TDailyRecordForm : public QDialog {
   virtual void setOwnEditing(bool) {}
   // Loading a grid row: the form's own controls.
   virtual void loadOwn(int) {}
+  // Saving, after every check passed: the form's derived values.
+  virtual void beforeSave() {}
+  // Saving: the form's own values added to the record the fields give.
+  virtual void completeRecord(Daily::Record&) {}
+  // Deleting, after the shared guards and before the question: false stops
+  // (the form has said why).
+  virtual bool deleteAllowed() { return true; }
+  // Editing has begun (the shared boxes are writable, the focus in the date).
+  virtual void editStarted() {}
   // Refusal of a vehicle looked up while adding (the dispatch and repair
   // forms' status guard); empty lets it pass.
   virtual QString vehicleRefusal(const QVariantMap&) { return {}; }

@@ -1,0 +1,235 @@
+#include "operations/frmcardcz.h"
+
+#include <QCloseEvent>
+#include <QListView>
+
+#include "core/monthlock.h"
+#include "core/refuelling.h"
+#include "core/session.h"
+#include "database/dates.h"
+#include "masterdata/archiveform.h"
+#include "operations/topupstore.h"
+#include "platform/clock.h"
+#include "ui_frmcardcz.h"
+#include "widgets/commands.h"
+#include "widgets/dialogs.h"
+#include "widgets/listmodel.h"
+#include "widgets/nullabledateedit.h"
+#include "widgets/numericedit.h"
+#include "widgets/referencefield.h"
+#include "widgets/rights.h"
+#include "widgets/vehiclelistpanel.h"
+
+namespace {
+Commands::Registration reg(QStringLiteral("TFrmCardCZ"),
+                           [](QWidget* o, Session& s) -> QDialog* { return new TFrmCardCZ(s, o); });
+const QString kFailed = QStringLiteral("操作失败!");
+const QString kDone = QStringLiteral("操作成功!");
+}  // namespace
+
+TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), ui(std::make_unique<Ui::TFrmCardCZ>()), model_(new ListModel(this)) {
+  ui->setupUi(this);
+  ui->CardPanel->setSource(session, VehicleListPanel::cards(), VehicleListPanel::LocateMode::Exact);
+  ui->CardPanel->list()->setObjectName(QStringLiteral("Card"));
+  model_->setColumns({{QStringLiteral("Card"), QStringLiteral("卡号")},
+                      {QStringLiteral("dt"), QStringLiteral("充值日期")},
+                      {QStringLiteral("JE"), QStringLiteral("充值金额")},
+                      {QStringLiteral("YE"), QStringLiteral("余额")},
+                      {QStringLiteral("cPName"), QStringLiteral("经办人")},
+                      {QStringLiteral("Remark"), QStringLiteral("备注")}});
+  ui->rzdbgrdJYB->setModel(model_);
+  ui->rzdbgrdJYB->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ui->rzdbgrdJYB->setSelectionMode(QAbstractItemView::SingleSelection);
+  ui->rzdbgrdJYB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ui->rzdbgrdJYB->setAlternatingRowColors(true);
+  QPalette pal = ui->rzdbgrdJYB->palette();
+  pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));
+  pal.setColor(QPalette::HighlightedText, Qt::black);
+  ui->rzdbgrdJYB->setPalette(pal);
+  ui->INJE->setDecimals(2);
+  ui->INJE->setAllowNegative(true);
+  ui->ejbr->setSession(&session);
+  ui->ejbr->setPicker({QString(), QStringLiteral("tPerson"), QStringLiteral("cPCode"), QStringLiteral("cPName"),
+                       QStringLiteral("职员编码"), QStringLiteral("职员姓名"), QString()});
+  ArchiveForm::connectToolbar(this, ui.get());
+  connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
+  connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmCardCZ::cardChosen);
+  setBrowsing(true);
+}
+
+TFrmCardCZ::~TFrmCardCZ() = default;
+
+void TFrmCardCZ::setBrowsing(bool browsing) {
+  SetButtonEnable(this, browsing);
+  ui->CardPanel->setBrowsing(browsing);
+}
+
+void TFrmCardCZ::Enable_false() {
+  for (QLineEdit* e : {static_cast<QLineEdit*>(ui->EJYK), static_cast<QLineEdit*>(ui->EDT),
+                       static_cast<QLineEdit*>(ui->INJE), static_cast<QLineEdit*>(ui->ejbr), ui->eremark})
+    e->setEnabled(false);
+  ui->ejbr->setReadOnly(true);
+}
+
+void TFrmCardCZ::Enable_true() {
+  for (QLineEdit* e : {static_cast<QLineEdit*>(ui->EJYK), static_cast<QLineEdit*>(ui->EDT),
+                       static_cast<QLineEdit*>(ui->INJE), static_cast<QLineEdit*>(ui->ejbr), ui->eremark})
+    e->setEnabled(true);
+  ui->INJE->setReadOnly(false);
+  ui->ejbr->setReadOnly(false);
+  // The number names the card the top-up goes to; it is never typed.
+  ui->EJYK->setEnabled(false);
+}
+
+void TFrmCardCZ::loadCard() { ui->CardPanel->fill(); }
+
+int TFrmCardCZ::currentRow() const {
+  const QModelIndex i = ui->rzdbgrdJYB->currentIndex();
+  return i.isValid() ? i.row() : -1;
+}
+
+int TFrmCardCZ::rowOfKey(const QString& key) const {
+  const QString k = key.trimmed();
+  if (k.isEmpty()) return -1;
+  for (int r = 0; r < model_->rowCount(); ++r)
+    if (model_->text(r, QStringLiteral("id")) == k) return r;
+  return -1;
+}
+
+int TFrmCardCZ::ChangeMoney(const QString& dateText) {
+  const MonthLock::Result r = MonthLock::test(TNullableDateEdit::parse(dateText), Clock::today());
+  if (r == MonthLock::Unreadable) return r;
+  ui->INJE->setReadOnly(r != MonthLock::Inside);
+  return r;
+}
+
+qint64 TFrmCardCZ::BackCardID(const QString& number) const { return Refuel::cardIdOf(session_.db(), number); }
+
+void TFrmCardCZ::ShowData(const QString& cardKey, const QString& topUpKey) {
+  const db::Stmt st = TopUp::gridStatement(cardKey);
+  QString error;
+  if (!model_->open(session_.db(), st.sql, st.binds, QString(), QString(), &error)) {
+    Dlg::info(QStringLiteral("加载加油卡失败!"), this);
+    return;
+  }
+  int row = rowOfKey(topUpKey);
+  if (row < 0 && model_->rowCount() > 0) row = 0;
+  showRow(row);
+}
+
+void TFrmCardCZ::showRow(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  ui->rzdbgrdJYB->setCurrentIndex(model_->index(row, 0));
+  auto t = [&](const char* f) { return model_->text(row, QLatin1String(f)); };
+  cardKey_ = t("Carid");
+  ui->EJYK->setReference(t("id"), t("Card"));
+  ui->EDT->setDate(dates::parse(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("dt")))).date());
+  ui->INJE->setValue(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("JE"))).toDouble());
+  ui->ejbr->setReference(t("JBR"), t("cPName"));
+  ui->eremark->setText(t("Remark"));
+}
+
+void TFrmCardCZ::gridClick(int row) {
+  if (model_->rowCount() == 0) return;
+  if (!EditMode.isEmpty()) {
+    const int back = rowOfKey(ui->EJYK->helpKeyword());
+    if (back >= 0) ui->rzdbgrdJYB->setCurrentIndex(model_->index(back, 0));
+    return;
+  }
+  showRow(row);
+}
+
+void TFrmCardCZ::cardChosen(const QString& key) {
+  if (!EditMode.isEmpty()) return;
+  cardKey_ = key;
+  ui->EJYK->setText(ui->CardPanel->currentText());
+  ShowData(cardKey_, QString());
+}
+
+void TFrmCardCZ::ToolButton4Click() {
+  if (!HasRight(session_, QStringLiteral("021001"), true, this)) return;
+  EditMode = QStringLiteral("增加");
+  Enable_true();
+  ui->INJE->setText(QStringLiteral("0"));
+  ui->EDT->setDate(Clock::today());
+  setBrowsing(false);
+  ui->EDT->setFocus();
+}
+
+void TFrmCardCZ::ToolButton5Click() {
+  if (!HasRight(session_, QStringLiteral("021002"), true, this)) return;
+  if (model_->rowCount() == 0) return;
+  EditMode = QStringLiteral("编辑");
+  Enable_true();
+  ui->EDT->setEnabled(false);
+  ChangeMoney(ui->EDT->text());
+  setBrowsing(false);
+  ui->INJE->setFocus();
+}
+
+void TFrmCardCZ::ToolButton2Click() {
+  if (EditMode.isEmpty()) return;
+  const QString number = ui->EJYK->text().trimmed();
+  auto refuse = [this](QWidget* w, const QString& text) {
+    Dlg::info(text, this);
+    w->setFocus();
+  };
+  if (number.isEmpty()) return refuse(ui->INJE, QStringLiteral("对不起卡号不能为空!"));
+  if (ui->EDT->text().trimmed().isEmpty()) return refuse(ui->EDT, QStringLiteral("对不起充值日期不能为空!"));
+  if (!ui->EDT->isValid()) return refuse(ui->EDT, QStringLiteral("对不起充值日期不正确!"));
+  if (ui->INJE->text().trimmed().isEmpty()) return refuse(ui->INJE, QStringLiteral("对不起充值金额不能为空!"));
+  const qint64 card = BackCardID(number);
+  if (card == 0)
+    return refuse(ui->INJE, QStringLiteral("对不起卡号不存在,请选创建卡号: ") + number + QStringLiteral(" "));
+  const bool adding = EditMode == QStringLiteral("增加");
+  TopUp::Values v;
+  v.op = QString::number(MonthLock::test(ui->EDT->date(), Clock::today()));
+  v.key = adding ? QStringLiteral("0") : ui->EJYK->helpKeyword();
+  // Adding: the card whose number is shown; changing: the top-up's own card.
+  v.card = adding ? QString::number(card) : cardKey_;
+  v.date = ui->EDT->date().toString(QStringLiteral("yyyy-MM-dd"));
+  v.amount = ui->INJE->text();
+  v.handler = ui->ejbr->text().trimmed().isEmpty() ? QString() : ui->ejbr->helpKeyword();
+  v.remark = ui->eremark->text();
+  const qint64 key = TopUp::save(session_.db(), v);
+  if (key < 0) {
+    Dlg::info(kFailed, this);
+    return;
+  }
+  ShowData(v.card, adding ? QString() : QString::number(key));
+  Dlg::info(kDone, this);
+  EditMode.clear();
+  Enable_false();
+  setBrowsing(true);
+}
+
+void TFrmCardCZ::ToolButton6Click() {
+  if (!HasRight(session_, QStringLiteral("021003"), true, this)) return;
+  if (ChangeMoney(ui->EDT->text()) != MonthLock::Inside) {
+    Dlg::info(QStringLiteral("对不起,当前充值记录已月结不能删除!"), this);
+    return;
+  }
+  if (!TopUp::remove(session_.db(), ui->EJYK->helpKeyword())) {
+    Dlg::info(kFailed, this);
+    return;
+  }
+  Dlg::info(kDone, this);
+  EditMode.clear();
+  ShowData(cardKey_, QString());
+  Enable_false();
+  setBrowsing(true);
+}
+
+void TFrmCardCZ::ToolButton1Click() {
+  EditMode.clear();
+  Enable_false();
+  setBrowsing(true);
+}
+
+void TFrmCardCZ::ToolButton8Click() { done(QDialog::Rejected); }
+
+void TFrmCardCZ::closeEvent(QCloseEvent* event) {
+  setResult(QDialog::Rejected);
+  QDialog::closeEvent(event);
+}
