@@ -99,48 +99,31 @@ void seedReferences(const QSqlDatabase& d) {
   db::exec(d, QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('07','0001','轿车')"));
 }
 
-// The raw engine's insert of the rows the import stores, in one transaction.
+// The floor of the rows the import stores: one insert statement through the
+// engine's C API, prepared once, run per row in one transaction (Bench::Floor).
 double rawInsert(const QSqlDatabase& d, Import::Kind kind) {
-  QElapsedTimer t;
-  t.start();
-  db::Transaction tr(d);
-  QSqlQuery q(d);
+  QList<QVariantList> rows;
+  QString sql;
   if (kind == Import::Kind::Driver) {
-    q.prepare(QStringLiteral("INSERT INTO tDriver (cCode,cName,cPYCode,cSex,cCardNo,dtBirthday,cPhone,cJZH,cLB,"
-                             "cAddress,cDepCode) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
-    for (int r = 1; r <= kRows; ++r) {
-      q.addBindValue(QString::number(r));
-      q.addBindValue(driverCell(r, 0));
-      q.addBindValue(QStringLiteral("SJ"));
-      q.addBindValue(driverCell(r, 1));
-      q.addBindValue(driverCell(r, 2).mid(1));
-      q.addBindValue(driverCell(r, 3) + QStringLiteral(" 00:00:00"));
-      q.addBindValue(driverCell(r, 6));
-      q.addBindValue(driverCell(r, 8));
-      q.addBindValue(driverCell(r, 9));
-      q.addBindValue(driverCell(r, 12));
-      q.addBindValue(QStringLiteral("0001"));
-      q.exec();
-    }
+    sql = QStringLiteral("INSERT INTO tDriver (cCode,cName,cPYCode,cSex,cCardNo,dtBirthday,cPhone,cJZH,cLB,"
+                         "cAddress,cDepCode) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    for (int r = 1; r <= kRows; ++r)
+      rows << QVariantList{QString::number(r),      driverCell(r, 0), QStringLiteral("SJ"),
+                           driverCell(r, 1),        driverCell(r, 2).mid(1), driverCell(r, 3) + QStringLiteral(" 00:00:00"),
+                           driverCell(r, 6),        driverCell(r, 8), driverCell(r, 9),
+                           driverCell(r, 12),       QStringLiteral("0001")};
   } else {
-    q.prepare(QStringLiteral("INSERT INTO tCar (cCode,cDescription,cPPM,cLBM,dtDate,dMoney,dHYL,iZW,cDepCode,cStatus) "
-                             "VALUES (?,?,?,?,?,?,?,?,?,?)"));
-    for (int r = 1; r <= kRows; ++r) {
-      q.addBindValue(carCell(r, 0));
-      q.addBindValue(carCell(r, 1));
-      q.addBindValue(QStringLiteral("0001"));
-      q.addBindValue(QStringLiteral("0001"));
-      q.addBindValue(carCell(r, 6) + QStringLiteral(" 00:00:00"));
-      q.addBindValue(123456.78);
-      q.addBindValue(8.5);
-      q.addBindValue(5);
-      q.addBindValue(QStringLiteral("0001"));
-      q.addBindValue(QStringLiteral("01"));
-      q.exec();
-    }
+    sql = QStringLiteral("INSERT INTO tCar (cCode,cDescription,cPPM,cLBM,dtDate,dMoney,dHYL,iZW,cDepCode,cStatus) "
+                         "VALUES (?,?,?,?,?,?,?,?,?,?)");
+    for (int r = 1; r <= kRows; ++r)
+      rows << QVariantList{carCell(r, 0), carCell(r, 1), QStringLiteral("0001"), QStringLiteral("0001"),
+                           carCell(r, 6) + QStringLiteral(" 00:00:00"), 123456.78, 8.5, 5, QStringLiteral("0001"),
+                           QStringLiteral("01")};
   }
-  tr.commit();
-  return ms(t);
+  Bench::Floor floor(d);
+  const Bench::FloorRun r = floor.runEach(sql, rows);
+  if (!r.ok) std::printf("floor insert failed: %s\n", qPrintable(r.error));
+  return r.ms;
 }
 
 void clearImported(const QSqlDatabase& d) {
@@ -190,7 +173,7 @@ void runEngine(const char* engine, const QSqlDatabase& d, const QList<std::pair<
     clearImported(d);
     const double raw = rawInsert(d, kind);
     clearImported(d);
-    std::printf("%-10s import %5d %-8s from %-5s: %8.1f ms (read %6.1f ms, upload %8.1f ms)%s   raw insert %7.1f ms\n",
+    std::printf("%-10s import %5d %-8s from %-5s: %8.1f ms (read %6.1f ms, upload %8.1f ms)%s   floor insert %7.1f ms\n",
                 engine, kRows, kind == Import::Kind::Driver ? "drivers" : "vehicles",
                 qPrintable(QFileInfo(path).suffix()), totalMs, readMs, totalMs - readMs,
                 o == Import::Outcome::Ok ? "" : " FAILED", raw);
@@ -199,19 +182,24 @@ void runEngine(const char* engine, const QSqlDatabase& d, const QList<std::pair<
   const QVariant cutoff = dates::param(QDate(2024, 1, 1));
   fillRecords(d, clearRows);
   const int before = countRows(d);
-  QElapsedTimer t;
-  t.start();
+  double raw = 0;
   {
-    db::Transaction tr(d);
-    db::exec(d, QStringLiteral("DELETE FROM tJYB WHERE dtDate < ?"), {cutoff});
-    db::exec(d, QStringLiteral("DELETE FROM tFYMX WHERE dtDate < ?"), {cutoff});
-    tr.commit();
+    // The floor: the two deletes through the engine's C API in one transaction.
+    Bench::Floor floor(d);
+    QElapsedTimer f;
+    f.start();
+    bool fine = floor.exec("BEGIN");
+    fine = floor.run(db::Stmt{QStringLiteral("DELETE FROM tJYB WHERE dtDate < ?"), {cutoff}}).ok && fine;
+    fine = floor.run(db::Stmt{QStringLiteral("DELETE FROM tFYMX WHERE dtDate < ?"), {cutoff}}).ok && fine;
+    fine = floor.exec("COMMIT") && fine;
+    raw = ms(f);
+    if (!fine) std::printf("floor delete failed: %s\n", qPrintable(floor.error()));
   }
-  const double raw = ms(t);
+  QElapsedTimer t;
   const int afterRaw = countRows(d);
   db::runBatch(d, {{QStringLiteral("DELETE FROM tJYB"), {}}, {QStringLiteral("DELETE FROM tFYMX"), {}}});
   fillRecords(d, clearRows);
-  t.restart();
+  t.start();
   QString error;
   bool ok;
   {
@@ -222,7 +210,7 @@ void runEngine(const char* engine, const QSqlDatabase& d, const QList<std::pair<
   }
   const double proc = ms(t);
   const int afterProc = countRows(d);
-  std::printf("%-10s clear %d of %d ledger and refuelling rows before 2024-01-01: prDataClear %8.1f ms%s, raw delete "
+  std::printf("%-10s clear %d of %d ledger and refuelling rows before 2024-01-01: prDataClear %8.1f ms%s, floor delete "
               "%8.1f ms, ratio %.2f (left %d / %d)\n",
               engine, before - afterProc, before, proc, ok ? "" : " FAILED", raw, proc / raw, afterProc, afterRaw);
   db::runBatch(d, {{QStringLiteral("DELETE FROM tJYB"), {}}, {QStringLiteral("DELETE FROM tFYMX"), {}}});

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <cstdio>
 
+#include "benchsupport.h"
 #include "core/dbinstall.h"
 #include "core/dm.h"
 #include "core/session.h"
@@ -92,49 +94,43 @@ bool populate(const QSqlDatabase& d) {
   return true;
 }
 
-// The raw statements of one opening: the whole list, then the first record's view row.
-double rawOpen(const QSqlDatabase& d, const QString& list, const QString& view, const QString& keyColumn) {
-  QElapsedTimer t;
-  t.start();
-  QSqlQuery q(d);
-  q.setForwardOnly(true);
-  q.exec(list);
-  QString first;
-  while (q.next()) {
-    if (first.isEmpty()) first = q.value(0).toString();
-    q.value(1).toString();
+// The floor of one opening: the whole list, then the first record's view row,
+// each through the engine's C API (Bench::Floor); the first key is looked up
+// before the clock runs.
+double rawOpen(Bench::Floor& floor, const QSqlDatabase& d, const QString& list, const QString& view,
+               const QString& keyColumn) {
+  static QHash<QString, QVariant> firstKeys;
+  if (!firstKeys.contains(list)) {
+    QSqlQuery q(d);
+    q.setForwardOnly(true);
+    q.exec(list);
+    firstKeys.insert(list, q.next() ? q.value(0) : QVariant());
   }
-  QSqlQuery r(d);
-  r.setForwardOnly(true);
-  r.prepare(QStringLiteral("SELECT * FROM ") + view + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral("=?"));
-  r.addBindValue(first);
-  r.exec();
-  while (r.next())
-    for (int i = 0; i < r.record().count(); ++i) r.value(i);
-  return t.nsecsElapsed() / 1e6;
+  const Bench::FloorRun a = floor.run(list);
+  const Bench::FloorRun b = floor.run(db::Stmt{
+      QStringLiteral("SELECT * FROM ") + view + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral("=?"),
+      {firstKeys.value(list)}});
+  if (!a.ok || !b.ok) std::printf("floor failed: %s%s\n", qPrintable(a.error), qPrintable(b.error));
+  return a.ms + b.ms;
 }
 
-// The raw statements of one record's photographs: the keys, then each blob.
-double rawPhotos(const QSqlDatabase& d, const QString& table, const QString& owner, const QVariant& key) {
-  QElapsedTimer t;
-  t.start();
-  QSqlQuery q(d);
-  q.setForwardOnly(true);
-  q.prepare(QStringLiteral("SELECT AutoID FROM ") + table + QStringLiteral(" WHERE oleImg IS NOT NULL AND ") + owner +
-            QStringLiteral("=? ORDER BY AutoID"));
-  q.addBindValue(key);
-  q.exec();
+// The floor of one record's photographs: the keys, then each blob (keys looked
+// up before the clock runs).
+double rawPhotos(Bench::Floor& floor, const QSqlDatabase& d, const QString& table, const QString& owner,
+                 const QVariant& key) {
+  const QString keysSql = QStringLiteral("SELECT AutoID FROM ") + table + QStringLiteral(" WHERE oleImg IS NOT NULL AND ") +
+                          owner + QStringLiteral("=? ORDER BY AutoID");
   QList<qint64> keys;
-  while (q.next()) keys << q.value(0).toLongLong();
-  for (qint64 k : keys) {
-    QSqlQuery b(d);
-    b.setForwardOnly(true);
-    b.prepare(QStringLiteral("SELECT oleImg FROM ") + table + QStringLiteral(" WHERE AutoID=?"));
-    b.addBindValue(k);
-    b.exec();
-    if (b.next()) b.value(0).toByteArray();
+  {
+    QSqlQuery q(d);
+    q.setForwardOnly(true);
+    db::run(q, keysSql, {key});
+    while (q.next()) keys << q.value(0).toLongLong();
   }
-  return t.nsecsElapsed() / 1e6;
+  double ms = floor.run(db::Stmt{keysSql, {key}}).ms;
+  for (qint64 k : keys)
+    ms += floor.run(db::Stmt{QStringLiteral("SELECT oleImg FROM ") + table + QStringLiteral(" WHERE AutoID=?"), {k}}).ms;
+  return ms;
 }
 
 template <class Form>
@@ -144,6 +140,7 @@ void benchForm(const char* engine, const char* what, Session& session, const QSt
   const QSqlDatabase d = session.db();
   QList<double> opens, raws;
   int statements = -1;
+  Bench::Floor floor(d);
   for (int run = 0; run < kRuns; ++run) {
     QElapsedTimer t;
     t.start();
@@ -153,7 +150,7 @@ void benchForm(const char* engine, const char* what, Session& session, const QSt
     QApplication::processEvents();
     opens << t.nsecsElapsed() / 1e6;
     if (counter->active()) statements = counter->count();
-    raws << rawOpen(d, list, view, keyColumn);
+    raws << rawOpen(floor, d, list, view, keyColumn);
     if (run < kRuns - 1) {
       f->close();
       delete f;
@@ -179,13 +176,13 @@ void benchForm(const char* engine, const char* what, Session& session, const QSt
       shows << c.nsecsElapsed() / 1e6;
       if (done) photos += static_cast<int>(strip->keys().size());
       const QString key = panel->keyAt(i * 37 % panel->count());
-      rawShows << rawPhotos(d, photoTable, photoOwner,
+      rawShows << rawPhotos(floor, d, photoTable, photoOwner,
                             photoOwner == QLatin1String("iPID") ? QVariant(key.toLongLong()) : QVariant(key));
     }
-    std::printf("%-10s %-8s list refill alone: %6.1f ms; statements to open: %d (raw: 2)\n", engine, what, fillMs,
+    std::printf("%-10s %-8s list refill alone: %6.1f ms; statements to open: %d (floor: 2)\n", engine, what, fillMs,
                 statements);
-    std::printf("%-10s %-8s open: %7.1f ms (raw %6.1f ms, %4.2fx)   record with photographs shown: median %5.1f ms, "
-                "max %5.1f ms (raw %4.1f ms; %d photographs in %d records)\n",
+    std::printf("%-10s %-8s open: %7.1f ms (floor %6.1f ms, %4.2fx)   record with photographs shown: median %5.1f ms, "
+                "max %5.1f ms (floor %4.1f ms; %d photographs in %d records)\n",
                 engine, what, median(opens), median(raws), median(opens) / std::max(0.001, median(raws)), median(shows),
                 *std::max_element(shows.begin(), shows.end()), median(rawShows), photos, kClicks);
     f->close();

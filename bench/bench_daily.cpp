@@ -1,8 +1,8 @@
 // Daily record benchmark: 100,000 maintenance records over 2,000 vehicles.
 // Opening the maintenance form to the last record (the first vehicle, as the
 // main window opens it; and all vehicles after 全部), and saving one record
-// with its ledger row in one transaction, each against the raw engine on the
-// same statements in the same run. SQLite always; PostgreSQL when
+// with its ledger row in one transaction, each against the floor (the same
+// statements through the engine's C API, Bench::Floor) in the same run. SQLite always; PostgreSQL when
 // CARROW_TEST_PGPORT names a server.
 #include <QApplication>
 #include <QDir>
@@ -27,16 +27,12 @@
 #include "platform/apppaths.h"
 #include "widgets/dialogs.h"
 #include "widgets/listmodel.h"
+#include "benchsupport.h"
 
 namespace {
 
 constexpr int kCars = 2000;
 constexpr int kRecords = 100000;
-
-double median(QList<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
 
 void populate(const QSqlDatabase& d) {
   db::Transaction tx(d);
@@ -63,27 +59,13 @@ void populate(const QSqlDatabase& d) {
   tx.commit();
 }
 
-// The raw engine on the form's statements: the vehicle list and the grid,
-// every row fetched, the last record's values read.
-double rawOpen(const QSqlDatabase& d, const QString& selected) {
-  QElapsedTimer t;
-  t.start();
-  QSqlQuery cars(d);
-  cars.setForwardOnly(true);
-  cars.exec(QStringLiteral("SELECT AutoID,cCode FROM tCar ORDER BY cCode,AutoID"));
-  int n = 0;
-  while (cars.next()) n += cars.value(1).toString().size() > 0;
-  const db::Stmt st = Daily::Store(DailySpecs::maintenance()).gridStatement(selected);
-  QSqlQuery g(d);
-  g.setForwardOnly(true);
-  db::run(g, st.sql, st.binds);
-  QVariantList last, previous;
-  while (g.next()) {
-    previous = last;
-    last.clear();
-    for (int c = 0; c < 14; ++c) last << g.value(c);
-  }
-  return t.nsecsElapsed() / 1e6 + (previous.isEmpty() && n < 0 ? 1 : 0);
+// The floor of one opening: the form's two statements (the vehicle list and
+// the grid) each through the engine's C API, every row stepped and read.
+double floorOpen(Bench::Floor& floor, const QString& selected) {
+  const Bench::FloorRun list = floor.run(QStringLiteral("SELECT AutoID,cCode FROM tCar ORDER BY cCode,AutoID"));
+  const Bench::FloorRun grid = floor.run(Daily::Store(DailySpecs::maintenance()).gridStatement(selected));
+  if (!list.ok || !grid.ok) std::printf("  floor failed: %s%s\n", qPrintable(list.error), qPrintable(grid.error));
+  return list.ms + grid.ms;
 }
 
 double formOpen(Session& s, bool all) {
@@ -116,16 +98,22 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   populate(d);
   std::printf("%-10s %d records over %d vehicles written in %.1f s\n", engine, kRecords, kCars, fill.nsecsElapsed() / 1e9);
 
+  Bench::Floor floor(d);
+  if (!floor.isOpen()) {
+    std::printf("%-10s floor: cannot open: %s\n", engine, qPrintable(floor.error()));
+    return;
+  }
   for (bool all : {false, true}) {
     QList<double> form, raw;
     formOpen(session, all);  // warm
+    floorOpen(floor, all ? QString() : QStringLiteral("1"));
     for (int i = 0; i < 5; ++i) {
       form << formOpen(session, all);
-      raw << rawOpen(d, all ? QString() : QStringLiteral("1"));
+      raw << floorOpen(floor, all ? QString() : QStringLiteral("1"));
     }
-    std::printf("%-10s open to the last record, %-22s form %7.1f ms   raw engine %7.1f ms   ratio %.2f\n", engine,
-                all ? "all vehicles (全部):" : "first vehicle (open):", median(form), median(raw),
-                median(raw) > 0 ? median(form) / median(raw) : 0.0);
+    std::printf("%-10s open to the last record, %-22s form %7.1f ms   floor %7.1f ms   ratio %.2f\n", engine,
+                all ? "all vehicles (全部):" : "first vehicle (open):", Bench::median(form), Bench::median(raw),
+                Bench::median(raw) > 0 ? Bench::median(form) / Bench::median(raw) : 0.0);
   }
 
   // One save: record and ledger row in one transaction.
@@ -157,28 +145,20 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     }
 
     t.restart();
-    d.driver()->beginTransaction();
-    QSqlQuery q(d);
-    q.prepare(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,cLB,cBYXM,dMoney,dBYLC,cHandler,cDWBH,cMemo) "
-                             "VALUES (?,?,?,?,?,?,?,?,?) RETURNING AutoID"));
-    for (const QVariant& v : QVariantList{r.carId, dates::param(r.date), QStringLiteral("01"), QStringLiteral("\\换机油"),
-                                          123.45, 99999.0, r.handlerName, r.unitKey, QString()})
-      q.addBindValue(v);
-    q.exec();
-    q.next();
-    const qint64 key = q.value(0).toLongLong();
-    q.finish();
-    QSqlQuery l(d);
-    l.prepare(QStringLiteral("INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) VALUES (?,?,?,?,?,?,?)"));
-    for (const QVariant& v : QVariantList{key, dates::param(r.date), QStringLiteral("F3"), 123.45, r.carId,
-                                          r.handlerKey, r.unitKey})
-      l.addBindValue(v);
-    l.exec();
-    if (!d.driver()->commitTransaction()) std::printf("  raw commit failed\n");
+    floor.exec("BEGIN");
+    const Bench::FloorRun ins = floor.run(db::Stmt{
+        QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,cLB,cBYXM,dMoney,dBYLC,cHandler,cDWBH,cMemo) "
+                       "VALUES (?,?,?,?,?,?,?,?,?) RETURNING AutoID"),
+        {r.carId, dates::param(r.date), QStringLiteral("01"), QStringLiteral("\\换机油"), 123.45, 99999.0, r.handlerName,
+         r.unitKey, QString()}});
+    const Bench::FloorRun led = floor.run(db::Stmt{
+        QStringLiteral("INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) VALUES (?,?,?,?,?,?,?)"),
+        {o.key, dates::param(r.date), QStringLiteral("F3"), 123.45, r.carId, r.handlerKey, r.unitKey}});
+    if (!floor.exec("COMMIT") || !ins.ok || !led.ok) std::printf("  floor save failed: %s\n", qPrintable(floor.error()));
     raws << t.nsecsElapsed() / 1e6;
   }
-  std::printf("%-10s one save (record + ledger, one transaction), median of 50: store %6.2f ms   raw engine %6.2f ms\n",
-              engine, median(saves), median(raws));
+  std::printf("%-10s one save (record + ledger, one transaction), median of 50: store %6.2f ms   floor %6.2f ms\n",
+              engine, Bench::median(saves), Bench::median(raws));
 }
 
 bool preparePg(const QString& dbName, QString* server, QString* error) {

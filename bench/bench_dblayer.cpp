@@ -1,8 +1,9 @@
 // Database-layer benchmark: a 100,000-row bulk insert in one transaction
 // and the rights-check statements, through db::exec/hasRow with prepared
 // statements kept per connection ("kept") and prepared on every call as
-// before ("prepared each call"), against the raw engine (SQLite's C API,
-// libpq) preparing once. On SQLite always; on PostgreSQL when
+// before ("prepared each call"), against the floor: the engine's C API
+// (SQLite's, libpq) preparing once; the rights check's floor is the program's
+// one statement through Bench::Floor. On SQLite always; on PostgreSQL when
 // CARROW_TEST_PGPORT (and CARROW_TEST_PGPASSWORD) name a running server.
 #include <sqlite3.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 #include "benchsupport.h"
 #include "core/dbinstall.h"
@@ -21,7 +23,7 @@
 #include "database/dates.h"
 #include "database/dbsetup.h"
 #include "database/sql.h"
-#include "database/zhcollation.h"
+#include "database/zhsqlite.h"
 
 namespace {
 
@@ -31,11 +33,6 @@ constexpr int kChecks = 20000;
 const char* kInsert = "INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) VALUES (?,?,?,?,?,?,?)";
 
 QString dateText(int i) { return dates::toSqlText(QDate(2020, 1, 1).addDays(i % 1500)); }
-
-// The three statements of a rights check through a role, as CheckUserRight runs them.
-const char* kRight1 = "SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?";
-const char* kRight2 = "SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?";
-const char* kRight3 = "SELECT 1 FROM tURAuth WHERE iFlag=2 AND cURCode IN (SELECT cRCode FROM tUserRole WHERE cUCode=?) AND cACode=?";
 
 bool seedRights(const QSqlDatabase& d) {
   return db::exec(d, QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES ('B1','b','B','',1,0)")) &&
@@ -107,24 +104,46 @@ LayerFigures runLayer(const db::Params& p, bool keep, int checks) {
 
 // ---- SQLite, raw ----------------------------------------------------------------
 
-int zhCollate(void*, int la, const void* a, int lb, const void* b) {
-  return zh::compare(static_cast<const char*>(a), la, static_cast<const char*>(b), lb);
+// The values of the inserted rows, made before the clock starts.
+struct RowTexts {
+  std::vector<QByteArray> dates, units;
+  RowTexts() {
+    for (int i = 0; i < kRows; ++i) {
+      dates.push_back(dateText(i).toUtf8());
+      units.push_back(QStringLiteral("U%1").arg(i % 50).toUtf8());
+    }
+  }
+};
+const QByteArray kHandler = QStringLiteral("张三").toUtf8();
+
+// The rights check's floor: the program's one statement prepared once, every
+// call bound, stepped to its end and reset (Bench::Floor).
+void floorChecks(Bench::Floor& floor, int checks, LayerFigures* f) {
+  Bench::FloorStatement st = floor.prepare(CheckUserRightStatement(QStringLiteral("B1"), QStringLiteral("020201")));
+  qint64 held = 0;
+  Timer t;
+  for (int i = 0; i < checks; ++i) held += st.step();
+  f->checkUs = t.wallNs() / 1e3 / checks;
+  f->checkCpuUs = t.cpuNs() / 1e3 / checks;
+  if (held != checks) std::printf("(floor rights check answered no %lld times: %s)\n", static_cast<long long>(checks - held), qPrintable(floor.error()));
 }
 
 LayerFigures runRawSqlite(const QString& file) {
   LayerFigures f;
   sqlite3* h = nullptr;
   if (sqlite3_open(QFile::encodeName(file).constData(), &h) != SQLITE_OK) return f;
-  sqlite3_create_collation_v2(h, "ZH", SQLITE_UTF8, nullptr, zhCollate, nullptr);
+  zh::sqlite::registerAll(h);
+  sqlite3_exec(h, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
   sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  const RowTexts texts;
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(h, kInsert, -1, &s, nullptr);
   Timer t;
   sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
   for (int i = 0; i < kRows; ++i) {
-    const QByteArray date = dateText(i).toUtf8();
-    const QByteArray unit = QStringLiteral("U%1").arg(i % 50).toUtf8();
-    static const QByteArray handler = QStringLiteral("张三").toUtf8();
+    const QByteArray& date = texts.dates[size_t(i)];
+    const QByteArray& unit = texts.units[size_t(i)];
+    const QByteArray& handler = kHandler;
     sqlite3_bind_int(s, 1, i);
     sqlite3_bind_text(s, 2, date.constData(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(s, 3, "F8", 2, SQLITE_STATIC);
@@ -145,34 +164,11 @@ LayerFigures runRawSqlite(const QString& file) {
                "INSERT INTO tUserRole (cUCode,cRCode) VALUES ('B1','0001');"
                "INSERT INTO tURAuth (cURCode,cACode,iFlag,iState) SELECT '0001',cACode,2,2 FROM tAuth",
                nullptr, nullptr, nullptr);
-  sqlite3_stmt *r1 = nullptr, *r2 = nullptr, *r3 = nullptr;
-  sqlite3_prepare_v2(h, kRight1, -1, &r1, nullptr);
-  sqlite3_prepare_v2(h, kRight2, -1, &r2, nullptr);
-  sqlite3_prepare_v2(h, kRight3, -1, &r3, nullptr);
-  t.restart();
-  for (int i = 0; i < kChecks; ++i) {
-    sqlite3_bind_text(r1, 1, "B1", 2, SQLITE_STATIC);
-    bool held = sqlite3_step(r1) == SQLITE_ROW;
-    sqlite3_reset(r1);
-    if (!held) {
-      sqlite3_bind_text(r2, 1, "B1", 2, SQLITE_STATIC);
-      sqlite3_bind_text(r2, 2, "020201", 6, SQLITE_STATIC);
-      held = sqlite3_step(r2) == SQLITE_ROW;
-      sqlite3_reset(r2);
-    }
-    if (!held) {
-      sqlite3_bind_text(r3, 1, "B1", 2, SQLITE_STATIC);
-      sqlite3_bind_text(r3, 2, "020201", 6, SQLITE_STATIC);
-      held = sqlite3_step(r3) == SQLITE_ROW;
-      sqlite3_reset(r3);
-    }
-  }
-  f.checkUs = t.wallNs() / 1e3 / kChecks;
-  f.checkCpuUs = t.cpuNs() / 1e3 / kChecks;
-  sqlite3_finalize(r1);
-  sqlite3_finalize(r2);
-  sqlite3_finalize(r3);
   sqlite3_close(h);
+  db::Params p;
+  p.sqliteFile = file;
+  Bench::Floor floor(p);
+  floorChecks(floor, kChecks, &f);
   return f;
 }
 
@@ -185,39 +181,27 @@ LayerFigures runRawPg(const db::Params& p) {
   PQclear(PQprepare(c, "ins",
                     "INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) VALUES ($1,$2,$3,$4,$5,$6,$7)", 7,
                     nullptr));
+  const RowTexts texts;
+  std::vector<QByteArray> numbers, money, cars;
+  for (int i = 0; i < kRows; ++i) {
+    numbers.push_back(QByteArray::number(i));
+    money.push_back(QByteArray::number(12.5 + i % 100));
+    cars.push_back(QByteArray::number(i % 1000));
+  }
   Timer t;
   PQclear(PQexec(c, "BEGIN"));
   for (int i = 0; i < kRows; ++i) {
-    const QByteArray a = QByteArray::number(i), b = dateText(i).toUtf8(), d = QByteArray::number(12.5 + i % 100),
-                     e = QByteArray::number(i % 1000), g = QStringLiteral("张三").toUtf8(),
-                     h = QStringLiteral("U%1").arg(i % 50).toUtf8();
-    const char* values[] = {a.constData(), b.constData(), "F8", d.constData(), e.constData(), g.constData(), h.constData()};
+    const size_t k = size_t(i);
+    const char* values[] = {numbers[k].constData(), texts.dates[k].constData(), "F8", money[k].constData(),
+                            cars[k].constData(), kHandler.constData(), texts.units[k].constData()};
     PQclear(PQexecPrepared(c, "ins", 7, values, nullptr, nullptr, 0));
   }
   PQclear(PQexec(c, "COMMIT"));
   f.insertMs = t.wallNs() / 1e6;
   f.insertCpuMs = t.cpuNs() / 1e6;
-  PQclear(PQprepare(c, "r1", "SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=$1", 1, nullptr));
-  PQclear(PQprepare(c, "r2", "SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=$1 AND cACode=$2", 2, nullptr));
-  PQclear(PQprepare(c, "r3",
-                    "SELECT 1 FROM tURAuth WHERE iFlag=2 AND cURCode IN (SELECT cRCode FROM tUserRole WHERE cUCode=$1) "
-                    "AND cACode=$2",
-                    2, nullptr));
-  const int checks = kChecks / 10;
-  t.restart();
-  for (int i = 0; i < checks; ++i) {
-    const char* v[] = {"B1", "020201"};
-    bool held = false;
-    for (const char* name : {"r1", "r2", "r3"}) {
-      PGresult* r = PQexecPrepared(c, name, qstrcmp(name, "r1") == 0 ? 1 : 2, v, nullptr, nullptr, 0);
-      held = PQntuples(r) > 0;
-      PQclear(r);
-      if (held) break;
-    }
-  }
-  f.checkUs = t.wallNs() / 1e3 / checks;
-  f.checkCpuUs = t.cpuNs() / 1e3 / checks;
   PQfinish(c);
+  Bench::Floor floor(p);
+  floorChecks(floor, kChecks / 10, &f);
   return f;
 }
 
@@ -234,11 +218,11 @@ void print(const char* engine, const LayerFigures& raw, const LayerFigures& befo
   };
   std::printf("%s, %d rows in one transaction into tFYMX (with its indexes), wall clock%s:\n", engine, kRows,
               cpu ? " and processor time" : "");
-  line("raw engine, prepared once", raw.insertMs, 0, raw.insertCpuMs, 0, "ms");
+  line("floor (C API), prepared once", raw.insertMs, 0, raw.insertCpuMs, 0, "ms");
   line("db::exec, prepared each call", before.insertMs, raw.insertMs, before.insertCpuMs, raw.insertCpuMs, "ms");
   line("db::exec, kept per connection", after.insertMs, raw.insertMs, after.insertCpuMs, raw.insertCpuMs, "ms");
-  std::printf("%s, one rights check through a role (three statements):\n", engine);
-  line("raw engine, prepared once", raw.checkUs, 0, raw.checkCpuUs, 0, "us");
+  std::printf("%s, one rights check through a role (the program's one statement):\n", engine);
+  line("floor (C API), prepared once", raw.checkUs, 0, raw.checkCpuUs, 0, "us");
   line("CheckUserRight, prepared each", before.checkUs, raw.checkUs, before.checkCpuUs, raw.checkCpuUs, "us");
   line("CheckUserRight, kept", after.checkUs, raw.checkUs, after.checkCpuUs, raw.checkCpuUs, "us");
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include "benchsupport.h"
 #include "database/sql.h"
 #include "reports/export/xlsxexport.h"
 
@@ -46,11 +47,13 @@ long peakRssKb() {
   return u.ru_maxrss;  // kilobytes on Linux
 }
 
-// One measurement; prints "<ms> <peak kB> <file bytes>".
+// One measurement; prints "<ms> <peak kB> <file bytes> <floor ms>" (the floor:
+// the export's statement through the engine's C API, for the SQLite source).
 int child(int rows, const QString& source, const QString& dir) {
   const QString file = dir + QStringLiteral("/bench-%1-%2.xlsx").arg(source).arg(rows);
   QString error;
   qint64 ms = 0;
+  double floorMs = 0;
   if (source == QLatin1String("generated")) {
     int i = 0;
     QElapsedTimer t;
@@ -95,10 +98,14 @@ int child(int rows, const QString& source, const QString& dir) {
     QSqlQuery q(d);
     QStringList aliased;
     for (int c = 0; c < kHeaders.size(); ++c) aliased << cols.at(c) + QStringLiteral(" AS ") + kHeaders.at(c);
-    if (!db::run(q, QStringLiteral("SELECT ") + aliased.join(QStringLiteral(", ")) +
-                        QStringLiteral(" FROM t ORDER BY rowid"))) {
-      return 1;
+    const QString select =
+        QStringLiteral("SELECT ") + aliased.join(QStringLiteral(", ")) + QStringLiteral(" FROM t ORDER BY rowid");
+    {
+      Bench::Floor floor(d);
+      floor.run(select);  // the file cache warmed as the program finds it
+      floorMs = floor.run(select).ms;
     }
+    if (!db::run(q, select)) return 1;
     // As the export command does it: the rows counted first (more than a
     // sheet holds are refused before anything is asked), then written.
     QElapsedTimer t;
@@ -114,8 +121,8 @@ int child(int rows, const QString& source, const QString& dir) {
       return 1;
     }
   }
-  std::printf("%lld %ld %lld\n", static_cast<long long>(ms), peakRssKb(),
-              static_cast<long long>(QFileInfo(file).size()));
+  std::printf("%lld %ld %lld %.1f\n", static_cast<long long>(ms), peakRssKb(),
+              static_cast<long long>(QFileInfo(file).size()), floorMs);
   return 0;
 }
 
@@ -129,7 +136,8 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;
-  std::printf("%-10s %8s %10s %14s %12s\n", "source", "rows", "time ms", "peak RSS kB", "file kB");
+  std::printf("%-10s %8s %10s %14s %12s %10s %7s\n", "source", "rows", "time ms", "peak RSS kB", "file kB", "floor ms",
+              "ratio");
   bool withinTarget = true;
   bool failed = false;
   for (const QString& source : {QStringLiteral("generated"), QStringLiteral("sqlite")}) {
@@ -149,8 +157,13 @@ int main(int argc, char** argv) {
         continue;
       }
       const qint64 ms = f.at(0).toLongLong();
-      std::printf("%-10s %8d %10lld %14ld %12lld\n", qPrintable(source), rows, static_cast<long long>(ms),
+      const double floorMs = f.value(3).trimmed().toDouble();
+      std::printf("%-10s %8d %10lld %14ld %12lld", qPrintable(source), rows, static_cast<long long>(ms),
                   f.at(1).toLong(), f.at(2).trimmed().toLongLong() / 1024);
+      if (floorMs > 0)
+        std::printf(" %10.1f %7.2f\n", floorMs, double(ms) / floorMs);
+      else
+        std::printf(" %10s %7s\n", "-", "-");
       if (rows == 100000 && ms > 3000) withinTarget = false;
     }
   }

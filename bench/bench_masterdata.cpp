@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
 
 #include "benchsupport.h"
 #include "core/dbinstall.h"
@@ -33,9 +32,6 @@
 namespace {
 
 constexpr int kRuns = 7;
-// Keeps the raw loops' reads from being optimised away.
-volatile size_t g_sink = 0;
-
 bool fill(const QSqlDatabase& d, int rows) {
   db::Transaction t(d);
   for (int i = 0; i < 20; ++i)
@@ -56,52 +52,6 @@ bool fill(const QSqlDatabase& d, int rows) {
   }
   return t.commit();
 }
-
-// The raw engine: the same statement, every value of every row read.
-double rawSqlite(const QSqlDatabase& d, const QString& sql, int* rowsOut) {
-  const QVariant v = d.driver()->handle();
-  sqlite3* h = *static_cast<sqlite3* const*>(v.constData());
-  QElapsedTimer t;
-  t.start();
-  sqlite3_stmt* s = nullptr;
-  const QByteArray text = sql.toUtf8();
-  sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s, nullptr);
-  const int columns = sqlite3_column_count(s);
-  int rows = 0;
-  size_t bytes = 0;
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    for (int c = 0; c < columns; ++c) {
-      sqlite3_column_text(s, c);
-      bytes += size_t(sqlite3_column_bytes(s, c));
-    }
-    ++rows;
-  }
-  sqlite3_finalize(s);
-  *rowsOut = rows;
-  g_sink = g_sink + bytes;
-  return t.nsecsElapsed() / 1e6;
-}
-
-#ifdef CARROW_BENCH_LIBPQ
-double rawPg(const db::Params& p, const QString& sql, int* rowsOut) {
-  PGconn* c = Bench::connectLibpq(p);
-  if (!c) return -1;
-  QElapsedTimer t;
-  t.start();
-  PGresult* r = PQexec(c, sql.toUtf8().constData());
-  const int rows = PQntuples(r);
-  const int columns = PQnfields(r);
-  size_t bytes = 0;
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < columns; ++j) bytes += size_t(PQgetlength(r, i, j)) + (PQgetvalue(r, i, j)[0] != 0);
-  const double ms = t.nsecsElapsed() / 1e6;
-  PQclear(r);
-  PQfinish(c);
-  *rowsOut = rows;
-  g_sink = g_sink + bytes;
-  return ms;
-}
-#endif
 
 // Opening the form: the list statement, the grid filled and painted, the
 // last row current with its detail.
@@ -124,23 +74,21 @@ void measure(const char* engine, Session& session, const db::Params& params, int
   QList<double> raw, form;
   int rawRows = 0, formRows = 0;
   QString last;
+  Bench::Floor floor(params);
   openForm(session, &formRows, &last);  // warm-up: caches, fonts
+  floor.run(st);
   for (int i = 0; i < kRuns; ++i) {
-    double r = -1;
-    if (params.engine == db::Engine::SQLite) r = rawSqlite(session.db(), st.sql, &rawRows);
-#ifdef CARROW_BENCH_LIBPQ
-    else
-      r = rawPg(params, st.sql, &rawRows);
-#endif
-    if (r < 0) {
-      std::printf("%s: no raw measurement\n", engine);
+    const Bench::FloorRun r = floor.run(st);
+    if (!r.ok) {
+      std::printf("%s: no floor: %s\n", engine, qPrintable(r.error));
       return;
     }
-    raw << r;
+    rawRows = int(r.rows);
+    raw << r.ms;
     form << openForm(session, &formRows, &last);
   }
   const double rm = Bench::median(raw), fm = Bench::median(form);
-  std::printf("%-10s rows %d (form %d, last code %s): raw median %.1f ms (min %.1f), form median %.1f ms (min %.1f), "
+  std::printf("%-10s rows %d (form %d, last code %s): floor median %.1f ms (min %.1f), form median %.1f ms (min %.1f), "
               "ratio %.2f\n",
               engine, rawRows, formRows, qPrintable(last), rm, *std::min_element(raw.begin(), raw.end()), fm,
               *std::min_element(form.begin(), form.end()), fm / rm);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "benchsupport.h"
 #include "buildinfo.h"
 #include "platform/apppaths.h"
 #include "widgets/dialogs.h"
@@ -64,20 +65,14 @@ const char kStatement[] =
     "SELECT plate AS 车牌号, d AS dDate, oil AS sOilType, qty AS dQty, price AS dPrice, "
     "money AS dMoney, memo AS sMemo FROM fuel ORDER BY id";
 
-// The raw engine: the statement run and read to its end, every value fetched.
+// The floor: the statement through the engine's C API (Bench::Floor), every
+// row stepped and each value read in its type.
 double rawQueryMs(QSqlDatabase& db, qint64* rows) {
-  QElapsedTimer t;
-  t.start();
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  q.exec(QString::fromUtf8(kStatement));
-  qint64 n = 0;
-  while (q.next()) {
-    for (int c = 0; c < 7; ++c) q.value(c);
-    ++n;
-  }
-  *rows = n;
-  return t.nsecsElapsed() / 1e6;
+  Bench::Floor floor(db);
+  const Bench::FloorRun r = floor.run(QString::fromUtf8(kStatement));
+  if (!r.ok) std::fprintf(stderr, "floor failed: %s\n", qPrintable(r.error));
+  *rows = r.rows;
+  return r.ms;
 }
 
 // Runs this program for each size and passes its output and verdict on.
@@ -189,7 +184,7 @@ int main(int argc, char** argv) {
   const bool memOk = peak <= peakLimitKb;
   std::printf("report: %s, %d rows (%lld read by the raw query), %d pages\n", qPrintable(QFileInfo(tpl).fileName()),
               rows, static_cast<long long>(rawRows), pages);
-  std::printf("raw query (run + read all rows): %8.1f ms\n", rawMs);
+  std::printf("floor (C API, every row read):    %8.1f ms\n", rawMs);
   std::printf("layout of page 1:                %8.1f ms\n", layoutMs);
   std::printf("first preview page:              %8.1f ms  = %.2fx raw (target <= 1.5x and <= 300 ms) %s\n", firstPageMs,
               ratio, firstOk ? "OK" : "MISSED");

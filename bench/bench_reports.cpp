@@ -27,6 +27,7 @@
 #include "reports/export/exportdialog.h"
 #include "reports/frmprint.h"
 #include "reports/reportforms.h"
+#include "benchsupport.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
 
@@ -34,23 +35,13 @@ namespace {
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
-// The raw engine: the statement run and every value of every row read.
-double raw(const QSqlDatabase& d, const db::Stmt& st, qint64* rows = nullptr) {
-  QElapsedTimer t;
-  t.start();
-  QSqlQuery q(d);
-  q.setForwardOnly(true);
-  if (!db::run(q, st.sql, st.binds)) return -1;
-  qint64 n = 0;
-  const int cols = -1;
-  Q_UNUSED(cols);
-  while (q.next()) {
-    const int c = q.record().count();
-    for (int i = 0; i < c; ++i) q.value(i);
-    ++n;
-  }
-  if (rows) *rows = n;
-  return ms(t);
+// The floor: the same statement through the engine's C API (Bench::Floor),
+// every value of every row read; the median of three runs.
+double raw(Bench::Floor& floor, const db::Stmt& st, qint64* rows = nullptr) {
+  const Bench::FloorRun r = floor.median(st, 3);
+  if (!r.ok) std::printf("floor failed: %s\n", qPrintable(r.error));
+  if (rows) *rows = r.rows;
+  return r.ok ? r.ms : -1;
 }
 
 bool fill(const QSqlDatabase& d, int rows) {
@@ -136,7 +127,8 @@ int main(int argc, char** argv) {
   const db::Stmt where = form.conditions();
   const db::Stmt screen{QueryReports::screenSql(form.def(), where.sql), where.binds};
   qint64 n = 0;
-  const double rawScreen = raw(d, screen, &n);
+  Bench::Floor floor(d);
+  const double rawScreen = raw(floor, screen, &n);
   QElapsedTimer t;
   t.start();
   form.ToolButton4Click();
@@ -151,20 +143,20 @@ int main(int argc, char** argv) {
   form.clearColumnFilters();
 
   const db::Stmt print = *form.printStatement(false);
-  const double rawPrint = raw(d, print);
+  const double rawPrint = raw(floor, print);
   t.restart();
   form.ToolButton5Click();
   firstPage = ms(t);
 
   const db::Stmt exportSt = *form.printStatement(true);
-  const double rawExport = raw(d, exportSt);
+  const double rawExport = raw(floor, exportSt);
   t.restart();
   form.ToolButton6Click();
   const double exportMs = ms(t);
   const QStringList shown = Dlg::shownTexts();
 
   std::printf("refuelling report, %lld records (SQLite)\n", static_cast<long long>(n));
-  std::printf("%-34s %10s %10s %8s %10s\n", "step", "form ms", "raw ms", "ratio", "target");
+  std::printf("%-34s %10s %10s %8s %10s\n", "step", "form ms", "floor ms", "ratio", "target");
   std::printf("%-34s %10.1f %10.1f %8.2f %10s\n", "query and grid fill (统计)", grid, rawScreen, grid / rawScreen,
               "<=1.3x,300");
   std::printf("%-34s %10.1f %10s %8s %10s   (%d rows kept)\n", "grid column filter", filter, "-", "-", "<=100",

@@ -131,8 +131,19 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   int held = 0;
   for (int i = 0; i < calls; ++i) held += CheckUserRight(dm.adoCon.db(), QStringLiteral("B1"), QStringLiteral("020201")) ? 1 : 0;
   const double perSecond = calls / (t.nsecsElapsed() / 1e9);
-  std::printf("%-10s start to login window: %7.1f ms   login to main window: %7.1f ms   CheckUserRight: %8.0f/s (%d held)\n",
-              engine, startMs, loginMs, perSecond, held);
+  // The floor: CheckUserRight's one statement through the engine's C API.
+  double floorPerSecond = 0;
+  {
+    Bench::Floor floor(dm.adoCon.db());
+    Bench::FloorStatement st = floor.prepare(CheckUserRightStatement(QStringLiteral("B1"), QStringLiteral("020201")));
+    st.step();
+    t.restart();
+    for (int i = 0; i < calls; ++i) st.step();
+    floorPerSecond = calls / (t.nsecsElapsed() / 1e9);
+  }
+  std::printf("%-10s start to login window: %7.1f ms   login to main window: %7.1f ms   CheckUserRight: %8.0f/s (%d held; "
+              "floor %8.0f/s, ratio %.2f)\n",
+              engine, startMs, loginMs, perSecond, held, floorPerSecond, perSecond > 0 ? floorPerSecond / perSecond : 0.0);
   delete login;
   benchPicker(engine, session);
   dm.adoCon.close();

@@ -34,17 +34,20 @@ QString TDM::Encrypt(const QString& s, quint16 key) {
   return result;
 }
 
-bool CheckUserRight(const QSqlDatabase& d, const QString& userCode, const QString& authCode) {
+db::Stmt CheckUserRightStatement(const QString& userCode, const QString& authCode) {
   const QString u = userCode.trimmed();
   const QString c = authCode.trimmed();
+  return {QStringLiteral("SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?"
+                         " UNION ALL SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?"
+                         " UNION ALL SELECT 1 FROM tURAuth a JOIN tUserRole r ON r.cRCode=a.cURCode"
+                         " WHERE a.iFlag=2 AND a.cACode=? AND r.cUCode=? LIMIT 1"),
+          {u, u, c, c, u}};
+}
+
+bool CheckUserRight(const QSqlDatabase& d, const QString& userCode, const QString& authCode) {
+  const db::Stmt st = CheckUserRightStatement(userCode, authCode);
   bool ok = false;
-  const QVariant held = db::scalar(
-      d,
-      QStringLiteral("SELECT 1 FROM tUser WHERE bUsed=1 AND bAdmin=1 AND cUCode=?"
-                     " UNION ALL SELECT 1 FROM tURAuth WHERE iFlag=1 AND cURCode=? AND cACode=?"
-                     " UNION ALL SELECT 1 FROM tURAuth a JOIN tUserRole r ON r.cRCode=a.cURCode"
-                     " WHERE a.iFlag=2 AND a.cACode=? AND r.cUCode=? LIMIT 1"),
-      {u, u, c, c, u}, &ok);
+  const QVariant held = db::scalar(d, st.sql, st.binds, &ok);
   return ok && held.toInt() == 1;
 }
 

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include "database/connection.h"
+#include "database/sql.h"
 
 class Session;
 
@@ -35,6 +36,8 @@ Session NewSession(TDM& dm);
 // holds every code; otherwise a grant to the user or one of the user's roles.
 // One statement; false when it cannot be run.
 bool CheckUserRight(const QSqlDatabase& db, const QString& userCode, const QString& authCode);
+// CheckUserRight's one statement with its values (benchmarks run it as it is).
+db::Stmt CheckUserRightStatement(const QString& userCode, const QString& authCode);
 
 // Every authority code a user holds, read at once (the main window's
 // enabling at login): an enabled administrator holds every code, anybody
