@@ -2,12 +2,10 @@
 // 100 fuel cards. One refuelling save (record, ledger row and card debit in
 // one transaction) and the refuelling form opened to the latest record (the
 // first vehicle, as the main window opens it; and all vehicles after 全部),
-// each against the floor in the same run: the same statements through the
-// engine's C API (sqlite3 on the program's own handle, libpq), prepared
-// once, every row stepped and each value read, no Qt class in between.
+// each against the floor in the same run (Bench::Floor): the same
+// statements through the engine's C API, prepared once, every row stepped and
+// each value read, no Qt class in between.
 // SQLite always; PostgreSQL when CARROW_TEST_PGPORT names a server.
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,7 +33,6 @@ namespace {
 constexpr int kCars = 2000;
 constexpr int kCards = 100;
 constexpr int kRecords = 100000;
-volatile qint64 sink = 0;
 
 const char* const kListSql = "SELECT AutoID,cCode FROM tCar ORDER BY cCode";
 const char* const kDebitSql = "UPDATE tCard SET JE=ROUND(JE-?,2) WHERE ID=? AND JE>=? RETURNING JE";
@@ -76,118 +73,28 @@ void populate(const QSqlDatabase& d) {
   tx.commit();
 }
 
-// ---- the floor: SQLite through the program's own sqlite3 handle ----------
-
-struct SqliteFloor {
-  sqlite3* h = nullptr;
-  QHash<QByteArray, sqlite3_stmt*> kept;
-  ~SqliteFloor() {
-    for (sqlite3_stmt* s : kept) sqlite3_finalize(s);
-  }
-  sqlite3_stmt* prepared(const QByteArray& sql) {
-    sqlite3_stmt*& s = kept[sql];
-    if (!s) sqlite3_prepare_v2(h, sql.constData(), -1, &s, nullptr);
-    return s;
-  }
-  // Binds, steps every row, reads every value; the rows.
-  qint64 run(const QByteArray& sql, const QVariantList& binds) {
-    sqlite3_stmt* s = prepared(sql);
-    if (!s) return -1;
-    for (int i = 0; i < binds.size(); ++i) {
-      const QVariant& v = binds.at(i);
-      if (v.isNull()) sqlite3_bind_null(s, i + 1);
-      else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(s, i + 1, v.toDouble());
-      else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) sqlite3_bind_int64(s, i + 1, v.toLongLong());
-      else {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(s, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-      }
-    }
-    qint64 rows = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      ++rows;
-      for (int c = 0; c < sqlite3_column_count(s); ++c) {
-        switch (sqlite3_column_type(s, c)) {
-          case SQLITE_INTEGER: sink += sqlite3_column_int64(s, c); break;
-          case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(s, c)); break;
-          case SQLITE_TEXT: sink += sqlite3_column_bytes(s, c); sink += *sqlite3_column_text(s, c); break;
-          default: break;
-        }
-      }
-    }
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    return rows;
-  }
-  void exec(const char* sql) { sqlite3_exec(h, sql, nullptr, nullptr, nullptr); }
-};
-
-#ifdef CARROW_BENCH_LIBPQ
-struct PgFloor {
-  PGconn* c = nullptr;
-  QHash<QByteArray, QByteArray> names;
-  ~PgFloor() {
-    if (c) PQfinish(c);
-  }
-  static QByteArray numbered(const QByteArray& sql) {
-    QByteArray out;
-    int n = 0;
-    for (char ch : sql) {
-      if (ch == '?') out += '$' + QByteArray::number(++n);
-      else out += ch;
-    }
-    return out;
-  }
-  qint64 run(const QByteArray& sql, const QVariantList& binds) {
-    QByteArray& name = names[sql];
-    if (name.isEmpty()) {
-      name = "floor" + QByteArray::number(names.size());
-      PGresult* r = PQprepare(c, name.constData(), numbered(sql).constData(), 0, nullptr);
-      PQclear(r);
-    }
-    QList<QByteArray> texts;
-    QList<const char*> values;
-    for (const QVariant& v : binds) texts << (v.isNull() ? QByteArray() : v.toString().toUtf8());
-    for (int i = 0; i < binds.size(); ++i) values << (binds.at(i).isNull() ? nullptr : texts.at(i).constData());
-    PGresult* r = PQexecPrepared(c, name.constData(), int(values.size()), values.constData(), nullptr, nullptr, 0);
-    qint64 rows = PQntuples(r);
-    const int cols = PQnfields(r);
-    for (int row = 0; row < rows; ++row)
-      for (int col = 0; col < cols; ++col) {
-        const char* t = PQgetvalue(r, row, col);
-        const Oid type = PQftype(r, col);
-        if (type == 20 || type == 23 || type == 21) sink += std::strtoll(t, nullptr, 10);
-        else if (type == 1700 || type == 701) sink += qint64(std::strtod(t, nullptr));
-        else sink += PQgetlength(r, row, col);
-      }
-    if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK) rows = -1;
-    PQclear(r);
-    return rows;
-  }
-  void exec(const char* sql) { PQclear(PQexec(c, sql)); }
-};
-#endif
-
-template <class Floor>
-double floorOpen(Floor& f, const db::Stmt& grid) {
+// The floor of opening: the vehicle list and the grid statement.
+double floorOpen(Bench::Floor& f, const db::Stmt& grid) {
   QElapsedTimer t;
   t.start();
-  f.run(kListSql, {});
-  f.run(grid.sql.toUtf8(), grid.binds);
+  f.run(QString::fromLatin1(kListSql));
+  f.run(grid);
   return t.nsecsElapsed() / 1e6;
 }
 
-template <class Floor>
-double floorSave(Floor& f, const char* begin, int i) {
+// The floor of one save: the card debit, the record and the ledger row in
+// one transaction.
+double floorSave(Bench::Floor& f, const char* begin, int i) {
   QElapsedTimer t;
   t.start();
   f.exec(begin);
-  f.run(kDebitSql, {3.0, 1 + i % kCards, 3.0});
-  f.run(kInsertSql, {1 + i % kCars, dates::param(QDate(2024, 5, 1)), QStringLiteral("01"), 0.4, 7.5, 3.0,
-                     QStringLiteral("张三"), QStringLiteral("0001"), 99999.0, 1000.0, 98999.0, 40.0, 0.04, 1 + i % kCards,
-                     3.0, 999.0, QString()});
-  f.run(kLedgerSql, {qint64(1), dates::param(QDate(2024, 5, 1)), QStringLiteral("F1"), 3.0, 1 + i % kCars,
-                     QStringLiteral("P01"), QStringLiteral("0001")});
+  f.run(db::Stmt{QString::fromLatin1(kDebitSql), {3.0, 1 + i % kCards, 3.0}});
+  f.run(db::Stmt{QString::fromLatin1(kInsertSql),
+                 {1 + i % kCars, dates::param(QDate(2024, 5, 1)), QStringLiteral("01"), 0.4, 7.5, 3.0,
+                  QStringLiteral("张三"), QStringLiteral("0001"), 99999.0, 1000.0, 98999.0, 40.0, 0.04, 1 + i % kCards, 3.0,
+                  999.0, QString()}});
+  f.run(db::Stmt{QString::fromLatin1(kLedgerSql), {qint64(1), dates::param(QDate(2024, 5, 1)), QStringLiteral("F1"), 3.0,
+                                                    1 + i % kCars, QStringLiteral("P01"), QStringLiteral("0001")}});
   f.exec("COMMIT");
   return t.nsecsElapsed() / 1e6;
 }
@@ -206,8 +113,7 @@ double formOpen(Session& s, bool all) {
   return ms;
 }
 
-template <class Floor>
-void measure(const char* engine, Session& session, Floor& floor, const char* begin) {
+void measure(const char* engine, Session& session, Bench::Floor& floor, const char* begin) {
   const QSqlDatabase d = session.db();
   const Daily::Store store(DailySpecs::refuelling());
   for (bool all : {false, true}) {
@@ -300,20 +206,12 @@ void run(const char* engine, const QString& server, const QString& dbName, const
       db::exec(session.db(), QStringLiteral("ANALYZE ") + QLatin1String(t));
   std::printf("%-10s %d refuellings over %d vehicles written in %.1f s\n", engine, kRecords, kCars,
               fill.nsecsElapsed() / 1e9);
-  if (params.engine == db::Engine::SQLite) {
-    SqliteFloor floor;
-    floor.h = db::Dialect::of(session.db()).embeddedHandle(session.db());
-    measure(engine, session, floor, "BEGIN IMMEDIATE");
-  } else {
-#ifdef CARROW_BENCH_LIBPQ
-    PgFloor floor;
-    floor.c = Bench::connectLibpq(params);
-    if (!floor.c) return;
-    measure(engine, session, floor, "BEGIN");
-#else
-    std::printf("%s: built without libpq, no floor\n", engine);
-#endif
+  Bench::Floor floor(session.db());
+  if (!floor.isOpen()) {
+    std::printf("%s: no floor: %s\n", engine, qPrintable(floor.error()));
+    return;
   }
+  measure(engine, session, floor, params.engine == db::Engine::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 }  // namespace

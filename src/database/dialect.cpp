@@ -64,6 +64,11 @@ class SqliteDialect final : public Dialect {
   }
   // SQLite compares any value with text by its text, in the column's collation.
   QString asText(const QString& expr) const override { return expr; }
+  QString addDays(const QString& d, const QString& n) const override {
+    return QStringLiteral("datetime(") + d + QStringLiteral(",CAST(CAST(") + n +
+           QStringLiteral(" AS INTEGER) AS TEXT)||' days')");
+  }
+  QString dayOf(const QString& d) const override { return QStringLiteral("date(") + d + QLatin1Char(')'); }
   QString moneyText(const QString& expr) const override {
     return QStringLiteral("printf('%.2f',COALESCE(") + expr + QStringLiteral(",0))");
   }
@@ -229,6 +234,11 @@ class PgDialect final : public Dialect {
   // citext keeps '=' and LIKE without regard to case; casting a citext
   // column to itself costs nothing and keeps its indexes usable.
   QString asText(const QString& expr) const override { return QStringLiteral("CAST(") + expr + QStringLiteral(" AS citext)"); }
+  QString addDays(const QString& d, const QString& n) const override {
+    return QStringLiteral("CAST(") + d + QStringLiteral("+CAST(") + n +
+           QStringLiteral(" AS integer)*INTERVAL '1 day' AS timestamp(0) without time zone)");
+  }
+  QString dayOf(const QString& d) const override { return QStringLiteral("CAST(") + d + QStringLiteral(" AS date)"); }
   QString moneyText(const QString& expr) const override {
     return QStringLiteral("to_char(COALESCE(") + expr + QStringLiteral(",0),'FM999999999999990.00')");
   }

@@ -64,6 +64,11 @@ class Dialect {
   // The date moved by a number of months, clamped to the month's end
   // (31 January + 1 = 28/29 February); the same function on both engines.
   QString addMonths(const QString& dateExpr, const QString& monthsExpr) const;
+  // The date and time moved by a whole number of days (negative: back).
+  virtual QString addDays(const QString& dateExpr, const QString& daysExpr) const = 0;
+  // The calendar day of a date and time, for grouping and comparing dates
+  // by day (its type is the engine's: compare it only with another dayOf).
+  virtual QString dayOf(const QString& dateExpr) const = 0;
   // a = b without regard to case, for expressions that are not text columns
   // of the schema (which compare without case by themselves).
   virtual QString equalsIgnoringCase(const QString& a, const QString& b) const;

@@ -31,7 +31,8 @@ namespace db::schema {
 //     vDriver, vNSB, vrptCar and vrptDriver (the archives and their reports);
 //     photographs and reviews by their owner; vBYB, vGFB, vWZB, vNJB and vBXB
 //     (the daily records)
-//  4  vJYB (the refuelling records)
+//  4  vJYB (the refuelling records); vrptNSB, vBYLCDQ and vrptBYTX (the
+//     expiry reminder)
 constexpr int kVersion = 4;
 
 enum class Type {

@@ -104,6 +104,52 @@ const char* const kBXB =
     "LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
     "LEFT JOIN tCar c ON c.AutoID=r.iCarID";
 
+// vrptNSB: one row per licence review with the driver's licence details:
+// cCode (driver), cName, cJZH, cFZJG, dtNSDate, dtYXDate (valid until), AutoID.
+const char* const kReviewDue =
+    "SELECT n.cCode,d.cName,d.cJZH,d.cFZJG,n.dtNSDate,n.dtYXDate,n.AutoID FROM tNSB n "
+    "LEFT JOIN tDriver d ON d.cCode=n.cCode";
+
+// vBYLCDQ: maintenance due by mileage. One row per vehicle that has a
+// maintenance record: its latest maintenance (latest date, on the same date
+// the higher reading, then the later record; the maintenance form's mileage
+// rule), the vehicle's interval dBYJGLC and, as dSCLC, the vehicle's current
+// odometer: the greatest reading known of it (initial reading, refuelling
+// readings, dispatch and return readings). Vehicles without maintenance are
+// not listed: there is no last maintenance reading to count from.
+const char* const kMileageDue =
+    "SELECT c.cCode,r.dtDate,b.cName AS cLBName,r.dMoney,r.dBYLC,c.dBYJGLC,%1 AS dSCLC,r.cHandler,"
+    "u.cName AS cUName,r.cBYXM,r.cMemo,r.AutoID,c.AutoID AS iCarID FROM tCar c "
+    "JOIN tBYB r ON r.AutoID=(SELECT x.AutoID FROM tBYB x WHERE x.iCarID=c.AutoID "
+    "ORDER BY x.dtDate IS NULL,x.dtDate DESC,x.dBYLC IS NULL,x.dBYLC DESC,x.AutoID DESC LIMIT 1) "
+    "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB "
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH";
+const char* const kReadingsSqlite =
+    "MAX(COALESCE(c.dInit,0),"
+    "COALESCE((SELECT MAX(j.dDQLC) FROM tJYB j WHERE j.iCarID=c.AutoID),0),"
+    "COALESCE((SELECT MAX(t.dSCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID),0),"
+    "COALESCE((SELECT MAX(t.dCCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID),0))";
+const char* const kReadingsPg =
+    "COALESCE(GREATEST(c.dInit,"
+    "(SELECT MAX(j.dDQLC) FROM tJYB j WHERE j.iCarID=c.AutoID),"
+    "(SELECT MAX(t.dSCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID),"
+    "(SELECT MAX(t.dCCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID)),0)";
+
+// vrptBYTX: maintenance due by period, with Chinese column names for the
+// reminder's grid: 车牌号, 保养日期, 保养周期(天) (the vehicle's period in
+// days), 保养类别, 保养费用, 保养里程, 经办人, 保养点, 保养项目, 备注, and the
+// key AutoID last (the grid hides it). Every maintenance record of the
+// vehicles that have a period (iDays > 0): a vehicle without a period has
+// no due date by period (it would otherwise fall due the day before each
+// maintenance). The reminder takes each plate's latest due date
+// (保养日期 + 保养周期(天) - 1 days).
+const char* const kPeriodDue =
+    "SELECT c.cCode AS \"车牌号\",r.dtDate AS \"保养日期\",c.iDays AS \"保养周期(天)\","
+    "b.cName AS \"保养类别\",r.dMoney AS \"保养费用\",r.dBYLC AS \"保养里程\",r.cHandler AS \"经办人\","
+    "u.cName AS \"保养点\",r.cBYXM AS \"保养项目\",r.cMemo AS \"备注\",r.AutoID FROM tBYB r "
+    "JOIN tCar c ON c.AutoID=r.iCarID AND c.iDays>0 "
+    "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB "
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH";
 // vJYB (22): the 18 columns of the refuelling table in insert order, then
 // the fuel grade's name cName (dictionary category 08), the station's name
 // cUName, the card number Card and the plate cCode. Every record is listed
@@ -155,6 +201,10 @@ const QList<View>& views() {
       {QStringLiteral("vrptCar"), 3, text(kCar).arg(text(kStatus)),
        text(kCar).arg(QStringLiteral("CAST(") + text(kStatus) + QStringLiteral(" AS citext)"))},
       {QStringLiteral("vrptDriver"), 3, text(kDriver).arg(text(kReviewSqlite)), text(kDriver).arg(text(kReviewPg))},
+      // The expiry reminder: licence reviews, maintenance by mileage and by period.
+      {QStringLiteral("vrptNSB"), 4, text(kReviewDue), QString()},
+      {QStringLiteral("vBYLCDQ"), 4, text(kMileageDue).arg(text(kReadingsSqlite)), text(kMileageDue).arg(text(kReadingsPg))},
+      {QStringLiteral("vrptBYTX"), 4, text(kPeriodDue), QString()},
   };
   return v;
 }

@@ -1,12 +1,14 @@
 #include "masterdata/frmcar.h"
 
 #include <QListView>
+#include <QTableView>
 
 #include "core/dm.h"
 #include "core/session.h"
 #include "database/dates.h"
 #include "masterdata/archiveform.h"
 #include "masterdata/archivestore.h"
+#include "masterdata/recordtabs.h"
 #include "ui_frmcar.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
@@ -185,7 +187,14 @@ void TfrmCar::tabChange(int index) {
       ui->PhotoStrip1->setOwner(shownKey(), ui->rzedtCode->text());
       ui->PhotoStrip1->rebuild();
     }
-    // Tabs 3 to 10 show the vehicle's records (the record tabs' contents).
+    // Tabs 3 to 10: the vehicle's records ("-999" without a vehicle).
+    if (index >= 3 && index - 3 < RecordTabs::vehicleTabs().size()) {
+      const RecordTabs::Tab& tab = RecordTabs::vehicleTabs().at(index - 3);
+      bool ok = false;
+      const qlonglong key = shownKey().trimmed().toLongLong(&ok);
+      auto* grid = findChild<QTableView*>(tab.grid);
+      if (grid) RecordTabs::load(session_.db(), grid, tab, ok ? key : qlonglong(-999), this);
+    }
   });
 }
 

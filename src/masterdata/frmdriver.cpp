@@ -5,6 +5,7 @@
 #include "database/dates.h"
 #include "masterdata/archiveform.h"
 #include "masterdata/archivestore.h"
+#include "masterdata/recordtabs.h"
 #include "platform/clock.h"
 #include "platform/edition.h"
 #include "platform/pinyin.h"
@@ -199,12 +200,16 @@ void TfrmDriver::tabChange(int index) {
       ui->PhotoStrip1->setOwner(shownCode(), ui->rzedtName->text());
       ui->PhotoStrip1->rebuild();
     }
-    // Tab 3 shows the driver's violations (the record tabs' contents).
     if (index == 2) {
       setReviewBrowsing(true);
       ShowNS();
     }
     ui->RzPageControl1->setTabEnabled(3, HasRight(session_, kViolations, false, this));
+    // The driver's violations, the code bound as text ("-999" without a driver).
+    if (index == 3) {
+      const QString code = shownCode().isEmpty() ? QString::fromLatin1(kNone) : shownCode();
+      RecordTabs::load(session_.db(), ui->rzdbgrdWZ, RecordTabs::driverViolations(), code, this);
+    }
   });
 }
 

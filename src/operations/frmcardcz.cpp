@@ -143,7 +143,10 @@ void TFrmCardCZ::gridClick(int row) {
 void TFrmCardCZ::cardChosen(const QString& key) {
   if (!EditMode.isEmpty()) return;
   cardKey_ = key;
-  ui->EJYK->setText(ui->CardPanel->currentText());
+  // The number of the chosen card, without the key of a top-up shown before
+  // (of another card): until one of this card's top-ups is shown, there is
+  // none to change or delete.
+  ui->EJYK->setReference(QString(), ui->CardPanel->currentText());
   ShowData(cardKey_, QString());
 }
 
@@ -159,7 +162,7 @@ void TFrmCardCZ::ToolButton4Click() {
 
 void TFrmCardCZ::ToolButton5Click() {
   if (!HasRight(session_, QStringLiteral("021002"), true, this)) return;
-  if (model_->rowCount() == 0) return;
+  if (model_->rowCount() == 0 || ui->EJYK->helpKeyword().trimmed().isEmpty()) return;
   EditMode = QStringLiteral("编辑");
   Enable_true();
   ui->EDT->setEnabled(false);
@@ -206,6 +209,10 @@ void TFrmCardCZ::ToolButton2Click() {
 
 void TFrmCardCZ::ToolButton6Click() {
   if (!HasRight(session_, QStringLiteral("021003"), true, this)) return;
+  if (model_->rowCount() == 0 || ui->EJYK->helpKeyword().trimmed().isEmpty()) {
+    Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
+    return;
+  }
   if (ChangeMoney(ui->EDT->text()) != MonthLock::Inside) {
     Dlg::info(QStringLiteral("对不起,当前充值记录已月结不能删除!"), this);
     return;

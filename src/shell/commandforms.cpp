@@ -10,6 +10,8 @@
 #include "masterdata/frmdriver.h"
 #include "masterdata/frmjyk.h"
 #include "operations/dailyforms.h"
+#include "operations/frmcardstatus.h"
+#include "operations/frmmrtx.h"
 #include "operations/frmcardcz.h"
 #include "operations/frminmoney.h"
 #include "operations/frmjygl.h"
@@ -69,6 +71,8 @@ const Table& builtIn() {
        })},
       {QStringLiteral("Vehicles"), form<TfrmCar>()},
       {QStringLiteral("Drivers"), form<TfrmDriver>()},
+      {QStringLiteral("Reminder"), form<TfrmMRTX>()},
+      {QStringLiteral("VehicleStatus"), form<TfrmCardStatus>()},
       {QStringLiteral("FuelCards"), form<TFrmJYK>([](TFrmJYK& f) {
          f.Enable_false();
          f.loadCard();

@@ -332,9 +332,20 @@ class TestRefuelling : public QObject {
       QCOMPARE(Dlg::shown().last().text, QStringLiteral("对不起,当前加油记录已月结不能删除!"));
       QCOMPARE(Dlg::shown().last().caption, QStringLiteral("确认"));
       QCOMPARE(count(QStringLiteral("tJYB")), 1);
-      // The store refuses it too, whoever asks.
-      const Daily::Outcome o = Daily::Store(DailySpecs::refuelling()).remove(Db(), key);
+      // The store refuses it too, whoever asks, and an amount change as well.
+      const Daily::Store store(DailySpecs::refuelling());
+      const Daily::Outcome o = store.remove(Db(), key);
       QVERIFY(!o.ok);
+      QCOMPARE(o.message, QStringLiteral("对不起,当前加油记录已月结不能删除!"));
+      Daily::Record r;
+      r.carId = car;
+      r.date = record;
+      r.cents = 5000;
+      r.values = {{QStringLiteral("dMoney"), 50.0}};
+      const Daily::Outcome e = store.edit(Db(), key, r);
+      QVERIFY(!e.ok);
+      QCOMPARE(e.message, QStringLiteral("对不起,当前加油记录已月结不能修改金额!"));
+      QCOMPARE(lastRecord().money, 100.0);
       QCOMPARE(count(QStringLiteral("tJYB")), 1);
       QCOMPARE(cardBalance(card), 0.0);
     }

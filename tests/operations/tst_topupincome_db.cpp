@@ -172,6 +172,31 @@ class TestTopUpIncome : public QObject {
     QCOMPARE(card(c).ljje, 100.0);
   }
 
+  // A card without top-ups chosen after another card's top-up was shown:
+  // nothing can be deleted or changed (the other card's top-up stays).
+  void topUpOfAnotherCardUntouched() {
+    const qint64 c1 = addCard(QStringLiteral("C050"), 0);
+    addCard(QStringLiteral("C060"), 0);
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"),
+                                 {QStringLiteral("1"), QStringLiteral("0"), QString::number(c1), QStringLiteral("2024-03-10"),
+                                  QStringLiteral("30"), QString(), QString()}));
+    auto f = openTopUps();
+    chooseCard(f.get(), QStringLiteral("C050"));
+    chooseCard(f.get(), QStringLiteral("C060"));
+    QCOMPARE(box(f.get(), "EJYK"), QStringLiteral("C060"));
+    QVERIFY(click(f.get(), "ToolButton6"));
+    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("当前无数据,不能删除!"));
+    QVERIFY(click(f.get(), "ToolButton5"));
+    QCOMPARE(f->EditMode, QString());
+    QCOMPARE(count(QStringLiteral("tCardCZ")), 1);
+    QCOMPARE(card(c1).je, 30.0);
+    // A top-up added now goes to the card shown.
+    QVERIFY(click(f.get(), "ToolButton4"));
+    type(f.get(), "INJE", QStringLiteral("5"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT JE FROM tCard WHERE Card='C060'")).toDouble(), 5.0);
+  }
+
   // The save's checks, in order; a failing routine keeps the mode.
   void topUpChecks_data() {
     QTest::addColumn<bool>("chosen");

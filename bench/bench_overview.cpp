@@ -1,0 +1,290 @@
+// Fleet overview benchmark: 2,000 vehicles. One refresh of the status
+// board's 全部 tab; the expiry reminder's tabs over 100,000 records of each
+// kind (insurance, inspections, fees, licence reviews, maintenance); the
+// vehicle archive's record tabs for a vehicle with 10,000 records in each.
+// Each against the floor (Bench::Floor): the same statement through the
+// engine's C API, prepared once, every row stepped and every value read. SQLite
+// always; PostgreSQL when CARROW_TEST_PGPORT names a server.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "benchsupport.h"
+#include "core/dbinstall.h"
+#include "core/dm.h"
+#include "core/session.h"
+#include "database/dbsetup.h"
+#include "database/dialect.h"
+#include "database/sql.h"
+#include "masterdata/frmcar.h"
+#include "masterdata/recordtabs.h"
+#include "operations/cardstatusstore.h"
+#include "operations/frmcardstatus.h"
+#include "operations/frmmrtx.h"
+#include "operations/reminderstore.h"
+#include "platform/apppaths.h"
+#include "platform/clock.h"
+#include "widgets/dialogs.h"
+#include "widgets/listmodel.h"
+#include "widgets/spinedit.h"
+#include "widgets/vehiclelistpanel.h"
+
+namespace {
+
+constexpr int kVehicles = 2000;
+constexpr int kPerKind = 100000;
+constexpr int kBigVehicleRecords = 10000;
+constexpr int kRuns = 7;
+const QDate kToday(2024, 6, 15);
+
+double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+double median(QList<double> v) { return Bench::median(std::move(v)); }
+
+void report(const char* engine, const char* what, const QList<double>& ours, const QList<double>& floor, int rows,
+            const char* target) {
+  std::printf("%-10s %-34s %8.2f ms  floor %8.2f ms  %5.2fx  (%d rows)  %s\n", engine, what, median(ours), median(floor),
+              median(ours) / std::max(0.001, median(floor)), rows, target);
+}
+
+// ---- data --------------------------------------------------------------------
+
+bool populate(const QSqlDatabase& d, qint64* bigVehicle) {
+  const bool pg = db::engineOf(d) == db::Engine::PostgreSQL;
+  // n(i) = 1 .. count; the date i days (mod span) after 2020-01-01.
+  const auto series = [](int count) {
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) ").arg(count);
+  };
+  const auto day = [pg](const QString& offset) {
+    return pg ? QStringLiteral("(TIMESTAMP '2020-01-01 00:00:00' + (%1) * INTERVAL '1 day')").arg(offset)
+              : QStringLiteral("datetime('2020-01-01 00:00:00', '+' || (%1) || ' days')").arg(offset);
+  };
+  const QStringList steps = {
+      series(kVehicles) +
+          QStringLiteral("INSERT INTO tCar (AutoID,cCode,cStatus,cPPM,dBYJGLC,iDays,dInit) SELECT i,'粤B' || (10000+i),"
+                         "'0' || (1 + i % 4),'01',5000,90,i*10 FROM n"),
+      series(kVehicles) + QStringLiteral("INSERT INTO tDriver (cCode,cName,cPYCode) SELECT 'D' || i,'司机' || i,'SJ' FROM n"),
+      series(kPerKind) + QStringLiteral("INSERT INTO tBXB (iCarID,dtDate,dtCBDate,dMoney,cLB) SELECT 1 + i % %1,%2,%3,"
+                                        "i % 997,'01' FROM n").arg(kVehicles).arg(day("i % 1600"), day("i % 1600 + 365")),
+      series(kPerKind) + QStringLiteral("INSERT INTO tNJB (iCarID,dtDate,dtNext,dMoney) SELECT 1 + i % %1,%2,%3,"
+                                        "i % 991 FROM n").arg(kVehicles).arg(day("i % 1600"), day("i % 1600 + 365")),
+      series(kPerKind) + QStringLiteral("INSERT INTO tGFB (iCarID,dtDate,cFB,dMoney,cJFFS,iJFZQ) SELECT 1 + i % %1,%2,"
+                                        "'F8',i % 983,CASE WHEN i % 5=0 THEN '一次付' ELSE '周期付' END,1 + i % 12 FROM n")
+                                         .arg(kVehicles).arg(day("i % 1600")),
+      series(kPerKind) + QStringLiteral("INSERT INTO tNSB (cCode,dtNSDate,dtYXDate) SELECT 'D' || (1 + i % %1),%2,%3 FROM n")
+                             .arg(kVehicles).arg(day("i % 1600"), day("i % 1600 + 365")),
+      series(kPerKind) + QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dMoney,dBYLC,cLB) SELECT 1 + i % %1,%2,i % 977,"
+                                        "i,'01' FROM n").arg(kVehicles).arg(day("i % 1600")),
+      series(kPerKind) + QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,dDQLC,dMoney,dQuantity) SELECT 1 + i % %1,%2,"
+                                        "i * 3,100,20 FROM n").arg(kVehicles).arg(day("i % 1600")),
+      series(kPerKind) + QStringLiteral("INSERT INTO tWZB (iCarID,dtDate,cDriver,iKF,dMoney) SELECT 1 + i % %1,%2,"
+                                        "'D' || (1 + i % %1),i % 6,i % 500 FROM n").arg(kVehicles).arg(day("i % 1600")),
+  };
+  for (const QString& s : steps) {
+    QString error;
+    if (!db::exec(d, s, {}, &error)) {
+      std::printf("fill failed: %s\n%s\n", qPrintable(error), qPrintable(s.left(200)));
+      return false;
+    }
+  }
+  // One more vehicle with 10,000 records of each kind its tabs show.
+  *bigVehicle = kVehicles + 1;
+  const QString big = QString::number(*bigVehicle);
+  const QStringList bigSteps = {
+      QStringLiteral("INSERT INTO tCar (AutoID,cCode,cStatus) VALUES (%1,'粤Z00000','01')").arg(big),
+      series(kBigVehicleRecords) + QStringLiteral("INSERT INTO tGFB (iCarID,dtDate,cFB,dMoney,cJFFS,iJFZQ) SELECT %1,%2,'F8',"
+                                                  "i % 983,'周期付',3 FROM n").arg(big, day("i")),
+      series(kBigVehicleRecords) + QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dMoney,dBYLC) SELECT %1,%2,i % 977,i FROM n")
+                                       .arg(big, day("i")),
+      series(kBigVehicleRecords) + QStringLiteral("INSERT INTO tWZB (iCarID,dtDate,cDriver,iKF,dMoney) SELECT %1,%2,'D1',"
+                                                  "i % 6,i % 500 FROM n").arg(big, day("i")),
+      series(kBigVehicleRecords) + QStringLiteral("INSERT INTO tNJB (iCarID,dtDate,dtNext,dMoney) SELECT %1,%2,%2,i % 991 FROM n")
+                                       .arg(big, day("i")),
+      series(kBigVehicleRecords) + QStringLiteral("INSERT INTO tBXB (iCarID,dtDate,dtCBDate,dMoney) SELECT %1,%2,%2,i % 997 FROM n")
+                                       .arg(big, day("i")),
+  };
+  for (const QString& s : bigSteps) {
+    QString error;
+    if (!db::exec(d, s, {}, &error)) {
+      std::printf("fill failed: %s\n", qPrintable(error));
+      return false;
+    }
+  }
+  if (pg) db::exec(d, QStringLiteral("SELECT setval(pg_get_serial_sequence('tcar','autoid'), 5000)"));
+  db::exec(d, QStringLiteral("ANALYZE"));
+  return true;
+}
+
+// ---- measurements ----------------------------------------------------------------
+
+void benchBoard(const char* engine, Session& session, Bench::Floor& floor) {
+  auto* board = new TfrmCardStatus(session);
+  board->show();
+  QApplication::processEvents();
+  QList<double> ours, raw;
+  int rows = 0;
+  for (int r = 0; r < kRuns; ++r) {
+    QElapsedTimer t;
+    t.start();
+    board->CreateView();
+    QApplication::processEvents();
+    ours << ms(t);
+    {
+      const Bench::FloorRun fr = floor.run(CardStatus::iconsStatement(QString(), {}));
+      raw << fr.ms;
+      rows = int(fr.rows);
+    }
+  }
+  report(engine, "board refresh (全部)", ours, raw, board->activeView()->count(), "target <= 50 ms on SQLite");
+  Q_UNUSED(rows);
+  delete board;
+}
+
+void benchReminder(const char* engine, Session& session, Bench::Floor& floor) {
+  Clock::set(QDateTime(kToday, QTime(9, 0)));
+  TfrmMRTX f(session);
+  f.show();
+  QApplication::processEvents();
+  auto* pages = f.findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+  using T = Reminder::Tab;
+  const struct {
+    T tab;
+    const char* sheet;
+    const char* name;
+  } tabs[] = {{T::Licence, "TabSheet5", "reminder licence (30 days)"},
+              {T::Inspection, "TabSheet2", "reminder inspection (30 days)"},
+              {T::Fee, "TabSheet3", "reminder fee (30 days)"},
+              {T::Insurance, "TabSheet1", "reminder insurance (30 days)"},
+              {T::Maintenance, "TabSheet4", "reminder maintenance by mileage"}};
+  for (const auto& t : tabs) {
+    pages->setCurrentWidget(pages->findChild<QWidget*>(QLatin1String(t.sheet)));
+    f.daysBox(t.tab)->setText(QStringLiteral("30"));
+    QList<double> ours, raw;
+    for (int r = 0; r < kRuns; ++r) {
+      QElapsedTimer e;
+      e.start();
+      f.LoadActiveTab();
+      ours << ms(e);
+      const db::Stmt st = t.tab == T::Maintenance ? Reminder::mileageStatement()
+                                                  : Reminder::dueStatement(session.db(), t.tab, 30, kToday);
+      raw << floor.run(st).ms;
+    }
+    report(engine, t.name, ours, raw, f.model(t.tab)->rowCount(), "target <= 300 ms");
+  }
+  // Maintenance by period.
+  auto* mode = f.findChild<QComboBox*>(QStringLiteral("rzcmbXSFS"));
+  mode->setCurrentIndex(1);
+  f.rzcmbXSFSClick();
+  QList<double> ours, raw;
+  for (int r = 0; r < kRuns; ++r) {
+    QElapsedTimer e;
+    e.start();
+    f.LoadActiveTab();
+    ours << ms(e);
+    raw << floor.run(Reminder::dueStatement(session.db(), T::Maintenance, 30, kToday)).ms;
+  }
+  report(engine, "reminder maintenance by period", ours, raw, f.model(T::Maintenance)->rowCount(), "target <= 300 ms");
+  Clock::set({});
+}
+
+void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64 bigVehicle) {
+  TfrmCar f(session);
+  f.show();
+  QApplication::processEvents();
+  auto* panel = f.findChild<VehicleListPanel*>(QStringLiteral("CarPanel"));
+  panel->selectKey(QString::number(bigVehicle));
+  for (int i = 0; i < panel->count(); ++i)
+    if (panel->keyAt(i) == QString::number(bigVehicle)) panel->clickRow(i);
+  auto* tabs = f.findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+  const QList<RecordTabs::Tab>& defs = RecordTabs::vehicleTabs();
+  for (int i = 0; i < defs.size(); ++i) {
+    const RecordTabs::Tab& tab = defs.at(i);
+    // Only tabs whose view exists.
+    if (!db::exec(session.db(), QStringLiteral("SELECT * FROM ") + tab.statement.view + QStringLiteral(" WHERE 1=0")))
+      continue;
+    QList<double> ours, raw;
+    int rows = 0;
+    for (int r = 0; r < kRuns; ++r) {
+      tabs->setCurrentIndex(0);
+      QElapsedTimer e;
+      e.start();
+      tabs->setCurrentIndex(3 + i);
+      QApplication::processEvents();
+      ours << ms(e);
+      {
+        const Bench::FloorRun fr = floor.run(db::totalRowQuery(tab.statement, bigVehicle));
+        raw << fr.ms;
+        rows = int(fr.rows);
+      }
+    }
+    const QByteArray name = ("tab " + tab.grid + " (" + tab.statement.view + ")").toUtf8();
+    report(engine, name.constData(), ours, raw, rows, "target <= 1.3x");
+  }
+}
+
+void run(const char* engine, const db::Params& p) {
+  TDM dm;
+  QString error;
+  if (!dm.adoCon.open(p, &error)) {
+    std::printf("%s: cannot connect: %s\n", engine, qPrintable(error));
+    return;
+  }
+  Session session(&dm.adoCon);
+  session.CurUserCode = QStringLiteral("Admin");
+  QElapsedTimer t;
+  t.start();
+  qint64 big = 0;
+  if (!populate(session.db(), &big)) return;
+  std::printf("%-10s filled %d vehicles, %d records of each kind in %.1f s\n", engine, kVehicles, kPerKind,
+              t.nsecsElapsed() / 1e9);
+  Bench::Floor floor(session.db());
+  if (!floor.isOpen()) {
+    std::printf("%s: no floor: %s\n", engine, qPrintable(floor.error()));
+    return;
+  }
+  benchBoard(engine, session, floor);
+  benchReminder(engine, session, floor);
+  benchTabs(engine, session, floor, big);
+  dm.adoCon.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Dlg::setScripted(true);
+  QTemporaryDir dir;
+  AppPaths::setProgramDir(dir.path());
+  QString error;
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("data/carrow.db"));
+  if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
+    std::printf("cannot create the database: %s\n", qPrintable(error));
+    return 1;
+  }
+  db::Params sqlite;
+  sqlite.engine = db::Engine::SQLite;
+  sqlite.sqliteFile = file;
+  run("SQLite", sqlite);
+
+  const Bench::PgServer server = Bench::PgServer::fromEnv();
+  if (server.port == 0) {
+    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
+    return 0;
+  }
+  const QString name = QStringLiteral("carrow_bench_overview_%1").arg(QCoreApplication::applicationPid());
+  db::Params pg;
+  if (!server.createInstalled(name, &pg, &error)) {
+    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
+    return 0;
+  }
+  run("PostgreSQL", pg);
+  server.drop(name);
+  return 0;
+}

@@ -1,0 +1,67 @@
+#include "widgets/recordgrid.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "database/dates.h"
+#include "widgets/listmodel.h"
+#include "widgets/numericedit.h"
+
+namespace {
+
+class FormatDelegate : public QStyledItemDelegate {
+ public:
+  FormatDelegate(ListModel* model, QStringList money, QStringList dates, QObject* parent)
+      : QStyledItemDelegate(parent), model_(model), money_(std::move(money)), dates_(std::move(dates)) {}
+
+  QString textOf(const QModelIndex& index, Qt::Alignment* align = nullptr) const {
+    const QString field = model_->columns().value(index.column()).field;
+    const QVariant v = index.data();
+    if (v.isNull() || !v.isValid()) return {};
+    if (money_.contains(field, Qt::CaseInsensitive)) {
+      if (align) *align = Qt::AlignRight | Qt::AlignVCenter;
+      return TNumericEdit::twoDecimals(v.toDouble());
+    }
+    if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive) || dates_.contains(field, Qt::CaseInsensitive)) {
+      const QDateTime d = dates::parse(v);
+      return d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : v.toString().trimmed();
+    }
+    return v.toString().trimmed();
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    Qt::Alignment align = option->displayAlignment;
+    option->text = textOf(index, &align);
+    option->displayAlignment = align;
+  }
+
+ private:
+  ListModel* model_;
+  QStringList money_;
+  QStringList dates_;
+};
+
+}  // namespace
+
+namespace RecordGrid {
+
+void setUp(QTableView* view, ListModel* model, const QStringList& moneyColumns, const QStringList& dateColumns) {
+  view->setModel(model);
+  view->setItemDelegate(new FormatDelegate(model, moneyColumns, dateColumns, view));
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+}
+
+QString shownText(const QTableView* view, int row, int column) {
+  const auto* d = dynamic_cast<const FormatDelegate*>(view->itemDelegate());
+  const QModelIndex index = view->model()->index(row, column);
+  return d ? d->textOf(index) : index.data().toString().trimmed();
+}
+
+}  // namespace RecordGrid

@@ -1,0 +1,370 @@
+// The vehicle status board on both engines: the icons of each tab by
+// status, the filter bar (picked keys, typed plate taken literally), the
+// refresh period from the connection file and the timer's refresh, the menu
+// enabled by the right-clicked vehicle's status, a vehicle deleted under the
+// board, the commands' rights and vehicle tests, and the forms they open.
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "core/configfile.h"
+#include "core/session.h"
+#include "database/sql.h"
+#include "fixtures.h"
+#include "masterdata/frmcar.h"
+#include "operations/cardstatusstore.h"
+#include "operations/frmcardstatus.h"
+#include "operations/frmgfglquick.h"
+#include "operations/frmjyglquick.h"
+#include "testdb.h"
+#include "testwidgets.h"
+#include "widgets/dialogs.h"
+#include "widgets/modal.h"
+#include "widgets/referencefield.h"
+
+namespace {
+
+const char* const kCommands[] = {"N1", "N3", "N2", "N4", "N6", "N7", "N10"};
+
+// A board as the main window shows it; it frees itself when closed.
+struct Board {
+  QPointer<TfrmCardStatus> f;
+  Board() {
+    f = new TfrmCardStatus(TestSession());
+    f->show();
+    QApplication::setActiveWindow(f);
+  }
+  ~Board() { delete f.data(); }
+  TfrmCardStatus* operator->() const { return f.data(); }
+
+  void selectTab(const char* sheet) const {
+    auto* tabs = f->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+    tabs->setCurrentWidget(tabs->findChild<QWidget*>(QLatin1String(sheet)));
+  }
+  QStringList plates() const {
+    QStringList out;
+    QListWidget* v = f->activeView();
+    for (int i = 0; v && i < v->count(); ++i) out << v->item(i)->text();
+    out.sort();
+    return out;
+  }
+  QStringList enabledCommands() const {
+    QStringList out;
+    for (const char* c : kCommands)
+      if (f->command(c)->isEnabled()) out << QLatin1String(c);
+    return out;
+  }
+};
+
+void setStatus(const QString& plate, const QString& status) {
+  QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus=? WHERE cCode=?"), {status, plate}));
+}
+
+}  // namespace
+
+class TestCardStatus : public QObject {
+  Q_OBJECT
+  TestDb m_db;
+  QList<QDialog*> opened_;
+
+ private slots:
+  void initTestCase() { Dlg::setScripted(true); }
+  void init() {
+    QVERIFY(m_db.setUp());
+    Dlg::clearShown();
+    opened_.clear();
+    TestSession().CurUserCode = QStringLiteral("Admin");
+  }
+  void cleanup() {
+    Modal::setHook({});
+    m_db.tearDown();
+  }
+
+  // Every tab lists the vehicles of its status; a status change shows on
+  // the next refresh (refresh button, tab change).
+  void iconsPerStatus() {
+    for (const auto& [plate, status] : QList<std::pair<QString, QString>>{{"A1", "01"}, {"A2", "01"}, {"B1", "02"},
+                                                                          {"C1", "03"}, {"D1", "04"}, {"E1", "09"}})
+      QVERIFY(Fixture::addCar(plate, status) > 0);
+    Board b;
+    QCOMPARE(b.f->activeView()->objectName(), QStringLiteral("tmpListViewTabSheet1"));
+    QCOMPARE(b.plates(), (QStringList{"A1", "A2", "B1", "C1", "D1", "E1"}));
+    // The image by status; none for an unknown status.
+    QListWidget* all = b->activeView();
+    for (int i = 0; i < all->count(); ++i)
+      QCOMPARE(all->item(i)->icon().isNull(), all->item(i)->text() == QLatin1String("E1"));
+    b.selectTab("TabSheet2");
+    QCOMPARE(b.plates(), (QStringList{"A1", "A2"}));
+    b.selectTab("TabSheet3");
+    QCOMPARE(b.plates(), QStringList{"B1"});
+    b.selectTab("TabSheet4");
+    QCOMPARE(b.plates(), QStringList{"C1"});
+    b.selectTab("TabSheet5");
+    QCOMPARE(b.plates(), QStringList{"D1"});
+
+    // Dispatched: the icon moves from 可用 to 出车 on the refresh.
+    setStatus(QStringLiteral("A1"), QStringLiteral("02"));
+    b.selectTab("TabSheet2");
+    QCOMPARE(b.plates(), QStringList{"A2"});
+    b.selectTab("TabSheet3");
+    QCOMPARE(b.plates(), (QStringList{"A1", "B1"}));
+    // Back home: 刷新 shows it.
+    setStatus(QStringLiteral("A1"), QStringLiteral("01"));
+    b->RzBitBtn1Click();
+    QCOMPARE(b.plates(), QStringList{"B1"});
+    QVERIFY(Dlg::shownTexts().isEmpty());
+  }
+
+  void refreshPeriod_data() {
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("3") << QStringLiteral("3") << 5;
+    QTest::newRow("abc") << QStringLiteral("abc") << 5;
+    QTest::newRow("empty") << QString() << 5;
+    QTest::newRow("4.5") << QStringLiteral("4.5") << 5;
+    QTest::newRow("12") << QStringLiteral("12") << 12;
+    QTest::newRow("blanks") << QStringLiteral(" 12 ") << 12;
+    QTest::newRow("beyond the timer") << QStringLiteral("99999999999") << 2147483;
+  }
+  void refreshPeriod() {
+    QFETCH(QString, configured);
+    QFETCH(int, seconds);
+    QCOMPARE(CardStatus::refreshSeconds(configured), seconds);
+    QString error;
+    QVERIFY2(WriteConfigEntries(ConnectionFilePath(), {{QStringLiteral("CTSXPL"), configured}}, &error), qPrintable(error));
+    Board b;
+    QVERIFY(b->refreshTimer()->isActive());
+    QCOMPARE(b->refreshTimer()->interval(), seconds * 1000);
+  }
+
+  void noOrBadConnectionFile() {
+    QVERIFY(QFile::remove(ConnectionFilePath()));
+    {
+      Board b;
+      QVERIFY(!b->refreshTimer()->isActive());
+      QVERIFY(Dlg::shownTexts().isEmpty());
+    }
+    QFile file(ConnectionFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("DBName=x\r\nCTSXPL=12");
+    file.close();
+    Board b;
+    QVERIFY(!b->refreshTimer()->isActive());
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起,数据库连接参数文件格式错误!"});
+  }
+
+  // The timer's tick refreshes the active tab: a vehicle added meanwhile
+  // appears, one deleted disappears, without any message.
+  void timerTickRefreshes() {
+    QVERIFY(Fixture::addCar(QStringLiteral("A1")) > 0);
+    QVERIFY(Fixture::addCar(QStringLiteral("A2")) > 0);
+    Board b;
+    QCOMPARE(b.plates(), (QStringList{"A1", "A2"}));
+    QVERIFY(Fixture::addCar(QStringLiteral("A3")) > 0);
+    QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCar WHERE cCode='A1'")));
+    QCOMPARE(b.plates(), (QStringList{"A1", "A2"}));
+    // The timer drives the refresh: made due now instead of waiting.
+    b->refreshTimer()->setInterval(0);
+    QTRY_COMPARE(b.plates(), (QStringList{"A2", "A3"}));
+    QVERIFY(Dlg::shownTexts().isEmpty());
+  }
+
+  void menuByStatus_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::newRow("01 at home") << QStringLiteral("01") << QStringList{"N1", "N2", "N6", "N7", "N10"};
+    QTest::newRow("02 out") << QStringLiteral("02") << QStringList{"N3", "N6", "N7", "N10"};
+    QTest::newRow("03 in repair") << QStringLiteral("03") << QStringList{"N4", "N6", "N7", "N10"};
+    QTest::newRow("04 other") << QStringLiteral("04") << QStringList{"N1", "N3", "N2", "N4", "N6", "N7", "N10"};
+  }
+  void menuByStatus() {
+    QFETCH(QString, status);
+    QFETCH(QStringList, enabled);
+    const qint64 id = Fixture::addCar(QStringLiteral("粤B1234"), status);
+    QVERIFY(Fixture::addCar(QStringLiteral("粤B9999"), QStringLiteral("03")) > 0);
+    Board b;
+    // Another vehicle first: every item is enabled again before the status counts.
+    b->ListItemPopup(QStringLiteral("粤B9999"), QPoint(10, 10));
+    b->popupMenu()->hide();
+    b->ListItemPopup(QStringLiteral(" 粤B1234 "), QPoint(100, 200));
+    QCOMPARE(b.enabledCommands(), enabled);
+    QCOMPARE(b->popupCarId(), QString::number(id));
+    QVERIFY(b->popupMenu()->isVisible());
+    QCOMPARE(b->popupMenu()->pos(), QPoint(105, 215));
+    b->popupMenu()->hide();
+  }
+
+  // A vehicle deleted under the board: gone at the next refresh without a
+  // message; a right-click on its stale icon and a command on it are refused.
+  void vehicleDeletedUnderTheBoard() {
+    QVERIFY(Fixture::addCar(QStringLiteral("A1")) > 0);
+    QVERIFY(Fixture::addCar(QStringLiteral("A2")) > 0);
+    Board b;
+    b->ListItemPopup(QStringLiteral("A1"), QPoint(1, 1));
+    b->popupMenu()->hide();
+    QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCar WHERE cCode='A1'")));
+    b->ListItemPopup(QStringLiteral("A1"), QPoint(1, 1));
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起，车牌号：A1 不存在!"});
+    QVERIFY(!b->popupMenu()->isVisible());
+    Dlg::clearShown();
+    Modal::setHook([this](QDialog* d) {
+      opened_ << d;
+      return int(QDialog::Rejected);
+    });
+    b->N7Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起，当前车牌号不存在!"});
+    QVERIFY(opened_.isEmpty());
+    Dlg::clearShown();
+    b->CreateView();
+    QCOMPARE(b.plates(), QStringList{"A2"});
+    QVERIFY(Dlg::shownTexts().isEmpty());
+  }
+
+  // Nothing right-clicked yet: the command names no vehicle.
+  void commandWithoutVehicle() {
+    Board b;
+    b->N10Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起，车牌不存在!"});
+  }
+
+  // Each command tests its own code first.
+  void commandRights_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("出车登记") << QStringLiteral("N1") << QStringLiteral("020101");
+    QTest::newRow("收车登记") << QStringLiteral("N3") << QStringLiteral("020104");
+    QTest::newRow("维修登记") << QStringLiteral("N2") << QStringLiteral("020401");
+    QTest::newRow("维修取车") << QStringLiteral("N4") << QStringLiteral("020404");
+    QTest::newRow("加油管理") << QStringLiteral("N6") << QStringLiteral("020201");
+    QTest::newRow("规费管理") << QStringLiteral("N7") << QStringLiteral("020301");
+    QTest::newRow("车辆档案") << QStringLiteral("N10") << QStringLiteral("0102");
+  }
+  void commandRights() {
+    QFETCH(QString, command);
+    QFETCH(QString, code);
+    QVERIFY(Fixture::addCar(QStringLiteral("A1"), QStringLiteral("04")) > 0);
+    QVERIFY(Fixture::addUser({.code = "u1", .name = "调度员", .pinyin = "DDY", .password = QString(), .used = 0, .admin = 1}));
+    QVERIFY(Fixture::addRole("0001", "调度"));
+    QVERIFY(Fixture::addUserToRole("u1", "0001"));
+    for (const char* c : {"0101", "020101", "020104", "020401", "020404", "020201", "020301", "0102"})
+      if (code != QLatin1String(c)) QVERIFY(Fixture::grant("0001", QLatin1String(c), Fixture::kToRole));
+    TestSession().CurUserCode = QStringLiteral("u1");
+    Modal::setHook([this](QDialog* d) {
+      opened_ << d;
+      return int(QDialog::Rejected);
+    });
+    Board b;
+    b->ListItemPopup(QStringLiteral("A1"), QPoint(1, 1));
+    b->popupMenu()->hide();
+    b->command(qPrintable(command))->trigger();
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起，您无该项操作权限，请与管理员联系!"});
+    QVERIFY(opened_.isEmpty());
+  }
+
+  // 规费管理 and 加油管理 open their quick forms on the vehicle; 车辆档案 the archive as
+  // it opens by itself, and the board refreshes after it closes. A double
+  // click opens nothing.
+  void commandsOpenTheirForms() {
+    const qint64 id = Fixture::addCar(QStringLiteral("粤A0001"));
+    QVERIFY(Fixture::addCar(QStringLiteral("粤A0002")) > 0);
+    QString plateShown, archiveClass;
+    Modal::setHook([&](QDialog* d) {
+      opened_ << d;
+      if (qobject_cast<TfrmGFGLQuick*>(d) || qobject_cast<TfrmJYGLQuick*>(d)) {
+        auto* plate = d->findChild<TReferenceEdit*>(QStringLiteral("rzbedtCode"));
+        plateShown = QString::fromLatin1(d->metaObject()->className()) + QLatin1Char(':') + plate->text() +
+                     QLatin1Char('/') + plate->helpKeyword();
+        if (opened_.size() == 1) Fixture::addCar(QStringLiteral("粤A0009"));
+      }
+      if (qobject_cast<TfrmCar*>(d)) {
+        archiveClass = QString::fromLatin1(d->metaObject()->className());
+        Fixture::addCar(QStringLiteral("粤A0003"));
+      }
+      return int(QDialog::Rejected);
+    });
+    Board b;
+    QListWidget* v = b->activeView();
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualItemRect(v->item(0)).center());
+    QVERIFY(opened_.isEmpty());
+
+    b->ListItemPopup(QStringLiteral("粤A0001"), QPoint(1, 1));
+    b->popupMenu()->hide();
+    b->command("N7")->trigger();
+    QCOMPARE(opened_.size(), 1);
+    QCOMPARE(plateShown, QStringLiteral("TfrmGFGLQuick:粤A0001/") + QString::number(id));
+    b->command("N6")->trigger();
+    QCOMPARE(opened_.size(), 2);
+    QCOMPARE(plateShown, QStringLiteral("TfrmJYGLQuick:粤A0001/") + QString::number(id));
+    // Neither moves a status: no refresh after them.
+    QCOMPARE(b.plates(), (QStringList{"粤A0001", "粤A0002"}));
+
+    b->command("N10")->trigger();
+    QCOMPARE(opened_.size(), 3);
+    QCOMPARE(archiveClass, QStringLiteral("TfrmCar"));
+    QCOMPARE(b.plates(), (QStringList{"粤A0001", "粤A0002", "粤A0003", "粤A0009"}));
+    QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+  }
+
+  // Brand, model and type filter by the picked key, even under edited text;
+  // a typed brand without a pick matches nothing; the plate by typed text,
+  // '%' and '_' literally, case ignored.
+  void filters() {
+    QVERIFY(Fixture::addBase(QStringLiteral("05"), QStringLiteral("01"), QStringLiteral("解放")));
+    QVERIFY(Fixture::addBase(QStringLiteral("05"), QStringLiteral("02"), QStringLiteral("东风")));
+    for (const auto& [plate, brand] : QList<std::pair<QString, QString>>{
+             {"粤B100", "01"}, {"粤B1_0", "01"}, {"粤B1%0", "02"}, {"京A200", "02"}}) {
+      QVERIFY(Fixture::addCar(plate) > 0);
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cPPM=? WHERE cCode=?"), {brand, plate}));
+    }
+    Board b;
+    auto* brand = b->findChild<TReferenceEdit*>(QStringLiteral("rzbedtPP"));
+    auto* plate = b->findChild<TReferenceEdit*>(QStringLiteral("CarCode"));
+    brand->setReference(QStringLiteral("01"), QStringLiteral("解放"));
+    b->CreateView();
+    QCOMPARE(b.plates(), (QStringList{"粤B100", "粤B1_0"}));
+    brand->setFocus();
+    brand->selectAll();
+    TestWidgets::typeKeys(brand, QStringLiteral("东风"));
+    QCOMPARE(brand->helpKeyword(), QStringLiteral("01"));
+    QTest::keyClick(brand, Qt::Key_Return);
+    QCOMPARE(b.plates(), (QStringList{"粤B100", "粤B1_0"}));
+
+    brand->clearReference();
+    brand->setText(QStringLiteral("东风"));
+    b->CreateView();
+    QCOMPARE(b.plates(), QStringList{});
+    brand->clearReference();
+
+    plate->setText(QStringLiteral("b1_"));
+    QTest::keyClick(plate, Qt::Key_Return);
+    QCOMPARE(b.plates(), QStringList{"粤B1_0"});
+    plate->setText(QStringLiteral("%"));
+    b->CreateView();
+    QCOMPARE(b.plates(), QStringList{"粤B1%0"});
+    plate->setText(QStringLiteral("' OR 1=1 --"));
+    b->CreateView();
+    QCOMPARE(b.plates(), QStringList{});
+    // Enter in an empty box moves on: brand → model.
+    plate->clear();
+    brand->setFocus();
+    QTest::keyClick(brand, Qt::Key_Return);
+    QVERIFY(b->findChild<QWidget*>(QStringLiteral("rzbedtXH"))->hasFocus());
+    QVERIFY(Dlg::shownTexts().isEmpty());
+  }
+
+  // 关闭 and the tabs' close button close (and free) the board.
+  void closing() {
+    QVERIFY(Fixture::addCar(QStringLiteral("A1")) > 0);
+    Board b;
+    auto* tabs = b->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+    emit tabs->tabCloseRequested(0);
+    QTRY_VERIFY(b.f.isNull());
+  }
+};
+
+QTEST_MAIN(TestCardStatus)
+#include "tst_cardstatus_db.moc"
