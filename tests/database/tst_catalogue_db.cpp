@@ -39,6 +39,9 @@ class TestCatalogue : public QObject {
     QTest::newRow("VrptCar") << "VrptCar" << 29 << P{{1, "AutoID"}, {2, "cCode"}, {29, "cStatusName"}};
     QTest::newRow("vrptDriver") << "vrptDriver" << 24 << P{{1, "cCode"}, {22, "iKF"}};
     QTest::newRow("vFB") << "vFB" << 3 << P{{1, "cCode"}, {2, "cName"}, {3, "iOrder"}};
+    QTest::newRow("vrptNSB") << "vrptNSB" << 0 << P{};
+    QTest::newRow("vBYLCDQ") << "vBYLCDQ" << 0 << P{};
+    QTest::newRow("vrptBYTX") << "vrptBYTX" << 0 << P{};
   }
   void views() {
     QFETCH(QString, view);
