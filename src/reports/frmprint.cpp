@@ -275,8 +275,10 @@ void TFrmPrint::pageSetupWithDialog() {
 
 void TFrmPrint::printWithDialog() {
   if (!report_.isPrepared() && !prepare()) return;
+  const rpt::PageSetup page = report_.reportTemplate()->page;
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageLayout(rpt::pageLayout(report_.reportTemplate()->page));
+  // The dialog opens on the report's paper and orientation.
+  rpt::setUpPrinter(&printer, page, nullptr);
   printer.setDocName(QFileInfo(report_.reportTemplate()->fileName()).completeBaseName());
   QPrintDialog dlg(&printer, this);
   dlg.setWindowTitle(QStringLiteral("打印"));
@@ -291,7 +293,36 @@ void TFrmPrint::printWithDialog() {
   } else if (printer.printRange() == QPrinter::CurrentPage) {
     from = to = currentPage();
   }
-  if (!report_.print(&printer, from, to)) Dlg::info(report_.errorString(), this);
+  // The chosen printer gets the report's paper again (choosing a printer in
+  // the dialog gives it the driver's default); where it cannot take the page
+  // as it is, the user decides before anything prints.
+  QString why;
+  rpt::PrintScale scale = rpt::PrintScale::AsIs;
+  const bool setUp = rpt::setUpPrinter(&printer, page, &why);
+  const rpt::PrinterFit fit = rpt::printerFit(&printer, page);
+  if (!setUp || !fit.paperOffered) {
+    const QString offered = fit.offered.isEmpty() ? QStringLiteral("（未知）") : fit.offered.join(QStringLiteral("、"));
+    if (!Dlg::okCancel(QStringLiteral("打印机“%1”没有报表所用的纸张 %2，它提供的纸张：%3。\n"
+                                      "按“确定”缩小到打印机的纸张上打印，按“取消”不打印。")
+                           .arg(printer.printerName(), fit.paper, offered),
+                       QStringLiteral("打印"), this))
+      return;
+    scale = rpt::PrintScale::FitToPaper;
+  } else if (!fit.marginsInside) {
+    const QMarginsF& hw = fit.printerMargins;
+    if (!Dlg::okCancel(QStringLiteral("报表的页边距小于打印机“%1”不能打印的页边（左 %2、上 %3、右 %4、下 %5 毫米），"
+                                      "按原尺寸打印会裁掉页边的内容。\n"
+                                      "按“确定”缩小到可打印的范围内打印，按“取消”不打印。")
+                           .arg(printer.printerName())
+                           .arg(hw.left(), 0, 'f', 1)
+                           .arg(hw.top(), 0, 'f', 1)
+                           .arg(hw.right(), 0, 'f', 1)
+                           .arg(hw.bottom(), 0, 'f', 1),
+                       QStringLiteral("打印"), this))
+      return;
+    scale = rpt::PrintScale::FitToPaper;
+  }
+  if (!report_.print(&printer, from, to, scale)) Dlg::info(report_.errorString(), this);
 }
 
 void TFrmPrint::exportPdfWithDialog() {

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "platform/clock.h"
+#include "reports/engine/listlayout.h"
 #include "reports/dateedits.h"
 #include "reports/reportforms.h"
 #include "widgets/commands.h"
@@ -826,46 +827,16 @@ const Def* byClass(const QString& className) {
 }
 
 QString defaultTemplate(const Def& def) {
-  const QList<PrintColumn>& cols = def.print;
+  rpt::ListSpec spec;
+  spec.title = def.caption.trimmed();
   // Every column but a trailing key or ordering column.
-  QList<PrintColumn> shown;
-  for (const PrintColumn& c : cols)
-    if (c.alias != QLatin1String("AutoID") && c.alias != QLatin1String("cCode")) shown << c;
-  const double width = 277.0 / qMax<qsizetype>(shown.size(), 1);
-  QString t;
-  t += QStringLiteral("# %1\n[Page]\nPaper=A4\nOrientation=Landscape\nMargins=10,10,10,10\nFont=宋体,8\n\n")
-           .arg(def.caption.trimmed());
-  t += QStringLiteral("[Band Title]\nHeight=18\n"
-                      "Memo memCompanyName: 0,0,277,8 | font=宋体,14,bold | align=center | text=\n"
-                      "Memo memTitle: 0,9,277,7 | font=宋体,12 | align=center | text=%1\n\n")
-           .arg(def.caption.trimmed());
-  t += QStringLiteral("[Band ColumnHeader]\nHeight=8\n");
-  for (int i = 0; i < shown.size(); ++i)
-    t += QStringLiteral("Memo: %1,0,%2,8 | frame=all | align=center | wrap=yes | text=%3\n")
-             .arg(i * width, 0, 'f', 1)
-             .arg(width, 0, 'f', 1)
-             .arg(shown[i].alias);
-  t += QStringLiteral("\n[Band Data]\nHeight=6\n");
-  for (int i = 0; i < shown.size(); ++i) {
-    const QString a = shown[i].alias;
-    const bool number = shown[i].total == QLatin1String("sum") || a == QLatin1String("单价") ||
-                        a.endsWith(QLatin1String("里程")) || a == QLatin1String("余额") || a == QLatin1String("上次油耗");
-    const bool isDate = a.endsWith(QLatin1String("日期")) || a.endsWith(QLatin1String("时间")) ||
-                        a == QLatin1String("生日") || a == QLatin1String("最近年审") || a == QLatin1String("有效期限");
-    QString props = QStringLiteral("frame=all");
-    if (number) props += QStringLiteral(" | align=right");
-    if (shown[i].total == QLatin1String("sum") && !a.contains(QLatin1String("扣分")) &&
-        a != QLatin1String("行驶里程") && a != QLatin1String("上次行程"))
-      props += QStringLiteral(" | format=0.00");
-    if (isDate) props += QStringLiteral(" | format=yyyy-MM-dd");
-    t += QStringLiteral("Memo: %1,0,%2,6 | %3 | text=[%4]\n")
-             .arg(i * width, 0, 'f', 1)
-             .arg(width, 0, 'f', 1)
-             .arg(props, a);
+  for (const PrintColumn& c : def.print) {
+    if (c.alias == QLatin1String("AutoID") || c.alias == QLatin1String("cCode")) continue;
+    // The amount paid by card keeps its field name; the page shows a caption.
+    const QString heading = c.alias == QLatin1String("CardJe") ? QStringLiteral("卡付金额") : QString();
+    spec.columns << rpt::ListColumn{c.alias, heading};
   }
-  t += QStringLiteral("\n[Band PageFooter]\nHeight=6\n"
-                      "Memo: 0,0,277,6 | align=center | text=第 [PAGE#] 页 / 共 [TOTALPAGES] 页    打印日期：[DATE]\n");
-  return t;
+  return rpt::listTemplate(spec);
 }
 
 }  // namespace QueryReports

@@ -11,8 +11,9 @@ namespace QueryReports {
 const QList<Def>& all();
 // The definition of a form class; nullptr when there is none.
 const Def* byClass(const QString& className);
-// A plain template for a report: the company name, the title, a header row
-// with the aliases and one data row of fields, landscape A4.
+// A template for a report laid out for its content (rpt::listTemplate): the
+// company name, the title, a header row with the aliases and one data row
+// of fields, each column as wide as its widest value.
 QString defaultTemplate(const Def& def);
 // The income report of carrowhub, or of carrowdesk (no department filter,
 // column or join).

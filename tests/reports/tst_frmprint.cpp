@@ -147,7 +147,7 @@ class TestFrmPrint : public QObject {
   void initTestCase() {
     QVERIFY(m_dir.isValid());
     AppPaths::setProgramDir(m_dir.path());
-    const QByteArray sample = TestFiles::readAll(TestFiles::sampleTemplatePath());
+    const QByteArray sample = TestFiles::readAll(TestFiles::fixedTemplatePath());
     QVERIFY(!sample.isEmpty());
     QVERIFY(
         TestFiles::writeAll(m_dir.filePath(QStringLiteral("rpt/示例报表.rmf")), sample, TestFiles::Dirs::Create));

@@ -220,7 +220,7 @@ class TestReportDesigner : public QObject {
 
   void writeReadsBack_data() {
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("sample") << TestFiles::readAll(TestFiles::sampleTemplatePath());
+    QTest::newRow("sample") << TestFiles::readAll(TestFiles::fixedTemplatePath());
     QTest::newRow("every attribute") << QByteArray(kEveryAttribute);
     QTest::newRow("one band, defaults") << QByteArray("[Band Data]\nHeight=5\nMemo: 0,0,10,5 | text=\n");
     QTest::newRow("named paper in other case, 纵向") << QByteArray("[Page]\nPaper=legal\nOrientation=纵向\nMargins=3\n[Band Title]\nHeight=1\n");
@@ -260,7 +260,7 @@ class TestReportDesigner : public QObject {
 
   // What a template renders is the same before and after writing it.
   void writtenTemplateRendersTheSame() {
-    const auto first = parsed(TestFiles::readAll(TestFiles::sampleTemplatePath()));
+    const auto first = parsed(TestFiles::readAll(TestFiles::fixedTemplatePath()));
     QVERIFY(first);
     const auto second = parsed(writeTemplate(*first));
     QVERIFY(second);
@@ -276,7 +276,7 @@ class TestReportDesigner : public QObject {
   void roundTrip() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("加油.rmf"));
-    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    QVERIFY(QFile::copy(TestFiles::fixedTemplatePath(), path));
     const auto original = parsed(TestFiles::readAll(path));
     QVERIFY(original);
 
@@ -336,7 +336,7 @@ class TestReportDesigner : public QObject {
     QCOMPARE(describe(reopened), describe(*expected));
     // The comments that open the file stay.
     const QByteArray file = TestFiles::readAll(path);
-    const QByteArray head = TestFiles::readAll(TestFiles::sampleTemplatePath()).left(file.indexOf("[Page]"));
+    const QByteArray head = TestFiles::readAll(TestFiles::fixedTemplatePath()).left(file.indexOf("[Page]"));
     QCOMPARE(head.count('#'), 3);
     QVERIFY(file.startsWith(head));
 
@@ -416,7 +416,7 @@ class TestReportDesigner : public QObject {
     const QString sub = dir.filePath(QStringLiteral("rpt"));
     QVERIFY(QDir().mkpath(sub));
     const QString path = sub + QStringLiteral("/车辆加油记录单.rmf");
-    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    QVERIFY(QFile::copy(TestFiles::fixedTemplatePath(), path));
     const QByteArray before = TestFiles::readAll(path);
 
     DesignDocument doc;
@@ -458,7 +458,7 @@ class TestReportDesigner : public QObject {
   void failedSaveInTheWindow() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.rmf"));
-    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    QVERIFY(QFile::copy(TestFiles::fixedTemplatePath(), path));
     const QByteArray before = TestFiles::readAll(path);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -499,7 +499,7 @@ class TestReportDesigner : public QObject {
     QFETCH(bool, fileChanged);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.rmf"));
-    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    QVERIFY(QFile::copy(TestFiles::fixedTemplatePath(), path));
     const QByteArray before = TestFiles::readAll(path);
     bool closed = false;
     const bool saved = runDesigner(path, [&](TfrmReportDesigner* frm) {
@@ -524,7 +524,7 @@ class TestReportDesigner : public QObject {
   void editing() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.rmf"));
-    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    QVERIFY(QFile::copy(TestFiles::fixedTemplatePath(), path));
     runDesigner(path, [&](TfrmReportDesigner* frm) {
       DesignDocument& doc = frm->document();
       DesignCanvas* canvas = frm->canvas();
@@ -660,7 +660,7 @@ class TestReportDesigner : public QObject {
   void preview() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.rmf"));
-    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    QVERIFY(QFile::copy(TestFiles::fixedTemplatePath(), path));
     runDesigner(path, [&](TfrmReportDesigner* frm) {
       int pages = 0;
       QStringList texts;
@@ -694,7 +694,7 @@ class TestReportDesigner : public QObject {
   void selectionAndGrid() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.rmf"));
-    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    QVERIFY(QFile::copy(TestFiles::fixedTemplatePath(), path));
     runDesigner(path, [&](TfrmReportDesigner* frm) {
       DesignCanvas* canvas = frm->canvas();
       const ReportTemplate& t = frm->document().tpl();
@@ -746,7 +746,7 @@ class TestReportDesigner : public QObject {
   void dragIntoAnotherBand() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.rmf"));
-    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    QVERIFY(QFile::copy(TestFiles::fixedTemplatePath(), path));
     runDesigner(path, [&](TfrmReportDesigner* frm) {
       DesignCanvas* canvas = frm->canvas();
       const ReportTemplate& t = frm->document().tpl();
@@ -793,7 +793,7 @@ class TestReportDesigner : public QObject {
   void pageSetup() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.rmf"));
-    QVERIFY(QFile::copy(TestFiles::sampleTemplatePath(), path));
+    QVERIFY(QFile::copy(TestFiles::fixedTemplatePath(), path));
     runDesigner(path, [&](TfrmReportDesigner* frm) {
       innerDialogs = [](QDialog* d) {
         auto* ps = qobject_cast<TfrmPageSetup*>(d);

@@ -1,7 +1,9 @@
 // The report engine: template reading and its error messages, value
 // formats, the layout into pages, the row sources, and PDF output read back
 // with pdftotext.
+#include <QBuffer>
 #include <QDir>
+#include <QPdfWriter>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -18,6 +20,8 @@
 #include "buildinfo.h"
 #include "platform/apppaths.h"
 #include "platform/clock.h"
+#include "reports/engine/fieldsizes.h"
+#include "reports/engine/listlayout.h"
 #include "reports/engine/report.h"
 #include "reports/engine/reportlayout.h"
 #include "reports/engine/reportrender.h"
@@ -31,7 +35,7 @@ using namespace rpt;
 namespace {
 using TestFiles::pdfInfo;
 using TestFiles::sampleColumns;
-using TestFiles::sampleTemplatePath;
+using TestFiles::fixedTemplatePath;
 
 // Text of a PDF, pages separated by form feeds; empty when pdftotext fails.
 QString pdfText(const QString& path) { return TestFiles::pdfText(path, TestFiles::ExitCode::MustBeZero); }
@@ -403,8 +407,11 @@ class TestReportEngine : public QObject {
     const QStringList files = dir.entryList({QStringLiteral("*.rmf")});
     QVERIFY(!files.isEmpty());
     const auto isDay = [](const QString& column) {
-      return column.endsWith(QStringLiteral("日期")) || column == QStringLiteral("有效期限");
+      return column.endsWith(QStringLiteral("日期")) || column == QStringLiteral("有效期限") ||
+             column == QStringLiteral("生日") || column == QStringLiteral("最近年审");
     };
+    // A column named for a time of day prints the time as well.
+    const auto isTime = [](const QString& column) { return column.endsWith(QStringLiteral("时间")); };
     QStringList unformatted;
     for (const QString& file : files) {
       ReportTemplate t;
@@ -414,14 +421,139 @@ class TestReportEngine : public QObject {
         const ReportObject& o = t.objects.at(i);
         if (o.kind != ReportObject::Memo) continue;
         for (const TextPart& part : o.parts) {
-          if (part.kind != TextPart::Field || !isDay(part.text)) continue;
+          if (part.kind != TextPart::Field) continue;
           const QString format = part.format.isEmpty() ? o.format : part.format;
-          if (!isDateTimeFormat(format) || format.contains(QLatin1Char('h')) || format.contains(QLatin1Char('H')))
+          const bool showsTime = format.contains(QLatin1Char('h')) || format.contains(QLatin1Char('H'));
+          if ((isDay(part.text) && (!isDateTimeFormat(format) || showsTime)) ||
+              (isTime(part.text) && !(isDateTimeFormat(format) && showsTime)))
             unformatted << file + QStringLiteral(": [") + part.text + QLatin1Char(']');
         }
       }
     }
     QVERIFY2(unformatted.isEmpty(), qPrintable(unformatted.join(QStringLiteral(", "))));
+  }
+
+  // Every template in rpt/ (those added later too) printed with the widest
+  // value each field realistically holds (fieldsizes.h; the first column of
+  // a list without a summary band also holds the total row's count; a box
+  // the program fills by name, the widest value of the caption left of it)
+  // shows every cell whole: no text is cut off, and nothing lies outside the
+  // page's margins.
+  void shippedTemplatesCutNoCell() {
+    const QDir dir(QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt")));
+    const QStringList files = dir.entryList({QStringLiteral("*.rmf")});
+    QVERIFY(!files.isEmpty());
+    QStringList faults;
+    for (const QString& file : files) {
+      Report r;
+      QVERIFY2(r.load(dir.filePath(file)), qPrintable(r.errorString()));
+      const ReportTemplate& t = *r.reportTemplate();
+      // The fields the template refers to, with the display format they are shown in.
+      QStringList fields;
+      QList<QVariant> values;
+      QString firstColumn;
+      double firstX = 1e9;
+      for (const ReportObject& o : t.objects) {
+        if (o.kind != ReportObject::Memo) continue;
+        for (const TextPart& part : o.parts) {
+          const bool refers = part.kind == TextPart::Field ||
+                              ((part.kind == TextPart::Sum || part.kind == TextPart::Avg || part.kind == TextPart::Min ||
+                                part.kind == TextPart::Max || part.kind == TextPart::Count) &&
+                               !part.text.isEmpty());
+          if (!refers || fields.contains(part.text, Qt::CaseInsensitive)) continue;
+          fields << part.text;
+          values << fieldSize(part.text, part.format.isEmpty() ? o.format : part.format).widest;
+        }
+        // A list without a summary band gets its totals as a last data row.
+        if (o.band == int(BandKind::Data) && !t.band(BandKind::Summary).present && o.parts.size() == 1 && o.parts[0].kind == TextPart::Field &&
+            o.rect.x() < firstX) {
+          firstX = o.rect.x();
+          firstColumn = o.parts[0].text;
+        }
+      }
+      // A second row with the total row's count in the first column and no
+      // amounts: a summary's sum then stays the widest amount.
+      QVariantList totalRow = values;
+      for (QVariant& v : totalRow)
+        if (v.typeId() == QMetaType::Double) v = 0.0;
+      if (!firstColumn.isEmpty()) totalRow[fields.indexOf(firstColumn)] = widestTotalText();
+      const QString company = QStringLiteral("某某市交通运输集团有限公司第一分公司车队");
+      if (r.hasMemo(QStringLiteral("memCompanyName"))) r.setMemoText(QStringLiteral("memCompanyName"), company);
+      // A voucher's boxes that the program fills by name: each gets the widest
+      // value of the caption printed just left of it ("车 牌 号" | Mcar).
+      for (const ReportObject& o : t.objects) {
+        if (o.kind != ReportObject::Memo || o.name.isEmpty() || !o.text.isEmpty() ||
+            o.name.compare(QStringLiteral("memCompanyName"), Qt::CaseInsensitive) == 0)
+          continue;
+        for (const ReportObject& label : t.objects) {
+          if (label.kind != ReportObject::Memo || label.band != o.band || label.text.isEmpty() ||
+              qAbs(label.rect.right() - o.rect.left()) > 0.05 || qAbs(label.rect.top() - o.rect.top()) > 0.05)
+            continue;
+          const QString caption = QString(label.text).remove(QRegularExpression(QStringLiteral("[\\s：:]")));
+          const QString format = o.format.isEmpty() ? listFormat(caption) : o.format;
+          r.setMemoText(o.name, formatValue(fieldSize(caption, format).widest, format));
+          break;
+        }
+      }
+      r.setData(DataSource(fields, {values, totalRow}));
+      QVERIFY2(r.prepare(), qPrintable(file + QStringLiteral(": ") + r.errorString()));
+
+      const QRectF content = t.page.contentRect();
+      for (const ReportObject& o : t.objects) {
+        const Band& band = t.bands[size_t(o.band)];
+        const QRectF box = o.kind == ReportObject::Line ? QRectF(o.rect.topLeft(), o.rect.bottomRight()).normalized()
+                                                         : o.rect;
+        if (box.left() < -0.01 || box.top() < -0.01 || box.right() > content.width() + 0.01 ||
+            box.bottom() > band.height + 0.01)
+          faults << t.lineMessage(o.line, QStringLiteral("超出页边距或所在的带"));
+      }
+      QBuffer pdf;
+      QVERIFY(pdf.open(QIODevice::WriteOnly));
+      QPdfWriter writer(&pdf);
+      writer.setResolution(600);
+      writer.setPageLayout(pageLayout(t.page));
+      PageRenderer renderer(*r.document());
+      QPainter p(&writer);
+      for (int i = 0; i < r.pageCount(); ++i) {
+        if (i > 0) writer.newPage();
+        QVERIFY(renderer.paint(p, i));
+      }
+      p.end();
+      for (const CutCell& cut : renderer.cutCells())
+        faults << t.lineMessage(cut.line, QStringLiteral("“%1”需要 %2 x %3 毫米，框内只有 %4 x %5 毫米")
+                                              .arg(cut.text)
+                                              .arg(cut.need.width(), 0, 'f', 1)
+                                              .arg(cut.need.height(), 0, 'f', 1)
+                                              .arg(cut.room.width(), 0, 'f', 1)
+                                              .arg(cut.room.height(), 0, 'f', 1));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+  }
+
+  // The renderer reports the cells it cuts, and only those.
+  void cutCellsReported() {
+    Report r;
+    QVERIFY(prepareFrom(r,
+                        "[Page]\nPaper=A5\nMargins=10\n[Band Data]\nHeight=12\n"
+                        "Memo: 0,0,12,6 | text=[a]\nMemo: 12,0,40,6 | text=[a]\n"
+                        "Memo: 52,0,20,12 | wrap=yes | text=[b]\nMemo: 72,0,20,6 | wrap=yes | text=[b]\n",
+                        QStringLiteral("裁切.rmf"),
+                        DataSource({QStringLiteral("a"), QStringLiteral("b")},
+                                   {{QStringLiteral("44030519851231002X"), QStringLiteral("一二三四五六")}})));
+    QImage img(600, 800, QImage::Format_RGB32);
+    img.setDotsPerMeterX(11811);
+    img.setDotsPerMeterY(11811);
+    PageRenderer renderer(*r.document());
+    QPainter p(&img);
+    QVERIFY(renderer.paint(p, 0));
+    p.end();
+    QList<int> lines;
+    for (const CutCell& c : renderer.cutCells()) lines << c.line;
+    // The 12 mm box cuts the ID number; the 6 mm-high wrapped box cuts its second line.
+    QCOMPARE(lines, (QList<int>{6, 9}));
+    QCOMPARE(renderer.cutCellCount(), 2);
+    QCOMPARE(renderer.cutCells().first().text, QStringLiteral("44030519851231002X"));
+    QVERIFY(renderer.cutCells().first().need.width() > renderer.cutCells().first().room.width());
   }
 
   void templateWithoutBands() {
@@ -967,7 +1099,7 @@ class TestReportEngine : public QObject {
 
   void previewImage() {
     Report r;
-    QVERIFY(r.load(sampleTemplatePath()));
+    QVERIFY(r.load(fixedTemplatePath()));
     r.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("示例运输公司"));
     QList<QVariantList> rows;
     for (int i = 1; i <= 50; ++i) rows << sampleRow(i);
@@ -1007,7 +1139,7 @@ class TestReportEngine : public QObject {
     QFETCH(int, n);
     QFETCH(int, partsFrom);
     Report r;
-    QVERIFY2(r.load(sampleTemplatePath()), qPrintable(r.errorString()));
+    QVERIFY2(r.load(fixedTemplatePath()), qPrintable(r.errorString()));
     for (const QString& m : {QStringLiteral("memCompanyName"), QStringLiteral("memPeriod"), QStringLiteral("memMaker")})
       QVERIFY(r.hasMemo(m));
     r.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("示例市车辆运输有限公司"));

@@ -42,8 +42,8 @@ QString pdfText(const QString& path, ExitCode exit) {
 
 QString pdfInfo(const QString& path) { return programOutput(QStringLiteral("/usr/bin/pdfinfo"), {path}); }
 
-QString sampleTemplatePath() {
-  return QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt/示例报表.rmf"));
+QString fixedTemplatePath() {
+  return QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("tests/reports/data/fixedlayout.rmf"));
 }
 
 QStringList sampleColumns() {

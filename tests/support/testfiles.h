@@ -28,8 +28,10 @@ QString pdfText(const QString& path, ExitCode exit = ExitCode::Any);
 // pdfinfo's description of a PDF (pages, paper size, ...).
 QString pdfInfo(const QString& path);
 
-// The sample report template in the source tree, and the columns its data has.
-QString sampleTemplatePath();
+// A template of fixed geometry (a copy of an earlier sample report, kept in
+// tests/reports/data) that the paging, navigation and designer tests count
+// rows and positions by, and the columns its data has.
+QString fixedTemplatePath();
 QStringList sampleColumns();
 
 // The import workbook in the source tree (tests/reports/data/import.<ext>,

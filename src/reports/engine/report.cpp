@@ -89,9 +89,9 @@ bool Report::exportPdf(const QString& path, int partsFrom) {
   return writePdf(*doc_, path, &error_, partsFrom);
 }
 
-bool Report::print(QPrinter* printer, int fromPage, int toPage) {
+bool Report::print(QPrinter* printer, int fromPage, int toPage, PrintScale scale) {
   if (!ensurePrepared()) return false;
-  return printDocument(*doc_, printer, fromPage, toPage, &error_);
+  return printDocument(*doc_, printer, fromPage, toPage, &error_, scale);
 }
 
 void Report::setPageSetup(const PageSetup& page) {

@@ -56,8 +56,10 @@ class Report {
   // Writes the report as PDF (preparing it first when needed), page by
   // page straight to the file.
   bool exportPdf(const QString& path, int partsFrom = kPdfPartsFrom);
-  // Prints pages from..to (1-based, inclusive; 0 = the last page).
-  bool print(QPrinter* printer, int fromPage = 1, int toPage = 0);
+  // Prints pages from..to (1-based, inclusive; 0 = the last page) on the
+  // template's paper and orientation, which it gives the printer itself
+  // (setUpPrinter); FitToPaper shrinks the page onto the printer's paper.
+  bool print(QPrinter* printer, int fromPage = 1, int toPage = 0, PrintScale scale = PrintScale::AsIs);
 
   QString errorString() const { return error_; }
 

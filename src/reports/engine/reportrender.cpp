@@ -10,7 +10,12 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTransform>
 #include <QRawFont>
 #include <QSaveFile>
 #include <QSet>
@@ -18,12 +23,18 @@
 #include <QThread>
 #include <QWaitCondition>
 #include <atomic>
+#include <mutex>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "reports/engine/pdfmerge.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace rpt {
 
@@ -248,6 +259,12 @@ void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
             overflow = advance > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
           }
           if (overflow) {
+            if (cut_.size() < kMaxCutCells) {
+              const QSizeF need = lines ? fm->boundingRect(tr, flags, text).size() : QSizeF(advance, fm->height());
+              cut_.append(CutCell{index, item.object, o.line, text, QSizeF(need.width() / sx, need.height() / sy),
+                                  QSizeF(tr.width() / sx, tr.height() / sy)});
+            }
+            ++cutCount_;
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
             p.drawText(tr, flags, text);
@@ -623,7 +640,25 @@ bool writePdfInParts(const ReportDocument& doc, int pages, const QString& path, 
 
 }  // namespace
 
+void keepHeapAcrossPages() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The PDF engine's page and compression buffers are freed after every
+    // page: by default the C library hands such memory back to the system
+    // (trimming the heap, unmapping large blocks) and faults it in again for
+    // the next page, most of the time of a long PDF. Keep it instead: large
+    // blocks come from the heap, and the heap is trimmed only beyond 128 MB
+    // free, keeping 16 MB spare when it grows.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+  });
+#endif
+}
+
 bool writePdf(const ReportDocument& doc, const QString& path, QString* error, int partsFrom) {
+  keepHeapAcrossPages();
   auto fail = [&](const QString& why) {
     if (error) *error = why;
     return false;
@@ -668,7 +703,132 @@ bool writePdf(const ReportDocument& doc, const QString& path, QString* error, in
   return true;
 }
 
-bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, int toPage, QString* error) {
+namespace {
+
+QString paperText(const PageSetup& page) {
+  const QSizeF s = page.pageSize();
+  return QStringLiteral("%1 %2（%3 x %4 毫米）")
+      .arg(page.paper, page.landscape ? QStringLiteral("横向") : QStringLiteral("纵向"))
+      .arg(s.width(), 0, 'g', 4)
+      .arg(s.height(), 0, 'g', 4);
+}
+
+QPageSize templatePaper(const PageSetup& page) { return pageLayout(page).pageSize(); }
+
+// The printer's margins (mm) at its paper and orientation now.
+QMarginsF printerMarginsMm(const QPrinter& printer) {
+  QPageLayout layout = printer.pageLayout();
+  layout.setUnits(QPageLayout::Millimeter);
+  return layout.minimumMargins();
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);  // the dialog's CUPS options
+
+// Hands a PDF file to the print server as a job for the printer.
+bool submitToCups(const QPrinter& printer, const QString& pdf, const QString& title, QString* error) {
+  const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
+  if (lp.isEmpty()) {
+    if (error) *error = QStringLiteral("无法打印：找不到打印命令 lp（Debian 软件包 cups-client）");
+    return false;
+  }
+  QStringList args{QStringLiteral("-d"), printer.printerName(), QStringLiteral("-t"), title};
+  if (printer.copyCount() > 1) {
+    args << QStringLiteral("-n") << QString::number(printer.copyCount());
+    if (printer.collateCopies()) args << QStringLiteral("-o") << QStringLiteral("collate=true");
+  }
+  switch (printer.duplex()) {
+    case QPrinter::DuplexLongSide: args << QStringLiteral("-o") << QStringLiteral("sides=two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: args << QStringLiteral("-o") << QStringLiteral("sides=two-sided-short-edge"); break;
+    case QPrinter::DuplexNone: args << QStringLiteral("-o") << QStringLiteral("sides=one-sided"); break;
+    default: break;
+  }
+  const QString media = printer.pageLayout().pageSize().key();
+  if (!media.isEmpty()) args << QStringLiteral("-o") << QStringLiteral("media=") + media;
+  const QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+  for (int i = 0; i + 1 < options.size(); i += 2) {
+    // Pages are chosen here, and the page is turned in the PDF itself.
+    const QString& key = options[i];
+    if (key == QLatin1String("page-ranges") || key == QLatin1String("landscape") ||
+        key == QLatin1String("orientation-requested"))
+      continue;
+    args << QStringLiteral("-o") << (options[i + 1].isEmpty() ? key : key + QLatin1Char('=') + options[i + 1]);
+  }
+  args << QStringLiteral("--") << pdf;
+  QProcess p;
+  p.start(lp, args);
+  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    const QString why = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (p.state() != QProcess::NotRunning) p.kill();
+    if (error)
+      *error = QStringLiteral("无法把报表送到打印机 %1%2")
+                   .arg(printer.printerName(), why.isEmpty() ? QString() : QStringLiteral("：") + why);
+    return false;
+  }
+  return true;
+}
+#endif
+
+// Paints pages from..to on a device whose painter is open, the template's
+// page scaled and moved by `place` (identity: as is).
+bool paintPages(const ReportDocument& doc, const PageRenderer& renderer, QPainter& p, int fromPage, int toPage,
+                const QTransform& place, const std::function<bool()>& newPage) {
+  for (int i = fromPage; i <= toPage; ++i) {
+    if (i > fromPage && !newPage()) return false;
+    p.setTransform(place);
+    if (!renderer.paint(p, i - 1) || doc.dataChanged()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool setUpPrinter(QPrinter* printer, const PageSetup& page, QString* error) {
+  const QPageLayout want = pageLayout(page);
+  printer->setFullPage(true);
+  if (!printer->setPageSize(want.pageSize())) {
+    if (error) *error = QStringLiteral("打印机 %1 不能使用纸张 %2").arg(printer->printerName(), paperText(page));
+    return false;
+  }
+  if (!printer->setPageOrientation(want.orientation())) {
+    if (error) *error = QStringLiteral("打印机 %1 不能按%2打印").arg(printer->printerName(),
+                                                                   page.landscape ? QStringLiteral("横向") : QStringLiteral("纵向"));
+    return false;
+  }
+  return true;
+}
+
+PrinterFit printerFit(QPrinter* printer, const PageSetup& page) {
+  PrinterFit fit;
+  fit.paper = paperText(page);
+  const QPageSize paper = templatePaper(page);
+  if (printer->outputFormat() == QPrinter::NativeFormat) {
+    const QPrinterInfo info(*printer);
+    if (!info.isNull()) {
+      const QList<QPageSize> sizes = info.supportedPageSizes();
+      bool found = sizes.isEmpty() || info.supportsCustomPageSizes();
+      for (const QPageSize& s : sizes) {
+        fit.offered << s.name();
+        if (s.isEquivalentTo(paper) ||
+            (qAbs(s.size(QPageSize::Millimeter).width() - paper.size(QPageSize::Millimeter).width()) < 1 &&
+             qAbs(s.size(QPageSize::Millimeter).height() - paper.size(QPageSize::Millimeter).height()) < 1))
+          found = true;
+      }
+      fit.paperOffered = found;
+    }
+  }
+  fit.printerMargins = printerMarginsMm(*printer);
+  const QMarginsF& m = page.margins;
+  const QMarginsF& hw = fit.printerMargins;
+  constexpr double kTolerance = 0.05;  // mm
+  fit.marginsInside = m.left() + kTolerance >= hw.left() && m.top() + kTolerance >= hw.top() &&
+                      m.right() + kTolerance >= hw.right() && m.bottom() + kTolerance >= hw.bottom();
+  return fit;
+}
+
+bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, int toPage, QString* error,
+                   PrintScale scale) {
+  keepHeapAcrossPages();
   const int last = doc.pageCount();
   if (fromPage < 1) fromPage = 1;
   if (toPage < 1 || toPage > last) toPage = last;
@@ -676,23 +836,88 @@ bool printDocument(const ReportDocument& doc, QPrinter* printer, int fromPage, i
     if (error) *error = QStringLiteral("没有要打印的页");
     return false;
   }
-  printer->setFullPage(true);
+  const PageSetup& page = doc.tpl->page;
+  if (!setUpPrinter(printer, page, error)) {
+    if (scale != PrintScale::FitToPaper) return false;
+    // The printer's own paper, turned as the template's.
+    const QPrinterInfo info(*printer);
+    if (info.isNull() || !printer->setPageSize(info.defaultPageSize()) ||
+        !printer->setPageOrientation(page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait))
+      return false;
+    if (error) error->clear();
+  }
   if (printer->docName().isEmpty())
     printer->setDocName(QFileInfo(doc.tpl->fileName()).completeBaseName());
+
+  // Where the template's page goes on the paper: as it is, or shrunk into
+  // the printable area and centred there.
+  QTransform place;
+  if (scale == PrintScale::FitToPaper) {
+    const int dpi = printer->resolution();
+    QPageLayout layout = printer->pageLayout();
+    layout.setMode(QPageLayout::StandardMode);
+    layout.setMargins(layout.minimumMargins());
+    const QRectF room = layout.paintRectPixels(dpi);
+    const QSizeF pageMm = page.pageSize();
+    const QSizeF pagePx(pageMm.width() / 25.4 * dpi, pageMm.height() / 25.4 * dpi);
+    const double f = qMin(1.0, qMin(room.width() / pagePx.width(), room.height() / pagePx.height()));
+    place.translate(room.x() + (room.width() - pagePx.width() * f) / 2, room.y() + (room.height() - pagePx.height() * f) / 2);
+    place.scale(f, f);
+  }
+
   PageRenderer renderer(doc);
+  const QString title = printer->docName();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  if (printer->outputFormat() == QPrinter::NativeFormat && !printer->printerName().isEmpty()) {
+    // The job as a PDF of our own, so that its text reads back as written.
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("carrow-print-XXXXXX.pdf")));
+    if (!file.open()) {
+      if (error) *error = cannotWriteMessage(file.fileName(), file.errorString());
+      return false;
+    }
+    {
+      QPdfWriter writer(&file);
+      writer.setResolution(printer->resolution());
+      writer.setCreator(QStringLiteral("carrow"));
+      writer.setTitle(title);
+      QPageLayout layout = printer->pageLayout();
+      layout.setMode(QPageLayout::FullPageMode);
+      if (!writer.setPageLayout(layout)) {
+        if (error) *error = QStringLiteral("无法生成打印任务");
+        return false;
+      }
+      QPainter p;
+      if (!p.begin(&writer)) {
+        if (error) *error = QStringLiteral("无法生成打印任务");
+        return false;
+      }
+      const bool ok = paintPages(doc, renderer, p, fromPage, toPage, place, [&] { return writer.newPage(); });
+      p.end();
+      if (!ok) {
+        if (error) *error = doc.errorString();
+        return false;
+      }
+    }
+    file.seek(0);
+    QByteArray pdf = file.readAll();
+    fixToUnicodeMaps(&pdf, renderer.fonts());
+    if (!file.resize(0) || !file.seek(0) || file.write(pdf) != pdf.size() || !file.flush()) {
+      if (error) *error = cannotWriteMessage(file.fileName(), file.errorString());
+      return false;
+    }
+    return submitToCups(*printer, file.fileName(), title, error);
+  }
+#endif
   QPainter p;
   if (!p.begin(printer)) {
     if (error) *error = QStringLiteral("无法开始打印，请检查打印机是否可用");
     return false;
   }
-  for (int i = fromPage; i <= toPage; ++i) {
-    if (i > fromPage) printer->newPage();
-    if (!renderer.paint(p, i - 1) || doc.dataChanged()) {
-      printer->abort();
-      p.end();
-      if (error) *error = doc.errorString();
-      return false;
-    }
+  if (!paintPages(doc, renderer, p, fromPage, toPage, place, [&] { return printer->newPage(); })) {
+    printer->abort();
+    p.end();
+    if (error) *error = doc.errorString();
+    return false;
   }
   p.end();
   // "Print to file" writes PDF: give it the same readable text as 导出PDF.
