@@ -60,10 +60,11 @@ void populate(const QSqlDatabase& d) {
 }
 
 // The floor of one opening: the form's two statements (the vehicle list and
-// the grid) each through the engine's C API, every row stepped and read.
-double floorOpen(Bench::Floor& floor, const QString& selected) {
+// the grid's records, whose total row the grid adds while reading them) each
+// through the engine's C API, every row stepped and read.
+double floorOpen(Bench::Floor& floor, const QSqlDatabase& d, const QString& selected) {
   const Bench::FloorRun list = floor.run(QStringLiteral("SELECT AutoID,cCode FROM tCar ORDER BY cCode,AutoID"));
-  const Bench::FloorRun grid = floor.run(Daily::Store(DailySpecs::maintenance()).gridStatement(selected));
+  const Bench::FloorRun grid = floor.run(Daily::Store(DailySpecs::maintenance()).gridRecords(d, selected));
   if (!list.ok || !grid.ok) std::printf("  floor failed: %s%s\n", qPrintable(list.error), qPrintable(grid.error));
   return list.ms + grid.ms;
 }
@@ -90,6 +91,13 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     std::printf("%s: cannot connect: %s\n", engine, qPrintable(error));
     return;
   }
+  // The floor's own connection, opened with the program's (the test server's
+  // shared login may change its password while other programs set up).
+  Bench::Floor floor(db::Params::fromConfig(server, dbName, pwd, AppPaths::programDir()));
+  if (!floor.isOpen()) {
+    std::printf("%-10s floor: cannot open: %s\n", engine, qPrintable(floor.error()));
+    return;
+  }
   Session session = NewSession(dm);
   session.CurUserCode = QStringLiteral("Admin");
   const QSqlDatabase d = session.db();
@@ -98,22 +106,31 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   populate(d);
   std::printf("%-10s %d records over %d vehicles written in %.1f s\n", engine, kRecords, kCars, fill.nsecsElapsed() / 1e9);
 
-  Bench::Floor floor(d);
-  if (!floor.isOpen()) {
-    std::printf("%-10s floor: cannot open: %s\n", engine, qPrintable(floor.error()));
-    return;
-  }
   for (bool all : {false, true}) {
     QList<double> form, raw;
     formOpen(session, all);  // warm
-    floorOpen(floor, all ? QString() : QStringLiteral("1"));
+    floorOpen(floor, d, all ? QString() : QStringLiteral("1"));
     for (int i = 0; i < 5; ++i) {
       form << formOpen(session, all);
-      raw << floorOpen(floor, all ? QString() : QStringLiteral("1"));
+      raw << floorOpen(floor, d, all ? QString() : QStringLiteral("1"));
     }
     std::printf("%-10s open to the last record, %-22s form %7.1f ms   floor %7.1f ms   ratio %.2f\n", engine,
                 all ? "all vehicles (全部):" : "first vehicle (open):", Bench::median(form), Bench::median(raw),
                 Bench::median(raw) > 0 ? Bench::median(form) / Bench::median(raw) : 0.0);
+  }
+
+  // The grid's statement alone under 全部: as one statement with the total
+  // row (UNION ALL over the view twice, sorted) and as the records the grid
+  // reads (the total row added while reading), each on the floor.
+  {
+    const Daily::Store store(DailySpecs::maintenance());
+    const db::Stmt one = store.gridStatement(QString()), records = store.gridRecords(d, QString());
+    floor.run(one);
+    floor.run(records);
+    const Bench::FloorRun a = floor.median(one, 5), b = floor.median(records, 5);
+    std::printf("%-10s grid statement under 全部 on the floor: with the total row (UNION) %7.1f ms (%lld rows)   "
+                "records read in order %7.1f ms (%lld rows)\n",
+                engine, a.ms, static_cast<long long>(a.rows), b.ms, static_cast<long long>(b.rows));
   }
 
   // One save: record and ledger row in one transaction.

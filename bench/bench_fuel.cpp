@@ -119,7 +119,7 @@ void measure(const char* engine, Session& session, Bench::Floor& floor, const ch
   for (bool all : {false, true}) {
     QList<double> form, raw;
     formOpen(session, all);  // warm
-    const db::Stmt grid = store.gridStatement(all ? QString() : QStringLiteral("1"));
+    const db::Stmt grid = store.gridRecords(d, all ? QString() : QStringLiteral("1"));
     floorOpen(floor, grid);
     for (int i = 0; i < 5; ++i) {
       form << formOpen(session, all);
@@ -136,7 +136,7 @@ void measure(const char* engine, Session& session, Bench::Floor& floor, const ch
     TfrmJYGL f(session);
     f.show();
     QList<double> form, raw;
-    const db::Stmt grid = store.gridStatement(QStringLiteral("1"));
+    const db::Stmt grid = store.gridRecords(d, QStringLiteral("1"));
     for (int i = 0; i < 7; ++i) {
       QElapsedTimer t;
       t.start();

@@ -1,5 +1,7 @@
 #include "core/dailystore.h"
 
+#include "database/dialect.h"
+
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <cmath>
@@ -69,6 +71,15 @@ qint64 parseCents(const QString& text, bool* ok) {
 bool isWholeNumber(const QString& text) {
   static const QRegularExpression re(QStringLiteral("^[+-]?\\d{1,9}$"));
   return re.match(text.trimmed()).hasMatch();
+}
+
+db::Stmt Store::gridRecords(const QSqlDatabase& db, const QString& selectedCarId) const {
+  const db::Engine e = db::Dialect::of(db).engine();
+  const QString k = selectedCarId.trimmed();
+  if (k.isEmpty()) return db::gridRecordsQuery(spec_.grid, QVariant(), e);
+  bool ok = false;
+  const qint64 id = k.toLongLong(&ok);
+  return db::gridRecordsQuery(spec_.grid, ok ? id : qint64(-999), e);
 }
 
 db::Stmt Store::gridStatement(const QString& selectedCarId) const {

@@ -105,8 +105,13 @@ class Store {
   explicit Store(Spec spec) : spec_(std::move(spec)) {}
   const Spec& spec() const { return spec_; }
 
-  // The grid: the records of a vehicle (SelectedCarID; "" every vehicle;
-  // "-999" or any key without records: the total row alone) with the total row last.
+  // The grid's records of a vehicle (SelectedCarID; "" every vehicle; "-999"
+  // or any key without records: none), in the grid's order without a sort;
+  // the grid adds the total row (spec().grid) while it reads them:
+  //   model.open(db, st.sql, st.binds, {}, {}, &error, &store.spec().grid);
+  db::Stmt gridRecords(const QSqlDatabase& db, const QString& selectedCarId) const;
+  // The same grid as one statement with its total row last (UNION ALL; it
+  // reads the view twice: for what needs the grid as one statement).
   db::Stmt gridStatement(const QString& selectedCarId) const;
 
   // Inserts the record and its ledger row in one transaction; the new key

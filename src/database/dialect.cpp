@@ -458,6 +458,15 @@ QString Dialect::quoteIdent(const QString& name) {
   return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
+QString Dialect::byVehiclePlate(const QString& source, const QString& carColumn, const QStringList& then) const {
+  const QString rest = then.isEmpty() ? QString() : QLatin1Char(',') + then.join(QLatin1Char(','));
+  return pick(QStringLiteral(" FROM tCar c JOIN %1 v ON v.%2=c.AutoID ORDER BY c.cCode,c.AutoID%3")
+                  .arg(source, carColumn, rest),
+              QStringLiteral(" FROM (SELECT AutoID,ROW_NUMBER() OVER (ORDER BY cCode,AutoID) AS iPlateOrder FROM tCar) c"
+                             " JOIN %1 v ON v.%2=c.AutoID ORDER BY c.iPlateOrder%3")
+                  .arg(source, carColumn, rest));
+}
+
 QString Dialect::createIndexSql(const QString& name, const QString& table, const QStringList& columns,
                                 bool unique) const {
   return QStringLiteral("CREATE ") + (unique ? QStringLiteral("UNIQUE ") : QString()) +

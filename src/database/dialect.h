@@ -115,6 +115,14 @@ class Dialect {
   // extensions and the functions the schema's views and queries use.
   virtual QStringList setupStatements() const = 0;
   virtual QString dropViewSql(const QString& view) const = 0;
+  // " FROM ... ORDER BY ..." of the rows of `source` (alias v) for every
+  // vehicle: in plate order (the vehicles' table tCar, alias c, joined on
+  // v.<carColumn> = c.AutoID), then by `then` (columns of v). Neither engine
+  // sorts the rows by their plates: SQLite reads tCar through its plate index
+  // and each vehicle's rows through (vehicle, date), so nothing is sorted;
+  // PostgreSQL numbers the vehicles in plate order (a sort of the vehicles
+  // alone) and sorts the rows by that number, never comparing plates per row.
+  QString byVehiclePlate(const QString& source, const QString& carColumn, const QStringList& then) const;
   virtual QString createIndexSql(const QString& name, const QString& table, const QStringList& columns,
                                  bool unique) const;
   // A statement returning one row per index name of the table (column 0).

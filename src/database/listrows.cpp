@@ -1,11 +1,14 @@
 #include "database/listrows.h"
 
 #include "database/dialect.h"
+#include "database/schema.h"
 #include "database/sql.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -137,7 +140,119 @@ bool beginsWith(const char* p, int n, const QByteArray& prefix) {
 ListRows::ListRows() = default;
 ListRows::~ListRows() = default;
 
+void ListRows::Sum::addInteger(qint64 v) {
+  seen = true;
+  whole += v;
+  cents += v * 100;
+}
+
+void ListRows::Sum::addReal(double v) {
+  seen = true;
+  real = true;
+  cents += std::llround(v * 100.0);
+}
+
+void ListRows::Sum::add(const QVariant& v) {
+  if (v.isNull() || !v.isValid()) {
+    seen = true;  // COALESCE(x,0): a record without a value still makes the sum 0
+    return;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+      addInteger(v.toLongLong());
+      break;
+    default:
+      addReal(v.toDouble());
+  }
+}
+
+QVariant ListRows::Sum::value() const {
+  if (!seen) return QVariant();  // no records: the sums stay empty, as SUM over no rows
+  if (real) return QVariant(double(cents) / 100.0);
+  return QVariant(qlonglong(whole));
+}
+
+void ListRows::startTotal(const TotalRowSpec* total) {
+  hasTotal_ = total != nullptr;
+  totalFirst_ = total && total->totalFirst;
+  sums_.clear();
+  totalValues_.clear();
+  computed_.clear();
+  if (!total) return;
+  totalValues_.resize(columns_.size());
+  QString expressions;
+  for (int c = 0; c < columns_.size(); ++c) {
+    const QString e = totalRowComputed(*total, columns_.at(c));
+    if (!e.isEmpty()) {
+      computed_.append({c, e});
+      expressions += e + QLatin1Char(' ');
+    }
+  }
+  for (int c = 0; c < columns_.size(); ++c) {
+    totalValues_[c] = totalRowValue(*total, columns_.at(c));
+    const bool summed = total->summed.contains(columns_.at(c), Qt::CaseInsensitive);
+    const bool read = !computed_.isEmpty() &&
+                      expressions.contains(QRegularExpression(QStringLiteral("\\b") +
+                                                              QRegularExpression::escape(columns_.at(c)) +
+                                                              QStringLiteral("\\b"),
+                                                              QRegularExpression::CaseInsensitiveOption));
+    if (summed || read) {
+      Sum s;
+      s.column = c;
+      s.shown = summed;
+      sums_.push_back(s);
+    }
+  }
+}
+
+void ListRows::finishTotal() {
+  for (const Sum& s : sums_)
+    if (s.shown) totalValues_[s.column] = s.value();
+  if (computed_.isEmpty()) return;
+  // The computed columns: their expressions over one row holding the sums
+  // (no row without records, as the aggregate over no records gives).
+  const Dialect& d = Dialect::of(db_);
+  QStringList exprs, sums;
+  QVariantList binds;
+  for (const auto& [column, e] : computed_) exprs << e;
+  for (const Sum& s : sums_) {
+    const QVariant v = s.value();
+    sums << QStringLiteral("CAST(? AS %1) AS %2")
+                .arg(d.columnType(s.real || !v.isValid() ? schema::Type::Money : schema::Type::Int), columns_.at(s.column));
+    binds << v;
+  }
+  if (sums.isEmpty()) sums << QStringLiteral("1 AS one");
+  const QString sql =
+      QStringLiteral("SELECT %1 FROM (SELECT %2) t").arg(exprs.join(QLatin1Char(',')), sums.join(QLatin1Char(',')));
+  QSqlQuery q(db_);
+  q.setForwardOnly(true);
+  // An expression without an aggregate gives no row over no records: then
+  // it is taken over the row of (empty) sums.
+  if (!db::run(q, sql + QStringLiteral(" WHERE ?=1"), binds + QVariantList{count_ > 0 ? 1 : 0}) || !q.next()) {
+    if (!db::run(q, sql, binds) || !q.next()) return;
+  }
+  for (int i = 0; i < computed_.size(); ++i) {
+    const QVariant v = q.value(i);
+    totalValues_[computed_.at(i).first] = v.isNull() ? QVariant() : v;
+  }
+}
+
+int ListRows::sourceRow(int row) const {
+  if (!hasTotal_) return row;
+  if (totalFirst_) return row - 1;
+  return row == count_ ? -1 : row;
+}
+
 void ListRows::clear() {
+  hasTotal_ = false;
+  totalFirst_ = false;
+  sums_.clear();
+  totalValues_.clear();
+  computed_.clear();
   count_ = 0;
   located_ = -1;
   columns_.clear();
@@ -153,7 +268,8 @@ int ListRows::columnIndex(const QString& name) const {
 }
 
 bool ListRows::open(const QSqlDatabase& d, const QString& sql, const QVariantList& binds,
-                    const QString& locateColumn, const QString& locatePrefix, QString* error) {
+                    const QString& locateColumn, const QString& locatePrefix, QString* error,
+                    const TotalRowSpec* total) {
   clear();
   db_ = d;
   // Exactly one statement, as on every other path.
@@ -161,18 +277,26 @@ bool ListRows::open(const QSqlDatabase& d, const QString& sql, const QVariantLis
   if (sql_.isEmpty()) return false;
   binds_ = binds;
   sqlite_ = sqliteHandle(d) != nullptr;
-  const bool ok = sqlite_ ? runSqlite(locateColumn, locatePrefix.trimmed(), error)
-                          : runOther(locateColumn, locatePrefix.trimmed(), error);
-  if (!ok) clear();
-  return ok;
+  const bool ok = sqlite_ ? runSqlite(locateColumn, locatePrefix.trimmed(), error, total)
+                          : runOther(locateColumn, locatePrefix.trimmed(), error, total);
+  if (!ok) {
+    clear();
+    return false;
+  }
+  finishTotal();
+  // A located row counts in the grid's rows (the total row may come first).
+  if (located_ >= 0 && totalFirst_) ++located_;
+  return true;
 }
 
-bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QString* error) {
+bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QString* error,
+                         const TotalRowSpec* total) {
   sqlite3* h = sqliteHandle(db_);
   Stmt3 st;
   if (!prepare(h, sql_, binds_, st, error)) return false;
   const int columns = sqlite3_column_count(st.s);
   for (int c = 0; c < columns; ++c) columns_ << QString::fromUtf8(sqlite3_column_name(st.s, c));
+  startTotal(total);
   const int locateAt = prefix.isEmpty() ? -1 : columnIndex(locateColumn);
   const QByteArray prefixBytes = prefix.toUtf8();
 
@@ -192,6 +316,13 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
       }
     }
     ring[size_t(n % kTail)].take(st.s, columns);
+    for (Sum& sum : sums_) {
+      switch (sqlite3_column_type(st.s, sum.column)) {
+        case SQLITE_NULL: sum.seen = true; break;
+        case SQLITE_INTEGER: sum.addInteger(sqlite3_column_int64(st.s, sum.column)); break;
+        default: sum.addReal(sqlite3_column_double(st.s, sum.column));
+      }
+    }
     ++n;
   }
   if (rc != SQLITE_DONE) {
@@ -203,7 +334,8 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
   return true;
 }
 
-bool ListRows::runOther(const QString& locateColumn, const QString& prefix, QString* error) {
+bool ListRows::runOther(const QString& locateColumn, const QString& prefix, QString* error,
+                        const TotalRowSpec* total) {
   query_ = std::make_unique<QSqlQuery>(db_);
   query_->setForwardOnly(false);
   bool ok = query_->prepare(sql_);
@@ -217,12 +349,18 @@ bool ListRows::runOther(const QString& locateColumn, const QString& prefix, QStr
   }
   const QSqlRecord rec = query_->record();
   for (int c = 0; c < rec.count(); ++c) columns_ << rec.fieldName(c);
+  startTotal(total);
   int n = query_->size();
   if (n < 0) {  // a driver that does not tell the size
     n = 0;
     if (query_->last()) n = query_->at() + 1;
   }
   count_ = n;
+  // The sums from the result the client already holds (no second run).
+  if (!sums_.empty()) {
+    for (int i = 0; i < n && query_->seek(i); ++i)
+      for (Sum& sum : sums_) sum.add(query_->value(sum.column));
+  }
   const int locateAt = prefix.isEmpty() ? -1 : columnIndex(locateColumn);
   if (locateAt >= 0) {
     for (int i = 0; i < n; ++i) {
@@ -274,8 +412,10 @@ void ListRows::loadBlock(int block) const {
   }
 }
 
-QVariant ListRows::value(int row, int column) const {
-  if (row < 0 || row >= count_ || column < 0 || column >= columns_.size()) return {};
+QVariant ListRows::value(int shownRow, int column) const {
+  if (shownRow < 0 || shownRow >= count() || column < 0 || column >= columns_.size()) return {};
+  const int row = sourceRow(shownRow);
+  if (row < 0) return totalValues_.value(column);
   auto it = cache_.constFind(row);
   if (it == cache_.constEnd()) {
     const int block = row / kBlock;

@@ -12,6 +12,10 @@
 //
 // The statement must end with its ORDER BY and have no LIMIT: blocks are read
 // by appending " LIMIT ? OFFSET ?" to it.
+//
+// With a TotalRowSpec, one more row is shown after (or before) the
+// statement's rows: the grid's total row, its sums taken from the values read
+// in the one run of the statement (see database/totalrow.h).
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,7 +24,10 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVector>
+#include <vector>
 #include <memory>
+
+#include "database/totalrow.h"
 
 namespace db {
 
@@ -35,19 +42,21 @@ class ListRows {
   // trimmed value in that column begins with the trimmed prefix (compared
   // without regard to case); an empty prefix locates nothing. False (with the
   // driver's message) when the statement fails; the rows are then empty.
+  // total: the total row to add (nullptr: none).
   bool open(const QSqlDatabase& db, const QString& sql, const QVariantList& binds,
             const QString& locateColumn = QString(), const QString& locatePrefix = QString(),
-            QString* error = nullptr);
+            QString* error = nullptr, const TotalRowSpec* total = nullptr);
   void clear();
 
-  int count() const { return count_; }
+  int count() const { return count_ + (hasTotal_ ? 1 : 0); }
   // The first row that matched the locate prefix, or -1.
   int locatedRow() const { return located_; }
   QStringList columns() const { return columns_; }
   // Index of a column by name, without regard to case; -1 when absent.
   int columnIndex(const QString& name) const;
 
-  // A value (NULL as an invalid QVariant); reads its block when needed.
+  // A value (NULL as an invalid QVariant) of a grid row (the total row
+  // included); reads its block when needed.
   QVariant value(int row, int column) const;
   // Trimmed text of a value.
   QString text(int row, const QString& column) const;
@@ -59,9 +68,26 @@ class ListRows {
 
  private:
   using Row = QVector<QVariant>;
-  bool runSqlite(const QString& locateColumn, const QString& locatePrefix, QString* error);
-  bool runOther(const QString& locateColumn, const QString& locatePrefix, QString* error);
+  bool runSqlite(const QString& locateColumn, const QString& locatePrefix, QString* error, const TotalRowSpec* total);
+  bool runOther(const QString& locateColumn, const QString& locatePrefix, QString* error, const TotalRowSpec* total);
   void loadBlock(int block) const;
+  // Sums of the summed columns, kept while the rows are read.
+  struct Sum {
+    int column = -1;
+    bool shown = false;  // a summed column (else only read by a computed one)
+    bool seen = false;
+    bool real = false;
+    qint64 whole = 0;  // integer values
+    qint64 cents = 0;  // amounts in cents (two decimals)
+    void add(const QVariant& v);
+    void addInteger(qint64 v);
+    void addReal(double v);
+    QVariant value() const;
+  };
+  void startTotal(const TotalRowSpec* total);
+  void finishTotal();
+  // The statement's row shown at a grid row (-1: the total row).
+  int sourceRow(int row) const;
 
   QSqlDatabase db_;
   QString sql_;
@@ -74,6 +100,12 @@ class ListRows {
   mutable QHash<int, bool> loadedBlocks_;
   // PostgreSQL keeps the whole result on the client: values are read from it.
   std::unique_ptr<QSqlQuery> query_;
+  // The total row, when asked for.
+  bool hasTotal_ = false;
+  bool totalFirst_ = false;
+  std::vector<Sum> sums_;
+  QVector<QVariant> totalValues_;
+  QList<QPair<int, QString>> computed_;  // column, expression over the sums
 };
 
 }  // namespace db

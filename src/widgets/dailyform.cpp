@@ -222,9 +222,9 @@ bool TDailyRecordForm::ShowDetail() {
   showDefaults();
   ui->pnlVehicles->setBrowsing(true);
   shownKey_ = -1;
-  const db::Stmt st = store_.gridStatement(selectedCarId());
+  const db::Stmt st = store_.gridRecords(session_.db(), selectedCarId());
   QString error;
-  if (!model_->open(session_.db(), st.sql, st.binds, QString(), QString(), &error)) {
+  if (!model_->open(session_.db(), st.sql, st.binds, QString(), QString(), &error, &store_.spec().grid)) {
     Dlg::info(config_.spec.openFailure, this);
     return false;
   }

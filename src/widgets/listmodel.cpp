@@ -11,9 +11,10 @@ void ListModel::setColumns(const QList<Column>& columns) {
 }
 
 bool ListModel::open(const QSqlDatabase& db, const QString& sql, const QVariantList& binds,
-                     const QString& locateColumn, const QString& locatePrefix, QString* error) {
+                     const QString& locateColumn, const QString& locatePrefix, QString* error,
+                     const db::TotalRowSpec* total) {
   beginResetModel();
-  const bool ok = rows_.open(db, sql, binds, locateColumn, locatePrefix, error);
+  const bool ok = rows_.open(db, sql, binds, locateColumn, locatePrefix, error, total);
   sourceColumns_.clear();
   for (const Column& c : columns_) sourceColumns_ << rows_.columnIndex(c.field);
   endResetModel();

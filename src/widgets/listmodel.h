@@ -22,8 +22,9 @@ class ListModel : public QAbstractTableModel {
 
   // Runs the list statement (see db::ListRows::open); the model shows no rows
   // when it fails.
+  // total: the grid's total row, added while the rows are read (nullptr: none).
   bool open(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, const QString& locateColumn,
-            const QString& locatePrefix, QString* error = nullptr);
+            const QString& locatePrefix, QString* error = nullptr, const db::TotalRowSpec* total = nullptr);
   void clear();
   const db::ListRows& rows() const { return rows_; }
   // Trimmed text of a field of a row (any column of the statement).
