@@ -132,19 +132,11 @@ QString FilterTextToSQL(const QString& filterText) {
       {u"<> NULL", u" is Not Null"}, {u"= NULL", u" is Null"}, {u"不为 NULL", u" is Not Null"},
       {u"为 NULL", u" is Null"}, {u"为", u"="},
   };
-  static const Step desk[] = {
-      {u"不等于", u"<>"},   {u"等于", u"="},      {u"小于等于", u"<="},     {u"小于", u"<"},
-      {u"大于等于", u">="}, {u"大于", u">"},      {u"不相似", u"not like"}, {u"相似", u"like"},
-      {u"不是", u"<>"},     {u"不为", u"<>"},     {u"为", u"="},            {u"不在...之间", u"NOT BETWEEN"},
-      {u"在...之间", u"BETWEEN"}, {u"并且", u"AND"}, {u"或者", u"OR"}, {u"不包含", u"NOT IN"}, {u"包含", u"IN"},
-  };
   // An unbalanced quote cannot be translated safely.
   if (filterText.count(QLatin1Char('\'')) % 2 != 0) return {};
   QString s = filterText;
-  if (Edition::isDesk()) {
-    for (const Step& st : desk) s = replaceOutsideQuotes(s, QString::fromUtf16(st.from), QString::fromUtf16(st.to));
-  } else {
-    for (const Step& st : hub) s = replaceOutsideQuotes(s, QString::fromUtf16(st.from), QString::fromUtf16(st.to));
-  }
+  // Both programs translate alike: the NULL forms become IS [NOT] NULL (a
+  // condition "= NULL" would match nothing).
+  for (const Step& st : hub) s = replaceOutsideQuotes(s, QString::fromUtf16(st.from), QString::fromUtf16(st.to));
   return s;
 }

@@ -64,8 +64,18 @@ bool saveBackupPath(const QSqlDatabase& db, const QString& path, QString* error)
 
 bool saveSwitches(const QSqlDatabase& db, const Switches& s, bool withAutostart, QString* error) {
   QList<Row> rows{{kPrintSheetCode, switchText(s.printSheet)}, {kReminderFormCode, switchText(s.reminderForm)}};
-  if (withAutostart) rows.append({kAutostartCode, switchText(s.autostart)});
-  return replaceCategory(db, kSwitchCategory, rows, error);
+  if (withAutostart) {
+    rows.append({kAutostartCode, switchText(s.autostart)});
+    return replaceCategory(db, kSwitchCategory, rows, error);
+  }
+  // Without the autostart box (carrowdesk) only the two options shown are
+  // replaced: the autostart row stays as carrowhub wrote it.
+  QList<db::Stmt> stmts;
+  for (const Row& r : rows) {
+    stmts.append({QStringLiteral("DELETE FROM tBase WHERE cCCode=? AND cCode=?"), {kSwitchCategory, r.code}});
+    stmts.append({QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES (?,?,?)"), {kSwitchCategory, r.code, r.value}});
+  }
+  return db::runBatch(db, stmts, error);
 }
 
 }  // namespace OptionStore

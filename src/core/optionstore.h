@@ -51,8 +51,9 @@ struct Switches {
   bool reminderForm = false; // "0002"
   bool autostart = true;     // "0003"
 };
-// Category 30 rewritten with "0001", "0002" and, when withAutostart,
-// "0003" (the workstation keeps no "0003" row).
+// With withAutostart (carrowhub): category 30 rewritten with "0001", "0002"
+// and "0003". Without (carrowdesk): only the rows "0001" and "0002" are
+// replaced; "0003" and any other row stay.
 bool saveSwitches(const QSqlDatabase& db, const Switches& s, bool withAutostart, QString* error = nullptr);
 
 }  // namespace OptionStore

@@ -344,13 +344,18 @@ void TFrmPrint::exportPdfWithDialog() {
 }
 
 bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<QString, QString>& memos,
-                 const QString& companyName, QWidget* parent) {
+                 const QString& companyName, QWidget* parent, const QMap<QString, QString>& memoFields) {
   TFrmPrint frm(parent);
   if (!frm.loadTemplate(templateName)) return false;
   const QString company = QStringLiteral("memCompanyName");
   if (frm.hasMemo(company)) frm.setMemoText(company, companyName.trimmed());
   for (auto it = memos.constBegin(); it != memos.constEnd(); ++it)
     if (frm.hasMemo(it.key())) frm.setMemoText(it.key(), it.value());
+  for (auto it = memoFields.constBegin(); it != memoFields.constEnd(); ++it)
+    if (frm.hasMemo(it.key()) && !frm.report().setMemoTemplateText(it.key(), it.value())) {
+      Dlg::info(frm.errorString(), parent);
+      return false;
+    }
   frm.setData(std::move(data));
   if (!frm.prepare()) return false;
   Modal::exec(&frm);

@@ -105,5 +105,8 @@ extern TFrmPrint* FrmPrint;
 // memCompanyName and the other memos by name (those the template has), lays
 // the report out and shows the window modally. False (after a message) when
 // the template or the data cannot be used.
+// memoFields: memos whose new text is template text, read with its field
+// references ("[\"金额\"]").
 bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<QString, QString>& memos,
-                 const QString& companyName, QWidget* parent = nullptr);
+                 const QString& companyName, QWidget* parent = nullptr,
+                 const QMap<QString, QString>& memoFields = {});

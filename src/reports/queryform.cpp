@@ -192,6 +192,35 @@ void ResultModel::load(QSqlQuery& query) {
   endResetModel();
 }
 
+void ResultModel::load(const db::ProcResult& result) {
+  beginResetModel();
+  cells_.clear();
+  rows_ = 0;
+  QList<int> from;
+  for (const Column& c : columns_) {
+    int at = -1;
+    for (int i = 0; i < result.columns.size(); ++i)
+      if (result.columns[i].compare(c.field, Qt::CaseInsensitive) == 0) at = i;
+    from << at;
+  }
+  for (const QVariantList& row : result.rows) {
+    for (int i = 0; i < columns_.size(); ++i)
+      cells_.emplace_back(from[i] < 0 || from[i] >= row.size() ? QVariant() : screenValue(row[from[i]], columns_[i].kind));
+    ++rows_;
+  }
+  endResetModel();
+}
+
+void ResultModel::setColumns(QList<Column> columns) {
+  beginResetModel();
+  columns_ = std::move(columns);
+  index_.clear();
+  for (int i = 0; i < columns_.size(); ++i) index_.insert(columns_[i].field.toLower(), i);
+  cells_.clear();
+  rows_ = 0;
+  endResetModel();
+}
+
 void ResultModel::clear() {
   beginResetModel();
   cells_.clear();
@@ -468,11 +497,12 @@ void TQueryForm::buildFilters() {
         auto* box = new QWidget(filterBox_);
         auto* h = new QHBoxLayout(box);
         h->setContentsMargins(0, 0, 0, 0);
+        const bool runs = f.runs;
         const auto date = [&](const QString& name) {
           auto* d = new TDateFilterEdit(box);
           d->setObjectName(name);
-          connect(d, &TDateFilterEdit::valueChanged, this, [this] {
-            if (shown_) ToolButton4Click();
+          connect(d, &TDateFilterEdit::valueChanged, this, [this, runs] {
+            if (shown_ && runs) ToolButton4Click();
           });
           controls_.insert(name, d);
           h->addWidget(d);
@@ -493,6 +523,15 @@ void TQueryForm::buildFilters() {
         date(f.end);
         if (f.type == Filter::DateTimePair) time(f.endTime, QTime(23, 59, 59));
         place(f.label, box);
+        break;
+      }
+      case Filter::Combo: {
+        auto* c = new QComboBox(filterBox_);
+        c->setObjectName(f.name);
+        c->setEditable(true);
+        for (const auto& item : f.choices) c->addItem(item.first, item.second);
+        controls_.insert(f.name, c);
+        place(f.label, c);
         break;
       }
     }
@@ -516,7 +555,10 @@ bool TQueryForm::eventFilter(QObject* watched, QEvent* event) {
       const auto* fe = static_cast<QFocusEvent*>(event);
       if (fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason) {
         resolveKey(e);
-        ToolButton4Click();
+        bool runs = true;
+        for (const Filter& f : def_.filters)
+          if (f.name == e->objectName()) runs = f.runs;
+        if (runs) ToolButton4Click();
       }
     }
   }
@@ -601,12 +643,22 @@ db::Stmt TQueryForm::conditions() const {
         break;
       }
       case Filter::DatePair: {
+        // Whole days: from the start day's midnight to before the day after
+        // the end, so that a record made late on the last day counts.
         const QDate a = dateEdit(f.name)->value();
         const QDate b = dateEdit(f.end)->value();
-        range(f.columns.first(), a.isValid() ? dates::param(a) : QVariant(),
-              b.isValid() ? dates::param(b) : QVariant());
+        if (a.isValid()) {
+          st.sql += QStringLiteral(" AND ") + f.columns.first() + QStringLiteral(">=?");
+          st.binds << dates::param(a);
+        }
+        if (b.isValid()) {
+          st.sql += QStringLiteral(" AND ") + f.columns.first() + QStringLiteral("<?");
+          st.binds << dates::param(b.addDays(1));
+        }
         break;
       }
+      case Filter::Combo:
+        break;
       case Filter::DateTimePair: {
         const QDate a = dateEdit(f.name)->value();
         const QDate b = dateEdit(f.end)->value();
@@ -633,7 +685,7 @@ void TQueryForm::FormShow() {
   }
   if (def_.defaults) def_.defaults(*this);
   shown_ = true;
-  ToolButton4Click();
+  if (def_.runAtShow) ToolButton4Click();
 }
 
 void TQueryForm::loadChoices() {
@@ -656,6 +708,14 @@ void TQueryForm::loadChoices() {
 
 void TQueryForm::ToolButton4Click() {
   if (def_.groupB && !HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("04"), true, this)) return;
+  if (const QString m = checkMessage(); !m.isEmpty()) {
+    Dlg::info(m, this);
+    return;
+  }
+  if (def_.routine) {
+    runRoutine();
+    return;
+  }
   const db::Stmt where = conditions();
   QSqlQuery q(session_.db());
   q.setForwardOnly(true);
@@ -676,13 +736,97 @@ void TQueryForm::ToolButton4Click() {
   emit queried(true);
 }
 
+std::optional<db::ProcResult> TQueryForm::routineRows(int op, QString* error) {
+  if (error) error->clear();
+  if (!def_.routine || !def_.routine->args) return std::nullopt;
+  auto args = def_.routine->args(*this, op);
+  if (!args) return std::nullopt;  // the form said why
+  QString why;
+  if (def_.routine->passFilter) {
+    const auto cond = GridFilter::toSql(op == 1 ? gridFilter() : GridFilter::Filter(), {}, &why);
+    if (!cond) {
+      if (error) *error = why;
+      return std::nullopt;
+    }
+    *args << cond->sql;
+    *args << cond->binds;
+  }
+  db::ProcResult result;
+  if (!db::procedures::call(session_.db(), op == 0 ? def_.routine->screen : def_.routine->print, *args, &result,
+                            &why)) {
+    if (error) *error = why.isEmpty() ? QStringLiteral("failed") : why;
+    return std::nullopt;
+  }
+  return result;
+}
+
+void TQueryForm::runRoutine() {
+  QString error;
+  const auto rows = routineRows(0, &error);
+  if (!rows) {
+    if (error.isEmpty()) return;
+    model_->clear();
+    updateFooter();
+    Dlg::info(def_.openError, this);
+    emit queried(false);
+    return;
+  }
+  grid_->setUpdatesEnabled(false);
+  if (def_.dynamicColumns) {
+    // Amount columns from the fourth on must hold numbers.
+    for (const QVariantList& r : rows->rows)
+      for (int i = 3; i < r.size(); ++i) {
+        const int t = r[i].typeId();
+        if (!r[i].isNull() && t != QMetaType::Double && t != QMetaType::Int && t != QMetaType::LongLong) {
+          grid_->setUpdatesEnabled(true);
+          model_->clear();
+          updateFooter();
+          Dlg::info(QStringLiteral("其它错误!"), this);
+          emit queried(false);
+          return;
+        }
+      }
+    setDynamicColumns(*rows);
+  }
+  model_->load(*rows);
+  grid_->setUpdatesEnabled(true);
+  updateFooter();
+  emit queried(true);
+}
+
+void TQueryForm::setDynamicColumns(const db::ProcResult& result) {
+  static const int widths[] = {82, 125, 87};
+  QList<Column> cols;
+  for (int i = 0; i < result.columns.size(); ++i) {
+    Column c;
+    c.field = result.columns[i];
+    c.caption = result.columns[i];
+    c.kind = i < 3 ? Kind::Text : Kind::Number;
+    if (i >= 3) {
+      c.format = QStringLiteral("0.00");
+      c.sum = true;
+    }
+    c.filter = false;
+    cols << c;
+  }
+  model_->setColumns(cols);
+  footer_->setColumnCount(int(cols.size()));
+  for (int i = 0; i < cols.size(); ++i) {
+    grid_->setColumnHidden(i, false);
+    footer_->setColumnHidden(i, false);
+    grid_->setColumnWidth(i, i < 3 ? widths[i] : 88);
+  }
+}
+
 int TQueryForm::shownRows() const { return proxy_->rowCount(); }
 
 void TQueryForm::updateFooter() {
   const int rows = proxy_->rowCount();
   int first = -1;
-  for (int i = 0; i < def_.columns.size(); ++i) {
-    const Column& c = def_.columns[i];
+  const QList<Column>& columns = model_->columns();
+  footer_->clearContents();
+  for (int i = 0; i < columns.size(); ++i) {
+    const Column& c = columns[i];
     if (first < 0 && !c.caption.isEmpty()) first = i;
     QString text;
     if (c.sum) {
@@ -700,7 +844,7 @@ void TQueryForm::updateFooter() {
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     footer_->setItem(0, i, item);
   }
-  if (first >= 0) {
+  if (first >= 0 && columns[first].kind == Kind::Text) {
     auto* item = new QTableWidgetItem(QStringLiteral("总计：%1条").arg(rows));
     footer_->setItem(0, first, item);
   }
@@ -714,7 +858,7 @@ QString TQueryForm::footerText(const QString& field) const {
 }
 
 void TQueryForm::syncFooterWidths() {
-  for (int i = 0; i < def_.columns.size(); ++i) footer_->setColumnWidth(i, grid_->columnWidth(i));
+  for (int i = 0; i < model_->columns().size(); ++i) footer_->setColumnWidth(i, grid_->columnWidth(i));
 }
 
 void TQueryForm::setColumnFilter(const QString& field, const GridFilter::Filter& group) {
@@ -849,8 +993,11 @@ std::optional<db::Stmt> TQueryForm::printStatement(bool forExport, QString* erro
 bool TQueryForm::openPrintQuery(bool forExport, QSqlQuery& query, qint64* dataRows) {
   const auto where = printWhere();
   const auto st = printStatement(forExport);
+  const QString openError = (forExport ? def_.exportError : def_.printError).isEmpty()
+                                ? def_.openError
+                                : (forExport ? def_.exportError : def_.printError);
   if (!where || !st) {
-    Dlg::info(def_.openError, this);
+    Dlg::info(openError, this);
     return false;
   }
   // The data rows besides the total row, counted without sorting them.
@@ -861,7 +1008,7 @@ bool TQueryForm::openPrintQuery(bool forExport, QSqlQuery& query, qint64* dataRo
   query.setForwardOnly(true);
   query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
   if (!ok || !db::run(query, st->sql, st->binds)) {
-    Dlg::info(def_.openError, this);
+    Dlg::info(openError, this);
     return false;
   }
   if (count.toLongLong() < 1) {
@@ -872,15 +1019,68 @@ bool TQueryForm::openPrintQuery(bool forExport, QSqlQuery& query, qint64* dataRo
   return true;
 }
 
+bool TQueryForm::openPrintRows(bool forExport, db::ProcResult* rows) {
+  QString error;
+  auto r = routineRows(1, &error);
+  if (!r) {
+    if (!error.isEmpty()) {
+      const QString m = forExport ? def_.exportError : def_.printError;
+      Dlg::info(m.isEmpty() ? def_.openError : m, this);
+    }
+    return false;
+  }
+  // The total row alone (or nothing) is no data.
+  if (r->rows.size() <= 1) {
+    Dlg::info(QStringLiteral("对不起，当前无数据!"), this);
+    return false;
+  }
+  *rows = std::move(*r);
+  return true;
+}
+
 void TQueryForm::ToolButton5Click() {
   if (!HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("01"), true, this)) return;
+  if (const QString m = checkMessage(); !m.isEmpty()) {
+    Dlg::info(m, this);
+    return;
+  }
+  if (def_.routine) {
+    db::ProcResult rows;
+    if (!openPrintRows(false, &rows)) return;
+    const QMap<QString, QString> memos = def_.memos ? def_.memos(*this, rows.columns) : QMap<QString, QString>();
+    const QMap<QString, QString> fields =
+        def_.memoFields ? def_.memoFields(*this, rows.columns) : QMap<QString, QString>();
+    const QStringList columns = rows.columns;
+    PrintReport(def_.templ, rpt::DataSource(columns, rows.rows), memos, session_.UseUnitName, this, fields);
+    return;
+  }
   QSqlQuery q;
   if (!openPrintQuery(false, q, nullptr)) return;
-  PrintReport(def_.templ, rpt::DataSource(std::move(q)), {}, session_.UseUnitName, this);
+  QStringList columns;
+  for (const PrintColumn& c : def_.print) columns << c.alias;
+  const QMap<QString, QString> memos = def_.memos ? def_.memos(*this, columns) : QMap<QString, QString>();
+  PrintReport(def_.templ, rpt::DataSource(std::move(q)), memos, session_.UseUnitName, this);
 }
 
 void TQueryForm::ToolButton6Click() {
   if (!HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("02"), true, this)) return;
+  if (const QString m = checkMessage(); !m.isEmpty()) {
+    Dlg::info(m, this);
+    return;
+  }
+  if (def_.routine) {
+    db::ProcResult rows;
+    if (!openPrintRows(true, &rows)) return;
+    const int columns = int(rows.columns.size()) - def_.exportLeaveOut;
+    const QStringList headers = rows.columns.mid(0, columns);
+    qsizetype next = 0;
+    ExportDialog::exportRows(this, session_.UseUnitName, headers, [&rows, &next, columns](QVariantList& row) {
+      if (next >= rows.rows.size()) return false;
+      row = rows.rows[next++].mid(0, columns);
+      return true;
+    });
+    return;
+  }
   QSqlQuery q;
   qint64 rows = 0;
   if (!openPrintQuery(true, q, &rows)) return;

@@ -34,6 +34,7 @@
 
 #include "core/gridfilter.h"
 #include "database/connection.h"
+#include "database/procedures.h"
 #include "database/sql.h"
 #include "widgets/grefer.h"
 
@@ -90,6 +91,7 @@ struct Filter {
     Choice,     // drop-down list: "全部" first, then (text, code) items; " AND <col> = code"
     DatePair,   // two date edits on one column
     DateTimePair,  // two date edits with time edits on one column
+    Combo,      // editable list of fixed items (no "全部"); passed by its text, runs nothing
   };
   Type type = Like;
   QString name;   // object name of the (first) control
@@ -102,6 +104,23 @@ struct Filter {
   QList<QPair<QString, QString>> choices;  // Choice: fixed (text, code) items after "全部"
   QString choiceSql;  // Choice: "SELECT code, name ..." read when the form is shown
   QString choiceError;  // Choice: message when choiceSql cannot be read
+  // Changing the dates or leaving the button edit runs the query (picking
+  // through the find button always does).
+  bool runs = true;
+};
+
+// A report whose rows a stored routine (db::procedures) computes instead of
+// a statement of the definition: 统计 shows the rows of `screen` (op 0),
+// 打印 and 导出 those of `print` (op 1, the total row last).
+struct Routine {
+  QString screen;
+  QString print;
+  // The routine's parameters for op 0 or 1; nullopt after the form said why
+  // it cannot run.
+  std::function<std::optional<QVariantList>(TQueryForm&, int op)> args;
+  // Print and export pass the grid's filter after the parameters: a
+  // condition over the result columns ('?' for each value), then its values.
+  bool passFilter = false;
 };
 
 struct Def {
@@ -121,6 +140,20 @@ struct Def {
   int exportLeaveOut = 1;  // trailing columns the sheet leaves out
   // Defaults set when the form is shown, before the first query.
   std::function<void(TQueryForm&)> defaults;
+  bool runAtShow = true;  // showing the form runs 统计
+  // A routine's report (columns: the fields the grid reads from its result).
+  std::optional<Routine> routine;
+  // The grid's columns are the routine's result columns as they come: the
+  // first three text (82, 125, 87 wide), the others amounts (88, "0.00").
+  bool dynamicColumns = false;
+  QString printError;   // open error of 打印 when it differs from openError
+  QString exportError;  // open error of 导出 when it differs from openError
+  // Checked before 统计, 打印 and 导出: a message stops them.
+  std::function<QString(const TQueryForm&)> check;
+  // Memos filled at print time besides memCompanyName, by the print columns:
+  // texts shown as given, and texts read as template text (field references).
+  std::function<QMap<QString, QString>(const TQueryForm&, const QStringList& columns)> memos;
+  std::function<QMap<QString, QString>(const TQueryForm&, const QStringList& columns)> memoFields;
 };
 
 // The statements, without any window (tested and benchmarked on their own).
@@ -147,6 +180,10 @@ class ResultModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
   // Reads every row of an executed query (columns in definition order).
   void load(QSqlQuery& query);
+  // Takes a routine's rows, each column from the result column of its name.
+  void load(const db::ProcResult& result);
+  // New columns (the grid of a routine whose columns come with its result).
+  void setColumns(QList<Column> columns);
   void clear();
   const QVariant& value(int row, int column) const { return cells_[qsizetype(row) * columns_.size() + column]; }
   const QList<Column>& columns() const { return columns_; }
@@ -189,6 +226,7 @@ class TQueryForm : public QDialog {
   TReferenceEdit* buttonEdit(const QString& name) const;
   QLineEdit* plainEdit(const QString& name) const;
   QComboBox* choice(const QString& name) const;
+  QComboBox* combo(const QString& name) const { return choice(name); }
   TDateFilterEdit* dateEdit(const QString& name) const;
   QTimeEdit* timeEdit(const QString& name) const;
 
@@ -219,6 +257,10 @@ class TQueryForm : public QDialog {
   std::optional<db::Stmt> printWhere(QString* error = nullptr) const;
   // The print or export statement as 打印 / 导出 would run it.
   std::optional<db::Stmt> printStatement(bool forExport, QString* error = nullptr) const;
+  // A routine's report: the routine's rows for op 0 (screen) or 1 (print and
+  // export, the grid's filter passed on when the definition says so).
+  // nullopt after a message: the arguments could not be made.
+  std::optional<db::ProcResult> routineRows(int op, QString* error = nullptr);
 
  public slots:
   void FormShow();
@@ -247,6 +289,11 @@ class TQueryForm : public QDialog {
   // Builds, opens and checks the print statement; false after the message.
   // *dataRows: the rows besides the total row.
   bool openPrintQuery(bool forExport, QSqlQuery& query, qint64* dataRows);
+  // A routine's print rows; false after the message (open error, no data).
+  bool openPrintRows(bool forExport, db::ProcResult* rows);
+  void runRoutine();
+  void setDynamicColumns(const db::ProcResult& result);
+  QString checkMessage() const { return def_.check ? def_.check(*this) : QString(); }
   void resolveKey(TReferenceEdit* edit);
 
   Session& session_;

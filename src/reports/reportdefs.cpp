@@ -4,12 +4,14 @@
 // (fieldMap), so what the grid shows is what prints and exports.
 #include <QComboBox>
 #include <QDate>
+#include <QRegularExpression>
 
 #include "platform/clock.h"
 #include "reports/engine/listlayout.h"
 #include "reports/dateedits.h"
 #include "reports/reportforms.h"
 #include "widgets/commands.h"
+#include "widgets/dialogs.h"
 #include "widgets/referencefield.h"
 
 namespace QueryReports {
@@ -513,6 +515,289 @@ Def costReport() {
   return d;
 }
 
+// A column of a given kind (the field's name does not tell it).
+Column typed(const char* field, const char16_t* caption, const char* expr, Kind kind, bool sum = false,
+             const char* format = "") {
+  Column c = col(field, caption, expr);
+  c.kind = kind;
+  c.sum = sum;
+  c.format = QLatin1String(format);
+  return c;
+}
+
+QString dayText(const TDateFilterEdit* e) {
+  return e && e->value().isValid() ? e->value().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// The text a button edit passes as a key: the picked (or typed and found)
+// key; typed text that names nothing passes as typed, so it matches nothing.
+QString keyOf(const TReferenceEdit* e) {
+  const QString text = e->text().trimmed();
+  if (text.isEmpty()) return {};
+  const QString key = e->helpKeyword().trimmed();
+  return key.isEmpty() ? text : key;
+}
+
+// Cost statistics: sp_FYTJwithoutTotal for the grid, sp_FYTJ (with its
+// total row) for print and export; the grid's columns are the result's.
+Def costStatisticsReport() {
+  Def d;
+  d.rr = QStringLiteral("12");
+  d.className = QStringLiteral("TfrmFYTJQuery");
+  d.caption = QStringLiteral(" 车辆费用统计表");
+  d.templ = QStringLiteral("车辆费用统计表.rmf");
+  d.openError = QStringLiteral("打开费用统计表失败!");
+  d.printError = QStringLiteral("打开费用明细表失败!");
+  d.exportError = d.printError;
+  d.filters = {like("rzbedtCode", u"车牌号：", "", plate()), datePair("rzdtpStart", "rzdtpEnd", u"费用日期：", ""),
+               like("rzbedtDep", u"所属部门：", "", dept())};
+  Routine r;
+  r.screen = QStringLiteral("sp_FYTJwithoutTotal");
+  r.print = QStringLiteral("sp_FYTJ");
+  r.args = [](TQueryForm& f, int) -> std::optional<QVariantList> {
+    return QVariantList{f.buttonEdit(QStringLiteral("rzbedtCode"))->text().trimmed(),
+                        dayText(f.dateEdit(QStringLiteral("rzdtpStart"))), dayText(f.dateEdit(QStringLiteral("rzdtpEnd"))),
+                        f.buttonEdit(QStringLiteral("rzbedtDep"))->text().trimmed()};
+  };
+  d.routine = r;
+  d.dynamicColumns = true;
+  d.runAtShow = false;
+  d.exportLeaveOut = 0;
+  d.defaults = todayBoth;
+  // The k-th amount column (k from 0 at the fourth) fills memCaption<k> with
+  // its name and memData<k> with a reference to it.
+  d.memos = [](const TQueryForm&, const QStringList& columns) {
+    QMap<QString, QString> m;
+    for (int i = 3; i < columns.size(); ++i) m.insert(QStringLiteral("memCaption%1").arg(i - 3), columns[i].trimmed());
+    return m;
+  };
+  d.memoFields = [](const TQueryForm&, const QStringList& columns) {
+    QMap<QString, QString> m;
+    for (int i = 3; i < columns.size(); ++i)
+      m.insert(QStringLiteral("memData%1").arg(i - 3), QStringLiteral("[\"%1\"]").arg(columns[i].trimmed()));
+    return m;
+  };
+  for (const char16_t* a : {u"车牌号", u"部门", u"车辆类别", u"油费", u"维修费", u"保养费", u"违章罚款", u"年检费",
+                            u"保险费", u"养路费", u"路桥费", u"合计"})
+    d.print << PrintColumn{QString(), QString::fromUtf16(a), QString()};
+  return d;
+}
+
+// Income: tInMoney with its vehicle, driver, handler, paying unit ("05"),
+// category ("13") and, in carrowhub, the vehicle's department.
+Def incomeReportOf(bool desk) {
+  Def d;
+  d.rr = QStringLiteral("13");
+  d.className = QStringLiteral("TFrmInQuery");
+  d.caption = QStringLiteral("车辆收入报表");
+  d.templ = QStringLiteral("车辆收入报表.rmf");
+  d.openError = QStringLiteral("打开车辆收入表失败!");
+  d.printError = QStringLiteral("打开车辆车辆收入表失败!");
+  d.exportError = d.openError;
+  d.groupB = true;
+  Filter dates = datePair("Bedt", "Endt", u"起始日期：", "a.dtDate");
+  dates.runs = false;
+  d.filters = {like("CarID", u"车 牌 号：", "b.cCode", plate()), like("DriverID", u"驾 驶 员：", "c.cName", driver())};
+  if (!desk) d.filters << like("rzbedtDep", u"所属部门：", "g.cName", dept());
+  d.filters << dates;
+  // The report never filters on one date alone.
+  d.check = [](const TQueryForm& f) {
+    return f.dateEdit(QStringLiteral("Bedt"))->value().isValid() && f.dateEdit(QStringLiteral("Endt"))->value().isValid()
+               ? QString()
+               : QStringLiteral("日期格式错误!");
+  };
+  d.columns = {col("cCode", u"车 牌 号", "b.cCode")};
+  if (!desk) d.columns << col("CLbm", u"部门", "g.cName");
+  d.columns << QList<Column>{col("SJNC", u"司机名称", "c.cName"),
+                             col("dtDate", u"日  期", "a.dtDate"),
+                             col("FBNC", u"费别名称", "f.cName"),
+                             typed("dMoney", u"收入金额", "a.dMoney", Kind::Number, true),
+                             typed("DriverSR", u"驾驶员提成", "a.DriverSR", Kind::Number, true),
+                             col("ZYNC", u"经办人", "d.cPName"),
+                             typed("JBDT", u"经办日期", "a.JBDT", Kind::Date),
+                             col("DWNC", u"单位名称", "e.cName"),
+                             col("cMemo", u"备注", "a.cMemo"),
+                             hidden("AutoID", "a.AutoID")};
+  d.from = QStringLiteral("tInMoney a LEFT OUTER JOIN tCar b ON a.iCarID=b.AutoID "
+                          "LEFT OUTER JOIN tDriver c ON a.Driver=c.cCode "
+                          "LEFT OUTER JOIN tPerson d ON a.cHandler=d.cPCode "
+                          "LEFT OUTER JOIN tUnit e ON a.cDWBH=e.cCode AND e.cLB='05' "
+                          "LEFT OUTER JOIN tBase f ON a.cFB=f.cCode AND f.cCCode='13'");
+  if (!desk) d.from += QStringLiteral(" LEFT OUTER JOIN tBase g ON b.cDepCode=g.cCode AND g.cCCode='01'");
+  d.screenOrder = QStringLiteral("b.cCode,a.dtDate,a.AutoID");
+  d.print = {pc("b.cCode", u"车牌号", "count"),     pc("c.cName", u"驾驶员"),        pc("f.cName", u"费别"),
+             pc("a.dMoney", u"收入金额", "sum"),     pc("a.DriverSR", u"驾驶员提成", "sum"),
+             pc("d.cPName", u"经办人"),              pc("e.cName", u"单位名称"),      pc("a.JBDT", u"经办日期"),
+             pc("a.dtDate", u"收入日期"),            pc("a.cMemo", u"备注")};
+  if (!desk) d.print << pc("g.cName", u"部门");
+  d.print << key();
+  d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("收入日期"), QStringLiteral("AutoID")};
+  // One template serves both programs: carrowdesk prints its department
+  // column empty.
+  if (desk)
+    d.memos = [](const TQueryForm&, const QStringList&) {
+      return QMap<QString, QString>{{QStringLiteral("memDepCaption"), QString()}, {QStringLiteral("memDep"), QString()}};
+    };
+  d.defaults = [](TQueryForm& f) {
+    f.dateEdit(QStringLiteral("Bedt"))->setValue(Clock::today());
+    f.dateEdit(QStringLiteral("Endt"))->setValue(Clock::today());
+  };
+  return d;
+}
+
+// Fuel-card top-ups, newest first.
+Def topUpReport() {
+  Def d;
+  d.rr = QStringLiteral("14");
+  d.className = QStringLiteral("TFrmJYKCZQuery");
+  d.caption = QStringLiteral("车辆加油卡充值记录表");
+  d.templ = QStringLiteral("车辆加油卡充值表.rmf");
+  d.openError = QStringLiteral("打开车辆加油卡表失败!");
+  d.groupB = true;
+  d.filters = {datePair("bedt", "endt", u"充值日期：", "a.dt"),
+               edit(Filter::Plain, "EJYK", u"卡  号：", {QStringLiteral("c.Card")})};
+  d.columns = {col("Card", u"卡号", "c.Card"),
+               typed("dt", u"充值日期", "a.dt", Kind::Date),
+               col("cPName", u"经办人", "b.cPName"),
+               typed("JE", u"金额", "a.JE", Kind::Number, true, "0.00"),
+               typed("Ye", u"余额", "a.YE", Kind::Number, true, "0.00"),
+               col("Remark", u"备注", "a.Remark"),
+               hidden("id", "a.id")};
+  d.from = QStringLiteral("tCardCZ a LEFT OUTER JOIN tPerson b ON a.JBR=b.cPCode "
+                          "LEFT OUTER JOIN tCard c ON a.Card=c.ID");
+  d.screenOrder = QStringLiteral("a.dt DESC,a.id DESC");
+  // The balance's sum is printed as the footer shows it.
+  d.print = {pc("c.Card", u"卡号", "count"), pc("a.dt", u"日期"),         pc("b.cPName", u"经办人"),
+             pc("a.JE", u"金额", "sum"),     pc("a.YE", u"余额", "sum"), pc("a.Remark", u"备注"),
+             PrintColumn{QStringLiteral("a.id"), QStringLiteral("ID"), QStringLiteral("-1")}};
+  d.printOrder = {QStringLiteral("(u.\"日期\") DESC"), QStringLiteral("(u.\"ID\") DESC")};
+  d.defaults = [](TQueryForm& f) {
+    f.dateEdit(QStringLiteral("bedt"))->setValue(Clock::today().addDays(-30));
+    f.dateEdit(QStringLiteral("endt"))->setValue(Clock::today());
+  };
+  return d;
+}
+
+// Department statistics: prdepttj, the grid's filter passed on to print and export.
+Def departmentReport() {
+  Def d;
+  d.rr = QStringLiteral("15");
+  d.className = QStringLiteral("TFrmDeptQuery");
+  d.caption = QStringLiteral("车辆部门统计表");
+  d.templ = QStringLiteral("车辆部门统计表.rmf");
+  d.openError = QStringLiteral("打开车辆部门统计表失败!");
+  d.groupB = true;
+  Filter dep = edit(Filter::Key, "rzbedtDep", u"所属部门：", {}, dept());
+  dep.runs = false;
+  Filter dates = datePair("Bedt", "Endt", u"起始日期：", "");
+  dates.runs = false;
+  d.filters = {dep, dates};
+  d.columns = {col("Na", u"部门名称"), typed("SL", u"加油数量", "", Kind::Number, true, "0.00"),
+               typed("GLS", u"公里数", "", Kind::Number, true, "0.00"),
+               typed("JE", u"金额", "", Kind::Number, true, "0.00")};
+  Routine r;
+  r.screen = QStringLiteral("prdepttj");
+  r.print = r.screen;
+  r.args = [](TQueryForm& f, int op) -> std::optional<QVariantList> {
+    return QVariantList{op, keyOf(f.buttonEdit(QStringLiteral("rzbedtDep"))), dayText(f.dateEdit(QStringLiteral("Bedt"))),
+                        dayText(f.dateEdit(QStringLiteral("Endt")))};
+  };
+  r.passFilter = true;
+  d.routine = r;
+  d.runAtShow = false;
+  d.exportLeaveOut = 0;
+  d.defaults = [](TQueryForm& f) {
+    f.dateEdit(QStringLiteral("Bedt"))->setValue(Clock::today());
+    f.dateEdit(QStringLiteral("Endt"))->setValue(Clock::today());
+  };
+  d.memos = [](const TQueryForm& f, const QStringList&) {
+    return QMap<QString, QString>{
+        {QStringLiteral("MBMTJDT"), QStringLiteral("统计时间:") + dayText(f.dateEdit(QStringLiteral("Bedt"))) +
+                                        QStringLiteral(" 至 ") + dayText(f.dateEdit(QStringLiteral("Endt")))}};
+  };
+  d.print = {pc("", u"Na"), pc("", u"SL"), pc("", u"GLS"), pc("", u"JE")};
+  return d;
+}
+
+// The monthly report: prCarMonth over a year and a month.
+Def monthlyReport() {
+  Def d;
+  d.rr = QStringLiteral("16");
+  d.className = QStringLiteral("TFrmYbb");
+  d.caption = QStringLiteral("车辆管理月报表");
+  d.templ = QStringLiteral("车辆管理月报表.rmf");
+  d.openError = QStringLiteral("打开费用明细表失败!");
+  d.printError = QStringLiteral("打开车辆管理月报表失败!");
+  d.exportError = d.printError;
+  d.groupB = true;
+  Filter year = edit(Filter::Combo, "en", u"请选择年：", {});
+  Filter month = edit(Filter::Combo, "ey", u"请选择月：", {});
+  for (int m = 1; m <= 12; ++m) month.choices.append({QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')), QString()});
+  d.filters = {edit(Filter::Key, "rzbedtCode", u"车牌号：", {}, plate()), year, month,
+               like("rzbedtDep", u"所属部门：", "", dept())};
+  Column bm = col("BM", u"部门");
+  d.columns = {col("Car", u"车牌号"), bm};
+  for (const auto& [field, caption] : QList<QPair<const char*, const char16_t*>>{
+           {"BX", u"保险费"}, {"NJ", u"年检费"}, {"JY", u"燃油费【本月】"}, {"JYLJ", u"燃油费【累计】"},
+           {"WX", u"修理费【本月】"}, {"WXLJ", u"修理费【累计】"}, {"YL", u"养路费【本月】"}, {"YLLJ", u"养路费【累计】"}}) {
+    Column c = typed(field, caption, "", Kind::Number, true, "0.00");
+    c.filter = false;
+    d.columns << c;
+  }
+  d.columns.first().filter = false;
+  d.columns << hidden("AutoID");
+  d.columns.last().filter = false;
+  Routine r;
+  r.screen = QStringLiteral("prCarMonth");
+  r.print = r.screen;
+  r.args = [](TQueryForm& f, int op) -> std::optional<QVariantList> {
+    const QString y = f.combo(QStringLiteral("en"))->currentText().trimmed();
+    const QString m = f.combo(QStringLiteral("ey"))->currentText().trimmed();
+    if (y.isEmpty()) {
+      Dlg::info(QStringLiteral("请录入 \"年\"!"), &f);
+      return std::nullopt;
+    }
+    if (m.isEmpty()) {
+      Dlg::info(QStringLiteral("请录入 \"月\"!"), &f);
+      return std::nullopt;
+    }
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,4}$"));
+    bool yOk = false, mOk = false;
+    const int year = y.toInt(&yOk);
+    const int mon = m.toInt(&mOk);
+    const QDate first(year, mOk ? mon : 0, 1);
+    if (!digits.match(y).hasMatch() || !digits.match(m).hasMatch() || !yOk || !mOk || year < 1 || !first.isValid() ||
+        !first.addMonths(1).isValid()) {
+      Dlg::info(QStringLiteral("请录入合法的\"年\" 或 \"月\"!"), &f);
+      return std::nullopt;
+    }
+    const QString fmt = QStringLiteral("yyyy-MM-dd");
+    const QString sw = f.buttonEdit(QStringLiteral("rzbedtCode"))->text().trimmed().isEmpty()
+                           ? QStringLiteral("0")
+                           : keyOf(f.buttonEdit(QStringLiteral("rzbedtCode")));
+    return QVariantList{op,
+                        first.toString(fmt),
+                        first.addMonths(1).toString(fmt),
+                        QDate(year, 1, 1).toString(fmt),
+                        sw,
+                        f.buttonEdit(QStringLiteral("rzbedtDep"))->text().trimmed()};
+  };
+  r.passFilter = true;
+  d.routine = r;
+  d.defaults = [](TQueryForm& f) {
+    QComboBox* y = f.combo(QStringLiteral("en"));
+    const int now = Clock::today().year();
+    y->clear();
+    for (int i = now - 9; i <= now; ++i) y->addItem(QString::number(i));
+    y->setCurrentText(QString::number(now));
+    f.combo(QStringLiteral("ey"))->setCurrentText(QStringLiteral("%1").arg(Clock::today().month(), 2, 10, QLatin1Char('0')));
+  };
+  for (const char16_t* a : {u"车牌号", u"部门", u"保险费", u"年检费", u"燃油费本月", u"燃油费累计", u"修理费本月",
+                            u"修理费累计", u"养路费本月", u"养路费累计", u"AutoID"})
+    d.print << PrintColumn{QString(), QString::fromUtf16(a), QString()};
+  return d;
+}
+
 template <class Form>
 Commands::Registration reg(const char* name) {
   return Commands::Registration(QLatin1String(name),
@@ -524,8 +809,16 @@ Commands::Registration reg(const char* name) {
 const QList<Def>& all() {
   static const QList<Def> defs = {carReport(),        driverReport(),   tripReport(),       refuellingReport(),
                                   feeReport(),        repairReport(),   maintenanceReport(), violationReport(),
-                                  inspectionReport(), insuranceReport(), costReport()};
+                                  inspectionReport(), insuranceReport(), costReport(),
+                                  costStatisticsReport(), incomeReportOf(false), topUpReport(), departmentReport(),
+                                  monthlyReport()};
   return defs;
+}
+
+const Def& incomeReport(bool desk) {
+  static const Def hub = incomeReportOf(false);
+  static const Def workstation = incomeReportOf(true);
+  return desk ? workstation : hub;
 }
 
 const Def* byClass(const QString& className) {
@@ -560,3 +853,8 @@ static const auto regWZ = QueryReports::reg<TfrmWZQuery>("TfrmWZQuery");
 static const auto regNJ = QueryReports::reg<TfrmNJQuery>("TfrmNJQuery");
 static const auto regBX = QueryReports::reg<TfrmBXQuery>("TfrmBXQuery");
 static const auto regFYMX = QueryReports::reg<TfrmFYMXQuery>("TfrmFYMXQuery");
+static const auto regFYTJ = QueryReports::reg<TfrmFYTJQuery>("TfrmFYTJQuery");
+static const auto regIn = QueryReports::reg<TFrmInQuery>("TFrmInQuery");
+static const auto regJYKCZ = QueryReports::reg<TFrmJYKCZQuery>("TFrmJYKCZQuery");
+static const auto regDept = QueryReports::reg<TFrmDeptQuery>("TFrmDeptQuery");
+static const auto regYbb = QueryReports::reg<TFrmYbb>("TFrmYbb");

@@ -3,6 +3,7 @@
 // (reports/reportdefs.cpp), opened by the main window by class name.
 #include <QList>
 
+#include "platform/edition.h"
 #include "reports/queryform.h"
 
 namespace QueryReports {
@@ -14,6 +15,9 @@ const Def* byClass(const QString& className);
 // company name, the title, a header row with the aliases and one data row
 // of fields, each column as wide as its widest value.
 QString defaultTemplate(const Def& def);
+// The income report of carrowhub, or of carrowdesk (no department filter,
+// column or join).
+const Def& incomeReport(bool desk);
 }  // namespace QueryReports
 
 // Each form is its definition's window under its own class name.
@@ -82,4 +86,35 @@ class TfrmFYMXQuery : public TQueryForm {
  public:
   explicit TfrmFYMXQuery(Session& session, QWidget* parent = nullptr)
       : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmFYMXQuery")), parent) {}
+};
+class TfrmFYTJQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TfrmFYTJQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TfrmFYTJQuery")), parent) {}
+};
+// The income report of the running program (carrowdesk: without departments).
+class TFrmInQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TFrmInQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, QueryReports::incomeReport(Edition::isDesk()), parent) {}
+};
+class TFrmJYKCZQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TFrmJYKCZQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TFrmJYKCZQuery")), parent) {}
+};
+class TFrmDeptQuery : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TFrmDeptQuery(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TFrmDeptQuery")), parent) {}
+};
+class TFrmYbb : public TQueryForm {
+  Q_OBJECT
+ public:
+  explicit TFrmYbb(Session& session, QWidget* parent = nullptr)
+      : TQueryForm(session, *QueryReports::byClass(QStringLiteral("TFrmYbb")), parent) {}
 };

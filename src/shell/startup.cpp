@@ -125,6 +125,7 @@ int run(int argc, char** argv, Edition::Kind edition) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(edition == Edition::Kind::Desk ? QStringLiteral("carrowdesk")
                                                                   : QStringLiteral("carrowhub"));
+  QApplication::setApplicationVersion(Edition::fileVersion(edition));
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's own dialogs (files, printing) speak Chinese too.
   QTranslator qtTranslator;

@@ -153,7 +153,9 @@ class TestDm : public QObject {
     QTest::newRow("desk or") << true << QStringLiteral("a 等于 '1' 或者 b 等于 '2'")
                              << QStringLiteral("a = '1' OR b = '2'");
     QTest::newRow("unbalanced quote") << false << QStringLiteral("a 等于 'x") << QString();
-    QTest::newRow("desk null") << true << QStringLiteral("a 为 NULL") << QStringLiteral("a = NULL");
+    // carrowdesk translates the NULL forms as carrowhub does ("= NULL" would match nothing).
+    QTest::newRow("desk null") << true << QStringLiteral("a 为 NULL") << QStringLiteral("a  is Null");
+    QTest::newRow("desk not null") << true << QStringLiteral("a 不为 NULL") << QStringLiteral("a  is Not Null");
     QTest::newRow("desk two conditions") << true << QStringLiteral("a 等于 '1' 并且 b 不等于 '2'")
                                          << QStringLiteral("a = '1' AND b <> '2'");
   }

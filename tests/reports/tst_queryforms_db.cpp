@@ -673,6 +673,7 @@ class TestQueryForms : public QObject {
     const QString dir = QString::fromLocal8Bit(qgetenv("CARROW_BIN_DIR")) + QStringLiteral("/rpt");
     if (const QByteArray out = qgetenv("CARROW_WRITE_TEMPLATES"); !out.isEmpty())
       for (const Def& d : QueryReports::all()) {
+        if (d.routine) continue;  // the routines' templates are laid out by hand (named pairs, memos)
         QFile f(QString::fromLocal8Bit(out) + QLatin1Char('/') + d.templ);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QueryReports::defaultTemplate(d).toUtf8());
@@ -684,14 +685,26 @@ class TestQueryForms : public QObject {
       f->show();
       if (TDateFilterEdit* s = f->dateEdit(QStringLiteral("rzdtpStart"))) s->clear();
       if (TDateFilterEdit* e = f->dateEdit(QStringLiteral("rzdtpEnd"))) e->clear();
-      const auto st = f->printStatement(false);
-      QVERIFY(st);
-      QSqlQuery q(Db());
-      QVERIFY(db::run(q, st->sql, st->binds));
       rpt::Report r;
       QVERIFY2(r.load(dir + QLatin1Char('/') + d.templ), qPrintable(r.errorString()));
       QVERIFY(r.hasMemo(QStringLiteral("memCompanyName")));
-      r.setData(rpt::DataSource(std::move(q)));
+      if (d.routine) {
+        // A routine's report: its print rows, and the memos the form fills.
+        const auto rows = f->routineRows(1);
+        QVERIFY2(rows, qPrintable(d.className));
+        if (d.memos)
+          for (const auto& [name, text] : d.memos(*f, rows->columns).asKeyValueRange()) r.setMemoText(name, text);
+        if (d.memoFields)
+          for (const auto& [name, text] : d.memoFields(*f, rows->columns).asKeyValueRange())
+            if (r.hasMemo(name)) QVERIFY2(r.setMemoTemplateText(name, text), qPrintable(r.errorString()));
+        r.setData(rpt::DataSource(rows->columns, rows->rows));
+      } else {
+        const auto st = f->printStatement(false);
+        QVERIFY(st);
+        QSqlQuery q(Db());
+        QVERIFY(db::run(q, st->sql, st->binds));
+        r.setData(rpt::DataSource(std::move(q)));
+      }
       QVERIFY2(r.prepare(), qPrintable(d.templ + QStringLiteral(": ") + r.errorString()));
       QVERIFY(r.pageCount() >= 1);
       seen << d.templ;

@@ -178,6 +178,8 @@ class TestFrmMain : public QObject {
 
 void TestFrmMain::initTestCase() {
   forms_ = CommandForms::builtIn();
+  // The monthly report stands for a form the program leaves to the registry.
+  forms_.remove(QStringLiteral("ReportMonthly"));
   for (const char* cls : kDummyClasses) {
     const QString name = QString::fromLatin1(cls);
     const CommandTable::Command* command = nullptr;

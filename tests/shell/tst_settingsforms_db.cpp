@@ -717,7 +717,8 @@ class TestSettingsForms : public QObject {
     child<QCheckBox>(form.get(), "rzchkDQForm")->setChecked(true);
     child<QPushButton>(form.get(), "btnOtherOK")->click();
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("设置其它参数成功!")});
-    QCOMPARE(categoryRows("30"), (Rows{{"0001", "True"}, {"0002", "True"}}));
+    // Only the two options it shows: carrowhub's autostart row (and any other) stays.
+    QCOMPARE(categoryRows("30"), (Rows{{"0001", "True"}, {"0002", "True"}, {"0003", "abc"}, {"0009", "stray"}}));
     QCOMPARE(readAll(Autostart::entryPath()), entry);
   }
 

@@ -38,6 +38,25 @@ bool Report::setMemoText(const QString& name, const QString& text) {
   return true;
 }
 
+bool Report::setMemoTemplateText(const QString& name, const QString& text) {
+  if (!tpl_) return false;
+  const int i = tpl_->memoIndex(name);
+  if (i < 0) return false;
+  QList<TextPart> parts;
+  QString why;
+  if (!parseMemoText(text, &parts, &why)) {
+    error_ = tpl_->lineMessage(tpl_->objects[i].line, why);
+    return false;
+  }
+  auto copy = std::make_shared<ReportTemplate>(*tpl_);
+  copy->objects[i].text = text;
+  copy->objects[i].parts = std::move(parts);
+  tpl_ = std::move(copy);
+  memoTexts_.remove(name.toLower());
+  dirty_ = true;
+  return true;
+}
+
 void Report::setData(DataSource data) {
   data_ = std::move(data);
   dirty_ = true;

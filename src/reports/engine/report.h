@@ -33,6 +33,10 @@ class Report {
   // and returns false.
   bool hasMemo(const QString& name) const;
   bool setMemoText(const QString& name, const QString& text);
+  // Replaces a named memo's template text: field references in it are read
+  // as in the template ("[金额]", "[\"金额\"]"). False when the template has
+  // no such memo or the text is malformed (errorString()).
+  bool setMemoTemplateText(const QString& name, const QString& text);
 
   void setData(DataSource data);
 

@@ -356,6 +356,9 @@ bool parseMemoText(const QString& text, QList<TextPart>* parts, QString* error) 
       }
     } else {
       part.kind = TextPart::Field;
+      // ["name"] is the same reference as [name] (the form a program writes
+      // when the name may hold blanks or brackets).
+      if (ref.size() >= 2 && ref.startsWith(QLatin1Char('"')) && ref.endsWith(QLatin1Char('"'))) ref = ref.mid(1, ref.size() - 2);
       part.text = ref;
     }
     flush();

@@ -1,0 +1,441 @@
+// The statistics routines: sp_FYTJwithoutTotal and sp_FYTJ (cost statistics),
+// prCarMonth (monthly report) and prdepttj (department statistics).
+//
+// Rules shared by the four, chosen so that their money agrees with the cost
+// ledger tFYMX and with the cost detail report over the same period:
+//  - Every amount comes from the ledger (one row per cost-bearing record),
+//    summed per vehicle key; the figures are rounded to cents.
+//  - A date text is read as a day ("yyyy-MM-dd", "/" or "." also accepted, a
+//    time after it ignored); a period holds its first and its last day whole:
+//    dtDate >= start 00:00:00 and dtDate < the day after the end. An empty
+//    start or end leaves that side open; an end before the start selects
+//    nothing. A text that is not a date fails the routine.
+//  - A plate text matches the plates containing it, a department name the
+//    departments whose name contains it (as the cost detail report filters),
+//    case-insensitively, '%' and '_' literally.
+//  - A total row, where the routine gives one, comes last: "总计:N条" (N the
+//    data rows) in the first column, the sums of the amount columns, -1 for a
+//    key column.
+//  - A condition over the result columns (the grid's filter, made by the
+//    program from structured conditions) arrives as SQL text with '?' for
+//    each value and the values after it; it may name only the result columns
+//    and the operators of a grid filter, and it applies before the total row
+//    is summed.
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <cmath>
+
+#include "database/dates.h"
+#include "database/procedures.h"
+#include "database/sql.h"
+
+namespace {
+
+bool fail(QString* error, const QString& text) {
+  if (error) *error = text;
+  return false;
+}
+
+// A day from a parameter text: empty -> null date (open side); invalid -> false.
+bool readDay(const QVariant& v, QDate* day) {
+  const QString t = v.toString().trimmed();
+  *day = QDate();
+  if (t.isEmpty()) return true;
+  static const QRegularExpression re(
+      QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:[ T]\\d{1,2}:\\d{2}(?::\\d{2})?)?$"));
+  const auto m = re.match(t);
+  if (!m.hasMatch()) return false;
+  *day = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  return day->isValid();
+}
+
+double cents(const QVariant& v) {
+  if (v.isNull()) return 0;
+  return std::round(v.toDouble() * 100.0) / 100.0;
+}
+
+// " AND <col> >= ? AND <col> < ?" for an inclusive day range.
+void period(const QString& col, const QDate& from, const QDate& to, QString* sql, QVariantList* binds) {
+  if (from.isValid()) {
+    *sql += QStringLiteral(" AND ") + col + QStringLiteral(">=?");
+    *binds << dates::param(from);
+  }
+  if (to.isValid()) {
+    *sql += QStringLiteral(" AND ") + col + QStringLiteral("<?");
+    *binds << dates::param(to.addDays(1));
+  }
+}
+
+// The condition over the result columns: only those names, grid operators,
+// '?' placeholders, numbers and brackets. Anything else fails the routine.
+bool conditionOk(const QString& cond, const QStringList& columns) {
+  static const QSet<QString> words = {QStringLiteral("AND"),  QStringLiteral("OR"),      QStringLiteral("NOT"),
+                                      QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("IN"),
+                                      QStringLiteral("IS"),   QStringLiteral("NULL")};
+  QSet<QString> names;
+  for (const QString& c : columns) names.insert(c.toUpper());
+  static const QRegularExpression token(QStringLiteral("[A-Za-z_][A-Za-z_0-9]*|\\d+(?:\\.\\d+)?|<>|<=|>=|[=<>(),?]|\\s+"));
+  qsizetype at = 0;
+  while (at < cond.size()) {
+    const auto m = token.match(cond, at, QRegularExpression::NormalMatch,
+                               QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!m.hasMatch() || m.capturedLength() == 0) return false;
+    const QString t = m.captured();
+    if (t.front().isLetter() || t.front() == QLatin1Char('_')) {
+      const QString up = t.toUpper();
+      if (!words.contains(up) && !names.contains(up)) return false;
+    }
+    at += m.capturedLength();
+  }
+  return true;
+}
+
+// The trailing condition arguments from position `at`: its text, then its values.
+bool readCondition(const QVariantList& args, int at, const QStringList& columns, QString* sql, QVariantList* binds,
+                   QString* error) {
+  sql->clear();
+  binds->clear();
+  if (args.size() <= at) return true;
+  const QString cond = args.at(at).toString().trimmed();
+  *binds = args.mid(at + 1);
+  if (cond.isEmpty()) return binds->isEmpty() || fail(error, QStringLiteral("values without a condition"));
+  if (!conditionOk(cond, columns)) return fail(error, QStringLiteral("the condition names what the result does not hold"));
+  if (cond.count(QLatin1Char('?')) != binds->size())
+    return fail(error, QStringLiteral("the condition's values do not match its placeholders"));
+  // " and <cond>" as the screen's filter text gives it, or the bare condition.
+  static const QRegularExpression leadingAnd(QStringLiteral("^AND\\s+"), QRegularExpression::CaseInsensitiveOption);
+  *sql = QStringLiteral(" AND (") + QString(cond).remove(leadingAnd) + QLatin1Char(')');
+  return true;
+}
+
+QString totalText(qsizetype rows) { return QStringLiteral("总计:%1条").arg(rows); }
+
+// Amount columns of the ledger's fixed cost kinds, in the order they show.
+struct Kind {
+  const char* code;
+  const char16_t* name;
+};
+constexpr Kind kFixedKinds[] = {{"F1", u"油费"},   {"F2", u"维修费"}, {"F3", u"保养费"}, {"F4", u"违章罚款"},
+                                {"F5", u"年检费"}, {"F6", u"保险费"}, {"F8", u"养路费"}, {"F9", u"路桥费"}};
+
+// sp_FYTJwithoutTotal / sp_FYTJ (cCode, dtStart, dtEnd, BM):
+// one row per vehicle with ledger rows in the period, ordered by plate:
+//   车牌号, 部门, 车辆类别 (the vehicle's department and type names),
+//   one amount column per cost kind: 油费, 维修费, 保养费, 违章罚款, 年检费,
+//   保险费, 养路费, 路桥费 always, then every other kind found in the selection
+//   (dictionary category "13", named by its name; an unknown code by itself)
+//   in code order, and 合计, the vehicle's sum over all kinds.
+// A ledger row whose vehicle no longer exists counts under an empty plate
+// when neither plate nor department restricts the selection. sp_FYTJ adds
+// the total row.
+bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* result, QString* error,
+                    bool withTotal) {
+  if (args.size() != 4) return fail(error, QStringLiteral("sp_FYTJ takes 4 parameters"));
+  const QString plate = args.at(0).toString().trimmed();
+  const QString dept = args.at(3).toString().trimmed();
+  QDate from, to;
+  if (!readDay(args.at(1), &from) || !readDay(args.at(2), &to))
+    return fail(error, QStringLiteral("sp_FYTJ: a date text is no date"));
+
+  // The vehicles of the selection, in plate order.
+  struct Vehicle {
+    QString plate, dept, type;
+  };
+  QList<qint64> order;
+  QHash<qint64, Vehicle> vehicles;
+  {
+    QString sql = QStringLiteral(
+        "SELECT c.AutoID,c.cCode,d.cName,t.cName FROM tCar c "
+        "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' "
+        "LEFT OUTER JOIN tBase t ON c.cLBM=t.cCode AND t.cCCode='07' WHERE 1=1");
+    QVariantList binds;
+    if (!plate.isEmpty()) {
+      sql += QStringLiteral(" AND c.cCode LIKE ?") + db::likeEscape();
+      binds << db::containsPattern(plate);
+    }
+    if (!dept.isEmpty()) {
+      sql += QStringLiteral(" AND d.cName LIKE ?") + db::likeEscape();
+      binds << db::containsPattern(dept);
+    }
+    sql += QStringLiteral(" ORDER BY c.cCode,c.AutoID");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!db::run(q, sql, binds, error)) return false;
+    while (q.next()) {
+      const qint64 id = q.value(0).toLongLong();
+      order << id;
+      vehicles.insert(id, {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    }
+  }
+  const bool restricted = !plate.isEmpty() || !dept.isEmpty();
+
+  // The ledger's sums per vehicle and kind.
+  QString sql = QStringLiteral("SELECT a.iCarID,a.cFB,SUM(a.dMoney) FROM tFYMX a WHERE 1=1");
+  QVariantList binds;
+  period(QStringLiteral("a.dtDate"), from, to, &sql, &binds);
+  sql += QStringLiteral(" GROUP BY a.iCarID,a.cFB");
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  if (!db::run(q, sql, binds, error)) return false;
+  QHash<qint64, QHash<QString, double>> sums;  // vehicle -> kind -> amount
+  QSet<QString> kindsSeen;
+  bool orphans = false;
+  while (q.next()) {
+    const qint64 car = q.value(0).isNull() ? -1 : q.value(0).toLongLong();
+    if (!vehicles.contains(car)) {
+      if (restricted) continue;
+      orphans = true;
+    }
+    const QString kind = q.value(1).toString().trimmed();
+    sums[car][kind] += cents(q.value(2));
+    kindsSeen.insert(kind);
+  }
+
+  // The kind columns.
+  QStringList codes, names;
+  for (const Kind& k : kFixedKinds) {
+    codes << QLatin1String(k.code);
+    names << QString::fromUtf16(k.name);
+  }
+  QStringList others;
+  for (const QString& k : kindsSeen)
+    if (!codes.contains(k)) others << k;
+  std::sort(others.begin(), others.end());
+  if (!others.isEmpty()) {
+    QHash<QString, QString> dictionary;
+    QSqlQuery d(db);
+    if (!db::run(d, QStringLiteral("SELECT cCode,cName FROM tBase WHERE cCCode='13'"), {}, error)) return false;
+    while (d.next()) dictionary.insert(d.value(0).toString().trimmed(), d.value(1).toString().trimmed());
+    for (const QString& k : others) {
+      QString name = dictionary.value(k);
+      if (name.isEmpty()) name = k;
+      if (names.contains(name, Qt::CaseInsensitive) || name == QLatin1String("合计")) name += QStringLiteral("(%1)").arg(k);
+      codes << k;
+      names << name;
+    }
+  }
+
+  result->columns = QStringList{QStringLiteral("车牌号"), QStringLiteral("部门"), QStringLiteral("车辆类别")} + names +
+                    QStringList{QStringLiteral("合计")};
+  QVector<double> totals(codes.size() + 1, 0.0);
+  const auto addRow = [&](const Vehicle& v, const QHash<QString, double>& byKind) {
+    QVariantList row{v.plate, v.dept, v.type};
+    double all = 0;
+    for (int i = 0; i < codes.size(); ++i) {
+      const double x = byKind.value(codes[i]);
+      row << x;
+      totals[i] += x;
+      all += x;
+    }
+    all = std::round(all * 100.0) / 100.0;
+    row << all;
+    totals[codes.size()] += all;
+    result->rows << row;
+  };
+  for (qint64 id : order)
+    if (sums.contains(id)) addRow(vehicles.value(id), sums.value(id));
+  if (orphans) {
+    QHash<QString, double> merged;
+    for (auto it = sums.constBegin(); it != sums.constEnd(); ++it)
+      if (!vehicles.contains(it.key()))
+        for (auto k = it.value().constBegin(); k != it.value().constEnd(); ++k) merged[k.key()] += k.value();
+    addRow({}, merged);
+  }
+  if (withTotal) {
+    QVariantList row{totalText(result->rows.size()), QVariant(), QVariant()};
+    for (double t : totals) row << std::round(t * 100.0) / 100.0;
+    result->rows << row;
+  }
+  return true;
+}
+
+// prCarMonth (OP, Mbedt, MEndt, Ybedt, SW, BM [, condition, values...]):
+// every vehicle of the selection (SW its key, "0" or empty for all; BM the
+// department name, contained), ordered by plate, with
+//   BX insurance (F6) and NJ inspection (F5): the year so far, since both
+//     are paid once a year and the month alone would mostly show nothing;
+//   JY fuel (F1), WX repair (F2), YL road-maintenance fee (F8): the month,
+//   JYLJ, WXLJ, YLLJ: the same, the year so far.
+// The month is [Mbedt's day, MEndt's day), the year so far [Ybedt's day,
+// MEndt's day): the times of the bound texts are ignored, so a record made
+// at midnight on the 1st belongs to its month. A vehicle without costs shows
+// zeros.
+// OP 0 columns: Car, BM, BX, NJ, JY, JYLJ, WX, WXLJ, YL, YLLJ, AutoID.
+// OP 1 columns: 车牌号, 部门, 保险费, 年检费, 燃油费本月, 燃油费累计,
+//   修理费本月, 修理费累计, 养路费本月, 养路费累计, AutoID, and the total row.
+// The condition (the grid's filter) is written in the OP 0 names.
+bool carMonth(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* result, QString* error) {
+  if (args.size() < 6) return fail(error, QStringLiteral("prCarMonth takes 6 parameters"));
+  bool opOk = false;
+  const int op = args.at(0).toInt(&opOk);
+  if (!opOk || (op != 0 && op != 1)) return fail(error, QStringLiteral("prCarMonth: OP is 0 or 1"));
+  QDate month, next, year;
+  if (!readDay(args.at(1), &month) || !readDay(args.at(2), &next) || !readDay(args.at(3), &year) ||
+      !month.isValid() || !next.isValid() || !year.isValid())
+    return fail(error, QStringLiteral("prCarMonth: a bound is no date"));
+  const QString sw = args.at(4).toString().trimmed();
+  const QString dept = args.at(5).toString().trimmed();
+  static const QStringList screen = {QStringLiteral("Car"), QStringLiteral("BM"),   QStringLiteral("BX"),
+                                     QStringLiteral("NJ"),  QStringLiteral("JY"),   QStringLiteral("JYLJ"),
+                                     QStringLiteral("WX"),  QStringLiteral("WXLJ"), QStringLiteral("YL"),
+                                     QStringLiteral("YLLJ"), QStringLiteral("AutoID")};
+  QString cond;
+  QVariantList condBinds;
+  if (!readCondition(args, 6, screen, &cond, &condBinds, error)) return false;
+
+  const QString m = QStringLiteral("a.dtDate>=?");
+  QString sql = QStringLiteral(
+      "SELECT * FROM (SELECT c.cCode AS Car,d.cName AS BM,COALESCE(s.BX,0) AS BX,COALESCE(s.NJ,0) AS NJ,"
+      "COALESCE(s.JY,0) AS JY,COALESCE(s.JYLJ,0) AS JYLJ,COALESCE(s.WX,0) AS WX,COALESCE(s.WXLJ,0) AS WXLJ,"
+      "COALESCE(s.YL,0) AS YL,COALESCE(s.YLLJ,0) AS YLLJ,c.AutoID AS AutoID FROM tCar c "
+      "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' "
+      "LEFT OUTER JOIN (SELECT a.iCarID,"
+      "SUM(CASE WHEN a.cFB='F6' THEN a.dMoney ELSE 0 END) AS BX,"
+      "SUM(CASE WHEN a.cFB='F5' THEN a.dMoney ELSE 0 END) AS NJ,"
+      "SUM(CASE WHEN a.cFB='F1' AND %1 THEN a.dMoney ELSE 0 END) AS JY,"
+      "SUM(CASE WHEN a.cFB='F1' THEN a.dMoney ELSE 0 END) AS JYLJ,"
+      "SUM(CASE WHEN a.cFB='F2' AND %1 THEN a.dMoney ELSE 0 END) AS WX,"
+      "SUM(CASE WHEN a.cFB='F2' THEN a.dMoney ELSE 0 END) AS WXLJ,"
+      "SUM(CASE WHEN a.cFB='F8' AND %1 THEN a.dMoney ELSE 0 END) AS YL,"
+      "SUM(CASE WHEN a.cFB='F8' THEN a.dMoney ELSE 0 END) AS YLLJ "
+      "FROM tFYMX a WHERE a.cFB IN ('F1','F2','F5','F6','F8') AND a.dtDate>=? AND a.dtDate<? "
+      "GROUP BY a.iCarID) s ON s.iCarID=c.AutoID WHERE 1=1")
+                    .arg(m);
+  const QVariant monthStart = dates::param(month);
+  QVariantList binds{monthStart, monthStart, monthStart, dates::param(year), dates::param(next)};
+  if (!sw.isEmpty() && sw != QLatin1String("0")) {
+    bool ok = false;
+    const qlonglong key = sw.toLongLong(&ok);
+    sql += QStringLiteral(" AND c.AutoID=?");
+    binds << (ok ? key : -1);  // text that is no key selects no vehicle
+  }
+  if (!dept.isEmpty()) {
+    sql += QStringLiteral(" AND d.cName LIKE ?") + db::likeEscape();
+    binds << db::containsPattern(dept);
+  }
+  sql += QStringLiteral(") t WHERE 1=1") + cond + QStringLiteral(" ORDER BY Car,AutoID");
+  binds << condBinds;
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  if (!db::run(q, sql, binds, error)) return false;
+  QVector<double> totals(8, 0.0);
+  while (q.next()) {
+    QVariantList row{q.value(0).toString(), q.value(1).isNull() ? QVariant() : QVariant(q.value(1).toString())};
+    for (int i = 0; i < 8; ++i) {
+      const double x = cents(q.value(2 + i));
+      row << x;
+      totals[i] += x;
+    }
+    row << q.value(10).toLongLong();
+    result->rows << row;
+  }
+  if (op == 0) {
+    result->columns = screen;
+    return true;
+  }
+  result->columns = {QStringLiteral("车牌号"),     QStringLiteral("部门"),       QStringLiteral("保险费"),
+                     QStringLiteral("年检费"),     QStringLiteral("燃油费本月"), QStringLiteral("燃油费累计"),
+                     QStringLiteral("修理费本月"), QStringLiteral("修理费累计"), QStringLiteral("养路费本月"),
+                     QStringLiteral("养路费累计"), QStringLiteral("AutoID")};
+  QVariantList total{totalText(result->rows.size()), QVariant()};
+  for (double t : totals) total << std::round(t * 100.0) / 100.0;
+  total << -1;
+  result->rows << total;
+  return true;
+}
+
+// prdepttj (op, BM, bedt, endt, Va [, values...]): one row per department
+// with activity in the period, ordered by name:
+//   Na   the department's name (empty for vehicles without a department),
+//   SL   fuel quantity: tJYB.dQuantity of the refuellings dated in the period,
+//   GLS  kilometres: the trips (tCSCB) that left in the period, each its
+//        returned minus its departure odometer, 0 while not returned (as the
+//        trip report's distance),
+//   JE   money: the cost ledger tFYMX in the period (every cost kind),
+// each by the record's vehicle and that vehicle's department. BM (a
+// department code) restricts to that department; Va is the grid's filter
+// over Na, SL, GLS and JE. op 1 adds the total row.
+bool deptStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* result, QString* error) {
+  if (args.size() < 5) return fail(error, QStringLiteral("prdepttj takes 5 parameters"));
+  bool opOk = false;
+  const int op = args.at(0).toInt(&opOk);
+  if (!opOk || (op != 0 && op != 1)) return fail(error, QStringLiteral("prdepttj: op is 0 or 1"));
+  const QString bm = args.at(1).toString().trimmed();
+  QDate from, to;
+  if (!readDay(args.at(2), &from) || !readDay(args.at(3), &to))
+    return fail(error, QStringLiteral("prdepttj: a date text is no date"));
+  static const QStringList columns = {QStringLiteral("Na"), QStringLiteral("SL"), QStringLiteral("GLS"),
+                                      QStringLiteral("JE")};
+  QString cond;
+  QVariantList condBinds;
+  if (!readCondition(args, 4, columns, &cond, &condBinds, error)) return false;
+
+  QVariantList binds;
+  const auto source = [&](const QString& select, const QString& table, const QString& dateCol) {
+    QString s = QStringLiteral("SELECT iCarID,") + select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE 1=1");
+    period(dateCol, from, to, &s, &binds);
+    return s + QStringLiteral(" GROUP BY iCarID");
+  };
+  const QString fuel = source(QStringLiteral("SUM(dQuantity) AS SL,0 AS GLS,0 AS JE"), QStringLiteral("tJYB"),
+                              QStringLiteral("dtDate"));
+  const QString trips = source(
+      QStringLiteral("0 AS SL,SUM(CASE WHEN COALESCE(dSCLC,0)=0 THEN 0 ELSE COALESCE(dSCLC,0)-COALESCE(dCCLC,0) END) "
+                     "AS GLS,0 AS JE"),
+      QStringLiteral("tCSCB"), QStringLiteral("dtCCDate"));
+  const QString money = source(QStringLiteral("0 AS SL,0 AS GLS,SUM(dMoney) AS JE"), QStringLiteral("tFYMX"),
+                               QStringLiteral("dtDate"));
+  QString sql = QStringLiteral(
+                    "SELECT * FROM (SELECT COALESCE(d.cName,'') AS Na,SUM(x.SL) AS SL,SUM(x.GLS) AS GLS,"
+                    "SUM(x.JE) AS JE FROM (") +
+                fuel + QStringLiteral(" UNION ALL ") + trips + QStringLiteral(" UNION ALL ") + money +
+                QStringLiteral(") x LEFT OUTER JOIN tCar c ON x.iCarID=c.AutoID "
+                               "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' WHERE 1=1");
+  if (!bm.isEmpty()) {
+    sql += QStringLiteral(" AND c.cDepCode=?");
+    binds << bm;
+  }
+  sql += QStringLiteral(" GROUP BY c.cDepCode,d.cName) t WHERE 1=1") + cond + QStringLiteral(" ORDER BY Na");
+  binds << condBinds;
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  if (!db::run(q, sql, binds, error)) return false;
+  result->columns = columns;
+  QVector<double> totals(3, 0.0);
+  while (q.next()) {
+    QVariantList row{q.value(0).toString()};
+    for (int i = 0; i < 3; ++i) {
+      const double x = cents(q.value(1 + i));
+      row << x;
+      totals[i] += x;
+    }
+    result->rows << row;
+  }
+  if (op == 1) {
+    QVariantList total{totalText(result->rows.size())};
+    for (double t : totals) total << std::round(t * 100.0) / 100.0;
+    result->rows << total;
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool registered = [] {
+  db::procedures::add(QStringLiteral("sp_FYTJwithoutTotal"),
+                      [](const QSqlDatabase& db, const QVariantList& a, db::ProcResult* r, QString* e) {
+                        return costStatistics(db, a, r, e, false);
+                      });
+  db::procedures::add(QStringLiteral("sp_FYTJ"),
+                      [](const QSqlDatabase& db, const QVariantList& a, db::ProcResult* r, QString* e) {
+                        return costStatistics(db, a, r, e, true);
+                      });
+  db::procedures::add(QStringLiteral("prCarMonth"), carMonth);
+  db::procedures::add(QStringLiteral("prdepttj"), deptStatistics);
+  return true;
+}();
+
+}  // namespace
