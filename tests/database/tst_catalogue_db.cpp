@@ -33,6 +33,9 @@ class TestCatalogue : public QObject {
     QTest::newRow("vNJB") << "vNJB" << 11 << P{{1, "AutoID"}, {5, "dMoney"}, {11, "cCode"}};
     QTest::newRow("vBXB") << "vBXB" << 14 << P{{1, "AutoID"}, {8, "dMoney"}, {14, "cCode"}};
     QTest::newRow("vJYB") << "vJYB" << 22 << P{{1, "AutoID"}, {5, "dQuantity"}, {7, "dMoney"}, {22, "cCode"}};
+    QTest::newRow("vCSCB") << "vCSCB" << 21 << P{{1, "AutoID"}, {3, "dtCCDate"}, {16, "dXSLC"}, {18, "cCode"}, {21, "cDCodeName"}};
+    QTest::newRow("vWXB") << "vWXB" << 16 << P{{1, "AutoID"}, {12, "dMoney"}, {16, "cCode"}};
+    QTest::newRow("vrptCSCB") << "vrptCSCB" << 0 << P{};
     QTest::newRow("vPerson") << "vPerson" << 11 << P{{1, "cPCode"}, {11, "cName"}};
     QTest::newRow("vDriver") << "vDriver" << 20 << P{{1, "cCode"}, {20, "cDepName"}};
     QTest::newRow("vNSB") << "vNSB" << 6 << P{{1, "AutoID"}, {6, "cName"}};
