@@ -67,8 +67,8 @@ class TestEditions : public QObject {
     QTest::newRow("missing connection file") << Probe([] {
       QFile::remove(AppPaths::programDir() + QStringLiteral("/Sys.dll"));
       return Startup::connect(TestSession());
-    }) << "对不起,数据库连接参数文件不存在,请重新设置!"
-       << "对不起,数据库连接文件不正确,请退出后重试!";
+    }) << QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!") + Startup::firstStartLine()
+       << QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!") + Startup::firstStartLine();
     QTest::newRow("login window caption") << Probe([] { return TfrmLogin(TestSession()).windowTitle(); }) << "登录"
                                           << "frmLogin";
     QTest::newRow("file version") << Probe([] { return Edition::fileVersion(); }) << "Server 3.05.0001"
