@@ -35,7 +35,7 @@ const QStringList kPlates = {QStringLiteral("京A001"), QStringLiteral("粤B003"
 const QStringList kPinyinOrder = {QStringLiteral("abc1"),  QStringLiteral("ZZZ"),   QStringLiteral("阿A002"),
                                   QStringLiteral("鄂C004"), QStringLiteral("京A001"), QStringLiteral("粤B003")};
 
-// The spec of every daily record form the program offers as a command.
+// The Daily::Spec of every daily record form the program offers as a command.
 QList<QPair<QString, Daily::Spec>> dailySpecs() {
   QList<QPair<QString, Daily::Spec>> out;
   const CommandForms::Table& table = CommandForms::builtIn();
