@@ -140,42 +140,6 @@ bool beginsWith(const char* p, int n, const QByteArray& prefix) {
 ListRows::ListRows() = default;
 ListRows::~ListRows() = default;
 
-void ListRows::Sum::addInteger(qint64 v) {
-  seen = true;
-  whole += v;
-  cents += v * 100;
-}
-
-void ListRows::Sum::addReal(double v) {
-  seen = true;
-  real = true;
-  cents += std::llround(v * 100.0);
-}
-
-void ListRows::Sum::add(const QVariant& v) {
-  if (v.isNull() || !v.isValid()) {
-    seen = true;  // COALESCE(x,0): a record without a value still makes the sum 0
-    return;
-  }
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-      addInteger(v.toLongLong());
-      break;
-    default:
-      addReal(v.toDouble());
-  }
-}
-
-QVariant ListRows::Sum::value() const {
-  if (!seen) return QVariant();  // no records: the sums stay empty, as SUM over no rows
-  if (real) return QVariant(double(cents) / 100.0);
-  return QVariant(qlonglong(whole));
-}
-
 void ListRows::startTotal(const TotalRowSpec* total) {
   hasTotal_ = total != nullptr;
   totalFirst_ = total && total->totalFirst;

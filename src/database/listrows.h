@@ -27,6 +27,7 @@
 #include <vector>
 #include <memory>
 
+#include "database/columnsum.h"
 #include "database/totalrow.h"
 
 namespace db {
@@ -72,18 +73,7 @@ class ListRows {
   bool runOther(const QString& locateColumn, const QString& locatePrefix, QString* error, const TotalRowSpec* total);
   void loadBlock(int block) const;
   // Sums of the summed columns, kept while the rows are read.
-  struct Sum {
-    int column = -1;
-    bool shown = false;  // a summed column (else only read by a computed one)
-    bool seen = false;
-    bool real = false;
-    qint64 whole = 0;  // integer values
-    qint64 cents = 0;  // amounts in cents (two decimals)
-    void add(const QVariant& v);
-    void addInteger(qint64 v);
-    void addReal(double v);
-    QVariant value() const;
-  };
+  using Sum = ColumnSum;
   void startTotal(const TotalRowSpec* total);
   void finishTotal();
   // The statement's row shown at a grid row (-1: the total row).

@@ -37,6 +37,7 @@
 #include "reports/designer/reportdesigner.h"
 #include "reports/export/exportdialog.h"
 #include "reports/frmprint.h"
+#include "reports/printrows.h"
 #include "ui_queryform.h"
 #include "widgets/listmodel.h"
 #include "widgets/dialogs.h"
@@ -990,6 +991,13 @@ std::optional<db::Stmt> TQueryForm::printStatement(bool forExport, QString* erro
   return QueryReports::printStatement(cols, def_.from, *where, def_.printOrder);
 }
 
+std::shared_ptr<QueryReports::PrintRows> TQueryForm::printRows() const {
+  const auto where = printWhere();
+  if (!where) return nullptr;
+  return std::make_shared<QueryReports::PrintRows>(session_.db(), def_.print, def_.from, *where, def_.printOrder,
+                                                   def_.printVehicle);
+}
+
 bool TQueryForm::openPrintQuery(bool forExport, QSqlQuery& query, qint64* dataRows) {
   const auto where = printWhere();
   const auto st = printStatement(forExport);
@@ -1054,12 +1062,27 @@ void TQueryForm::ToolButton5Click() {
     PrintReport(def_.templ, rpt::DataSource(columns, rows.rows), memos, session_.UseUnitName, this, fields);
     return;
   }
-  QSqlQuery q;
-  if (!openPrintQuery(false, q, nullptr)) return;
-  QStringList columns;
-  for (const PrintColumn& c : def_.print) columns << c.alias;
-  const QMap<QString, QString> memos = def_.memos ? def_.memos(*this, columns) : QMap<QString, QString>();
-  PrintReport(def_.templ, rpt::DataSource(std::move(q)), memos, session_.UseUnitName, this);
+  // The first page is shown as soon as its rows are read: no count and no
+  // sort of every row first (the page count follows while the preview shows).
+  const QString openError = def_.printError.isEmpty() ? def_.openError : def_.printError;
+  const auto where = printWhere();
+  const auto rows = printRows();
+  if (!where || !rows) {
+    Dlg::info(openError, this);
+    return;
+  }
+  bool ok = false;
+  const bool any = QueryReports::hasPrintRows(session_.db(), def_.from, *where, &ok);
+  if (!ok || !rows->start()) {
+    Dlg::info(openError, this);
+    return;
+  }
+  if (!any) {
+    Dlg::info(QStringLiteral("对不起，当前无数据!"), this);
+    return;
+  }
+  const QMap<QString, QString> memos = def_.memos ? def_.memos(*this, rows->columnNames()) : QMap<QString, QString>();
+  PrintReport(def_.templ, rpt::DataSource(std::shared_ptr<rpt::RowSource>(rows)), memos, session_.UseUnitName, this);
 }
 
 void TQueryForm::ToolButton6Click() {

@@ -59,6 +59,8 @@ class QueryForm;
 
 namespace QueryReports {
 
+class PrintRows;
+
 // The kind of a screen column: how the grid shows, sums and filters it.
 enum class Kind { Text, Number, Date };
 
@@ -137,6 +139,10 @@ struct Def {
   QList<PrintColumn> print;
   QList<PrintColumn> exportColumns;  // empty: the print columns
   QStringList printOrder;  // after the total-row key: aliases of the print columns or SQL on u."alias"
+  // The records' vehicle key (e.g. "a.iCarID") when the print order is the
+  // plate, then columns of the record: 打印 then reads the rows vehicle by
+  // vehicle in plate order, each through the (vehicle, date) index.
+  QString printVehicle;
   int exportLeaveOut = 1;  // trailing columns the sheet leaves out
   // Defaults set when the form is shown, before the first query.
   std::function<void(TQueryForm&)> defaults;
@@ -257,6 +263,9 @@ class TQueryForm : public QDialog {
   std::optional<db::Stmt> printWhere(QString* error = nullptr) const;
   // The print or export statement as 打印 / 导出 would run it.
   std::optional<db::Stmt> printStatement(bool forExport, QString* error = nullptr) const;
+  // The rows 打印 hands to its report, not yet started (see printrows.h);
+  // null when the grid's filter cannot be made into SQL.
+  std::shared_ptr<QueryReports::PrintRows> printRows() const;
   // A routine's report: the routine's rows for op 0 (screen) or 1 (print and
   // export, the grid's filter passed on when the definition says so).
   // nullopt after a message: the arguments could not be made.

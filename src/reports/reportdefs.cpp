@@ -247,6 +247,7 @@ Def tripReport() {
              pc("dSCLC", u"收车里程"),        pc(kTrip, u"行驶里程", "sum"), pc("cTFWZ", u"停放位置"),
              pc("a.cMemo", u"备注"),          pc("Clbm", u"部门"), key()};
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("出车时间"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   d.defaults = todayBoth;
   return d;
 }
@@ -294,6 +295,7 @@ Def refuellingReport() {
                 "ELSE SUM(COALESCE(dSCYL,0))*100.0/SUM(COALESCE(dSCXC,0)) END,2)"),
              pc("a.cMemo", u"备注"),          pc("Clbm", u"部门"), key()};
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("加油日期"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   d.defaults = todayBoth;
   return d;
 }
@@ -324,6 +326,7 @@ Def feeReport() {
                                                 pc("iJFZQ", u"交费周期"), pc("a.cMemo", u"备注"), pc("Clbm", u"部门"),
                                                 key()};
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("交费日期"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   d.defaults = todayBoth;
   return d;
 }
@@ -359,6 +362,7 @@ Def repairReport() {
                                                 pc("a.dMoney", u"维修费用", "sum"), pc("a.cMemo", u"备注"),
                                                 pc("Clbm", u"部门"), key()};
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("送修日期"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   return d;
 }
 
@@ -390,6 +394,7 @@ Def maintenanceReport() {
                                                 pc("dBYLC", u"保养里程"), pc("a.cMemo", u"备注"), pc("Clbm", u"部门"),
                                                 key()};
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("保养日期"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   return d;
 }
 
@@ -419,6 +424,7 @@ Def violationReport() {
                                                 pc("a.iKF", u"扣分", "sum"), pc("a.dMoney", u"罚款", "sum"),
                                                 pc("a.cMemo", u"备注"), pc("Clbm", u"部门"), key()};
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("违章日期"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   return d;
 }
 
@@ -446,6 +452,7 @@ Def inspectionReport() {
                                                 pc("a.dMoney", u"年检费用", "sum"), pc("dtNext", u"有效期限"),
                                                 pc("a.cMemo", u"备注"), pc("Clbm", u"部门"), key()};
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("年检日期"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   return d;
 }
 
@@ -479,6 +486,7 @@ Def insuranceReport() {
                                                 pc("a.cHandler", u"经办人"), pc("dtCBDate", u"有效期限"),
                                                 pc("a.cMemo", u"备注"), pc("Clbm", u"部门"), key()};
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("保险日期"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   return d;
 }
 
@@ -512,6 +520,7 @@ Def costReport() {
                                                 pc("a.dMoney", u"金额", "sum"), pc(kFeeHandler, u"经办人"),
                                                 pc("b.cName", u"收费单位"), pc("Clbm", u"部门"), key()};
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("交费日期"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   return d;
 }
 
@@ -632,6 +641,7 @@ Def incomeReportOf(bool desk) {
   if (!desk) d.print << pc("g.cName", u"部门");
   d.print << key();
   d.printOrder = {QStringLiteral("车牌号"), QStringLiteral("收入日期"), QStringLiteral("AutoID")};
+  d.printVehicle = QStringLiteral("a.iCarID");
   // One template serves both programs: carrowdesk prints its department
   // column empty.
   if (desk)

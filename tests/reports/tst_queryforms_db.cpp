@@ -33,6 +33,8 @@
 #include "platform/clock.h"
 #include "reports/dateedits.h"
 #include "reports/engine/report.h"
+#include "reports/engine/rowsource.h"
+#include "reports/printrows.h"
 #include "reports/export/exportdialog.h"
 #include "reports/export/xlsxexport.h"
 #include "reports/frmprint.h"
@@ -121,6 +123,46 @@ QStringList sheetRow(const QString& file, int row) {
       out << r.readElementText();
   }
   return out;
+}
+
+// A value as the page shows it: an empty value as nothing, whatever its type.
+QString shown(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// The rows of a source (data rows and total row) as texts.
+QList<QStringList> readTexts(rpt::RowSource& source) {
+  QList<QStringList> out;
+  const int n = int(source.columnNames().size());
+  while (source.next()) {
+    QStringList row;
+    for (int i = 0; i < n; ++i) row << shown(source.value(i));
+    out << row;
+  }
+  return out;
+}
+
+// The rows of the one print statement (records UNION ALL total row, sorted).
+QList<QStringList> statementTexts(TQueryForm& f) {
+  QList<QStringList> out;
+  const auto st = f.printStatement(false);
+  if (!st) return out;
+  QSqlQuery q(Db());
+  if (!db::run(q, st->sql, st->binds)) return out;
+  while (q.next()) {
+    QStringList row;
+    for (int i = 0; i < q.record().count(); ++i) row << shown(q.value(i));
+    out << row;
+  }
+  return out;
+}
+
+// What 打印 reads, twice over (the page count reads it again from the start).
+QList<QStringList> printedTexts(TQueryForm& f, bool* byVehicle = nullptr) {
+  const auto rows = f.printRows();
+  if (!rows || !rows->start()) return {};
+  if (byVehicle) *byVehicle = rows->byVehicle();
+  const QList<QStringList> first = readTexts(*rows);
+  if (!rows->rewind() || readTexts(*rows) != first) return {};
+  return first;
 }
 
 GridFilter::Filter one(const QString& field, Op op, QVariantList values = {}) {
@@ -281,6 +323,11 @@ class TestQueryForms : public QObject {
     QCOMPARE(f->footerText(f->def().columns.first().field), QStringLiteral("总计：%1条").arg(rows));
     QCOMPARE(printedRows(*f, false), rows);
     QCOMPARE(printedRows(*f, true), rows);
+    // 打印 reads the same rows in the same order, with the same total row,
+    // without the one statement's count and sort.
+    bool byVehicle = false;
+    QCOMPARE(printedTexts(*f, &byVehicle), statementTexts(*f));
+    QCOMPARE(byVehicle, f->def().printVehicle.size() > 0);
     f->ToolButton5Click();
     f->ToolButton6Click();
     if (rows == 0) {
@@ -322,6 +369,55 @@ class TestQueryForms : public QObject {
     QCOMPARE(printedRows(*g, false, &total), 3);
     QCOMPARE(total.value(0).toString(), QStringLiteral("总计:3条"));
     QCOMPARE(total.value(16).toInt(), 5);
+  }
+
+  // Printed vehicle by vehicle: plates in their order whatever the keys,
+  // records by date within a vehicle, and the ledger rows of a vehicle that
+  // is gone after the others, counted and summed in the total row.
+  void printedByVehicle() {
+    using Fixture::sql;
+    const qint64 early = Fixture::addCar(QStringLiteral("AB-1"));  // Latin first, a later key
+    const qint64 gone = Fixture::addCar(QStringLiteral("京Z9"));
+    QVERIFY(early > 0 && gone > 0);
+    QVERIFY(sql(QStringLiteral("INSERT INTO tFYMX (iCarID,dtDate,cFB,dMoney) VALUES (?,?,'F1',7.25),(?,?,'F3',0.1),"
+                               "(?,?,'F1',0.2),(?,?,'F5',1.15)"),
+                {early, day(3), gone, day(2), early, day(1), gone, day(1)}));
+    QVERIFY(sql(QStringLiteral("DELETE FROM tCar WHERE AutoID=?"), {gone}));
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmFYMXQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    bool byVehicle = false;
+    const QList<QStringList> rows = printedTexts(*f, &byVehicle);
+    QVERIFY(byVehicle);
+    QCOMPARE(rows.size(), 4 + 4 + 1);
+    QStringList plates, days;
+    for (const QStringList& r : rows.mid(0, 8)) {
+      plates << r.value(0);
+      days << r.value(4).left(10);
+    }
+    QCOMPARE(plates, QStringList({"AB-1", "AB-1", "京A1", "京A1", "京A12", "京A12", "", ""}));
+    QCOMPARE(days.mid(0, 2), QStringList({"2024-05-01", "2024-05-03"}));
+    QCOMPARE(days.mid(6), QStringList({"2024-05-01", "2024-05-02"}));
+    QCOMPARE(rows.last().value(0), QStringLiteral("总计:8条"));
+    // 300 + 0.5 + 40 + 200 + 7.25 + 0.2 + 0.1 + 1.15, exact to the cent.
+    QCOMPARE(rows.last().value(6), QStringLiteral("549.2"));
+    // The same rows as the one statement, whose empty plates sort first on
+    // SQLite and last on PostgreSQL.
+    QList<QStringList> expected = statementTexts(*f);
+    QList<QStringList> orphans;
+    for (qsizetype i = expected.size() - 1; i >= 0; --i)
+      if (expected.at(i).value(0).isEmpty()) orphans.prepend(expected.takeAt(i));
+    expected.insert(expected.size() - 1, orphans.at(0));
+    expected.insert(expected.size() - 1, orphans.at(1));
+    QCOMPARE(rows, expected);
+
+    // A filter that leaves nothing: no data, said before any page.
+    f->buttonEdit(QStringLiteral("rzbedtCode"))->setText(QStringLiteral("无此车"));
+    Dlg::clearShown();
+    printed_ = 0;
+    f->ToolButton5Click();
+    QCOMPARE(printed_, 0);
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起，当前无数据!")});
   }
 
   // Key filters: a brand typed without a pick is looked up by name.
