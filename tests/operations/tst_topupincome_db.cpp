@@ -85,6 +85,10 @@ QVariantList topUpArgs(const QString& op, qint64 key, qint64 card, const QString
 qint64 cents(const QVariant& v) { return db::money::centsOf(v); }
 qint64 topUpCents(qint64 id) { return cents(db::scalar(Db(), QStringLiteral("SELECT JE FROM tCardCZ WHERE id=?"), {id})); }
 qint64 cardCents(qint64 id) { return cents(db::scalar(Db(), QStringLiteral("SELECT JE FROM tCard WHERE ID=?"), {id})); }
+QString lastShown() {
+  const QStringList shown = Dlg::shownTexts();
+  return shown.isEmpty() ? QString() : shown.last();
+}
 qint64 lastTopUp() { return db::scalar(Db(), QStringLiteral("SELECT MAX(id) FROM tCardCZ")).toLongLong(); }
 
 }  // namespace
@@ -121,7 +125,7 @@ class TestTopUpIncome : public QObject {
     ref(f.get(), "ejbr")->setReference(QStringLiteral("P01"), QStringLiteral("张三"));
     type(f.get(), "eremark", QStringLiteral("第一次"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     const qint64 first = db::scalar(Db(), QStringLiteral("SELECT MAX(id) FROM tCardCZ")).toLongLong();
     QCOMPARE(card(c).je, 150.5);
     QCOMPARE(card(c).ljje, 50.5);
@@ -140,14 +144,14 @@ class TestTopUpIncome : public QObject {
     QVERIFY(writable(f.get(), "INJE"));
     type(f.get(), "INJE", QStringLiteral("20"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 130.0);
     QCOMPARE(card(c).ljje, 30.0);
     QCOMPARE(topUpYe(first), 120.0);
     QCOMPARE(f->gridModel()->text(f->currentRow(), QStringLiteral("id")), QString::number(first));
 
     QVERIFY(click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 110.0);
     QCOMPARE(card(c).ljje, 10.0);
     QCOMPARE(count(QStringLiteral("tCardCZ")), 10);
@@ -170,7 +174,7 @@ class TestTopUpIncome : public QObject {
     QVERIFY(click(f.get(), "ToolButton2"));
     QCOMPARE(card(c).je, 80.0);
     QVERIFY(click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,当前充值记录已月结不能删除!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,当前充值记录已月结不能删除!"));
     QCOMPARE(count(QStringLiteral("tCardCZ")), 1);
 
     // The routine ignores an amount sent with another op than "1".
@@ -185,7 +189,7 @@ class TestTopUpIncome : public QObject {
     f->findChild<TNullableDateEdit*>(QStringLiteral("EDT"))->setDate(QDate(2024, 2, 20));
     type(f.get(), "INJE", QStringLiteral("20"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 100.0);
     QCOMPARE(card(c).ljje, 100.0);
   }
@@ -203,7 +207,7 @@ class TestTopUpIncome : public QObject {
     chooseCard(f.get(), QStringLiteral("C060"));
     QCOMPARE(box(f.get(), "EJYK"), QStringLiteral("C060"));
     QVERIFY(click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("当前无数据,不能删除!"));
+    QCOMPARE(lastShown(), QStringLiteral("当前无数据,不能删除!"));
     QVERIFY(click(f.get(), "ToolButton5"));
     QCOMPARE(f->EditMode, QString());
     QCOMPARE(count(QStringLiteral("tCardCZ")), 1);
@@ -248,7 +252,7 @@ class TestTopUpIncome : public QObject {
     // an eleventh whole digit out while typing; the save checks again.
     f->findChild<QLineEdit*>(QStringLiteral("INJE"))->setText(amount);
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), message);
+    QCOMPARE(lastShown(), message);
     if (message == QStringLiteral("操作成功!")) {
       qint64 typed = 0;
       QCOMPARE(db::money::parse(amount, &typed), db::money::Parsed::Ok);
@@ -269,7 +273,7 @@ class TestTopUpIncome : public QObject {
     auto f = openTopUps();
     QCOMPARE(box(f.get(), "EJYK"), QString());
     QVERIFY(click(f.get(), "ToolButton4"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起卡号不能为空!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起卡号不能为空!"));
     QCOMPARE(f->EditMode, QString());
     QVERIFY(!writable(f.get(), "INJE"));
     chooseCard(f.get(), QStringLiteral("C021"));
@@ -402,7 +406,7 @@ class TestTopUpIncome : public QObject {
     ref(f.get(), "SRFB")->setReference(QStringLiteral("31"), QStringLiteral("运费"));
     f->findChild<QLineEdit*>(QStringLiteral("rznedtMoney"))->setText(QStringLiteral("10000000000000"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), db::money::tooLarge());
+    QCOMPARE(lastShown(), db::money::tooLarge());
     QCOMPARE(count(QStringLiteral("tInMoney")), 1);
   }
 
@@ -416,27 +420,27 @@ class TestTopUpIncome : public QObject {
     QVERIFY(click(f.get(), "ToolButton4"));
     type(f.get(), "INJE", QStringLiteral("500"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     const qint64 id = lastTopUp();
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET JE=JE-399.5 WHERE ID=?"), {c}));  // spent: 100.50 left
     const QString refusal = QStringLiteral("对不起加油卡: C090 当前余额:100.5 元.");
 
     QVERIFY(click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts().last(), refusal);
+    QCOMPARE(lastShown(), refusal);
     QCOMPARE(topUpCents(id), qint64(50000));
     QCOMPARE(cardCents(c), qint64(10050));
 
     QVERIFY(click(f.get(), "ToolButton5"));
     type(f.get(), "INJE", QStringLiteral("399.49"));  // takes 100.51 off
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), refusal);
+    QCOMPARE(lastShown(), refusal);
     QCOMPARE(f->EditMode, QStringLiteral("编辑"));
     QCOMPARE(topUpCents(id), qint64(50000));
     QCOMPARE(cardCents(c), qint64(10050));
 
     type(f.get(), "INJE", QStringLiteral("399.5"));  // takes exactly 100.50 off
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(topUpCents(id), qint64(39950));
     QCOMPARE(cardCents(c), qint64(0));
     QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT LJJE FROM tCard WHERE ID=?"), {c})), qint64(39950));
@@ -468,7 +472,7 @@ class TestTopUpIncome : public QObject {
     type(f.get(), "INJE", QStringLiteral("1000"));
     type(f.get(), "eremark", QStringLiteral("月末补注"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT Remark FROM tCardCZ WHERE id=?"), {id}).toString(),
              QStringLiteral("月末补注"));
     QCOMPARE(topUpCents(id), qint64(100000));
@@ -542,8 +546,8 @@ class TestTopUpIncome : public QObject {
       QVERIFY(!o.ok);
       Dlg::info(o.message);
     }
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试。"));
-    QCOMPARE(Dlg::shownTexts().last(), db::busyText());
+    QCOMPARE(lastShown(), QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试。"));
+    QCOMPARE(lastShown(), db::busyText());
     hold->rollback();
     hold.reset();
     db::forgetStatements(other.db().connectionName());
@@ -566,13 +570,13 @@ class TestTopUpIncome : public QObject {
     type(f.get(), "INJE", QStringLiteral("10"));
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET Card='C031' WHERE ID=?"), {c}));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起卡号不存在,请选创建卡号: C030 "));
+    QCOMPARE(lastShown(), QStringLiteral("对不起卡号不存在,请选创建卡号: C030 "));
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET Card='C030' WHERE ID=?"), {c}));
     QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCard WHERE ID=?"), {c}));
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCard (Card,JE,LJJE) VALUES ('C030',0,0)")));
     // The form names the card by its number, so the new card with that number gets it.
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     // Unknown keys and ops are refused by the routines.
     QVERIFY(!db::procedures::call(Db(), QStringLiteral("prCarCZDel"), {QStringLiteral("1"), QStringLiteral("999")}));
     QVERIFY(!db::procedures::call(Db(), QStringLiteral("prCarCZDel"), {QStringLiteral("2"), QStringLiteral("1")}));
@@ -597,21 +601,21 @@ class TestTopUpIncome : public QObject {
                                  {QStringLiteral("1"), QStringLiteral("0"), QString::number(c), QStringLiteral("2024-03-15"),
                                   QStringLiteral("50"), QString(), QString()}));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,该加油卡的余额已被其他用户修改,请核对后重新编辑!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,该加油卡的余额已被其他用户修改,请核对后重新编辑!"));
     QCOMPARE(card(c).je, 150.0);
     QCOMPARE(box(f.get(), "INJE"), QStringLiteral("150"));
     // Now loaded afresh: the edit goes through.
     QVERIFY(click(f.get(), "ToolButton5"));
     type(f.get(), "INJE", QStringLiteral("140"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 140.0);
     // A change of the remark alone leaves a balance changed meanwhile alone.
     QVERIFY(click(f.get(), "ToolButton5"));
     type(f.get(), "eremark", QStringLiteral("换备注"));
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET JE=JE-40 WHERE ID=?"), {c}));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 100.0);
   }
 
@@ -627,16 +631,16 @@ class TestTopUpIncome : public QObject {
     QCOMPARE(box(f.get(), "rzbedtCode"), QStringLiteral("京A001"));
     QVERIFY(click(f.get(), "ToolButton4"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,收入费别无效!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,收入费别无效!"));
     QCOMPARE(f->focusWidget() ? f->focusWidget()->objectName() : QString(), QStringLiteral("SRFB"));
     ref(f.get(), "SRFB")->setReference(QStringLiteral("31"), QStringLiteral("运费"));
     f->findChild<QLineEdit*>(QStringLiteral("rzdtpJYDate"))->setText(QStringLiteral("2024-02-31"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,收入日期无效!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,收入日期无效!"));
     f->findChild<QLineEdit*>(QStringLiteral("rzdtpJYDate"))->setText(QStringLiteral("2024-03-01"));
     f->findChild<QLineEdit*>(QStringLiteral("JBDT"))->setText(QStringLiteral("昨天"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,经办日期无效!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,经办日期无效!"));
     f->findChild<QLineEdit*>(QStringLiteral("JBDT"))->setText(QStringLiteral("2024-03-02"));
     ref(f.get(), "rzdriver")->setReference(QStringLiteral("D01"), QStringLiteral("李四"));
     ref(f.get(), "rzbedtHandler")->setReference(QStringLiteral("P01"), QStringLiteral("张三"));
@@ -644,7 +648,7 @@ class TestTopUpIncome : public QObject {
     type(f.get(), "SJTC", QStringLiteral("12.5"));
     f->findChild<QPlainTextEdit*>(QStringLiteral("rzmemMemo"))->setPlainText(QStringLiteral("第一行\n第二行"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QSqlQuery q(Db());
     QVERIFY(db::run(q, QStringLiteral("SELECT iCarID,dMoney,cHandler,Driver,DriverSR,cMemo,cDWBH,cFB,dtDate,JBDT FROM tInMoney")));
     QVERIFY(q.next());
