@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "database/dates.h"
+#include "database/money.h"
 #include "database/sql.h"
 
 namespace Ledger {
@@ -14,7 +15,7 @@ bool inside(const QSqlDatabase& db, QString* error) {
   return false;
 }
 
-QVariant money(qint64 cents) { return static_cast<double>(cents) / 100.0; }
+QVariant money(qint64 cents) { return db::money::param(cents); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/dailystore.h"
 
 #include "database/dialect.h"
+#include "database/money.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -52,22 +53,15 @@ QVariant dateParam(const Record& r) {
 }  // namespace
 
 qint64 parseCents(const QString& text, bool* ok) {
-  static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-  const QString t = text.trimmed();
-  const auto m = re.match(t);
-  if (t.isEmpty() || !m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()) ||
-      m.captured(2).size() > 15) {
-    if (ok) *ok = false;
-    return 0;
-  }
-  const qint64 whole = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong();
-  QString frac = m.captured(3);
-  // Cents from the first two decimals, the third decides the rounding.
-  const QString firstTwo = (frac + QStringLiteral("00")).left(2);
-  qint64 cents = whole * 100 + firstTwo.toLongLong();
-  if (frac.size() > 2 && frac.at(2) >= QLatin1Char('5')) ++cents;
-  if (ok) *ok = true;
-  return m.captured(1) == QLatin1String("-") ? -cents : cents;
+  qint64 cents = 0;
+  const bool good = db::money::parse(text, &cents) == db::money::Parsed::Ok;
+  if (ok) *ok = good;
+  return good ? cents : 0;
+}
+
+bool tooLarge(const QString& text) {
+  qint64 cents = 0;
+  return db::money::parse(text, &cents) == db::money::Parsed::TooLarge;
 }
 
 bool isWholeNumber(const QString& text) {
@@ -116,10 +110,10 @@ QString Store::refusal(const Record& r, bool adding) const {
 Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
   if (const QString no = refusal(given, true); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
-  if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.updateFailure);
+  if (!tx.ok() && !db::inTransaction(db)) return fail(db::failureMessage(db, spec_.updateFailure));
   Record r = given;
   if (spec_.steps.beforeAdd)
-    if (const QString refused = spec_.steps.beforeAdd(db, r); !refused.isEmpty()) return fail(refused);
+    if (const QString refused = spec_.steps.beforeAdd(db, r); !refused.isEmpty()) return fail(db::failureMessage(db, refused));
   QStringList cols{QStringLiteral("iCarID"), spec_.dateColumn};
   QVariantList binds{r.carId, dateParam(r)};
   for (const auto& v : r.values) {
@@ -131,17 +125,17 @@ Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
                                QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')));
   QString error;
   const qint64 key = db::insertReturningKey(db, sql, binds, QStringLiteral("AutoID"), &error);
-  if (key < 0 || injected(QStringLiteral("record"))) return fail(spec_.updateFailure);
+  if (key < 0 || injected(QStringLiteral("record"))) return fail(db::failureMessage(db, spec_.updateFailure));
   if (!spec_.claimStatus.isEmpty()) {
     const VehicleStatus::Move m = VehicleStatus::claim(db, r.carId, spec_.claimStatus, spec_.updateFailure);
     if (!m.ok) return fail(m.message);
-    if (injected(QStringLiteral("status"))) return fail(spec_.updateFailure);
+    if (injected(QStringLiteral("status"))) return fail(db::failureMessage(db, spec_.updateFailure));
   }
   if (spec_.ledgerOnSave) {
     Ledger::Row row{key, r.date, kindOf(r), r.cents, r.carId, r.handlerKey, r.unitKey, spec_.writesUnit};
-    if (injected(QStringLiteral("ledger")) || !Ledger::insert(db, row, &error)) return fail(ledgerFailure());
+    if (injected(QStringLiteral("ledger")) || !Ledger::insert(db, row, &error)) return fail(db::failureMessage(db, ledgerFailure()));
   }
-  if (tx.ok() && !tx.commit()) return fail(spec_.updateFailure);
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, spec_.updateFailure));
   Outcome o;
   o.ok = true;
   o.key = key;
@@ -151,7 +145,7 @@ Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
 Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) const {
   if (const QString no = refusal(given, false); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
-  if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.updateFailure);
+  if (!tx.ok() && !db::inTransaction(db)) return fail(db::failureMessage(db, spec_.updateFailure));
   Record r = given;
   // The stored record, locked until the transaction ends (a second
   // workstation saving or deleting it waits and then reads this one's
@@ -167,7 +161,7 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
                db::Dialect::of(db).lockingRows(QStringLiteral("SELECT %1,%2,iCarID%3 FROM %4 WHERE AutoID=?")
                                                    .arg(kindCol, handlerCol, further, spec_.table)),
                {key}))
-    return fail(spec_.updateFailure);
+    return fail(db::failureMessage(db, spec_.updateFailure));
   if (!q.next()) return fail(goneMessage());
   // The kind exactly as stored (NULL included): the ledger row is found by it.
   const QVariant storedKind = spec_.costKind.isEmpty() ? q.value(0) : QVariant(spec_.costKind);
@@ -177,7 +171,7 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
   for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(3 + i));
   q.finish();
   if (spec_.steps.beforeEdit)
-    if (const QString refused = spec_.steps.beforeEdit(db, key, r, stored); !refused.isEmpty()) return fail(refused);
+    if (const QString refused = spec_.steps.beforeEdit(db, key, r, stored); !refused.isEmpty()) return fail(db::failureMessage(db, refused));
 
   QStringList sets{spec_.dateColumn + QStringLiteral("=?")};
   QVariantList binds{dateParam(r)};
@@ -190,11 +184,11 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
   if (!db::run(u, QStringLiteral("UPDATE %1 SET %2 WHERE AutoID=?").arg(spec_.table, sets.join(QLatin1Char(','))),
                binds) ||
       injected(QStringLiteral("record")))
-    return fail(spec_.updateFailure);
+    return fail(db::failureMessage(db, spec_.updateFailure));
   if (u.numRowsAffected() < 1) return fail(goneMessage());
 
   if (!spec_.ledgerOnSave) {
-    if (tx.ok() && !tx.commit()) return fail(spec_.updateFailure);
+    if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, spec_.updateFailure));
     Outcome o;
     o.ok = true;
     o.key = key;
@@ -205,8 +199,8 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
   Ledger::Row row{key, r.date, kindOf(r), r.cents, carId, r.handlerKey, r.unitKey, spec_.writesUnit};
   QString error;
   if (injected(QStringLiteral("ledger")) || !Ledger::update(db, row, storedKind, keepHandler, &error))
-    return fail(ledgerFailure());
-  if (tx.ok() && !tx.commit()) return fail(spec_.updateFailure);
+    return fail(db::failureMessage(db, ledgerFailure()));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, spec_.updateFailure));
   Outcome o;
   o.ok = true;
   o.key = key;
@@ -215,7 +209,7 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
 
 Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   db::Transaction tx(db);
-  if (!tx.ok() && !db::inTransaction(db)) return fail(spec_.deleteFailure);
+  if (!tx.ok() && !db::inTransaction(db)) return fail(db::failureMessage(db, spec_.deleteFailure));
   // The record locked until the transaction ends: the kind exactly as stored
   // (NULL included) finds the ledger row, with the kind's stored columns.
   // Trips carry no cost kind and no ledger row.
@@ -230,7 +224,7 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
                  db::Dialect::of(db).lockingRows(
                      QStringLiteral("SELECT %1 FROM %2 WHERE AutoID=?").arg(columns.join(QLatin1Char(',')), spec_.table)),
                  {key}))
-      return fail(spec_.deleteFailure);
+      return fail(db::failureMessage(db, spec_.deleteFailure));
     if (!q.next()) return fail(goneMessage());
     if (hasKind && spec_.costKind.isEmpty()) kind = q.value(0);
     for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(1 + i));
@@ -241,24 +235,24 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   if (!spec_.openColumn.isEmpty()) {
     QSqlQuery s(db);
     if (!db::run(s, QStringLiteral("SELECT iCarID,%1 FROM %2 WHERE AutoID=?").arg(spec_.openColumn, spec_.table), {key}))
-      return fail(spec_.deleteFailure);
+      return fail(db::failureMessage(db, spec_.deleteFailure));
     if (!s.next()) return fail(goneMessage());
     if (s.value(1).isNull()) freedCar = s.value(0).toLongLong();
   }
   QSqlQuery d(db);
   if (!db::run(d, QStringLiteral("DELETE FROM %1 WHERE AutoID=?").arg(spec_.table), {key}) ||
       injected(QStringLiteral("delete-record")))
-    return fail(spec_.deleteFailure);
+    return fail(db::failureMessage(db, spec_.deleteFailure));
   if (d.numRowsAffected() < 1) return fail(goneMessage());
   QString error;
   if (hasKind && (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error)))
-    return fail(spec_.deleteFailure);
+    return fail(db::failureMessage(db, spec_.deleteFailure));
   if (freedCar >= 0 && (injected(QStringLiteral("delete-status")) ||
                         !VehicleStatus::set(db, freedCar, VehicleStatus::kAvailable, &error)))
-    return fail(spec_.deleteFailure);
+    return fail(db::failureMessage(db, spec_.deleteFailure));
   if (spec_.steps.afterRemove)
-    if (const QString refused = spec_.steps.afterRemove(db, key, stored); !refused.isEmpty()) return fail(refused);
-  if (tx.ok() && !tx.commit()) return fail(spec_.deleteFailure);
+    if (const QString refused = spec_.steps.afterRemove(db, key, stored); !refused.isEmpty()) return fail(db::failureMessage(db, refused));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, spec_.deleteFailure));
   Outcome o;
   o.ok = true;
   o.key = key;

@@ -103,8 +103,12 @@ QString statusRefusal(const QString& status, const QString& plate);
 
 // An amount typed in a box: digits with an optional sign and decimal part;
 // more than two decimals are rounded to cents (half away from zero). Letters,
-// thousands separators or an empty text: *ok false.
+// thousands separators, an empty text or more whole digits than the money
+// columns hold (db::money, 13): *ok false.
 qint64 parseCents(const QString& text, bool* ok);
+// Whether the text is a number beyond that bound (db::money::tooLarge()
+// says so to the user).
+bool tooLarge(const QString& text);
 // A whole number ("3"; not "3.5").
 bool isWholeNumber(const QString& text);
 

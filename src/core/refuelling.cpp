@@ -6,6 +6,7 @@
 
 #include "core/monthlock.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "database/sql.h"
 #include "platform/clock.h"
 
@@ -33,7 +34,7 @@ void dropValue(Daily::Record& r, const QString& column) {
   r.values.removeIf([&](const QPair<QString, QVariant>& e) { return e.first.compare(column, Qt::CaseInsensitive) == 0; });
 }
 
-QVariant money(qint64 hundredths) { return static_cast<double>(hundredths) / 100.0; }
+QVariant money(qint64 hundredths) { return db::money::param(hundredths); }
 
 enum class Debit { Done, Short, NoCard, Failed };
 
@@ -68,27 +69,11 @@ const QString kDeleteFailure = QStringLiteral("删除加油数据失败!");
 
 }  // namespace
 
-QString shortest(qint64 h) {
-  const qint64 a = std::llabs(h);
-  QString t = QString::number(a / 100);
-  const qint64 frac = a % 100;
-  if (frac != 0) {
-    t += QLatin1Char('.') + QStringLiteral("%1").arg(frac, 2, 10, QLatin1Char('0'));
-    if (t.endsWith(QLatin1Char('0'))) t.chop(1);
-  }
-  return h < 0 ? QLatin1Char('-') + t : t;
-}
+QString shortest(qint64 h) { return db::money::shortest(h); }
 
-QString twoDecimals(qint64 h) {
-  const qint64 a = std::llabs(h);
-  const QString t = QString::number(a / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-  return h < 0 ? QLatin1Char('-') + t : t;
-}
+QString twoDecimals(qint64 h) { return db::money::text(h); }
 
-qint64 hundredthsOf(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return 0;
-  return std::llround(v.toDouble() * 100.0);
-}
+qint64 hundredthsOf(const QVariant& v) { return db::money::centsOf(v); }
 
 Previous previous(const QSqlDatabase& db, qint64 carId) {
   Previous p;
@@ -165,10 +150,7 @@ qint64 cardIdOf(const QSqlDatabase& db, const QString& number) {
   return ok && v.isValid() ? v.toLongLong() : 0;
 }
 
-QString balanceRefusal(const QString& number, qint64 balance) {
-  return QStringLiteral("对不起加油卡: ") + number.trimmed() + QStringLiteral(" 当前余额:") + shortest(balance) +
-         QStringLiteral(" 元.");
-}
+QString balanceRefusal(const QString& number, qint64 balance) { return db::money::cardBalanceRefusal(number, balance); }
 
 QString unknownCard(const QString& number) {
   return QStringLiteral("对不起卡号不存在,请选创建卡号: ") + number.trimmed() + QStringLiteral(" ");

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "database/sql.h"
+
 namespace Backup::detail {
 namespace {
 
@@ -22,7 +24,7 @@ const QRegularExpression& partName() {
 
 }  // namespace
 
-QString busyText() { return QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试。"); }
+QString busyText() { return db::busyText(); }
 
 QString uniqueSuffix() { return QUuid::createUuid().toString(QUuid::Id128).left(12).toLower(); }
 

@@ -6,7 +6,8 @@
 //   3 DT      issue date ("yyyy-MM-dd", optionally with a time; required)
 //   4 JBR     handler's staff code
 //   5 GSZY    selling station's unit code (stored in GSYZ)
-//   6 JE      balance (blank: 0; rounded to cents)
+//   6 JE      balance (blank: 0; db::money: rounded to cents, at most 13
+//             whole digits)
 //   7 Remark  remark
 //   8 Loaded  optional: the balance the caller showed when it loaded the
 //             card (a change only)
@@ -25,7 +26,6 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <cmath>
 
 #include "database/dates.h"
 #include "database/money.h"
@@ -62,20 +62,21 @@ bool cardAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResult
   if (card.isEmpty()) return fail(error, QStringLiteral("prCardAddCha: empty card number"));
   const QDateTime dt = readDate(arg(2));
   if (!dt.isValid()) return fail(error, QStringLiteral("prCardAddCha: the issue date is no date"));
-  double je = 0;
+  qint64 je = 0;
   if (!arg(5).isEmpty()) {
-    bool ok = false;
-    je = arg(5).toDouble(&ok);
-    if (!ok || !std::isfinite(je)) return fail(error, QStringLiteral("prCardAddCha: the balance is no number"));
-    if (!db::money::roundToCents(je, &je))
-      return fail(error, QStringLiteral("prCardAddCha: the balance is too large for a money column"));
+    switch (db::money::parse(arg(5), &je)) {
+      case db::money::Parsed::Ok: break;
+      case db::money::Parsed::TooLarge:
+        return fail(error, QStringLiteral("prCardAddCha: the balance is too large for a money column"));
+      case db::money::Parsed::NotNumber: return fail(error, QStringLiteral("prCardAddCha: the balance is no number"));
+    }
   }
 
   qint64 key = n;
   if (n == 0) {
     key = db::insertReturningKey(
         db, QStringLiteral("INSERT INTO tCard (Card,DT,JBR,GSYZ,JE,LJJE,Remark) VALUES (?,?,?,?,?,0,?)"),
-        {card, dates::param(dt), arg(3), arg(4), je, arg(6)}, QStringLiteral("ID"), error);
+        {card, dates::param(dt), arg(3), arg(4), db::money::param(je), arg(6)}, QStringLiteral("ID"), error);
     if (key < 0) return false;
   } else {
     bool ok = false;
@@ -83,21 +84,22 @@ bool cardAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResult
     if (!ok) return fail(error, QStringLiteral("prCardAddCha: the card cannot be read"));
     if (!exists) return fail(error, QStringLiteral("prCardAddCha: no card with this key"));
     if (args.size() == 8) {
-      bool loadedOk = false;
-      const double loaded = std::round(arg(7).toDouble(&loadedOk) * 100.0) / 100.0;
-      if (!loadedOk || !std::isfinite(loaded)) return fail(error, QStringLiteral("prCardAddCha: the loaded balance is no number"));
+      qint64 loaded = 0;
+      if (db::money::parse(arg(7), &loaded) != db::money::Parsed::Ok)
+        return fail(error, QStringLiteral("prCardAddCha: the loaded balance is no number"));
       if (!db::exec(db, QStringLiteral("UPDATE tCard SET Card=?,DT=?,JBR=?,GSYZ=?,Remark=? WHERE ID=?"),
                     {card, dates::param(dt), arg(3), arg(4), arg(6), n}, error))
         return false;
-      if (std::llround(loaded * 100.0) != std::llround(je * 100.0)) {
+      if (loaded != je) {
         QSqlQuery q(db);
-        if (!db::run(q, QStringLiteral("UPDATE tCard SET JE=? WHERE ID=? AND ABS(JE-?)<0.005"), {je, n, loaded}, error))
+        if (!db::run(q, QStringLiteral("UPDATE tCard SET JE=? WHERE ID=? AND ABS(JE-?)<0.005"),
+                     {db::money::param(je), n, db::money::param(loaded)}, error))
           return false;
         if (q.numRowsAffected() < 1)
           return fail(error, QStringLiteral("prCardAddCha: ") + QLatin1String(db::procedures::kStaleBalance));
       }
     } else if (!db::exec(db, QStringLiteral("UPDATE tCard SET Card=?,DT=?,JBR=?,GSYZ=?,JE=?,Remark=? WHERE ID=?"),
-                         {card, dates::param(dt), arg(3), arg(4), je, arg(6), n}, error)) {
+                         {card, dates::param(dt), arg(3), arg(4), db::money::param(je), arg(6), n}, error)) {
       return false;
     }
   }

@@ -11,8 +11,8 @@
 //   2 N       "0" adds a top-up; otherwise the key id of the top-up to change
 //   3 Card    the card's key tCard.ID
 //   4 DT      the date ("yyyy-MM-dd", optionally with a time)
-//   5 Inje    the amount (rounded to cents; zero and negative amounts are
-//             taken as they are)
+//   5 Inje    the amount (db::money: more decimals round to cents, half
+//             away from zero; more than 13 whole digits are refused)
 //   6 JBR     the handler's staff code
 //   7 Remark  the remark
 // Rules:
@@ -29,9 +29,14 @@
 //     keeps both).
 //   - YE is the balance right after that top-up: the YE of later top-ups is
 //     not recomputed when an earlier one changes or goes.
-//   - Refused (nothing written): an unknown op, a key that is no number or
-//     names no top-up, a card key that names no card (or, on a change,
-//     another card than the top-up's), an unreadable date or amount.
+//   - Refused (nothing written): an unknown op, a key that is no number, a
+//     card key that names no card (or, on a change, another card than the
+//     top-up's), an unreadable date or amount.
+//   - Refused with a message for the user (procedures::refusal): an amount
+//     of zero or below where it is written (adding, or changing it), an
+//     amount or balance beyond the bound, a top-up that is gone (another
+//     desk deleted it), a lower amount that would take the card's balance
+//     below zero (the message gives the balance, as the refuelling's).
 //   Result: one row, column id: the top-up's key.
 //
 // prCarCZDel — parameters by position, as text:
@@ -39,14 +44,21 @@
 //         is refused
 //   2 ID  the top-up's key
 // The top-up is deleted and its amount taken back off the card's JE and
-// LJJE (the card may be gone meanwhile: then only the top-up goes). An
-// unknown key is refused.
+// LJJE (the card may be gone meanwhile: then only the top-up goes). Refused
+// with a message: a top-up that is gone, a balance that would go below zero.
+//
+// Two desks: every path takes the top-up's row first (the change reads it
+// with a row lock, Dialect::lockingRows; the delete deletes it) and the
+// card's row after it, so two saves of one top-up wait for each other and
+// never deadlock; the second reads what the first wrote. SQLite's write
+// transaction holds the whole database from its start.
 #include <QDate>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <cmath>
 
 #include "database/dates.h"
+#include "database/dialect.h"
+#include "database/money.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 
@@ -69,34 +81,55 @@ QDateTime readDate(const QString& text) {
   return QDateTime(d, t);
 }
 
-// An amount text in hundredths: [-]digits[.digits], more decimals rounded.
-bool readCents(const QString& text, qint64* cents) {
-  static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d{0,15})(?:\\.(\\d*))?$"));
-  const QString t = text.trimmed();
-  const auto m = re.match(t);
-  if (t.isEmpty() || !m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) return false;
-  const QString frac = m.captured(3);
-  qint64 c = m.captured(2).toLongLong() * 100 + (frac + QStringLiteral("00")).left(2).toLongLong();
-  if (frac.size() > 2 && frac.at(2) >= QLatin1Char('5')) ++c;
-  *cents = m.captured(1) == QLatin1String("-") ? -c : c;
-  return true;
+bool refuse(QString* error, const QString& message) { return fail(error, db::procedures::refusal(message)); }
+
+// The daily forms' text for a record another desk deleted meanwhile.
+QString gone() { return QStringLiteral("对不起,该记录已被其他用户删除,请刷新后再操作!"); }
+QString notPositive() { return QStringLiteral("对不起充值金额必须大于0!"); }
+
+enum class Move { Done, NoCard, Short, Failed };
+
+// Moves the card's JE and LJJE by an amount (negative: takes it back), only
+// while the balance stays at zero or above and within the bound. *balance:
+// the JE it produced, or on Short the JE found; *number the card's number.
+Move moveCard(const QSqlDatabase& db, qint64 card, qint64 cents, qint64* balance, QString* number, QString* error) {
+  QSqlQuery q(db);
+  const QVariant amount = db::money::param(cents);
+  QString sql = QStringLiteral("UPDATE tCard SET JE=ROUND(COALESCE(JE,0)+?,2),LJJE=ROUND(COALESCE(LJJE,0)+?,2) WHERE ID=?");
+  QVariantList binds{amount, amount, card};
+  if (cents < 0) {  // taking money off: only what the balance covers
+    sql += QStringLiteral(" AND COALESCE(JE,0)+?>=0");
+    binds << amount;
+  }
+  if (!db::run(q, sql + QStringLiteral(" RETURNING JE,LJJE"), binds, error)) return Move::Failed;
+  if (q.next()) {
+    *balance = db::money::centsOf(q.value(0));
+    const qint64 total = db::money::centsOf(q.value(1));
+    q.finish();
+    if (!db::money::inRange(*balance) || !db::money::inRange(total)) {
+      refuse(error, db::money::tooLarge());
+      return Move::Failed;
+    }
+    return Move::Done;
+  }
+  q.finish();
+  if (!db::run(q, QStringLiteral("SELECT Card,JE FROM tCard WHERE ID=?"), {card}, error)) return Move::Failed;
+  if (!q.next()) return Move::NoCard;
+  *number = q.value(0).toString();
+  *balance = db::money::centsOf(q.value(1));
+  q.finish();
+  return Move::Short;
 }
 
-QVariant money(qint64 cents) { return static_cast<double>(cents) / 100.0; }
-qint64 centsOf(const QVariant& v) { return std::llround(v.toDouble() * 100.0); }
-
-// Credits the card (JE and LJJE) by an amount; *balance the JE it produced.
-// False when the statement fails; *found false when there is no such card.
-bool creditCard(const QSqlDatabase& db, qint64 card, qint64 cents, qint64* balance, bool* found, QString* error) {
-  QSqlQuery q(db);
-  if (!db::run(q, QStringLiteral("UPDATE tCard SET JE=ROUND(COALESCE(JE,0)+?,2),LJJE=ROUND(COALESCE(LJJE,0)+?,2) "
-                                 "WHERE ID=? RETURNING JE"),
-               {money(cents), money(cents), card}, error))
-    return false;
-  *found = q.next();
-  if (*found) *balance = centsOf(q.value(0));
-  q.finish();
-  return true;
+// The amount text in cents; false (with the error) when it cannot be read
+// or lies beyond the bound.
+bool readAmount(const QString& text, qint64* cents, QString* error) {
+  switch (db::money::parse(text, cents)) {
+    case db::money::Parsed::Ok: return true;
+    case db::money::Parsed::TooLarge: return refuse(error, db::money::tooLarge());
+    case db::money::Parsed::NotNumber: break;
+  }
+  return fail(error, QStringLiteral("prCardCZAddCha: the amount is no number"));
 }
 
 bool cardCzAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* result, QString* error) {
@@ -113,36 +146,55 @@ bool cardCzAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResu
   const QDateTime dt = readDate(arg(3));
   if (!dt.isValid()) return fail(error, QStringLiteral("prCardCZAddCha: the date is no date"));
   qint64 cents = 0;
-  if (!readCents(arg(4), &cents)) return fail(error, QStringLiteral("prCardCZAddCha: the amount is no number"));
+  if (!readAmount(arg(4), &cents, error)) return false;
 
   qint64 key = n;
+  qint64 balance = 0;
+  QString number;
   if (n == 0) {
-    qint64 balance = 0;
-    bool found = false;
-    if (!creditCard(db, card, cents, &balance, &found, error)) return false;
-    if (!found) return fail(error, QStringLiteral("prCardCZAddCha: no card with this key"));
+    if (cents <= 0) return refuse(error, notPositive());
+    switch (moveCard(db, card, cents, &balance, &number, error)) {
+      case Move::Done: break;
+      case Move::NoCard:
+      case Move::Short: return fail(error, QStringLiteral("prCardCZAddCha: no card with this key"));
+      case Move::Failed: return false;
+    }
     key = db::insertReturningKey(db, QStringLiteral("INSERT INTO tCardCZ (Card,dt,JBR,JE,YE,Remark) VALUES (?,?,?,?,?,?)"),
-                                 {card, dates::param(dt), arg(5), money(cents), money(balance), arg(6)},
+                                 {card, dates::param(dt), arg(5), db::money::param(cents), db::money::param(balance),
+                                  arg(6)},
                                  QStringLiteral("id"), error);
     if (key < 0) return false;
   } else {
+    // The top-up's row first, locked until the end: a second desk changing
+    // or deleting it waits here and then reads what this one wrote.
     QSqlQuery q(db);
-    if (!db::run(q, QStringLiteral("SELECT Card,JE FROM tCardCZ WHERE id=?"), {n}, error)) return false;
-    if (!q.next()) return fail(error, QStringLiteral("prCardCZAddCha: no top-up with this key"));
+    if (!db::run(q, db::Dialect::of(db).lockingRows(QStringLiteral("SELECT Card,JE FROM tCardCZ WHERE id=?")), {n},
+                 error))
+      return false;
+    if (!q.next()) return refuse(error, gone());
     const qint64 storedCard = q.value(0).toLongLong();
-    const qint64 old = centsOf(q.value(1));
+    const qint64 old = db::money::centsOf(q.value(1));
     q.finish();
     if (storedCard != card) return fail(error, QStringLiteral("prCardCZAddCha: the top-up belongs to another card"));
+    QString sql;
+    QVariantList binds;
     if (op == QLatin1String("1") && cents != old) {
-      qint64 balance = 0;
-      bool found = false;
-      if (!creditCard(db, card, cents - old, &balance, &found, error)) return false;
-      if (!db::exec(db, QStringLiteral("UPDATE tCardCZ SET JE=?,YE=ROUND(COALESCE(YE,0)+?,2),JBR=?,Remark=? WHERE id=?"),
-                    {money(cents), money(cents - old), arg(5), arg(6), n}, error))
-        return false;
-    } else if (!db::exec(db, QStringLiteral("UPDATE tCardCZ SET JBR=?,Remark=? WHERE id=?"), {arg(5), arg(6), n}, error)) {
-      return false;
+      if (cents <= 0) return refuse(error, notPositive());
+      switch (moveCard(db, card, cents - old, &balance, &number, error)) {
+        case Move::Done:
+        case Move::NoCard:  // the card deleted since: only the top-up changes
+          break;
+        case Move::Short: return refuse(error, db::money::cardBalanceRefusal(number, balance));
+        case Move::Failed: return false;
+      }
+      sql = QStringLiteral("UPDATE tCardCZ SET JE=?,YE=ROUND(COALESCE(YE,0)+?,2),JBR=?,Remark=? WHERE id=?");
+      binds = {db::money::param(cents), db::money::param(cents - old), arg(5), arg(6), n};
+    } else {
+      sql = QStringLiteral("UPDATE tCardCZ SET JBR=?,Remark=? WHERE id=?");
+      binds = {arg(5), arg(6), n};
     }
+    if (!db::run(q, sql, binds, error)) return false;
+    if (q.numRowsAffected() != 1) return refuse(error, gone());
   }
   if (result) {
     result->columns = {QStringLiteral("id")};
@@ -157,15 +209,21 @@ bool carCzDel(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* 
   bool ok = false;
   const qint64 id = args.at(1).toString().trimmed().toLongLong(&ok);
   if (!ok) return fail(error, QStringLiteral("prCarCZDel: the key is no number"));
+  // The top-up's row first (the delete locks it), the card's after it.
   QSqlQuery q(db);
   if (!db::run(q, QStringLiteral("DELETE FROM tCardCZ WHERE id=? RETURNING Card,JE"), {id}, error)) return false;
-  if (!q.next()) return fail(error, QStringLiteral("prCarCZDel: no top-up with this key"));
+  if (!q.next()) return refuse(error, gone());
   const qint64 card = q.value(0).toLongLong();
-  const qint64 cents = centsOf(q.value(1));
+  const qint64 cents = db::money::centsOf(q.value(1));
   q.finish();
   qint64 balance = 0;
-  bool found = false;
-  if (!creditCard(db, card, -cents, &balance, &found, error)) return false;
+  QString number;
+  switch (moveCard(db, card, -cents, &balance, &number, error)) {
+    case Move::Done:
+    case Move::NoCard: break;
+    case Move::Short: return refuse(error, db::money::cardBalanceRefusal(number, balance));
+    case Move::Failed: return false;
+  }
   if (result) *result = {};
   return true;
 }

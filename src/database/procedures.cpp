@@ -18,6 +18,16 @@ bool exists(const QString& name) { return registry().contains(name.toLower()); }
 
 QStringList names() { return registry().keys(); }
 
+namespace {
+const QString kRefusalPrefix = QStringLiteral("refused: ");
+}
+
+QString refusal(const QString& message) { return kRefusalPrefix + message; }
+
+QString refusalOf(const QString& error) {
+  return error.startsWith(kRefusalPrefix) ? error.mid(kRefusalPrefix.size()) : QString();
+}
+
 bool call(const QSqlDatabase& database, const QString& name, const QVariantList& args, ProcResult* result,
           QString* error) {
   const auto it = registry().constFind(name.toLower());

@@ -29,6 +29,12 @@ QStringList names();
 // The end of the error text of a routine that refused to overwrite a card
 // balance changed since the caller loaded it (prCardAddCha).
 inline constexpr const char* kStaleBalance = "stale balance";
+// A routine that refuses for a reason the user is to read (a record another
+// desk deleted, a balance that would go below zero) fails with the error
+// text refusal(message); refusalOf gives the message back, empty for the
+// error text of any other failure.
+QString refusal(const QString& message);
+QString refusalOf(const QString& error);
 }  // namespace procedures
 
 }  // namespace db

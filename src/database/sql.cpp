@@ -295,6 +295,24 @@ void fail(QString* error, const QString& text) {
   if (error) *error = text;
 }
 
+// Whether the last failure on a connection (keyed by its driver, which each
+// open connection has of its own) was the database being busy.
+struct LastFailures {
+  QMutex mutex;
+  QHash<const void*, bool> busy;
+};
+LastFailures& lastFailures() {
+  static LastFailures f;
+  return f;
+}
+void noteFailure(const QSqlDriver* driver, const QSqlError& e) {
+  if (!driver) return;
+  const bool busy = Dialect::of(driver).classify(e) == Failure::Busy;
+  LastFailures& f = lastFailures();
+  QMutexLocker lock(&f.mutex);
+  f.busy.insert(driver, busy);
+}
+
 // Runs one statement on a kept (or newly prepared) query of the connection
 // and hands it to `use` while it holds the result.
 template <typename Use>
@@ -321,6 +339,7 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
       QSqlQuery q(db);
       q.setForwardOnly(true);
       if (!q.exec(one)) {
+        noteFailure(db.driver(), q.lastError());
         fail(error, q.lastError().text());
         return false;
       }
@@ -336,6 +355,7 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
       kept->query.setForwardOnly(true);
       kept->binds = binds.size();
       if (!kept->query.prepare(singleStatement(sql))) {
+        noteFailure(db.driver(), kept->query.lastError());
         fail(error, kept->query.lastError().text());
         return false;
       }
@@ -350,6 +370,7 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
     // PostgreSQL): prepare it once more, unless a transaction is open, where
     // the failure has already ended what the transaction did.
     if (!reused || inTransaction(db)) {
+      noteFailure(db.driver(), kept->query.lastError());
       fail(error, kept->query.lastError().text());
       // Still a sound prepared statement (freeing it now would fail in an
       // aborted PostgreSQL transaction): kept for the next call.
@@ -394,7 +415,10 @@ bool runOn(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString*
       ok = q.exec();
     }
   }
-  if (!ok) fail(error, q.lastError().text());
+  if (!ok) {
+    noteFailure(q.driver(), q.lastError());
+    fail(error, q.lastError().text());
+  }
   return ok;
 }
 }  // namespace
@@ -535,9 +559,11 @@ Transaction::Transaction(const QSqlDatabase& db) : db_(db) {
   if (inTransaction(db_)) return;  // no nesting: the outer transaction decides
   // Every transaction of the program writes: it begins as the engine's
   // write transaction (on SQLite with the write lock, within the busy wait).
+  clearLastFailure(db_);
   QSqlQuery begin(db_);
   began_ = db_.isOpen() && begin.exec(Dialect::of(db_).beginWriteSql());
   if (began_) openTransactions().set(db_.connectionName());
+  else if (db_.isOpen()) noteFailure(db_.driver(), begin.lastError());
 }
 
 Transaction::~Transaction() {
@@ -549,6 +575,7 @@ bool Transaction::commit() {
   done_ = true;
   openTransactions().clear(db_.connectionName());
   if (db_.commit()) return true;
+  noteFailure(db_.driver(), db_.lastError());
   db_.rollback();
   return false;
 }
@@ -559,6 +586,24 @@ void Transaction::rollback() {
     openTransactions().clear(db_.connectionName());
     db_.rollback();
   }
+}
+
+bool lastFailureBusy(const QSqlDatabase& db) {
+  LastFailures& f = lastFailures();
+  QMutexLocker lock(&f.mutex);
+  return f.busy.value(db.driver(), false);
+}
+
+void clearLastFailure(const QSqlDatabase& db) {
+  LastFailures& f = lastFailures();
+  QMutexLocker lock(&f.mutex);
+  f.busy.remove(db.driver());
+}
+
+QString busyText() { return QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试。"); }
+
+QString failureMessage(const QSqlDatabase& db, const QString& message) {
+  return lastFailureBusy(db) ? busyText() : message;
 }
 
 QVariant field(const QSqlQuery& q, const QString& name) {

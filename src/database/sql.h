@@ -122,6 +122,19 @@ class Transaction {
   bool done_ = false;
 };
 
+// Busy: another workstation or program held the database longer than a
+// statement waits (SQLite "database is locked", PostgreSQL's lock timeout or
+// deadlock). The database layer notes, per connection, whether the last
+// statement that failed (or the transaction that could not begin or commit)
+// failed for that reason; each write transaction begins with it cleared.
+bool lastFailureBusy(const QSqlDatabase& db);
+void clearLastFailure(const QSqlDatabase& db);
+// "另一工作站或程序正在使用数据库,请稍后再试。" — the one text for it.
+QString busyText();
+// The message of a save whose statement failed: busyText() when the
+// database was busy, else the save's own message.
+QString failureMessage(const QSqlDatabase& db, const QString& message);
+
 // Column value by name, case-insensitive (PostgreSQL folds unquoted names).
 QVariant field(const QSqlQuery& q, const QString& name);
 QString text(const QSqlQuery& q, const QString& name);

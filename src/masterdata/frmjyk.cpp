@@ -6,6 +6,7 @@
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "database/sql.h"
 #include "masterdata/archiveform.h"
 #include "masterdata/cardstore.h"
@@ -213,8 +214,14 @@ void TFrmJYK::ToolButton2Click() {
   v.balance = ui->INJE->textOrZero();
   v.remark = ui->eremark->text();
   if (!adding) v.loadedBalance = loadedBalance_;
-  bool numberOk = false;
-  ui->INJE->value(&numberOk);
+  qint64 balanceCents = 0;
+  const db::money::Parsed balance = db::money::parse(v.balance, &balanceCents);
+  if (balance == db::money::Parsed::TooLarge) {
+    Dlg::info(db::money::tooLarge(), this);
+    ui->INJE->setFocus();
+    return;
+  }
+  const bool numberOk = balance == db::money::Parsed::Ok;
   const qint64 saved = numberOk ? Cards::save(session_.db(), adding ? QStringLiteral("0") : shownKey_, v) : -1;
   if (saved == Cards::kStaleBalance) {
     // Another desk refuelled with or topped up this card since it was shown:
@@ -227,7 +234,7 @@ void TFrmJYK::ToolButton2Click() {
     return;
   }
   if (saved < 0) {
-    Dlg::info(kFailed, this);
+    Dlg::info(db::failureMessage(session_.db(), kFailed), this);
     return;
   }
   if (adding) loadCard();
@@ -245,7 +252,7 @@ void TFrmJYK::ToolButton6Click() {
     return;
   }
   if (Cards::remove(session_.db(), shownKey_) != 1) {
-    Dlg::info(kFailed, this);
+    Dlg::info(db::failureMessage(session_.db(), kFailed), this);
     return;
   }
   Dlg::info(kDone, this);

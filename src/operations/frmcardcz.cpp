@@ -7,6 +7,7 @@
 #include "core/refuelling.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "masterdata/archiveform.h"
 #include "operations/topupstore.h"
 #include "platform/clock.h"
@@ -23,7 +24,6 @@
 namespace {
 Commands::Registration reg(QStringLiteral("TFrmCardCZ"),
                            [](QWidget* o, Session& s) -> QDialog* { return new TFrmCardCZ(s, o); });
-const QString kFailed = QStringLiteral("操作失败!");
 const QString kDone = QStringLiteral("操作成功!");
 }  // namespace
 
@@ -48,7 +48,7 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
   pal.setColor(QPalette::HighlightedText, Qt::black);
   ui->rzdbgrdJYB->setPalette(pal);
   ui->INJE->setDecimals(2);
-  ui->INJE->setAllowNegative(true);
+  ui->INJE->setAllowNegative(false);  // a top-up loads money: above zero
   ui->ejbr->setSession(&session);
   ui->ejbr->setPicker({QString(), QStringLiteral("tPerson"), QStringLiteral("cPCode"), QStringLiteral("cPName"),
                        QStringLiteral("职员编码"), QStringLiteral("职员姓名"), QString()});
@@ -152,6 +152,12 @@ void TFrmCardCZ::cardChosen(const QString& key) {
 
 void TFrmCardCZ::ToolButton4Click() {
   if (!HasRight(session_, QStringLiteral("021001"), true, this)) return;
+  // The top-up goes to the card shown, whose box is never typed into: with
+  // none shown there is nothing to add to.
+  if (ui->EJYK->text().trimmed().isEmpty()) {
+    Dlg::info(QStringLiteral("对不起卡号不能为空!"), this);
+    return;
+  }
   EditMode = QStringLiteral("增加");
   Enable_true();
   ui->INJE->setText(QStringLiteral("0"));
@@ -186,21 +192,37 @@ void TFrmCardCZ::ToolButton2Click() {
   if (card == 0)
     return refuse(ui->INJE, QStringLiteral("对不起卡号不存在,请选创建卡号: ") + number + QStringLiteral(" "));
   const bool adding = EditMode == QStringLiteral("增加");
+  qint64 cents = 0;
+  switch (db::money::parse(ui->INJE->text(), &cents)) {
+    case db::money::Parsed::Ok: break;
+    case db::money::Parsed::TooLarge: return refuse(ui->INJE, db::money::tooLarge());
+    case db::money::Parsed::NotNumber: return refuse(ui->INJE, QStringLiteral("对不起充值金额不正确!"));
+  }
+  const MonthLock::Result lock = MonthLock::test(ui->EDT->date(), Clock::today());
+  // Changing: the amount the top-up holds (a lock that set in since the
+  // edit began, at midnight at a month's end, forbids changing it).
+  const int row = adding ? -1 : rowOfKey(ui->EJYK->helpKeyword());
+  const bool amountChanged =
+      adding || row < 0 ||
+      cents != db::money::centsOf(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("JE"))));
+  if (amountChanged && cents <= 0) return refuse(ui->INJE, QStringLiteral("对不起充值金额必须大于0!"));
+  if (!adding && amountChanged && lock != MonthLock::Inside)
+    return refuse(ui->INJE, QStringLiteral("对不起,当前充值记录已月结不能修改金额!"));
   TopUp::Values v;
-  v.op = QString::number(MonthLock::test(ui->EDT->date(), Clock::today()));
+  v.op = QString::number(lock);
   v.key = adding ? QStringLiteral("0") : ui->EJYK->helpKeyword();
   // Adding: the card whose number is shown; changing: the top-up's own card.
   v.card = adding ? QString::number(card) : cardKey_;
   v.date = ui->EDT->date().toString(QStringLiteral("yyyy-MM-dd"));
-  v.amount = ui->INJE->text();
+  v.amount = db::money::text(cents);
   v.handler = ui->ejbr->text().trimmed().isEmpty() ? QString() : ui->ejbr->helpKeyword();
   v.remark = ui->eremark->text();
-  const qint64 key = TopUp::save(session_.db(), v);
-  if (key < 0) {
-    Dlg::info(kFailed, this);
+  const TopUp::Outcome saved = TopUp::save(session_.db(), v);
+  if (!saved.ok) {
+    Dlg::info(saved.message, this);
     return;
   }
-  ShowData(v.card, adding ? QString() : QString::number(key));
+  ShowData(v.card, adding ? QString() : QString::number(saved.key));
   Dlg::info(kDone, this);
   EditMode.clear();
   Enable_false();
@@ -217,8 +239,8 @@ void TFrmCardCZ::ToolButton6Click() {
     Dlg::info(QStringLiteral("对不起,当前充值记录已月结不能删除!"), this);
     return;
   }
-  if (!TopUp::remove(session_.db(), ui->EJYK->helpKeyword())) {
-    Dlg::info(kFailed, this);
+  if (const TopUp::Outcome gone = TopUp::remove(session_.db(), ui->EJYK->helpKeyword()); !gone.ok) {
+    Dlg::info(gone.message, this);
     return;
   }
   Dlg::info(kDone, this);

@@ -7,6 +7,8 @@
 #include "core/dailystore.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
+#include "database/sql.h"
 #include "masterdata/archiveform.h"
 #include "operations/incomestore.h"
 #include "platform/clock.h"
@@ -233,6 +235,12 @@ void TFrmInMoney::ToolButton2Click() {
       return refuse(ui->SRFB, "对不起,收入费别无效!");
     if (!ui->rzdtpJYDate->isValid()) return refuse(ui->rzdtpJYDate, "对不起,收入日期无效!");
     if (!ui->JBDT->isValid()) return refuse(ui->JBDT, "对不起,经办日期无效!");
+    for (TNumericEdit* n : {ui->rznedtMoney, ui->SJTC})
+      if (Daily::tooLarge(n->text())) {
+        Dlg::info(db::money::tooLarge(), this);
+        n->setFocus();
+        return;
+      }
     Income::Values v;
     bool okMoney = false, okCommission = false;
     v.carId = ui->rzbedtCode->helpKeyword().trimmed().toLongLong();
@@ -249,7 +257,7 @@ void TFrmInMoney::ToolButton2Click() {
     const bool saved = okMoney && okCommission &&
                        (adding ? Income::add(session_.db(), v) >= 0 : Income::edit(session_.db(), shownKey_, v));
     if (!saved) {
-      Dlg::info(QStringLiteral("操作失败!"), this);
+      Dlg::info(db::failureMessage(session_.db(), QStringLiteral("操作失败!")), this);
       return;
     }
     ShowData(!adding, QString::number(v.carId));
@@ -268,7 +276,7 @@ void TFrmInMoney::ToolButton6Click() {
       return;
     }
     if (!Income::remove(session_.db(), shownKey_)) {
-      Dlg::info(QStringLiteral("删除数据失败!"), this);
+      Dlg::info(db::failureMessage(session_.db(), QStringLiteral("删除数据失败!")), this);
       return;
     }
     Dlg::info(QStringLiteral("删除数据成功!"), this);

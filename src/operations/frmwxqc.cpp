@@ -3,6 +3,7 @@
 #include "core/dailystore.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "operations/tripstore.h"
 #include "platform/clock.h"
 #include "ui_frmwxqc.h"
@@ -139,7 +140,7 @@ void TfrmWXQC::RzBitBtn1Click() {
       bool ok = false;
       cents = Daily::parseCents(ui->rznedtMoney->text(), &ok);
       if (!ok) {
-        Dlg::info(QStringLiteral("其它错误!"), this);
+        Dlg::info(Daily::tooLarge(ui->rznedtMoney->text()) ? db::money::tooLarge() : QStringLiteral("其它错误!"), this);
         return;
       }
     }

@@ -3,10 +3,11 @@
 #include <QSqlQuery>
 
 #include "database/dates.h"
+#include "database/money.h"
 
 namespace Income {
 namespace {
-QVariant money(qint64 cents) { return static_cast<double>(cents) / 100.0; }
+QVariant money(qint64 cents) { return db::money::param(cents); }
 QVariantList binds(const Values& v) {
   return {dates::param(v.date), v.kind, money(v.cents), v.handler, dates::param(v.handled), v.unit, v.driver,
           money(v.commission), v.memo};

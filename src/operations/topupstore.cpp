@@ -20,18 +20,45 @@ db::Stmt gridStatement(const QString& cardKey) {
   return s;
 }
 
-qint64 save(const QSqlDatabase& db, const Values& v) {
+namespace {
+Outcome failed(const QSqlDatabase& db, const QString& error) {
+  Outcome o;
+  o.message = db::procedures::refusalOf(error);
+  if (o.message.isEmpty()) o.message = db::failureMessage(db, QStringLiteral("操作失败!"));
+  return o;
+}
+}  // namespace
+
+// The routines run in this transaction: one that cannot begin (another
+// program holding the database) writes nothing.
+Outcome save(const QSqlDatabase& db, const Values& v) {
+  db::Transaction t(db);
+  if (!t.ok() && !db::inTransaction(db)) return failed(db, QString());
   db::ProcResult r;
+  QString error;
   if (!db::procedures::call(db, QStringLiteral("prCardCZAddCha"),
                             {v.op.trimmed(), v.key.trimmed(), v.card.trimmed(), v.date.trimmed(), v.amount.trimmed(),
                              v.handler.trimmed(), v.remark.trimmed()},
-                            &r))
-    return -1;
-  return r.rows.isEmpty() ? -1 : r.rows.first().value(0).toLongLong();
+                            &r, &error))
+    return failed(db, error);
+  Outcome o;
+  o.key = r.rows.isEmpty() ? -1 : r.rows.first().value(0).toLongLong();
+  if (o.key < 0) return failed(db, QString());
+  if (t.ok() && !t.commit()) return failed(db, QString());
+  o.ok = true;
+  return o;
 }
 
-bool remove(const QSqlDatabase& db, const QString& key) {
-  return db::procedures::call(db, QStringLiteral("prCarCZDel"), {QStringLiteral("1"), key.trimmed()});
+Outcome remove(const QSqlDatabase& db, const QString& key) {
+  db::Transaction t(db);
+  if (!t.ok() && !db::inTransaction(db)) return failed(db, QString());
+  QString error;
+  if (!db::procedures::call(db, QStringLiteral("prCarCZDel"), {QStringLiteral("1"), key.trimmed()}, nullptr, &error))
+    return failed(db, error);
+  if (t.ok() && !t.commit()) return failed(db, QString());
+  Outcome o;
+  o.ok = true;
+  return o;
 }
 
 }  // namespace TopUp

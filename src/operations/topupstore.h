@@ -23,9 +23,16 @@ struct Values {
   QString handler; // staff code
   QString remark;
 };
-// The top-up's key, or -1 when the routine refuses or fails.
-qint64 save(const QSqlDatabase& db, const Values& v);
-// True when the top-up was deleted (and its amount taken off the card).
-bool remove(const QSqlDatabase& db, const QString& key);
+// What a save or delete came to: the top-up's key (a save), or the message
+// to show when it was refused or failed (a refusal of the routine, the busy
+// text when the database was busy, else "操作失败!").
+struct Outcome {
+  bool ok = false;
+  qint64 key = -1;
+  QString message;
+};
+Outcome save(const QSqlDatabase& db, const Values& v);
+// Deletes the top-up and takes its amount off the card.
+Outcome remove(const QSqlDatabase& db, const QString& key);
 
 }  // namespace TopUp

@@ -7,6 +7,7 @@
 #include "core/costledger.h"
 #include "core/vehiclestatus.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "platform/pinyin.h"
 
 namespace Trips {
@@ -33,13 +34,9 @@ Daily::Outcome done(qint64 key) {
 const QString kTripFailure = QStringLiteral("更新出车表错误!");
 const QString kRepairFailure = QStringLiteral("更新维修表错误!");
 
-QVariant money(qint64 cents) { return static_cast<double>(cents) / 100.0; }
+QVariant money(qint64 cents) { return db::money::param(cents); }
 
-QString shortest(qint64 cents) {
-  QString t = QString::number(static_cast<double>(cents) / 100.0, 'f', 2);
-  while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.')))) t.chop(1);
-  return t;
-}
+QString shortest(qint64 cents) { return db::money::shortest(cents); }
 
 QVariantMap rowOf(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
   QSqlQuery q(db);
@@ -170,11 +167,11 @@ Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId
   if (!db::run(u, QStringLiteral("UPDATE tCSCB SET dtSCDate=?,dSCLC=?,cTFWZ=?,cMemo=? WHERE AutoID=?"),
                {dates::param(r.when), money(r.odometerCents), r.place.trimmed(), r.memo.trimmed(), tripKey}) ||
       injected(QStringLiteral("return")))
-    return fail(kTripFailure);
+    return fail(db::failureMessage(db, kTripFailure));
   if (u.numRowsAffected() < 1) return fail(Daily::goneMessage());
   if (first && (injected(QStringLiteral("return-status")) || !VehicleStatus::set(db, carId, VehicleStatus::kAvailable)))
-    return fail(kTripFailure);
-  if (!tx.commit()) return fail(kTripFailure);
+    return fail(db::failureMessage(db, kTripFailure));
+  if (!tx.commit()) return fail(db::failureMessage(db, kTripFailure));
   return done(tripKey);
 }
 
@@ -184,11 +181,11 @@ Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId)
   if (!db::run(u, QStringLiteral("UPDATE tCSCB SET dtSCDate=NULL,dSCLC=NULL,cTFWZ=NULL,cMemo=NULL WHERE AutoID=?"),
                {tripKey}) ||
       injected(QStringLiteral("return")))
-    return fail(kTripFailure);
+    return fail(db::failureMessage(db, kTripFailure));
   if (u.numRowsAffected() < 1) return fail(Daily::goneMessage());
   if (injected(QStringLiteral("return-status")) || !VehicleStatus::set(db, carId, VehicleStatus::kOut))
-    return fail(kTripFailure);
-  if (!tx.commit()) return fail(kTripFailure);
+    return fail(db::failureMessage(db, kTripFailure));
+  if (!tx.commit()) return fail(db::failureMessage(db, kTripFailure));
   return done(tripKey);
 }
 
@@ -200,17 +197,17 @@ Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 car
                {p.category.trimmed(), dates::param(p.date), p.items.trimmed(), p.materials.trimmed(), money(p.cents),
                 p.memo.trimmed(), repairKey}) ||
       injected(QStringLiteral("pickup")))
-    return fail(kRepairFailure);
+    return fail(db::failureMessage(db, kRepairFailure));
   if (u.numRowsAffected() < 1) return fail(Daily::goneMessage());
   if (first && (injected(QStringLiteral("pickup-status")) || !VehicleStatus::set(db, carId, VehicleStatus::kAvailable)))
-    return fail(kRepairFailure);
+    return fail(db::failureMessage(db, kRepairFailure));
   // One "F2" row per repair: updated when there, written when missing (a
   // first pick-up saved twice from two workstations keeps one row).
   const Ledger::Row row{repairKey, p.sendDate, QStringLiteral("F2"), p.cents, carId, p.handler.trimmed(),
                         p.unit.trimmed(), true};
   if (injected(QStringLiteral("pickup-ledger")) || !Ledger::update(db, row, QStringLiteral("F2"), false))
-    return fail(Daily::ledgerFailure());
-  if (!tx.commit()) return fail(kRepairFailure);
+    return fail(db::failureMessage(db, Daily::ledgerFailure()));
+  if (!tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
   return done(repairKey);
 }
 
@@ -222,13 +219,13 @@ Daily::Outcome clearPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carI
                               "WHERE AutoID=?"),
                {repairKey}) ||
       injected(QStringLiteral("pickup")))
-    return fail(kRepairFailure);
+    return fail(db::failureMessage(db, kRepairFailure));
   if (u.numRowsAffected() < 1) return fail(Daily::goneMessage());
   if (injected(QStringLiteral("pickup-ledger")) || !Ledger::remove(db, QStringLiteral("F2"), repairKey))
-    return fail(kRepairFailure);
+    return fail(db::failureMessage(db, kRepairFailure));
   if (injected(QStringLiteral("pickup-status")) || !VehicleStatus::set(db, carId, VehicleStatus::kInRepair))
-    return fail(kRepairFailure);
-  if (!tx.commit()) return fail(kRepairFailure);
+    return fail(db::failureMessage(db, kRepairFailure));
+  if (!tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
   return done(repairKey);
 }
 

@@ -54,7 +54,10 @@ QString totalExpr(const PrintColumn& c) {
   if (c.total.isEmpty()) return QStringLiteral("NULL");
   if (c.total == QLatin1String("count"))
     return QStringLiteral("'总计:' || CAST(COUNT(1) AS TEXT) || '条'");
-  if (c.total == QLatin1String("sum")) return QStringLiteral("SUM(COALESCE(") + c.expr + QStringLiteral(",0))");
+  // Summed columns hold cents: the sum is rounded to them, so that a sum of
+  // the embedded engine's doubles is the exact amount (777.02, not
+  // 777.0200000000001) in print and in a spreadsheet's number cell.
+  if (c.total == QLatin1String("sum")) return QStringLiteral("ROUND(SUM(COALESCE(") + c.expr + QStringLiteral(",0)),2)");
   return c.total;
 }
 

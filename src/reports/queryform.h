@@ -80,7 +80,7 @@ struct PrintColumn {
   QString expr;   // source expression
   QString alias;  // field name of the template and header of the sheet
   // The total row's value: empty NULL; "count" the text "总计:N条"; "sum"
-  // SUM(COALESCE(expr,0)); anything else an SQL expression as written.
+  // ROUND(SUM(COALESCE(expr,0)),2); anything else an SQL expression as written.
   QString total;
 };
 

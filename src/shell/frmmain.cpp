@@ -518,7 +518,7 @@ void TfrmMain::actRestoreClick() {
         Dlg::info(QStringLiteral("打开Master表失败!"), this);
         break;
       case Backup::Outcome::Busy:
-        Dlg::info(QStringLiteral("数据恢复失败!\n另一工作站或程序正在使用数据库,请稍后再试。数据库未作改动。"), this);
+        Dlg::info(QStringLiteral("数据恢复失败!\n") + db::busyText() + QStringLiteral("数据库未作改动。"), this);
         break;
       case Backup::Outcome::OtherVersion:
         Dlg::info(QStringLiteral("数据恢复失败!\n备份的数据库版本(%1)%2程序的版本(%3)。数据库未作改动。")

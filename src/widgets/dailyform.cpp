@@ -13,6 +13,7 @@
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "database/sql.h"
 #include "platform/clock.h"
 #include "ui_dailyform.h"
@@ -349,12 +350,12 @@ Daily::Record TDailyRecordForm::recordOf(const TReferenceEdit* plate, const TNul
       case Field::Role::Money: {
         bool ok = false;
         r.cents = Daily::parseCents(trimmedText(f.widget), &ok);
-        v = static_cast<double>(r.cents) / 100.0;
+        v = db::money::param(r.cents);
         break;
       }
       case Field::Role::Decimal: {
         bool ok = false;
-        v = static_cast<double>(Daily::parseCents(trimmedText(f.widget), &ok)) / 100.0;
+        v = db::money::param(Daily::parseCents(trimmedText(f.widget), &ok));
         break;
       }
       case Field::Role::Integer: {
@@ -535,6 +536,7 @@ QString TDailyRecordForm::checkFormats(QWidget* panel) {
     Daily::parseCents(n->text(), &ok);
     if (!ok) {
       n->setFocus();
+      if (Daily::tooLarge(n->text())) return db::money::tooLarge();
       return QStringLiteral("对不起,数值格式不正确!");
     }
   }

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "core/session.h"
+#include "database/sql.h"
 #include "platform/pinyin.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
@@ -321,7 +322,7 @@ void TMasterDataForm::ToolButton6Click() {
     }
     if (!Dlg::confirm(spec.deleteQuestion, this)) return;
     if (!store_.remove(session_.db(), code)) {
-      Dlg::info(spec.deleteFailure, this);
+      Dlg::info(db::failureMessage(session_.db(), spec.deleteFailure), this);
       return;
     }
     Dlg::info(spec.deleteSuccess, this);

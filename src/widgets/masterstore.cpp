@@ -4,6 +4,7 @@
 
 #include "core/authcatalogue.h"
 #include "core/dm.h"
+#include "database/sql.h"
 #include "platform/pinyin.h"
 #include "widgets/codeproposal.h"
 
@@ -196,7 +197,7 @@ SaveResult MasterStore::save(const QSqlDatabase& db, Mode mode, const Record& ty
     binds << code;
   }
   if (!db::exec(db, sql, binds)) {
-    r.message = spec_.updateFailure;
+    r.message = db::failureMessage(db, spec_.updateFailure);
     return r;
   }
   r.saved = true;

@@ -31,6 +31,9 @@ class TestProcCard : public QObject {
     QCOMPARE(r.rows.size(), 1);
     const qint64 id = r.rows.at(0).at(0).toLongLong();
     QVERIFY(id > 0);
+    // A new card has topped up nothing yet: its opening balance is no top-up.
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT JE FROM tCard WHERE ID=?"), {id}).toDouble(), 100.46);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT LJJE FROM tCard WHERE ID=?"), {id}).toDouble(), 0.0);
     QVERIFY(db::exec(Db(), QStringLiteral("UPDATE tCard SET LJJE=500 WHERE ID=?"), {id}));
     QVERIFY(db::procedures::call(Db(), QStringLiteral("prcardaddcha"),
                                  args(QString::number(id), QStringLiteral("12'%"), QStringLiteral("2024-03-01"),
@@ -57,7 +60,9 @@ class TestProcCard : public QObject {
     QTest::newRow("third decimal down") << "100.454" << 100.45;
     QTest::newRow("carries into the whole") << "2.999" << 3.0;
     QTest::newRow("negative") << "-7.126" << -7.13;
-    QTest::newRow("largest whole digits") << "999999999999999" << 999999999999999.0;
+    QTest::newRow("half a cent rounds away from zero") << "10.005" << 10.01;
+    QTest::newRow("largest amount") << "9999999999999.99" << 9999999999999.99;
+    QTest::newRow("largest negative") << "-9999999999999.99" << -9999999999999.99;
   }
   void balanceRoundsToCents() {
     QFETCH(QString, typed);
@@ -84,6 +89,9 @@ class TestProcCard : public QObject {
     QTest::newRow("balance 1e308") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("1e308"));
     QTest::newRow("balance Infinity") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("Infinity"));
     QTest::newRow("balance of 16 whole digits") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("-1000000000000000"));
+    QTest::newRow("balance of 14 whole digits") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("10000000000000"));
+    QTest::newRow("balance rounding up to 14 whole digits") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("9999999999999.995"));
+    QTest::newRow("balance beyond 2^53 cents") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("90071992547409.93"));
     QTest::newRow("too few parameters") << QVariantList{QStringLiteral("0"), QStringLiteral("1")};
   }
   void refusals() {

@@ -2,22 +2,32 @@
 // both engines: balances after add, change and delete; the month lock; the
 // checks and their messages; the grid positioned on the exact key; the fuel
 // card form's balance edit that refuses to overwrite a balance another desk
-// changed.
+// changed; amounts at the bound of the money columns, exact on both
+// engines; refusals below zero, of amounts of zero or less, of a change at a
+// month's end; the message when another program holds the database.
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QThread>
 #include <QtTest>
 #include <memory>
+#include <sqlite3.h>
 
+#include "core/dailystore.h"
 #include "core/session.h"
+#include "database/connection.h"
+#include "database/dialect.h"
+#include "database/money.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 #include "fixtures.h"
 #include "masterdata/cardstore.h"
 #include "masterdata/frmjyk.h"
 #include "operations/frmcardcz.h"
+#include "operations/dailyspecs.h"
 #include "operations/frminmoney.h"
+#include "operations/incomestore.h"
 #include "platform/clock.h"
 #include "recordforms.h"
 #include "testdb.h"
@@ -69,6 +79,18 @@ void chooseCard(TFrmCardCZ* f, const QString& number) {
   panel->locate();
 }
 
+QVariantList topUpArgs(const QString& op, qint64 key, qint64 card, const QString& date, const QString& amount) {
+  return {op, QString::number(key), QString::number(card), date, amount, QStringLiteral("P01"), QString()};
+}
+qint64 cents(const QVariant& v) { return db::money::centsOf(v); }
+qint64 topUpCents(qint64 id) { return cents(db::scalar(Db(), QStringLiteral("SELECT JE FROM tCardCZ WHERE id=?"), {id})); }
+qint64 cardCents(qint64 id) { return cents(db::scalar(Db(), QStringLiteral("SELECT JE FROM tCard WHERE ID=?"), {id})); }
+QString lastShown() {
+  const QStringList shown = Dlg::shownTexts();
+  return shown.isEmpty() ? QString() : shown.last();
+}
+qint64 lastTopUp() { return db::scalar(Db(), QStringLiteral("SELECT MAX(id) FROM tCardCZ")).toLongLong(); }
+
 }  // namespace
 
 class TestTopUpIncome : public QObject {
@@ -103,7 +125,7 @@ class TestTopUpIncome : public QObject {
     ref(f.get(), "ejbr")->setReference(QStringLiteral("P01"), QStringLiteral("张三"));
     type(f.get(), "eremark", QStringLiteral("第一次"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     const qint64 first = db::scalar(Db(), QStringLiteral("SELECT MAX(id) FROM tCardCZ")).toLongLong();
     QCOMPARE(card(c).je, 150.5);
     QCOMPARE(card(c).ljje, 50.5);
@@ -122,14 +144,14 @@ class TestTopUpIncome : public QObject {
     QVERIFY(writable(f.get(), "INJE"));
     type(f.get(), "INJE", QStringLiteral("20"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 130.0);
     QCOMPARE(card(c).ljje, 30.0);
     QCOMPARE(topUpYe(first), 120.0);
     QCOMPARE(f->gridModel()->text(f->currentRow(), QStringLiteral("id")), QString::number(first));
 
     QVERIFY(click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 110.0);
     QCOMPARE(card(c).ljje, 10.0);
     QCOMPARE(count(QStringLiteral("tCardCZ")), 10);
@@ -152,7 +174,7 @@ class TestTopUpIncome : public QObject {
     QVERIFY(click(f.get(), "ToolButton2"));
     QCOMPARE(card(c).je, 80.0);
     QVERIFY(click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,当前充值记录已月结不能删除!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,当前充值记录已月结不能删除!"));
     QCOMPARE(count(QStringLiteral("tCardCZ")), 1);
 
     // The routine ignores an amount sent with another op than "1".
@@ -167,7 +189,7 @@ class TestTopUpIncome : public QObject {
     f->findChild<TNullableDateEdit*>(QStringLiteral("EDT"))->setDate(QDate(2024, 2, 20));
     type(f.get(), "INJE", QStringLiteral("20"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 100.0);
     QCOMPARE(card(c).ljje, 100.0);
   }
@@ -185,7 +207,7 @@ class TestTopUpIncome : public QObject {
     chooseCard(f.get(), QStringLiteral("C060"));
     QCOMPARE(box(f.get(), "EJYK"), QStringLiteral("C060"));
     QVERIFY(click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("当前无数据,不能删除!"));
+    QCOMPARE(lastShown(), QStringLiteral("当前无数据,不能删除!"));
     QVERIFY(click(f.get(), "ToolButton5"));
     QCOMPARE(f->EditMode, QString());
     QCOMPARE(count(QStringLiteral("tCardCZ")), 1);
@@ -203,12 +225,18 @@ class TestTopUpIncome : public QObject {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no card") << false << "2024-03-15" << "10" << "对不起卡号不能为空!";
     QTest::newRow("no date") << true << "" << "10" << "对不起充值日期不能为空!";
     QTest::newRow("bad date") << true << "2024-02-30" << "10" << "对不起充值日期不正确!";
     QTest::newRow("no amount") << true << "2024-03-15" << "" << "对不起充值金额不能为空!";
-    QTest::newRow("zero saved") << true << "2024-03-15" << "0" << "操作成功!";
-    QTest::newRow("negative saved") << true << "2024-03-15" << "-5" << "操作成功!";
+    QTest::newRow("zero refused") << true << "2024-03-15" << "0" << "对不起充值金额必须大于0!";
+    QTest::newRow("negative refused") << true << "2024-03-15" << "-1500" << "对不起充值金额必须大于0!";
+    QTest::newRow("letters refused") << true << "2024-03-15" << "12a" << "对不起充值金额不正确!";
+    QTest::newRow("14 whole digits refused") << true << "2024-03-15" << "10000000000000"
+                                             << "对不起,金额超出范围(整数部分最多13位)!";
+    QTest::newRow("rounds up to the bound, refused") << true << "2024-03-15" << "9999999999999.995"
+                                                     << "对不起,金额超出范围(整数部分最多13位)!";
+    QTest::newRow("saved") << true << "2024-03-15" << "7.25" << "操作成功!";
+    QTest::newRow("third decimal rounds half up") << true << "2024-03-15" << "10.005" << "操作成功!";
   }
   void topUpChecks() {
     QFETCH(bool, chosen);
@@ -220,16 +248,316 @@ class TestTopUpIncome : public QObject {
     if (chosen) chooseCard(f.get(), QStringLiteral("C020"));
     QVERIFY(click(f.get(), "ToolButton4"));
     f->findChild<QLineEdit*>(QStringLiteral("EDT"))->setText(date);
-    type(f.get(), "INJE", amount);
+    // Set, not typed: the box's own checks keep a sign, a third decimal and
+    // an eleventh whole digit out while typing; the save checks again.
+    f->findChild<QLineEdit*>(QStringLiteral("INJE"))->setText(amount);
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), message);
+    QCOMPARE(lastShown(), message);
     if (message == QStringLiteral("操作成功!")) {
-      QCOMPARE(card(c).je, 10.0 + amount.toDouble());
+      qint64 typed = 0;
+      QCOMPARE(db::money::parse(amount, &typed), db::money::Parsed::Ok);
+      QCOMPARE(cardCents(c), 1000 + typed);
+      QCOMPARE(topUpCents(lastTopUp()), typed);
       QCOMPARE(f->EditMode, QString());
     } else {
       QCOMPARE(f->EditMode, QStringLiteral("增加"));
       QCOMPARE(count(QStringLiteral("tCardCZ")), 0);
     }
+  }
+
+  // 添加 with no card shown (none chosen, no top-ups loaded) is refused at
+  // once, as the record forms refuse 添加 without a vehicle: the card box
+  // is never typed into, so the entry could never be saved.
+  void topUpAddNeedsACard() {
+    addCard(QStringLiteral("C021"), 10);
+    auto f = openTopUps();
+    QCOMPARE(box(f.get(), "EJYK"), QString());
+    QVERIFY(click(f.get(), "ToolButton4"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起卡号不能为空!"));
+    QCOMPARE(f->EditMode, QString());
+    QVERIFY(!writable(f.get(), "INJE"));
+    chooseCard(f.get(), QStringLiteral("C021"));
+    QVERIFY(click(f.get(), "ToolButton4"));
+    QCOMPARE(f->EditMode, QStringLiteral("增加"));
+  }
+
+  // The routines refuse what the form refuses: an amount of zero or below,
+  // a change under another card's key; 10.005 is 10.01, never 10.00.
+  void topUpRoutineRefusals_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<bool>("change");      // change the existing top-up, else add
+    QTest::addColumn<bool>("otherCard");   // under the other card's key
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("refusal");  // empty: a failure without a message
+    QTest::addColumn<qint64>("stored");    // the top-up's amount after; -1 no new one
+    QTest::newRow("add negative") << "1" << false << false << "-1500" << "对不起充值金额必须大于0!" << qint64(-1);
+    QTest::newRow("add zero") << "1" << false << false << "0.00" << "对不起充值金额必须大于0!" << qint64(-1);
+    QTest::newRow("add back-dated negative") << "-1" << false << false << "-3" << "对不起充值金额必须大于0!" << qint64(-1);
+    QTest::newRow("change to negative") << "1" << true << false << "-20" << "对不起充值金额必须大于0!" << qint64(5000);
+    QTest::newRow("change under another card") << "1" << true << true << "60" << "" << qint64(5000);
+    QTest::newRow("add 10.005") << "1" << false << false << "10.005" << "" << qint64(1001);
+    QTest::newRow("change to 10.005") << "1" << true << false << "10.005" << "" << qint64(1001);
+    QTest::newRow("add 14 whole digits") << "1" << false << false << "12345678901234" << db::money::tooLarge() << qint64(-1);
+  }
+  void topUpRoutineRefusals() {
+    QFETCH(QString, op);
+    QFETCH(bool, change);
+    QFETCH(bool, otherCard);
+    QFETCH(QString, amount);
+    QFETCH(QString, refusal);
+    QFETCH(qint64, stored);
+    const qint64 c = addCard(QStringLiteral("C070"), 0);
+    const qint64 other = addCard(QStringLiteral("C071"), 0);
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), topUpArgs("1", 0, c, "2024-03-10", "50")));
+    const qint64 existing = lastTopUp();
+    QString error;
+    const bool ok = db::procedures::call(
+        Db(), QStringLiteral("prCardCZAddCha"),
+        topUpArgs(op, change ? existing : 0, otherCard ? other : c, QStringLiteral("2024-03-12"), amount), nullptr, &error);
+    const bool saved = refusal.isEmpty() && stored > 0 && !otherCard;
+    QCOMPARE(ok, saved);
+    if (!ok) QCOMPARE(db::procedures::refusalOf(error), refusal);
+    QCOMPARE(cardCents(other), qint64(0));
+    if (change) {
+      QCOMPARE(topUpCents(existing), stored);
+      QCOMPARE(cardCents(c), stored);
+    } else if (saved) {
+      QCOMPARE(topUpCents(lastTopUp()), stored);
+      QCOMPARE(cardCents(c), 5000 + stored);
+    } else {
+      QCOMPARE(lastTopUp(), existing);
+      QCOMPARE(cardCents(c), qint64(5000));
+    }
+  }
+
+  // Amounts at the bound of the money columns (13 whole digits) are stored
+  // and read back to the cent on both engines, on every path that writes
+  // money: the top-up, the card's balance, income, a refuelling with its
+  // ledger row. One cent more is refused, never rounded.
+  void amountAtTheBound() {
+    const qint64 bound = 999999999999999;  // 9,999,999,999,999.99
+    const QString text = QStringLiteral("9999999999999.99");
+    qint64 parsed = 0;
+    QCOMPARE(db::money::parse(text, &parsed), db::money::Parsed::Ok);
+    QCOMPARE(parsed, bound);
+    QCOMPARE(db::money::parse(QStringLiteral("-") + text, &parsed), db::money::Parsed::Ok);
+    QCOMPARE(db::money::parse(QStringLiteral("10000000000000"), &parsed), db::money::Parsed::TooLarge);
+    QCOMPARE(db::money::parse(QStringLiteral("90071992547409.93"), &parsed), db::money::Parsed::TooLarge);
+    QCOMPARE(db::money::parse(QStringLiteral("0009999999999999.99"), &parsed), db::money::Parsed::Ok);
+
+    // The top-up and the card it credits.
+    const qint64 c = addCard(QStringLiteral("C080"), 0);
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), topUpArgs("1", 0, c, "2024-03-10", text)));
+    QCOMPARE(topUpCents(lastTopUp()), bound);
+    QCOMPARE(cardCents(c), bound);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT ") + db::Dialect::of(Db()).moneyText(QStringLiteral("JE")) +
+                                  QStringLiteral(" FROM tCard WHERE ID=?"), {c}).toString(),
+             text);
+    // A top-up the card's balance could no longer hold is refused.
+    QString error;
+    QVERIFY(!db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), topUpArgs("1", 0, c, "2024-03-10", "0.01"),
+                                  nullptr, &error));
+    QCOMPARE(db::procedures::refusalOf(error), db::money::tooLarge());
+    QCOMPARE(cardCents(c), bound);
+
+    // The card's own balance.
+    db::ProcResult r;
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardAddCha"),
+                                 {QStringLiteral("0"), QStringLiteral("C081"), QStringLiteral("2024-01-01"), QString(),
+                                  QString(), QStringLiteral("-") + text, QString()}, &r));
+    QCOMPARE(cardCents(r.rows.at(0).at(0).toLongLong()), -bound);
+
+    // Income and its commission.
+    const qint64 car = Fixture::addCar(QStringLiteral("京A080"));
+    Income::Values v;
+    v.carId = car;
+    v.date = QDate(2024, 3, 1);
+    v.handled = v.date;
+    v.kind = QStringLiteral("31");
+    v.cents = bound;
+    v.commission = bound - 1;
+    const qint64 income = Income::add(Db(), v);
+    QVERIFY(income > 0);
+    QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT dMoney FROM tInMoney WHERE AutoID=?"), {income})), bound);
+    QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT DriverSR FROM tInMoney WHERE AutoID=?"), {income})), bound - 1);
+
+    // A refuelling without a card, and its ledger row.
+    Daily::Record rec;
+    rec.carId = car;
+    rec.date = QDate(2024, 3, 15);
+    bool ok = false;
+    rec.cents = Daily::parseCents(text, &ok);
+    QVERIFY(ok);
+    rec.values = {{QStringLiteral("cPZ"), QStringLiteral("01")}, {QStringLiteral("dMoney"), db::money::param(rec.cents)}};
+    const Daily::Outcome saved = Daily::Store(DailySpecs::refuelling()).add(Db(), rec);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT dMoney FROM tJYB WHERE AutoID=?"), {saved.key})), bound);
+    QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT dMoney FROM tFYMX WHERE iPID=? AND cFB='F1'"), {saved.key})),
+             bound);
+    Daily::parseCents(QStringLiteral("10000000000000.00"), &ok);
+    QVERIFY(!ok);
+    QVERIFY(Daily::tooLarge(QStringLiteral("10000000000000.00")));
+
+    // The income form refuses one cent beyond, with the message.
+    auto f = std::make_unique<TFrmInMoney>(TestSession());
+    f->show();
+    QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("31"), QStringLiteral("运费")));
+    QVERIFY(click(f.get(), "ToolButton4"));
+    ref(f.get(), "SRFB")->setReference(QStringLiteral("31"), QStringLiteral("运费"));
+    f->findChild<QLineEdit*>(QStringLiteral("rznedtMoney"))->setText(QStringLiteral("10000000000000"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), db::money::tooLarge());
+    QCOMPARE(count(QStringLiteral("tInMoney")), 1);
+  }
+
+  // Deleting a top-up, or lowering it, by more than the card still holds
+  // (the money was spent) is refused with the card's balance, as a
+  // refuelling the balance does not cover is; within the balance it goes.
+  void topUpBelowZeroRefused() {
+    const qint64 c = addCard(QStringLiteral("C090"), 0);
+    auto f = openTopUps();
+    chooseCard(f.get(), QStringLiteral("C090"));
+    QVERIFY(click(f.get(), "ToolButton4"));
+    type(f.get(), "INJE", QStringLiteral("500"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    const qint64 id = lastTopUp();
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET JE=JE-399.5 WHERE ID=?"), {c}));  // spent: 100.50 left
+    const QString refusal = QStringLiteral("对不起加油卡: C090 当前余额:100.5 元.");
+
+    QVERIFY(click(f.get(), "ToolButton6"));
+    QCOMPARE(lastShown(), refusal);
+    QCOMPARE(topUpCents(id), qint64(50000));
+    QCOMPARE(cardCents(c), qint64(10050));
+
+    QVERIFY(click(f.get(), "ToolButton5"));
+    type(f.get(), "INJE", QStringLiteral("399.49"));  // takes 100.51 off
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), refusal);
+    QCOMPARE(f->EditMode, QStringLiteral("编辑"));
+    QCOMPARE(topUpCents(id), qint64(50000));
+    QCOMPARE(cardCents(c), qint64(10050));
+
+    type(f.get(), "INJE", QStringLiteral("399.5"));  // takes exactly 100.50 off
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    QCOMPARE(topUpCents(id), qint64(39950));
+    QCOMPARE(cardCents(c), qint64(0));
+    QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT LJJE FROM tCard WHERE ID=?"), {c})), qint64(39950));
+  }
+
+  // Editing began on the 31st at 23:59 with the amount writable; the save
+  // comes at 00:01 on the 1st, when the top-up lies in the month before: the
+  // change of amount is refused (never "操作成功!" for an amount that stays),
+  // the mode and the typed amount stay. A change of the remark alone goes.
+  void topUpMonthEndChangeRefused() {
+    Clock::set(QDateTime(QDate(2024, 3, 31), QTime(23, 59)));
+    const qint64 c = addCard(QStringLiteral("C100"), 0);
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), topUpArgs("1", 0, c, "2024-03-31", "1000")));
+    const qint64 id = lastTopUp();
+    auto f = openTopUps();
+    chooseCard(f.get(), QStringLiteral("C100"));
+    QVERIFY(click(f.get(), "ToolButton5"));
+    QVERIFY(writable(f.get(), "INJE"));
+    type(f.get(), "INJE", QStringLiteral("777"));
+    Clock::set(QDateTime(QDate(2024, 4, 1), QTime(0, 1)));
+    Dlg::clearShown();
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起,当前充值记录已月结不能修改金额!")});
+    QCOMPARE(f->EditMode, QStringLiteral("编辑"));
+    QCOMPARE(box(f.get(), "INJE"), QStringLiteral("777"));
+    QCOMPARE(topUpCents(id), qint64(100000));
+    QCOMPARE(cardCents(c), qint64(100000));
+
+    type(f.get(), "INJE", QStringLiteral("1000"));
+    type(f.get(), "eremark", QStringLiteral("月末补注"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT Remark FROM tCardCZ WHERE id=?"), {id}).toString(),
+             QStringLiteral("月末补注"));
+    QCOMPARE(topUpCents(id), qint64(100000));
+  }
+
+  // Another program holds the database (a long write) while a save waits:
+  // the save fails with the busy text rather than "操作失败!" or a table's
+  // failure text, and writes nothing.
+  void busyDatabase_data() {
+    QTest::addColumn<QString>("save");
+    QTest::newRow("top-up change") << "top-up";
+    QTest::newRow("top-up delete") << "top-up delete";
+    QTest::newRow("income") << "income";
+    QTest::newRow("refuelling with a card") << "refuelling";
+  }
+  void busyDatabase() {
+    QFETCH(QString, save);
+    const qint64 c = addCard(QStringLiteral("C110"), 100);
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), topUpArgs("1", 0, c, "2024-03-10", "40")));
+    const qint64 topUp = lastTopUp();
+    const qint64 car = Fixture::addCar(QStringLiteral("京A110"));
+    QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("31"), QStringLiteral("运费")));
+    Income::Values v;
+    v.carId = car;
+    v.date = v.handled = QDate(2024, 3, 1);
+    v.kind = QStringLiteral("31");
+    v.cents = 1000;
+    QVERIFY(Income::add(Db(), v) > 0);
+    const bool pg = TestDb::usePg();
+    // This desk waits a short while for locks (the program's wait, made short).
+    if (pg)
+      QVERIFY(db::exec(Db(), QStringLiteral("SET lock_timeout = 300")));
+    else
+      sqlite3_busy_timeout(db::Dialect::of(Db()).embeddedHandle(Db()), 300);
+
+    // The other program's long write: on the rows the saves need.
+    QString openError;
+    db::ScopedConnection other(m_db.params(), &openError);
+    QVERIFY2(other.isOpen(), qPrintable(openError));
+    auto hold = std::make_unique<db::Transaction>(other.db());
+    QVERIFY(hold->ok());
+    QVERIFY(db::exec(other.db(), QStringLiteral("UPDATE tCard SET Remark='x' WHERE ID=?"), {c}));
+    QVERIFY(db::exec(other.db(), QStringLiteral("UPDATE tCardCZ SET Remark='x' WHERE id=?"), {topUp}));
+    QVERIFY(db::exec(other.db(), QStringLiteral("UPDATE tInMoney SET cMemo='x'")));
+
+    Dlg::clearShown();
+    if (save.startsWith(QLatin1String("top-up"))) {
+      auto f = openTopUps();
+      chooseCard(f.get(), QStringLiteral("C110"));
+      if (save == QLatin1String("top-up")) {
+        QVERIFY(click(f.get(), "ToolButton5"));
+        type(f.get(), "INJE", QStringLiteral("45"));
+        QVERIFY(click(f.get(), "ToolButton2"));
+      } else {
+        QVERIFY(click(f.get(), "ToolButton6"));
+      }
+    } else if (save == QLatin1String("income")) {
+      auto f = std::make_unique<TFrmInMoney>(TestSession());
+      f->show();
+      QVERIFY(click(f.get(), "ToolButton5"));
+      type(f.get(), "rznedtMoney", QStringLiteral("12"));
+      QVERIFY(click(f.get(), "ToolButton2"));
+    } else {
+      Daily::Record rec;
+      rec.carId = car;
+      rec.date = QDate(2024, 3, 15);
+      rec.cents = 1000;
+      rec.values = {{QStringLiteral("cPZ"), QStringLiteral("01")}, {QStringLiteral("dMoney"), db::money::param(1000)}};
+      rec.extra = {{QStringLiteral("cardId"), c}, {QStringLiteral("card"), QStringLiteral("C110")}};
+      const Daily::Outcome o = Daily::Store(DailySpecs::refuelling()).add(Db(), rec);
+      QVERIFY(!o.ok);
+      Dlg::info(o.message);
+    }
+    QCOMPARE(lastShown(), QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试。"));
+    QCOMPARE(lastShown(), db::busyText());
+    hold->rollback();
+    hold.reset();
+    db::forgetStatements(other.db().connectionName());
+    QCOMPARE(topUpCents(topUp), qint64(4000));
+    QCOMPARE(cardCents(c), qint64(14000));
+    QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT dMoney FROM tInMoney"))), qint64(1000));
+    QCOMPARE(count(QStringLiteral("tJYB")), 0);
+    // Once the other program is done, the same save goes through.
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), topUpArgs("1", topUp, c, "2024-03-10", "45")));
+    QCOMPARE(cardCents(c), qint64(14500));
   }
 
   // A routine that fails (the card deleted meanwhile): "操作失败!", the
@@ -242,13 +570,13 @@ class TestTopUpIncome : public QObject {
     type(f.get(), "INJE", QStringLiteral("10"));
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET Card='C031' WHERE ID=?"), {c}));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起卡号不存在,请选创建卡号: C030 "));
+    QCOMPARE(lastShown(), QStringLiteral("对不起卡号不存在,请选创建卡号: C030 "));
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET Card='C030' WHERE ID=?"), {c}));
     QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCard WHERE ID=?"), {c}));
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCard (Card,JE,LJJE) VALUES ('C030',0,0)")));
     // The form names the card by its number, so the new card with that number gets it.
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     // Unknown keys and ops are refused by the routines.
     QVERIFY(!db::procedures::call(Db(), QStringLiteral("prCarCZDel"), {QStringLiteral("1"), QStringLiteral("999")}));
     QVERIFY(!db::procedures::call(Db(), QStringLiteral("prCarCZDel"), {QStringLiteral("2"), QStringLiteral("1")}));
@@ -273,21 +601,21 @@ class TestTopUpIncome : public QObject {
                                  {QStringLiteral("1"), QStringLiteral("0"), QString::number(c), QStringLiteral("2024-03-15"),
                                   QStringLiteral("50"), QString(), QString()}));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,该加油卡的余额已被其他用户修改,请核对后重新编辑!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,该加油卡的余额已被其他用户修改,请核对后重新编辑!"));
     QCOMPARE(card(c).je, 150.0);
     QCOMPARE(box(f.get(), "INJE"), QStringLiteral("150"));
     // Now loaded afresh: the edit goes through.
     QVERIFY(click(f.get(), "ToolButton5"));
     type(f.get(), "INJE", QStringLiteral("140"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 140.0);
     // A change of the remark alone leaves a balance changed meanwhile alone.
     QVERIFY(click(f.get(), "ToolButton5"));
     type(f.get(), "eremark", QStringLiteral("换备注"));
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET JE=JE-40 WHERE ID=?"), {c}));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 100.0);
   }
 
@@ -303,16 +631,16 @@ class TestTopUpIncome : public QObject {
     QCOMPARE(box(f.get(), "rzbedtCode"), QStringLiteral("京A001"));
     QVERIFY(click(f.get(), "ToolButton4"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,收入费别无效!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,收入费别无效!"));
     QCOMPARE(f->focusWidget() ? f->focusWidget()->objectName() : QString(), QStringLiteral("SRFB"));
     ref(f.get(), "SRFB")->setReference(QStringLiteral("31"), QStringLiteral("运费"));
     f->findChild<QLineEdit*>(QStringLiteral("rzdtpJYDate"))->setText(QStringLiteral("2024-02-31"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,收入日期无效!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,收入日期无效!"));
     f->findChild<QLineEdit*>(QStringLiteral("rzdtpJYDate"))->setText(QStringLiteral("2024-03-01"));
     f->findChild<QLineEdit*>(QStringLiteral("JBDT"))->setText(QStringLiteral("昨天"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("对不起,经办日期无效!"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,经办日期无效!"));
     f->findChild<QLineEdit*>(QStringLiteral("JBDT"))->setText(QStringLiteral("2024-03-02"));
     ref(f.get(), "rzdriver")->setReference(QStringLiteral("D01"), QStringLiteral("李四"));
     ref(f.get(), "rzbedtHandler")->setReference(QStringLiteral("P01"), QStringLiteral("张三"));
@@ -320,7 +648,7 @@ class TestTopUpIncome : public QObject {
     type(f.get(), "SJTC", QStringLiteral("12.5"));
     f->findChild<QPlainTextEdit*>(QStringLiteral("rzmemMemo"))->setPlainText(QStringLiteral("第一行\n第二行"));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QSqlQuery q(Db());
     QVERIFY(db::run(q, QStringLiteral("SELECT iCarID,dMoney,cHandler,Driver,DriverSR,cMemo,cDWBH,cFB,dtDate,JBDT FROM tInMoney")));
     QVERIFY(q.next());
