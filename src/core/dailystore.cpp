@@ -127,7 +127,7 @@ Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
   const qint64 key = db::insertReturningKey(db, sql, binds, QStringLiteral("AutoID"), &error);
   if (key < 0 || injected(QStringLiteral("record"))) return fail(db::failureMessage(db, spec_.updateFailure));
   if (!spec_.claimStatus.isEmpty()) {
-    const VehicleStatus::Move m = VehicleStatus::claim(db, r.carId, spec_.claimStatus, spec_.updateFailure);
+    const VehicleStatus::Move m = VehicleStatus::claim(db, r.carId, spec_.claimStatus, spec_.updateFailure, key);
     if (!m.ok) return fail(m.message);
     if (injected(QStringLiteral("status"))) return fail(db::failureMessage(db, spec_.updateFailure));
   }
@@ -230,11 +230,15 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
     for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(1 + i));
     q.finish();
   }
-  // An open trip or repair gives its vehicle back.
+  // An open trip or repair gives its vehicle back (read under the record's
+  // lock: a return saved meanwhile is seen).
   qint64 freedCar = -1;
   if (!spec_.openColumn.isEmpty()) {
     QSqlQuery s(db);
-    if (!db::run(s, QStringLiteral("SELECT iCarID,%1 FROM %2 WHERE AutoID=?").arg(spec_.openColumn, spec_.table), {key}))
+    if (!db::run(s,
+                 db::Dialect::of(db).lockingRows(
+                     QStringLiteral("SELECT iCarID,%1 FROM %2 WHERE AutoID=?").arg(spec_.openColumn, spec_.table)),
+                 {key}))
       return fail(db::failureMessage(db, spec_.deleteFailure));
     if (!s.next()) return fail(goneMessage());
     if (s.value(1).isNull()) freedCar = s.value(0).toLongLong();
@@ -247,8 +251,9 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   QString error;
   if (hasKind && (injected(QStringLiteral("delete-ledger")) || !Ledger::remove(db, kind, key, &error)))
     return fail(db::failureMessage(db, spec_.deleteFailure));
+  // Available, unless the vehicle's other open trip or repair says otherwise.
   if (freedCar >= 0 && (injected(QStringLiteral("delete-status")) ||
-                        !VehicleStatus::set(db, freedCar, VehicleStatus::kAvailable, &error)))
+                        !VehicleStatus::settle(db, freedCar, VehicleStatus::kAvailable, -1, -1, &error)))
     return fail(db::failureMessage(db, spec_.deleteFailure));
   if (spec_.steps.afterRemove)
     if (const QString refused = spec_.steps.afterRemove(db, key, stored); !refused.isEmpty()) return fail(db::failureMessage(db, refused));

@@ -62,9 +62,11 @@ struct Spec {
   QString dateColumn = QStringLiteral("dtDate");  // the record's date (dtCCDate, dtSXDate)
   bool ledgerOnSave = true;    // add and edit write the ledger row (not trips and repairs)
   QString claimStatus;         // adding claims the vehicle for this status ("02" trip, "03" repair;
-                               // core/vehiclestatus.h) in the record's transaction
+                               // core/vehiclestatus.h) in the record's transaction; a vehicle that
+                               // already has an open record of the kind is refused
   QString openColumn;          // deleting a record whose openColumn is NULL (open trip or repair)
-                               // makes the vehicle available ("01") in the same transaction
+                               // makes the vehicle available ("01") in the same transaction, or
+                               // what its other open record gives (VehicleStatus::settle)
   QString authCode;            // the form's four digits ("0205")
   QString openFailure;         // "打开保养表失败!"
   QString updateFailure;       // "更新保养表错误!"

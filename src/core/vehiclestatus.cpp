@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <cmath>
 
+#include "database/dates.h"
+#include "database/dialect.h"
 #include "database/sql.h"
 
 namespace VehicleStatus {
@@ -66,7 +68,8 @@ Vehicle read(const QSqlDatabase& db, qint64 carId) {
   return fromRow(q);
 }
 
-Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QString& failureMessage) {
+Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QString& failureMessage,
+           qint64 claimedBy) {
   Move m;
   if (!db::inTransaction(db)) {
     m.message = failureMessage;
@@ -80,6 +83,21 @@ Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QStrin
     return m;
   }
   if (q.numRowsAffected() == 1) {
+    if (claimedBy >= 0 && (to == kOut || to == kInRepair)) {
+      // The vehicle's row is locked by the update: its open records are final.
+      const Kind kind = to == kOut ? Kind::Trip : Kind::Repair;
+      bool ok = false;
+      const OpenRecord other = openRecord(db, carId, kind, claimedBy, &ok);
+      if (!ok) {
+        m.message = failureMessage;
+        return m;
+      }
+      if (other.key >= 0) {
+        const Vehicle v = read(db, carId);
+        m.message = openRefusal(v.plate, kind, other, Action::Add);
+        return m;
+      }
+    }
     m.ok = true;
     return m;
   }
@@ -102,6 +120,65 @@ bool set(const QSqlDatabase& db, qint64 carId, const QString& to, QString* error
     return false;
   }
   return true;
+}
+
+bool lockVehicle(const QSqlDatabase& db, qint64 carId, Vehicle* v) {
+  if (!db::inTransaction(db)) return false;
+  QSqlQuery q(db);
+  if (!db::run(q, db::Dialect::of(db).lockingRows(kColumns + QStringLiteral("WHERE AutoID=?")), {carId})) return false;
+  if (!q.next()) return false;
+  if (v) *v = fromRow(q);
+  return true;
+}
+
+OpenRecord openRecord(const QSqlDatabase& db, qint64 carId, Kind kind, qint64 except, bool* ok) {
+  const bool trip = kind == Kind::Trip;
+  const QString date = trip ? QStringLiteral("dtCCDate") : QStringLiteral("dtSXDate");
+  const QString sql =
+      QStringLiteral("SELECT AutoID,%1 FROM %2 WHERE iCarID=? AND %3 IS NULL AND AutoID<>? "
+                     "ORDER BY CASE WHEN %1 IS NULL THEN 1 ELSE 0 END,%1 DESC,AutoID DESC")
+          .arg(date, trip ? QStringLiteral("tCSCB") : QStringLiteral("tWXB"),
+               trip ? QStringLiteral("dtSCDate") : QStringLiteral("dtQCDate"));
+  OpenRecord r;
+  QSqlQuery q(db);
+  const bool ran = db::run(q, sql, {carId, except});
+  if (ok) *ok = ran;
+  if (ran && q.next()) {
+    r.key = q.value(0).toLongLong();
+    r.when = dates::parse(q.value(1));
+  }
+  return r;
+}
+
+QString openRefusal(const QString& plate, Kind kind, const OpenRecord& open, Action action) {
+  const bool trip = kind == Kind::Trip;
+  QString t = QStringLiteral("对不起，车牌号：") + plate.trimmed() +
+              (action == Action::Add ? QStringLiteral(" 已有") : QStringLiteral(" 另有")) +
+              (trip ? QStringLiteral("未收车的出车记录") : QStringLiteral("未取车的维修记录"));
+  if (open.when.isValid())
+    t += trip ? QStringLiteral("（出车时间：") + open.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                    QStringLiteral("）")
+              : QStringLiteral("（送修日期：") + open.when.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("）");
+  switch (action) {
+    case Action::Add: return t + QStringLiteral("，不能进行登记操作!");
+    case Action::ClearReturn: return t + QStringLiteral("，不能删除收车信息!");
+    case Action::ClearPickup: return t + QStringLiteral("，不能删除取车信息!");
+  }
+  return t;
+}
+
+bool settle(const QSqlDatabase& db, qint64 carId, const QString& none, qint64 exceptTrip, qint64 exceptRepair,
+            QString* error) {
+  if (!lockVehicle(db, carId)) {
+    if (error) *error = QStringLiteral("vehicle %1 not locked").arg(carId);
+    return false;
+  }
+  bool ok = false;
+  if (openRecord(db, carId, Kind::Trip, exceptTrip, &ok).key >= 0) return set(db, carId, kOut, error);
+  if (!ok) return false;
+  if (openRecord(db, carId, Kind::Repair, exceptRepair, &ok).key >= 0) return set(db, carId, kInRepair, error);
+  if (!ok) return false;
+  return set(db, carId, none, error);
 }
 
 }  // namespace VehicleStatus

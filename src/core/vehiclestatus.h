@@ -10,8 +10,16 @@
 // once, one claims it and the other gets the refusal text of the status it
 // finds. Status "04" (and an empty status) passes.
 //
+// The status agrees with the vehicle's open records (a trip without a return,
+// a repair without a pick-up): a vehicle has at most one open trip and at
+// most one open repair, and every move that the records make is settled
+// against what is still open (settle). Each move locks the record first and
+// the vehicle's row next (lockVehicle), and reads the open records only
+// under that lock: two workstations moving one vehicle take turns.
+//
 // The plate look-up of those forms (lookupPlate) finds the vehicle by plate
 // and applies the same guard while adding. No widgets.
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -52,11 +60,45 @@ struct Move {
 // Claims an available vehicle for a new trip ("02") or repair ("03"): the
 // conditional update above. Refused (with refusal() of the status found) when
 // the vehicle is out or in repair by now; failureMessage when the statement
-// fails or no transaction is open.
-Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QString& failureMessage);
+// fails or no transaction is open. With the new record's key (claimedBy), a
+// vehicle that already has an open record of that kind (whatever its status
+// says) is refused too, with openRefusal(..., Action::Add).
+Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QString& failureMessage,
+           qint64 claimedBy = -1);
 // Sets the status whatever it is (a return, a pick-up, a cleared return or
 // pick-up, a deleted open record). Exactly one row must change: a vehicle
 // that is gone fails the move.
 bool set(const QSqlDatabase& db, qint64 carId, const QString& to, QString* error = nullptr);
+
+// ---- Open records ------------------------------------------------------------
+
+enum class Kind { Trip, Repair };  // tCSCB without dtSCDate / tWXB without dtQCDate
+
+struct OpenRecord {
+  qint64 key = -1;  // -1: none
+  QDateTime when;   // departure (trip) or send date (repair)
+};
+
+// Locks the vehicle's row until the transaction ends and reads it (*v).
+// false when the statement fails, no transaction is open or the vehicle is gone.
+bool lockVehicle(const QSqlDatabase& db, qint64 carId, Vehicle* v = nullptr);
+// The vehicle's latest open record of a kind other than `except`; key -1
+// when there is none. *ok false when the statement fails.
+OpenRecord openRecord(const QSqlDatabase& db, qint64 carId, Kind kind, qint64 except, bool* ok);
+
+// What the refused move would have done.
+enum class Action { Add, ClearReturn, ClearPickup };
+// The refusal naming the open record that a second one would join:
+// "对不起，车牌号：<plate> 另有未收车的出车记录（出车时间：<when>），不能删除收车信息!"
+// (未取车的维修记录, 送修日期 for a repair; "已有 …，不能进行登记操作!" when adding).
+QString openRefusal(const QString& plate, Kind kind, const OpenRecord& open, Action action);
+
+// Sets the status after a record moved, from the records still open: the
+// vehicle's open trip gives "02", else its open repair "03", else `none`
+// (the move's own status). Records `exceptTrip` / `exceptRepair` (the one
+// being cleared) are not counted. Locks the vehicle first; false when a
+// statement fails or the vehicle is gone.
+bool settle(const QSqlDatabase& db, qint64 carId, const QString& none, qint64 exceptTrip, qint64 exceptRepair,
+            QString* error = nullptr);
 
 }  // namespace VehicleStatus

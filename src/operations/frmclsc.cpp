@@ -119,18 +119,29 @@ int TfrmCLSC::open(Session& session, qint64 tripKey, Opener opener, QWidget* par
     Dlg::info(Daily::goneMessage(), parent);
     return -1;
   }
-  TfrmCLSC f(session, parent);
-  if (!f.fillReasons()) return -1;
+  // The mode is the stored trip's, whatever the grid showed when the opener
+  // was chosen: a returned trip opens as a recorded return (saving it needs
+  // "020105"), an open one as a first return, which needs "020104".
   const bool returned = !trip.value(QStringLiteral("dtscdate")).isNull() &&
                         !trip.value(QStringLiteral("dtscdate")).toString().trimmed().isEmpty();
-  const Mode mode = (opener == Opener::Button || !returned) ? Mode::FirstReturn : Mode::RecordedReturn;
-  f.load(trip, mode, opener);
+  if (!returned && !HasRight(session, QStringLiteral("020104"), true, parent)) return -1;
+  TfrmCLSC f(session, parent);
+  if (!f.fillReasons()) return -1;
+  f.load(trip, returned ? Mode::RecordedReturn : Mode::FirstReturn, opener);
   return Modal::exec(&f);
 }
 
 int TfrmCLSC::openLatest(Session& session, qint64 carId, QWidget* parent) {
-  const qint64 key = Trips::latestOpenTrip(session.db(), carId);
-  if (key < 0) return -1;
+  bool ok = false;
+  const qint64 key = Trips::latestOpenTrip(session.db(), carId, &ok);
+  if (!ok) {
+    Dlg::info(QStringLiteral("打开出车表失败!"), parent);
+    return -1;
+  }
+  if (key < 0) {
+    Dlg::info(QStringLiteral("对不起，当前车牌号无对应的出车记录!"), parent);
+    return -1;
+  }
   return open(session, key, Opener::Board, parent);
 }
 

@@ -8,8 +8,10 @@
 //   TfrmCLSC::openLatest(session, carId, board);                           // the status board
 //
 // The result is QDialog::Accepted after a save or a clear (the opener
-// reloads), Rejected after 退出; the caller tests the authority code of
-// opening ("020104").
+// reloads), Rejected after 退出, -1 when nothing opened. The mode is the
+// stored trip's whatever the opener: an open trip opens as a first return
+// (after "020104"), a returned one as a recorded return (saved under
+// "020105", cleared under "020106").
 #include <QDialog>
 #include <QVariantMap>
 #include <memory>
@@ -37,10 +39,11 @@ class TfrmCLSC : public QDialog {
   QString helpKeyword() const { return QString::number(tripKey_); }
 
   // The loader of every opener: reads the trip now, fills the list, loads
-  // it (the 收车 button: first return; otherwise the trip's own state) and
-  // shows the dialog modally. -1 when the trip cannot be read.
+  // it in the mode its stored return gives and shows the dialog modally. -1
+  // when the trip cannot be read or "020104" is refused.
   static int open(Session& session, qint64 tripKey, Opener opener, QWidget* parent);
-  // The status board: the vehicle's latest open trip; -1 when it has none.
+  // The status board: the vehicle's latest open trip; -1 when it has none
+  // ("对不起，当前车牌号无对应的出车记录!") or it cannot be read ("打开出车表失败!").
   static int openLatest(Session& session, qint64 carId, QWidget* parent);
 
  public slots:

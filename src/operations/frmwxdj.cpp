@@ -39,6 +39,25 @@ GRefer::Settings carPicker() {
           QStringLiteral("车牌号"), QStringLiteral(" AND cStatus<>'02' AND cStatus<>'03'")};
 }
 
+// The status guard on leaving the plate while adding, also when the text is
+// the one preset (the look-up is then skipped): a vehicle out or in repair
+// by now is refused and the field emptied, as the dispatch form does.
+void guardPlateLeft(Session& session, TReferenceEdit* plate) {
+  const QString key = plate->helpKeyword().trimmed();
+  if (key.isEmpty() || plate->text().trimmed().isEmpty()) return;
+  const VehicleStatus::Vehicle v = VehicleStatus::read(session.db(), key.toLongLong());
+  if (v.outcome == VehicleStatus::Vehicle::Outcome::Failed) {
+    Dlg::info(v.message, plate->window());
+    return;
+  }
+  if (v.outcome != VehicleStatus::Vehicle::Outcome::Found) {
+    plate->refuse(v.message);
+    return;
+  }
+  const QString refusal = VehicleStatus::refusal(v.status, v.plate);
+  if (!refusal.isEmpty()) plate->refuse(refusal);
+}
+
 }  // namespace
 
 namespace RepairFields {
@@ -90,6 +109,11 @@ TfrmWXDJ::TfrmWXDJ(Session& session, QWidget* parent)
   b9->setVisible(true);
   connect(b9, &QToolButton::clicked, this, &TfrmWXDJ::ToolButton9Click);
   connect(grid(), &QTableView::doubleClicked, this, &TfrmWXDJ::rzdbgrdJYBDblClick);
+  connect(ui->rzbedtCode, &TReferenceEdit::left, this, [this] {
+    guarded([&] {
+      if (mode() == Daily::Mode::Add) guardPlateLeft(session_, ui->rzbedtCode);
+    });
+  });
 }
 
 TfrmWXDJ::~TfrmWXDJ() = default;
@@ -174,6 +198,8 @@ TfrmWXDJQuick::TfrmWXDJQuick(Session& session, QWidget* parent)
         ui->rzbedtCode->lastLookup().values.value(QStringLiteral("cStatus")).toString(), ui->rzbedtCode->text());
     if (!refusal.isEmpty()) ui->rzbedtCode->refuse(refusal);
   });
+  connect(ui->rzbedtCode, &TReferenceEdit::left, this,
+          [this] { Guard::run(this, [&] { guardPlateLeft(session_, ui->rzbedtCode); }); });
   EnterMovesOn::install(frame_->pnlDetail);
   connect(frame_->RzBitBtn1, &QPushButton::clicked, this, &TfrmWXDJQuick::RzBitBtn1Click);
   connect(frame_->RzBitBtn2, &QPushButton::clicked, this, &TfrmWXDJQuick::RzBitBtn2Click);

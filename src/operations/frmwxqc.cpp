@@ -103,16 +103,28 @@ int TfrmWXQC::open(Session& session, qint64 repairKey, Opener opener, QWidget* p
     Dlg::info(Daily::goneMessage(), parent);
     return -1;
   }
-  TfrmWXQC f(session, parent);
+  // The mode is the stored repair's: a picked-up repair opens as a recorded
+  // pick-up (saving it needs "020405"), an open one as a first pick-up, which
+  // needs "020404".
   const bool picked = !repair.value(QStringLiteral("dtqcdate")).isNull() &&
                       !repair.value(QStringLiteral("dtqcdate")).toString().trimmed().isEmpty();
-  f.load(repair, (opener == Opener::Button || !picked) ? Mode::FirstPickup : Mode::RecordedPickup, opener);
+  if (!picked && !HasRight(session, QStringLiteral("020404"), true, parent)) return -1;
+  TfrmWXQC f(session, parent);
+  f.load(repair, picked ? Mode::RecordedPickup : Mode::FirstPickup, opener);
   return Modal::exec(&f);
 }
 
 int TfrmWXQC::openLatest(Session& session, qint64 carId, QWidget* parent) {
-  const qint64 key = Trips::latestOpenRepair(session.db(), carId);
-  if (key < 0) return -1;
+  bool ok = false;
+  const qint64 key = Trips::latestOpenRepair(session.db(), carId, &ok);
+  if (!ok) {
+    Dlg::info(QStringLiteral("打开维修表失败!"), parent);
+    return -1;
+  }
+  if (key < 0) {
+    Dlg::info(QStringLiteral("对不起，当前车牌号无对应的维修登记记录!"), parent);
+    return -1;
+  }
   return open(session, key, Opener::Board, parent);
 }
 

@@ -7,8 +7,12 @@
 //   TfrmWXQC::open(session, repairKey, TfrmWXQC::Opener::DoubleClick, form);
 //   TfrmWXQC::openLatest(session, carId, board);                             // the status board
 //
-// The result is QDialog::Accepted after a save or a clear; the caller tests
-// the authority code of opening ("020404").
+// The result is QDialog::Accepted after a save or a clear, -1 when nothing
+// opened. The mode is the stored repair's whatever the opener: an open
+// repair opens as a first pick-up (after "020404"), a picked-up one as a
+// recorded pick-up (saved under "020405", cleared under "020406"). The
+// board's opener tells "对不起，当前车牌号无对应的维修登记记录!" for a vehicle
+// without an open repair ("打开维修表失败!" when it cannot be read).
 #include <QDialog>
 #include <QVariantMap>
 #include <memory>

@@ -8,6 +8,7 @@
 #include "core/vehiclestatus.h"
 #include "database/dates.h"
 #include "database/money.h"
+#include "database/dialect.h"
 #include "platform/pinyin.h"
 
 namespace Trips {
@@ -47,10 +48,11 @@ QVariantMap rowOf(const QSqlDatabase& db, const QString& sql, const QVariantList
   return m;
 }
 
-qint64 keyOf(const QSqlDatabase& db, const QString& sql, qint64 carId) {
-  bool ok = false;
-  const QVariant v = db::scalar(db, sql, {carId}, &ok);
-  return ok && v.isValid() ? v.toLongLong() : -1;
+qint64 keyOf(const QSqlDatabase& db, const QString& sql, qint64 carId, bool* ok) {
+  bool good = false;
+  const QVariant v = db::scalar(db, sql, {carId}, &good);
+  if (ok) *ok = good;
+  return good && v.isValid() && !v.isNull() ? v.toLongLong() : -1;
 }
 
 }  // namespace
@@ -137,18 +139,18 @@ QVariantMap repairRow(const QSqlDatabase& db, qint64 repairKey) {
   return rowOf(db, QStringLiteral("SELECT * FROM vWXB WHERE AutoID=?"), {repairKey});
 }
 
-qint64 latestOpenTrip(const QSqlDatabase& db, qint64 carId) {
+qint64 latestOpenTrip(const QSqlDatabase& db, qint64 carId, bool* ok) {
   return keyOf(db,
                QStringLiteral("SELECT AutoID FROM tCSCB WHERE iCarID=? AND dtSCDate IS NULL "
                               "ORDER BY CASE WHEN dtCCDate IS NULL THEN 1 ELSE 0 END,dtCCDate DESC,AutoID DESC"),
-               carId);
+               carId, ok);
 }
 
-qint64 latestOpenRepair(const QSqlDatabase& db, qint64 carId) {
+qint64 latestOpenRepair(const QSqlDatabase& db, qint64 carId, bool* ok) {
   return keyOf(db,
                QStringLiteral("SELECT AutoID FROM tWXB WHERE iCarID=? AND dtQCDate IS NULL "
                               "ORDER BY CASE WHEN dtSXDate IS NULL THEN 1 ELSE 0 END,dtSXDate DESC,AutoID DESC"),
-               carId);
+               carId, ok);
 }
 
 QString staffCodeByName(const QSqlDatabase& db, const QString& name) {
@@ -161,36 +163,113 @@ QString staffCodeByName(const QSqlDatabase& db, const QString& name) {
   return q.next() ? QString() : code;
 }
 
+namespace {
+
+const QString kAlreadyReturned = QStringLiteral("对不起,该出车记录已被其他用户收车,请刷新后再操作!");
+const QString kReturnCleared = QStringLiteral("对不起,该出车记录的收车信息已被其他用户删除,请刷新后再操作!");
+const QString kAlreadyPicked = QStringLiteral("对不起,该维修记录已被其他用户取车,请刷新后再操作!");
+const QString kPickupCleared = QStringLiteral("对不起,该维修记录的取车信息已被其他用户删除,请刷新后再操作!");
+
+// A trip or repair as stored, locked until the transaction ends: its vehicle
+// and whether its return / pick-up is recorded.
+struct Stored {
+  bool ran = false;
+  bool found = false;
+  qint64 carId = -1;
+  bool closed = false;
+};
+Stored lockRecord(const QSqlDatabase& db, VehicleStatus::Kind kind, qint64 key) {
+  const bool trip = kind == VehicleStatus::Kind::Trip;
+  Stored st;
+  QSqlQuery q(db);
+  st.ran = db::run(q,
+                   db::Dialect::of(db).lockingRows(
+                       trip ? QStringLiteral("SELECT iCarID,dtSCDate FROM tCSCB WHERE AutoID=?")
+                            : QStringLiteral("SELECT iCarID,dtQCDate FROM tWXB WHERE AutoID=?")),
+                   {key});
+  if (st.ran && q.next()) {
+    st.found = true;
+    st.carId = q.value(0).toLongLong();
+    st.closed = !q.value(1).isNull();
+  }
+  return st;
+}
+
+// Refuses a clear that would give the vehicle a second open record of the
+// kind: empty when none, else the refusal (failure when a statement fails).
+QString secondOpen(const QSqlDatabase& db, qint64 carId, VehicleStatus::Kind kind, qint64 key,
+                   const QString& failure) {
+  VehicleStatus::Vehicle v;
+  if (!VehicleStatus::lockVehicle(db, carId, &v)) return failure;
+  bool ok = false;
+  const VehicleStatus::OpenRecord other = VehicleStatus::openRecord(db, carId, kind, key, &ok);
+  if (!ok) return failure;
+  if (other.key < 0) return {};
+  return VehicleStatus::openRefusal(v.plate, kind, other,
+                                    kind == VehicleStatus::Kind::Trip ? VehicleStatus::Action::ClearReturn
+                                                                      : VehicleStatus::Action::ClearPickup);
+}
+
+}  // namespace
+
 Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId, bool first, const Return& r) {
+  Q_UNUSED(carId);  // the trip's stored vehicle moves
   db::Transaction tx(db);
+  // What is stored decides, not what the dialog was opened with: a return
+  // recorded by another workstation meanwhile is not overwritten as a first
+  // return, nor is a cleared one changed as if it were recorded.
+  const Stored st = lockRecord(db, VehicleStatus::Kind::Trip, tripKey);
+  if (!st.ran) return fail(db::failureMessage(db, kTripFailure));
+  if (!st.found) return fail(Daily::goneMessage());
+  if (first && st.closed) return fail(kAlreadyReturned);
+  if (!first && !st.closed) return fail(kReturnCleared);
   QSqlQuery u(db);
   if (!db::run(u, QStringLiteral("UPDATE tCSCB SET dtSCDate=?,dSCLC=?,cTFWZ=?,cMemo=? WHERE AutoID=?"),
                {dates::param(r.when), money(r.odometerCents), r.place.trimmed(), r.memo.trimmed(), tripKey}) ||
       injected(QStringLiteral("return")))
     return fail(db::failureMessage(db, kTripFailure));
   if (u.numRowsAffected() < 1) return fail(Daily::goneMessage());
-  if (first && (injected(QStringLiteral("return-status")) || !VehicleStatus::set(db, carId, VehicleStatus::kAvailable)))
+  // The first return makes the vehicle available, unless it is in repair by now.
+  if (first && (injected(QStringLiteral("return-status")) ||
+                !VehicleStatus::settle(db, st.carId, VehicleStatus::kAvailable, tripKey, -1)))
     return fail(db::failureMessage(db, kTripFailure));
   if (!tx.commit()) return fail(db::failureMessage(db, kTripFailure));
   return done(tripKey);
 }
 
 Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId) {
+  Q_UNUSED(carId);
   db::Transaction tx(db);
+  const Stored st = lockRecord(db, VehicleStatus::Kind::Trip, tripKey);
+  if (!st.ran) return fail(db::failureMessage(db, kTripFailure));
+  if (!st.found) return fail(Daily::goneMessage());
+  if (!st.closed) return fail(kReturnCleared);
+  // One open trip per vehicle: not while a later trip is out.
+  if (const QString refused = secondOpen(db, st.carId, VehicleStatus::Kind::Trip, tripKey, kTripFailure);
+      !refused.isEmpty())
+    return fail(refused);
   QSqlQuery u(db);
   if (!db::run(u, QStringLiteral("UPDATE tCSCB SET dtSCDate=NULL,dSCLC=NULL,cTFWZ=NULL,cMemo=NULL WHERE AutoID=?"),
                {tripKey}) ||
       injected(QStringLiteral("return")))
     return fail(db::failureMessage(db, kTripFailure));
   if (u.numRowsAffected() < 1) return fail(Daily::goneMessage());
-  if (injected(QStringLiteral("return-status")) || !VehicleStatus::set(db, carId, VehicleStatus::kOut))
+  // Out again, unless an open repair keeps the vehicle in repair.
+  if (injected(QStringLiteral("return-status")) ||
+      !VehicleStatus::settle(db, st.carId, VehicleStatus::kOut, tripKey, -1))
     return fail(db::failureMessage(db, kTripFailure));
   if (!tx.commit()) return fail(db::failureMessage(db, kTripFailure));
   return done(tripKey);
 }
 
 Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId, bool first, const Pickup& p) {
+  Q_UNUSED(carId);  // the repair's stored vehicle moves
   db::Transaction tx(db);
+  const Stored st = lockRecord(db, VehicleStatus::Kind::Repair, repairKey);
+  if (!st.ran) return fail(db::failureMessage(db, kRepairFailure));
+  if (!st.found) return fail(Daily::goneMessage());
+  if (first && st.closed) return fail(kAlreadyPicked);
+  if (!first && !st.closed) return fail(kPickupCleared);
   QSqlQuery u(db);
   if (!db::run(u,
                QStringLiteral("UPDATE tWXB SET cWXLB=?,dtQCDate=?,cWXXM=?,cSYCL=?,dMoney=?,cMemo=? WHERE AutoID=?"),
@@ -199,11 +278,13 @@ Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 car
       injected(QStringLiteral("pickup")))
     return fail(db::failureMessage(db, kRepairFailure));
   if (u.numRowsAffected() < 1) return fail(Daily::goneMessage());
-  if (first && (injected(QStringLiteral("pickup-status")) || !VehicleStatus::set(db, carId, VehicleStatus::kAvailable)))
+  // The first pick-up makes the vehicle available, unless it is out by now;
+  // a changed pick-up moves nothing.
+  if (first && (injected(QStringLiteral("pickup-status")) ||
+                !VehicleStatus::settle(db, st.carId, VehicleStatus::kAvailable, -1, repairKey)))
     return fail(db::failureMessage(db, kRepairFailure));
-  // One "F2" row per repair: updated when there, written when missing (a
-  // first pick-up saved twice from two workstations keeps one row).
-  const Ledger::Row row{repairKey, p.sendDate, QStringLiteral("F2"), p.cents, carId, p.handler.trimmed(),
+  // One "F2" row per repair: updated when there, written when missing.
+  const Ledger::Row row{repairKey, p.sendDate, QStringLiteral("F2"), p.cents, st.carId, p.handler.trimmed(),
                         p.unit.trimmed(), true};
   if (injected(QStringLiteral("pickup-ledger")) || !Ledger::update(db, row, QStringLiteral("F2"), false))
     return fail(db::failureMessage(db, Daily::ledgerFailure()));
@@ -212,7 +293,16 @@ Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 car
 }
 
 Daily::Outcome clearPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId) {
+  Q_UNUSED(carId);
   db::Transaction tx(db);
+  const Stored st = lockRecord(db, VehicleStatus::Kind::Repair, repairKey);
+  if (!st.ran) return fail(db::failureMessage(db, kRepairFailure));
+  if (!st.found) return fail(Daily::goneMessage());
+  if (!st.closed) return fail(kPickupCleared);
+  // One open repair per vehicle: not while a later repair is open.
+  if (const QString refused = secondOpen(db, st.carId, VehicleStatus::Kind::Repair, repairKey, kRepairFailure);
+      !refused.isEmpty())
+    return fail(refused);
   QSqlQuery u(db);
   if (!db::run(u,
                QStringLiteral("UPDATE tWXB SET dtQCDate=NULL,cWXLB=NULL,cWXXM=NULL,cSYCL=NULL,dMoney=NULL,cMemo=NULL "
@@ -223,7 +313,9 @@ Daily::Outcome clearPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carI
   if (u.numRowsAffected() < 1) return fail(Daily::goneMessage());
   if (injected(QStringLiteral("pickup-ledger")) || !Ledger::remove(db, QStringLiteral("F2"), repairKey))
     return fail(db::failureMessage(db, kRepairFailure));
-  if (injected(QStringLiteral("pickup-status")) || !VehicleStatus::set(db, carId, VehicleStatus::kInRepair))
+  // In repair again, unless the vehicle is out on a trip meanwhile.
+  if (injected(QStringLiteral("pickup-status")) ||
+      !VehicleStatus::settle(db, st.carId, VehicleStatus::kInRepair, -1, repairKey))
     return fail(db::failureMessage(db, kRepairFailure));
   if (!tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
   return done(repairKey);

@@ -53,14 +53,20 @@ QString departureRefusal(const QSqlDatabase& db, qint64 carId, qint64 cents);
 // A row of vCSCB (trip) or vWXB (repair) by key; empty when gone or failed.
 QVariantMap tripRow(const QSqlDatabase& db, qint64 tripKey);
 QVariantMap repairRow(const QSqlDatabase& db, qint64 repairKey);
-// The vehicle's latest open trip / repair (latest date, then key); -1: none.
-qint64 latestOpenTrip(const QSqlDatabase& db, qint64 carId);
-qint64 latestOpenRepair(const QSqlDatabase& db, qint64 carId);
+// The vehicle's latest open trip / repair (latest date, then key); -1: none
+// (*ok false when the statement failed).
+qint64 latestOpenTrip(const QSqlDatabase& db, qint64 carId, bool* ok = nullptr);
+qint64 latestOpenRepair(const QSqlDatabase& db, qint64 carId, bool* ok = nullptr);
 // The staff code of a handler's name: the one tPerson row of that exact
 // name; empty when none or several match.
 QString staffCodeByName(const QSqlDatabase& db, const QString& name);
 
 // ---- Return --------------------------------------------------------------
+
+// Every move below locks the record first and then its vehicle, and decides
+// by the record as stored (carId names the vehicle the dialog shows; the
+// record's own vehicle is the one moved). A record deleted meanwhile is
+// refused with Daily::goneMessage().
 
 struct Return {
   QDateTime when;
@@ -68,10 +74,15 @@ struct Return {
   QString place;
   QString memo;
 };
-// Records the return of a trip: the first return also makes the vehicle
-// available ("01", whatever its status). A trip deleted meanwhile is refused.
+// Records the return of a trip. The first return (first) needs an open trip
+// ("对不起,该出车记录已被其他用户收车,请刷新后再操作!" otherwise) and makes the
+// vehicle available ("01"), or leaves it in repair ("03") when it has an open
+// repair. A changed return needs a returned trip ("…的收车信息已被其他用户删除…"
+// otherwise) and moves no status.
 Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId, bool first, const Return& r);
-// Clears a recorded return: the trip is open again, the vehicle out ("02").
+// Clears a recorded return: the trip is open again, the vehicle out ("02"),
+// or still in repair ("03") when it has an open repair. Refused while the
+// vehicle has another open trip (VehicleStatus::openRefusal names it).
 Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId);
 
 // ---- Pick-up -------------------------------------------------------------
@@ -88,10 +99,14 @@ struct Pickup {
   QString unit;       // the repair shop's code
 };
 // Records the pick-up of a repair and its ledger row "F2" (one row per
-// repair: written when missing, else updated); the first pick-up also makes
-// the vehicle available ("01").
+// repair: written when missing, else updated). The first pick-up needs an
+// open repair ("对不起,该维修记录已被其他用户取车,请刷新后再操作!" otherwise) and
+// makes the vehicle available ("01"), or leaves it out ("02") when it has an
+// open trip; a changed pick-up needs a recorded one and moves no status.
 Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId, bool first, const Pickup& p);
-// Clears a recorded pick-up: its columns NULL, the "F2" row deleted, the vehicle in repair ("03").
+// Clears a recorded pick-up: its columns NULL, the "F2" row deleted, the
+// vehicle in repair ("03"), or still out ("02") when it has an open trip.
+// Refused while the vehicle has another open repair.
 Daily::Outcome clearPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId);
 
 // ---- The vehicle-use sheet -------------------------------------------------

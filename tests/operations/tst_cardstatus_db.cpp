@@ -12,11 +12,14 @@
 #include <QtTest>
 
 #include "core/configfile.h"
+#include "core/dailystore.h"
 #include "core/session.h"
+#include "database/connection.h"
 #include "database/sql.h"
 #include "fixtures.h"
 #include "masterdata/frmcar.h"
 #include "operations/cardstatusstore.h"
+#include "operations/dailyspecs.h"
 #include "operations/frmcardstatus.h"
 #include "operations/frmccdj.h"
 #include "operations/frmclsc.h"
@@ -24,10 +27,13 @@
 #include "operations/frmwxqc.h"
 #include "operations/frmgfglquick.h"
 #include "operations/frmjyglquick.h"
+#include "operations/tripstore.h"
 #include "testdb.h"
 #include "testwidgets.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
+#include "widgets/nullabledateedit.h"
+#include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
 
 namespace {
@@ -345,6 +351,111 @@ class TestCardStatus : public QObject {
     QVERIFY2(classes.at(2).startsWith(QStringLiteral("TfrmCLSC")), qPrintable(classes.at(2)));
     QVERIFY2(classes.at(3).startsWith(QStringLiteral("TfrmWXQC")), qPrintable(classes.at(3)));
     QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+  }
+
+  // 收车登记 and 维修取车 on a vehicle without an open trip or repair (its
+  // trip returned, its repair picked up) say so and open nothing; a table
+  // that cannot be read gives the command's open failure.
+  void nothingOpenForTheCommand_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dropped");  // the table made unreadable, or none
+    QTest::addColumn<QString>("message");
+    QTest::newRow("收车登记") << "N3" << "" << "对不起，当前车牌号无对应的出车记录!";
+    QTest::newRow("维修取车") << "N4" << "" << "对不起，当前车牌号无对应的维修登记记录!";
+    QTest::newRow("收车登记, trips unreadable") << "N3" << "tCSCB" << "打开出车表失败!";
+    QTest::newRow("维修取车, repairs unreadable") << "N4" << "tWXB" << "打开维修表失败!";
+  }
+  void nothingOpenForTheCommand() {
+    QFETCH(QString, command);
+    QFETCH(QString, dropped);
+    QFETCH(QString, message);
+    const qint64 id = Fixture::addCar(QStringLiteral("A1"), QStringLiteral("04"));
+    QVERIFY(id > 0);
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,dtSCDate) VALUES (?,'2026-12-01 08:00:00','2026-12-01 18:00:00')"), {id}));
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tWXB (iCarID,dtSXDate,dtQCDate) VALUES (?,'2026-12-02 00:00:00','2026-12-03 00:00:00')"), {id}));
+    Modal::setHook([this](QDialog* d) {
+      opened_ << d;
+      return int(QDialog::Rejected);
+    });
+    Board b;
+    b->ListItemPopup(QStringLiteral("A1"), QPoint(1, 1));
+    b->popupMenu()->hide();
+    if (!dropped.isEmpty()) QVERIFY(m_db.dropTable(dropped));
+    b->command(qPrintable(command))->trigger();
+    QCOMPARE(Dlg::shownTexts(), QStringList{message});
+    QVERIFY(opened_.isEmpty());
+  }
+
+  // The board's 收车登记 and 维修取车 after another workstation recorded the
+  // return or pick-up and moved the vehicle again: the board's save is
+  // refused and the vehicle keeps the status of its open record.
+  void boardSaveAfterOtherDesk_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("收车登记") << "N3" << "对不起,该出车记录已被其他用户收车,请刷新后再操作!" << "02";
+    QTest::newRow("维修取车") << "N4" << "对不起,该维修记录已被其他用户取车,请刷新后再操作!" << "03";
+  }
+  void boardSaveAfterOtherDesk() {
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    QFETCH(QString, status);
+    const bool trip = command == QLatin1String("N3");
+    const qint64 id = Fixture::addCar(QStringLiteral("A1"));
+    QVERIFY(id > 0);
+    const Daily::Store store(trip ? DailySpecs::dispatch() : DailySpecs::repairs());
+    Daily::Record r;
+    r.carId = id;
+    r.date = QDate(2026, 12, 1);
+    const Daily::Outcome first = store.add(Db(), r);
+    QVERIFY2(first.ok, qPrintable(first.message));
+    db::Connection other;
+    QString error;
+    QVERIFY2(other.open(m_db.params(), &error), qPrintable(error));
+    QString shownInDialog;
+    Modal::setHook([&](QDialog* d) {
+      opened_ << d;
+      // Meanwhile the other workstation closes the record and opens a new one.
+      bool moved = false;
+      if (trip) {
+        moved = Trips::recordReturn(other.db(), first.key, id, true,
+                                    {QDateTime(QDate(2026, 12, 1), QTime(18, 0)), 0, QStringLiteral("车库"), {}})
+                    .ok;
+      } else {
+        moved = Trips::recordPickup(other.db(), first.key, id, true,
+                                    {QDate(2026, 12, 2), QStringLiteral("01"), {}, {}, 30000, {}, QDate(2026, 12, 1), {}, {}})
+                    .ok;
+      }
+      r.date = QDate(2026, 12, 3);
+      moved = moved && store.add(other.db(), r).ok;
+      if (!moved) return 97;
+      if (auto* back = qobject_cast<TfrmCLSC*>(d)) {
+        back->findChild<TNullableDateEdit*>(QStringLiteral("rzdtpSCDate"))->setDate(QDate(2026, 12, 2));
+        back->RzBitBtn1Click();
+      } else if (auto* pick = qobject_cast<TfrmWXQC*>(d)) {
+        pick->findChild<TReferenceEdit*>(QStringLiteral("rzbedtWXLB"))->setReference(QStringLiteral("01"), QStringLiteral("大修"));
+        pick->findChild<TNumericEdit*>(QStringLiteral("rznedtMoney"))->setText(QStringLiteral("20"));
+        pick->RzBitBtn1Click();
+      }
+      return d->result();
+    });
+    Board b;
+    b->ListItemPopup(QStringLiteral("A1"), QPoint(1, 1));
+    b->popupMenu()->hide();
+    b->command(qPrintable(command))->trigger();
+    QCOMPARE(opened_.size(), 1);
+    QCOMPARE(Dlg::shownTexts(), (QStringList{QStringLiteral("请确认是否进行保存"), message}));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cStatus FROM tCar WHERE AutoID=?"), {id}).toString().trimmed(), status);
+    // The other workstation's return and cost stay.
+    if (trip)
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cTFWZ FROM tCSCB WHERE AutoID=?"), {first.key}).toString(),
+               QStringLiteral("车库"));
+    else
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT dMoney FROM tWXB WHERE AutoID=?"), {first.key}).toDouble(), 300.0);
+    // The board shows the vehicle under its status.
+    b.selectTab(trip ? "TabSheet3" : "TabSheet4");
+    QCOMPARE(b.plates(), QStringList{"A1"});
+    db::forgetStatements(other.name());
   }
 
   // Brand, model and type filter by the picked key, even under edited text;

@@ -180,14 +180,17 @@ class TestReminder : public QObject {
     QTest::addColumn<double>("interval");
     QTest::addColumn<double>("current");
     QTest::addColumn<bool>("listed");
-    QTest::newRow("reached") << 5000.0 << 25000.0 << true;
-    QTest::newRow("one short") << 5000.0 << 24999.0 << false;
-    QTest::newRow("interval 0") << 0.0 << 90000.0 << false;
+    QTest::addColumn<bool>("openTrip");  // the current reading is an open trip's departure, not a refuelling's
+    QTest::newRow("reached") << 5000.0 << 25000.0 << true << false;
+    QTest::newRow("one short") << 5000.0 << 24999.0 << false << false;
+    QTest::newRow("interval 0") << 0.0 << 90000.0 << false << false;
+    QTest::newRow("reached by an open trip's departure") << 5000.0 << 25500.0 << true << true;
   }
   void mileage() {
     QFETCH(double, interval);
     QFETCH(double, current);
     QFETCH(bool, listed);
+    QFETCH(bool, openTrip);
     const qint64 a = Fixture::addCar(QStringLiteral("粤A001"));
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET dBYJGLC=?,dInit=1000 WHERE AutoID=?"), {interval, a}));
     // An older maintenance at a higher reading does not count: the latest does.
@@ -195,9 +198,14 @@ class TestReminder : public QObject {
                          {a, dates::param(QDate(2024, 1, 1))}));
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dBYLC,dMoney) VALUES (?,?,20000,1)"),
                          {a, dates::param(QDate(2024, 2, 1))}));
-    // The current reading is the greatest known: a refuelling's.
-    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,dDQLC,dMoney) VALUES (?,?,?,1)"),
-                         {a, dates::param(QDate(2024, 2, 10)), current}));
+    // The current reading is the greatest known: a refuelling's, or the
+    // departure reading of the trip the vehicle is out on.
+    if (openTrip)
+      QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,dCCLC) VALUES (?,?,?)"),
+                           {a, dates::param(QDate(2024, 2, 10)), current}));
+    else
+      QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,dDQLC,dMoney) VALUES (?,?,?,1)"),
+                           {a, dates::param(QDate(2024, 2, 10)), current}));
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,dDQLC,dMoney) VALUES (?,?,21000,1)"),
                          {a, dates::param(QDate(2024, 2, 5))}));
     QSqlQuery q(Db());

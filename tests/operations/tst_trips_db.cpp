@@ -3,6 +3,7 @@
 // the dispatch reason, the departure odometer, the vehicle-use sheet, the
 // quick forms writing the same rows as the full ones, and two workstations
 // dispatching one vehicle at the same moment.
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -99,6 +100,31 @@ Daily::Record repair(qint64 car, const QDate& d) {
 QString lastShown() {
   const QStringList t = Dlg::shownTexts();
   return t.isEmpty() ? QString() : t.last();
+}
+
+// A second workstation: a connection of its own to the same database.
+struct Desk {
+  db::Connection c;
+  QString error;
+  explicit Desk(const db::Params& p) { c.open(p, &error); }
+  ~Desk() { db::forgetStatements(c.name()); }
+  QSqlDatabase db() const { return c.db(); }
+};
+
+int openTrips(qint64 car) {
+  return count(QStringLiteral("SELECT COUNT(*) FROM tCSCB WHERE iCarID=? AND dtSCDate IS NULL"), {car});
+}
+int openRepairs(qint64 car) {
+  return count(QStringLiteral("SELECT COUNT(*) FROM tWXB WHERE iCarID=? AND dtQCDate IS NULL"), {car});
+}
+double returnReading(qint64 tripKey) {
+  return db::scalar(Db(), QStringLiteral("SELECT dSCLC FROM tCSCB WHERE AutoID=?"), {tripKey}).toDouble();
+}
+Trips::Return returnAt(int day, qint64 cents, const QString& place = QString()) {
+  return {QDateTime(QDate(2024, 3, day), QTime(18, 0)), cents, place, QString()};
+}
+Trips::Pickup pickupOf(qint64 cents) {
+  return {QDate(2024, 3, 12), QStringLiteral("01"), {}, {}, cents, {}, QDate(2024, 3, 10), {}, {}};
 }
 
 }  // namespace
@@ -257,11 +283,14 @@ class TestTrips : public QObject {
     QCOMPARE(l.money, 500.0);
     QCOMPARE(l.date, QStringLiteral("2024-03-10"));  // the send date
     QCOMPARE(l.handler, QStringLiteral("P01"));
-    // A stale second "first" pick-up from another workstation keeps one row.
+    // A stale second "first" pick-up (another workstation's dialog opened
+    // before this pick-up) is refused: the recorded cost stays.
     p.cents = 60000;
-    QVERIFY(Trips::recordPickup(Db(), added.key, car1, true, p).ok);
+    const Daily::Outcome stale = Trips::recordPickup(Db(), added.key, car1, true, p);
+    QVERIFY(!stale.ok);
+    QCOMPARE(stale.message, QStringLiteral("对不起,该维修记录已被其他用户取车,请刷新后再操作!"));
     QCOMPARE(ledger(added.key).rows, 1);
-    QCOMPARE(ledger(added.key).money, 600.0);
+    QCOMPARE(ledger(added.key).money, 500.0);
     p.cents = 70000;
     QVERIFY(Trips::recordPickup(Db(), added.key, car1, false, p).ok);
     QCOMPARE(ledger(added.key).money, 700.0);
@@ -334,6 +363,8 @@ class TestTrips : public QObject {
     QVERIFY(dispatch.add(Db(), trip(car1, QDate(2024, 3, 5), 9000)).ok);  // open: not counted
     QCOMPARE(Trips::proposedReading(Db(), car1, 120000, &ok).value_or(-1), qint64(541000));
     QCOMPARE(Trips::departureRefusal(Db(), car1, 540000), QStringLiteral("出车里程不能小于上次收车里程：5410!"));
+    // Leaving at exactly the last return reading (what the form proposes) passes.
+    QVERIFY(Trips::departureRefusal(Db(), car1, 541000).isEmpty());
   }
 
   // The plate look-up with its guard, and the status service's moves.
@@ -592,9 +623,392 @@ class TestTrips : public QObject {
     QCOMPARE(ledger(r.key).rows, 1);
   }
 
+  // The repair form refuses a vehicle that is out or in repair as soon as
+  // the plate box is left, also with the plate 添加 put there untouched (the
+  // status changed after the vehicle list was drawn).
+  void repairPlateLeft_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("out") << "02" << "对不起，车牌号：京A001 当前处于出车状态,不存进行登记操作!";
+    QTest::newRow("in repair") << "03" << "对不起，车牌号：京A001 当前处于维修状态,不存进行登记操作!";
+    QTest::newRow("other") << "04" << "";
+    QTest::newRow("available") << "01" << "";
+  }
+  void repairPlateLeft() {
+    QFETCH(QString, status);
+    QFETCH(QString, refusal);
+    TfrmWXDJ f(TestSession());
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus=? WHERE AutoID=?"), {status, car1}));
+    QVERIFY(click(&f, "ToolButton4"));
+    auto* plate = f.findChild<TReferenceEdit*>(QStringLiteral("rzbedtCode"));
+    QCOMPARE(plate->text(), QStringLiteral("京A001"));
+    QTRY_VERIFY(plate->hasFocus());
+    Dlg::clearShown();
+    f.findChild<QWidget*>(QStringLiteral("rzmemSXYY"))->setFocus();
+    QCoreApplication::processEvents();
+    if (refusal.isEmpty()) {
+      QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+      QCOMPARE(plate->text(), QStringLiteral("京A001"));
+    } else {
+      QCOMPARE(Dlg::shownTexts(), QStringList{refusal});
+      QCOMPARE(plate->text(), QString());
+      QCOMPARE(plate->helpKeyword(), QString());
+      QVERIFY(plate->hasFocus());
+    }
+  }
+
+  // 收车 opens in the mode of the trip as stored, not as the grid showed it:
+  // a returned trip (the keyboard moved to it, or another workstation
+  // returned it after the grid was read) opens as a recorded return, saving
+  // it needs "020105", and nothing is overwritten or moved.
+  void returnOpensAsStored_data() {
+    QTest::addColumn<bool>("byOtherDesk");
+    QTest::addColumn<bool>("mayEdit");  // "020105" held besides "020104"
+    QTest::newRow("keyboard, 020104 only") << false << false;
+    QTest::newRow("keyboard, 020105 too") << false << true;
+    QTest::newRow("other desk, 020104 only") << true << false;
+    QTest::newRow("other desk, 020105 too") << true << true;
+  }
+  void returnOpensAsStored() {
+    QFETCH(bool, byOtherDesk);
+    QFETCH(bool, mayEdit);
+    Desk other(m_db.params());
+    QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+    QVERIFY(Fixture::addUser({QStringLiteral("U1"), QStringLiteral("用户甲")}));
+    QVERIFY(Fixture::grant(QStringLiteral("U1"), QStringLiteral("020104"), Fixture::kToUser));
+    if (mayEdit) QVERIFY(Fixture::grant(QStringLiteral("U1"), QStringLiteral("020105"), Fixture::kToUser));
+    const Daily::Outcome t1 = dispatch.add(Db(), trip(car1, QDate(2024, 3, 1), 1200));
+    QVERIFY(t1.ok);
+    if (!byOtherDesk) {
+      QVERIFY(Trips::recordReturn(Db(), t1.key, car1, true, returnAt(2, 150000, QStringLiteral("车库"))).ok);
+      QVERIFY(dispatch.add(Db(), trip(car1, QDate(2024, 3, 5), 1500)).ok);  // the newer trip, open
+    }
+    TestSession().CurUserCode = QStringLiteral("U1");
+    TfrmCCDJ f(TestSession());
+    f.show();
+    QCOMPARE(f.gridModel()->rowCount(), byOtherDesk ? 2 : 3);
+    if (byOtherDesk)
+      QVERIFY(Trips::recordReturn(other.db(), t1.key, car1, true, returnAt(2, 150000, QStringLiteral("车库"))).ok);
+    f.setCurrentRow(0);  // the first trip, as the arrow keys move there
+    QString shown;
+    Modal::setHook([&](QDialog* d) -> int {
+      auto* back = qobject_cast<TfrmCLSC*>(d);
+      if (!back) return QDialog::Rejected;
+      shown = back->findChild<QGroupBox*>(QStringLiteral("RzGroupBox1"))->title() + QLatin1Char('|') +
+              back->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->text() + QLatin1Char('|') +
+              back->findChild<TNumericEdit*>(QStringLiteral("rznedtSCLC"))->text() + QLatin1Char('|') +
+              back->findChild<QLineEdit*>(QStringLiteral("rzedtTFWZ"))->text();
+      Dlg::clearShown();
+      back->RzBitBtn1Click();
+      return back->result();
+    });
+    QVERIFY(click(&f, "ToolButton9"));
+    QCOMPARE(shown, QStringLiteral("车辆出车信息   (状态：已收车)| 保 存|1500|车库"));
+    if (mayEdit)
+      QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    else
+      QCOMPARE(lastShown(), QStringLiteral("对不起，您无该项操作权限，请与管理员联系!"));
+    QCOMPARE(returnReading(t1.key), 1500.0);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cTFWZ FROM tCSCB WHERE AutoID=?"), {t1.key}).toString(),
+             QStringLiteral("车库"));
+    QCOMPARE(status(car1), byOtherDesk ? QStringLiteral("01") : QStringLiteral("02"));
+  }
+
+  // 取车 likewise: a picked-up repair opens as a recorded pick-up under "020405".
+  void pickupOpensAsStored_data() {
+    QTest::addColumn<bool>("byOtherDesk");
+    QTest::addColumn<bool>("mayEdit");  // "020405" held besides "020404"
+    QTest::newRow("keyboard, 020404 only") << false << false;
+    QTest::newRow("keyboard, 020405 too") << false << true;
+    QTest::newRow("other desk, 020404 only") << true << false;
+    QTest::newRow("other desk, 020405 too") << true << true;
+  }
+  void pickupOpensAsStored() {
+    QFETCH(bool, byOtherDesk);
+    QFETCH(bool, mayEdit);
+    Desk other(m_db.params());
+    QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+    QVERIFY(Fixture::addUser({QStringLiteral("U1"), QStringLiteral("用户甲")}));
+    QVERIFY(Fixture::grant(QStringLiteral("U1"), QStringLiteral("020404"), Fixture::kToUser));
+    if (mayEdit) QVERIFY(Fixture::grant(QStringLiteral("U1"), QStringLiteral("020405"), Fixture::kToUser));
+    const Daily::Outcome r1 = repairs.add(Db(), repair(car1, QDate(2024, 3, 1)));
+    QVERIFY(r1.ok);
+    if (!byOtherDesk) {
+      QVERIFY(Trips::recordPickup(Db(), r1.key, car1, true, pickupOf(30000)).ok);
+      QVERIFY(repairs.add(Db(), repair(car1, QDate(2024, 3, 5))).ok);  // the newer repair, open
+    }
+    TestSession().CurUserCode = QStringLiteral("U1");
+    TfrmWXDJ f(TestSession());
+    f.show();
+    QCOMPARE(f.gridModel()->rowCount(), byOtherDesk ? 2 : 3);
+    if (byOtherDesk) QVERIFY(Trips::recordPickup(other.db(), r1.key, car1, true, pickupOf(30000)).ok);
+    f.setCurrentRow(0);
+    QString shown;
+    Modal::setHook([&](QDialog* d) -> int {
+      auto* pick = qobject_cast<TfrmWXQC*>(d);
+      if (!pick) return QDialog::Rejected;
+      shown = pick->findChild<QGroupBox*>(QStringLiteral("RzGroupBox1"))->title() + QLatin1Char('|') +
+              pick->findChild<QPushButton*>(QStringLiteral("RzBitBtn1"))->text() + QLatin1Char('|') +
+              pick->findChild<TNumericEdit*>(QStringLiteral("rznedtMoney"))->text() + QLatin1Char('|') +
+              pick->findChild<TReferenceEdit*>(QStringLiteral("rzbedtWXLB"))->text();
+      Dlg::clearShown();
+      pick->RzBitBtn1Click();
+      return pick->result();
+    });
+    QVERIFY(click(&f, "ToolButton9"));
+    QCOMPARE(shown, QStringLiteral("维修登记信息   (状态：已取车)| 保 存|300|大修"));
+    if (mayEdit)
+      QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    else
+      QCOMPARE(lastShown(), QStringLiteral("对不起，您无该项操作权限，请与管理员联系!"));
+    QCOMPARE(ledger(r1.key).rows, 1);
+    QCOMPARE(ledger(r1.key).money, 300.0);
+    QCOMPARE(status(car1), byOtherDesk ? QStringLiteral("01") : QStringLiteral("03"));
+  }
+
+  // A first return or pick-up whose dialog was opened before another
+  // workstation recorded it is refused in the save's transaction: the other
+  // workstation's return and cost stay.
+  void firstSaveAfterOtherDesk() {
+    Desk other(m_db.params());
+    QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+    const Daily::Outcome t = dispatch.add(Db(), trip(car1, QDate(2024, 3, 1), 1200));
+    const Daily::Outcome r = repairs.add(Db(), repair(car2, QDate(2024, 3, 1)));
+    QVERIFY(t.ok && r.ok);
+    Modal::setHook([&](QDialog* d) -> int {
+      Dlg::clearShown();
+      if (auto* back = qobject_cast<TfrmCLSC*>(d)) {
+        if (back->mode() != TfrmCLSC::Mode::FirstReturn) return 97;
+        if (!Trips::recordReturn(other.db(), t.key, car1, true, returnAt(2, 150000, QStringLiteral("车库"))).ok)
+          return 96;
+        back->findChild<TNumericEdit*>(QStringLiteral("rznedtSCLC"))->setText(QStringLiteral("1300"));
+        back->RzBitBtn1Click();
+        return back->result();
+      }
+      if (auto* pick = qobject_cast<TfrmWXQC*>(d)) {
+        if (pick->mode() != TfrmWXQC::Mode::FirstPickup) return 97;
+        if (!Trips::recordPickup(other.db(), r.key, car2, true, pickupOf(30000)).ok) return 96;
+        pick->findChild<TReferenceEdit*>(QStringLiteral("rzbedtWXLB"))->setReference(QStringLiteral("01"), QStringLiteral("大修"));
+        pick->findChild<TNumericEdit*>(QStringLiteral("rznedtMoney"))->setText(QStringLiteral("20"));
+        pick->RzBitBtn1Click();
+        return pick->result();
+      }
+      return QDialog::Rejected;
+    });
+    QCOMPARE(TfrmCLSC::open(TestSession(), t.key, TfrmCLSC::Opener::Button, nullptr), int(QDialog::Rejected));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,该出车记录已被其他用户收车,请刷新后再操作!"));
+    QCOMPARE(returnReading(t.key), 1500.0);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    QCOMPARE(TfrmWXQC::open(TestSession(), r.key, TfrmWXQC::Opener::Button, nullptr), int(QDialog::Rejected));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,该维修记录已被其他用户取车,请刷新后再操作!"));
+    QCOMPARE(ledger(r.key).money, 300.0);
+    QCOMPARE(status(car2), QStringLiteral("01"));
+    // A recorded return cleared by the other workstation is not saved as if
+    // it were still recorded, nor cleared twice.
+    QVERIFY(Trips::clearReturn(other.db(), t.key, car1).ok);
+    QCOMPARE(Trips::recordReturn(Db(), t.key, car1, false, returnAt(3, 160000)).message,
+             QStringLiteral("对不起,该出车记录的收车信息已被其他用户删除,请刷新后再操作!"));
+    QCOMPARE(Trips::clearReturn(Db(), t.key, car1).message,
+             QStringLiteral("对不起,该出车记录的收车信息已被其他用户删除,请刷新后再操作!"));
+    QVERIFY(Trips::clearPickup(other.db(), r.key, car2).ok);
+    QCOMPARE(Trips::recordPickup(Db(), r.key, car2, false, pickupOf(100)).message,
+             QStringLiteral("对不起,该维修记录的取车信息已被其他用户删除,请刷新后再操作!"));
+    QCOMPARE(Trips::clearPickup(Db(), r.key, car2).message,
+             QStringLiteral("对不起,该维修记录的取车信息已被其他用户删除,请刷新后再操作!"));
+    QCOMPARE(status(car1), QStringLiteral("02"));
+    QCOMPARE(status(car2), QStringLiteral("03"));
+  }
+
+  // Never two open trips or two open repairs of one vehicle: the clear that
+  // would make a second is refused naming the open one (also through the
+  // dialog), and so is a new record of a vehicle whose status hides one.
+  void secondOpenRecordRefused() {
+    Desk other(m_db.params());
+    QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+    const Daily::Outcome t1 = dispatch.add(Db(), trip(car1, QDate(2024, 3, 1), 1200));
+    QVERIFY(t1.ok);
+    QVERIFY(Trips::recordReturn(Db(), t1.key, car1, true, returnAt(2, 150000)).ok);
+    QVERIFY(Daily::Store(DailySpecs::dispatch()).add(other.db(), trip(car1, QDate(2024, 3, 5), 1500)).ok);
+    const QString tripOpen =
+        QStringLiteral("对不起，车牌号：京A001 另有未收车的出车记录（出车时间：2024-03-05 08:30:00），不能删除收车信息!");
+    QCOMPARE(Trips::clearReturn(Db(), t1.key, car1).message, tripOpen);
+    Modal::setHook([&](QDialog* d) -> int {
+      auto* back = qobject_cast<TfrmCLSC*>(d);
+      if (!back || back->mode() != TfrmCLSC::Mode::RecordedReturn) return 97;
+      back->RzBitBtn3Click();
+      return back->result();
+    });
+    Dlg::clearShown();
+    QCOMPARE(TfrmCLSC::open(TestSession(), t1.key, TfrmCLSC::Opener::DoubleClick, nullptr), int(QDialog::Rejected));
+    QCOMPARE(lastShown(), tripOpen);
+    QCOMPARE(returnReading(t1.key), 1500.0);
+    QCOMPARE(openTrips(car1), 1);
+    QCOMPARE(status(car1), QStringLiteral("02"));
+
+    const Daily::Outcome r1 = repairs.add(Db(), repair(car2, QDate(2024, 3, 1)));
+    QVERIFY(r1.ok);
+    QVERIFY(Trips::recordPickup(Db(), r1.key, car2, true, pickupOf(30000)).ok);
+    QVERIFY(Daily::Store(DailySpecs::repairs()).add(other.db(), repair(car2, QDate(2024, 3, 5))).ok);
+    QCOMPARE(Trips::clearPickup(Db(), r1.key, car2).message,
+             QStringLiteral("对不起，车牌号：京B002 另有未取车的维修记录（送修日期：2024-03-05），不能删除取车信息!"));
+    QCOMPARE(ledger(r1.key).rows, 1);
+    QCOMPARE(openRepairs(car2), 1);
+    QCOMPARE(status(car2), QStringLiteral("03"));
+
+    // A status set by hand that hides the open trip does not let a second one in.
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='04' WHERE AutoID=?"), {car1}));
+    const Daily::Outcome again = dispatch.add(Db(), trip(car1, QDate(2024, 3, 6), 1600));
+    QCOMPARE(again.message,
+             QStringLiteral("对不起，车牌号：京A001 已有未收车的出车记录（出车时间：2024-03-05 08:30:00），不能进行登记操作!"));
+    QCOMPARE(openTrips(car1), 1);
+    QCOMPARE(status(car1), QStringLiteral("04"));
+  }
+
+  // The status after each move agrees with the vehicle's open records, the
+  // moves made from two workstations: a trip and a repair open at once
+  // (a pick-up cleared while the vehicle is out) keep the status of the one
+  // that was there, and each record closed or deleted hands over to the other.
+  void statusFollowsOpenRecords() {
+    Desk other(m_db.params());
+    QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+    const Daily::Store otherDispatch(DailySpecs::dispatch());
+    const Daily::Store otherRepairs(DailySpecs::repairs());
+    const Daily::Outcome r1 = repairs.add(Db(), repair(car1, QDate(2024, 3, 1)));
+    QVERIFY(r1.ok);
+    QVERIFY(Trips::recordPickup(Db(), r1.key, car1, true, pickupOf(30000)).ok);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    const Daily::Outcome t1 = otherDispatch.add(other.db(), trip(car1, QDate(2024, 3, 2), 1200));
+    QVERIFY(t1.ok);
+    // A recorded pick-up changed while the vehicle is out: still out.
+    QVERIFY(Trips::recordPickup(Db(), r1.key, car1, false, pickupOf(35000)).ok);
+    QCOMPARE(status(car1), QStringLiteral("02"));
+    QCOMPARE(ledger(r1.key).money, 350.0);
+    // The pick-up cleared while the vehicle is out: still out, the repair open.
+    QVERIFY(Trips::clearPickup(Db(), r1.key, car1).ok);
+    QCOMPARE(status(car1), QStringLiteral("02"));
+    QCOMPARE(openRepairs(car1), 1);
+    // Returned by the other workstation: in repair, as the open repair says.
+    QVERIFY(Trips::recordReturn(other.db(), t1.key, car1, true, returnAt(3, 130000)).ok);
+    QCOMPARE(status(car1), QStringLiteral("03"));
+    QVERIFY(Trips::recordPickup(Db(), r1.key, car1, true, pickupOf(35000)).ok);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    // A return cleared while the vehicle is in repair: still in repair; the
+    // open trip deleted: the repair keeps it there; the repair deleted: available.
+    const Daily::Outcome r2 = otherRepairs.add(other.db(), repair(car1, QDate(2024, 3, 4)));
+    QVERIFY(r2.ok);
+    QVERIFY(Trips::clearReturn(Db(), t1.key, car1).ok);
+    QCOMPARE(status(car1), QStringLiteral("03"));
+    QCOMPARE(openTrips(car1), 1);
+    QVERIFY(otherDispatch.remove(other.db(), t1.key).ok);
+    QCOMPARE(status(car1), QStringLiteral("03"));
+    QVERIFY(repairs.remove(Db(), r2.key).ok);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    // The same the other way round: a repair deleted while a trip is open.
+    const Daily::Outcome t2 = dispatch.add(Db(), trip(car1, QDate(2024, 3, 6), 1300));
+    QVERIFY(t2.ok);
+    QVERIFY(Trips::clearPickup(other.db(), r1.key, car1).ok);
+    QCOMPARE(status(car1), QStringLiteral("02"));
+    QVERIFY(otherRepairs.remove(other.db(), r1.key).ok);
+    QCOMPARE(status(car1), QStringLiteral("02"));
+    QVERIFY(dispatch.remove(Db(), t2.key).ok);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+  }
+
+  // Two workstations moving one vehicle at the same moment: whichever goes
+  // first, one of them is refused or both agree, and afterwards the vehicle
+  // has at most one open trip and one open repair and the status they give.
+  void twoDesksMoveOneVehicle_data() {
+    QTest::addColumn<int>("race");
+    QTest::newRow("first return twice") << 0;
+    QTest::newRow("clear return / dispatch") << 1;
+    QTest::newRow("clear pick-up / repair") << 2;
+    QTest::newRow("first return / delete") << 3;
+    QTest::newRow("clear pick-up / dispatch") << 4;
+  }
+  void twoDesksMoveOneVehicle() {
+    QFETCH(int, race);
+    const db::Params params = m_db.params();
+    for (int round = 0; round < 6; ++round) {
+      QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCSCB")));
+      QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tWXB")));
+      QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tFYMX")));
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='01' WHERE AutoID=?"), {car1}));
+      const Daily::Outcome t = dispatch.add(Db(), trip(car1, QDate(2024, 3, 1), 1200));
+      QVERIFY(t.ok);
+      qint64 repairKey = -1;
+      if (race != 0 && race != 3) QVERIFY(Trips::recordReturn(Db(), t.key, car1, true, returnAt(2, 130000)).ok);
+      if (race == 2 || race == 4) {
+        const Daily::Outcome added = repairs.add(Db(), repair(car1, QDate(2024, 3, 3)));
+        QVERIFY(added.ok);
+        repairKey = added.key;
+        QVERIFY(Trips::recordPickup(Db(), repairKey, car1, true, pickupOf(100)).ok);
+      }
+      std::barrier sync(2);
+      Daily::Outcome outcome[2];
+      QString openError[2];
+      auto work = [&](int i) {
+        db::Connection c;
+        const bool opened = c.open(params, &openError[i]);
+        sync.arrive_and_wait();
+        if (!opened) return;
+        const QSqlDatabase d = c.db();
+        switch (race * 2 + i) {
+          case 0: case 1: outcome[i] = Trips::recordReturn(d, t.key, car1, true, returnAt(2, 140000 + i)); break;
+          case 2: outcome[i] = Trips::clearReturn(d, t.key, car1); break;
+          case 3: outcome[i] = Daily::Store(DailySpecs::dispatch()).add(d, trip(car1, QDate(2024, 3, 5), 1400)); break;
+          case 4: outcome[i] = Trips::clearPickup(d, repairKey, car1); break;
+          case 5: outcome[i] = Daily::Store(DailySpecs::repairs()).add(d, repair(car1, QDate(2024, 3, 5))); break;
+          case 6: outcome[i] = Trips::recordReturn(d, t.key, car1, true, returnAt(2, 140000)); break;
+          case 7: outcome[i] = Daily::Store(DailySpecs::dispatch()).remove(d, t.key); break;
+          case 8: outcome[i] = Trips::clearPickup(d, repairKey, car1); break;
+          case 9: outcome[i] = Daily::Store(DailySpecs::dispatch()).add(d, trip(car1, QDate(2024, 3, 5), 1400)); break;
+        }
+        db::forgetStatements(c.name());
+      };
+      std::unique_ptr<QThread> a(QThread::create(work, 0));
+      std::unique_ptr<QThread> b(QThread::create(work, 1));
+      a->start();
+      b->start();
+      QVERIFY(a->wait(60000) && b->wait(60000));
+      QVERIFY2(openError[0].isEmpty() && openError[1].isEmpty(), qPrintable(openError[0] + openError[1]));
+      const QString messages = outcome[0].message + QLatin1Char('|') + outcome[1].message;
+      switch (race) {
+        case 0:  // one return recorded, the other refused
+          QCOMPARE(int(outcome[0].ok) + int(outcome[1].ok), 1);
+          QVERIFY2(messages.contains(QStringLiteral("已被其他用户收车")), qPrintable(messages));
+          break;
+        case 1:  // the clear and the dispatch exclude each other
+        case 2:  // the clear and the new repair likewise
+          QVERIFY2(int(outcome[0].ok) + int(outcome[1].ok) == 1, qPrintable(messages));
+          break;
+        case 3:  // the return then the delete, or the delete and the return refused
+          QVERIFY2(outcome[1].ok, qPrintable(messages));
+          break;
+        case 4:  // the clear stands; the dispatch too when it came first (the repair open while out)
+          QVERIFY2(outcome[0].ok, qPrintable(messages));
+          break;
+      }
+      QVERIFY2(!messages.contains(QStringLiteral("错误")) && !messages.contains(QStringLiteral("失败")),
+               qPrintable(messages));
+      const int trips = openTrips(car1);
+      const int repairsOpen = openRepairs(car1);
+      QVERIFY(trips <= 1 && repairsOpen <= 1);
+      QCOMPARE(status(car1), trips ? QStringLiteral("02") : repairsOpen ? QStringLiteral("03") : QStringLiteral("01"));
+    }
+  }
+
   // The use sheet rendered to PDF for the saved trip, read back.
   void useSheetPdf() {
-    const Daily::Outcome o = dispatch.add(Db(), trip(car1, QDate(2024, 3, 15), 1234.5));
+    // A reason and a department: the sheet prints their names, not their codes.
+    QVERIFY(Fixture::addBase(QStringLiteral("17"), QStringLiteral("0007"), QStringLiteral("接待外宾")));
+    Daily::Record r = trip(car1, QDate(2024, 3, 15), 1234.5);
+    for (auto& v : r.values) {
+      if (v.first == QLatin1String("cCCYY")) v.second = QStringLiteral("0007");
+      if (v.first == QLatin1String("cDCode")) v.second = QStringLiteral("0001");
+    }
+    const Daily::Outcome o = dispatch.add(Db(), r);
     QVERIFY(o.ok);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
@@ -613,8 +1027,9 @@ class TestTrips : public QObject {
     for (const QString& shown : {QStringLiteral("蓝鹊公司"), QStringLiteral("车辆使用登记单"), QStringLiteral("京A001"),
                                  QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("机场"),
                                  QStringLiteral("1234.5"), QStringLiteral("2024-03-15 08:30"),
-                                 QStringLiteral("2024-03-15 至")})
+                                 QStringLiteral("2024-03-15 至"), QStringLiteral("接待外宾"), QStringLiteral("车队")})
       QVERIFY2(text.contains(shown), qPrintable(shown + QStringLiteral(" not in: ") + text));
+    QVERIFY2(!text.contains(QStringLiteral("0007")), qPrintable(text));
   }
 
  private:
