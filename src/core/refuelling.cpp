@@ -66,6 +66,8 @@ bool credit(const QSqlDatabase& db, qint64 cardId, qint64 amount) {
 const QString kCardBalanceFailure = QStringLiteral("更新加油卡余额失败!");
 const QString kCardDeltaFailure = QStringLiteral("更新加油卡金额表失败!");
 const QString kDeleteFailure = QStringLiteral("删除加油数据失败!");
+// A negative amount would credit the paying card: refused whoever asks.
+const QString kNegativeAmount = QStringLiteral("金额不能为负数!");
 
 }  // namespace
 
@@ -163,6 +165,7 @@ Daily::Steps steps() {
   s.storedColumns = {QStringLiteral("Cardid"), QStringLiteral("dMoney"), QStringLiteral("dtDate")};
 
   s.beforeAdd = [](const QSqlDatabase& db, Daily::Record& r) -> QString {
+    if (r.cents < 0) return kNegativeAmount;
     // The quick form writes no card columns: the schema's defaults (0) apply.
     if (!r.extra.contains(QStringLiteral("cardId"))) return {};
     const qint64 cardId = r.extra.value(QStringLiteral("cardId")).toLongLong();
@@ -184,6 +187,7 @@ Daily::Steps steps() {
   };
 
   s.beforeEdit = [](const QSqlDatabase& db, qint64, Daily::Record& r, const QVariantMap& stored) -> QString {
+    if (r.cents < 0) return kNegativeAmount;
     // The stored card stays; CardYe stays as the insert wrote it.
     dropValue(r, QStringLiteral("Cardid"));
     dropValue(r, QStringLiteral("CardYe"));

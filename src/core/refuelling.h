@@ -21,6 +21,8 @@
 //           An amount change outside the month is refused.
 //   delete  refused outside the current month; the stored amount goes back
 //           onto the stored card.
+// A negative amount is refused on add and edit ("金额不能为负数!"): paid by
+// card it would credit the card.
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>

@@ -13,10 +13,12 @@
 #include "platform/clock.h"
 #include "ui_frmjyk.h"
 #include "widgets/commands.h"
+#include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
+#include "widgets/referencefield.h"
 #include "widgets/rights.h"
 #include "widgets/vehiclelistpanel.h"
 
@@ -57,6 +59,11 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   ui->ejyz->setPicker({QStringLiteral("往来单位"), QStringLiteral("tUnit"), QStringLiteral("cCode"),
                        QStringLiteral("cName"), QStringLiteral("单位编码"), QStringLiteral("单位名称"),
                        QStringLiteral(" AND cLB='01'")});
+  // Leaving the handler or the station looks nothing up; a name typed without
+  // a pick is looked up by the save and stored with its code, or refused.
+  ui->ejbr->setLookup(ReferenceLookup::staff(), QStringLiteral("对不起，您输入的职员信息不存在!"));
+  ui->ejyz->setLookup(ReferenceLookup::units(QStringLiteral("01")), QStringLiteral("对不起，您输入的单位信息不存在!"));
+  for (TReferenceEdit* r : {ui->ejbr, ui->ejyz}) r->setLooksUpOnLeaving(false);
   // Enter moves on from box to box (the remark too: it is one line).
   EnterMovesOn::install(ui->RzGroupBox2);
   ArchiveForm::connectToolbar(this, ui.get());
@@ -76,16 +83,20 @@ void TFrmJYK::Enable_false() {
   for (QLineEdit* e : {static_cast<QLineEdit*>(ui->EJYK), static_cast<QLineEdit*>(ui->INJE),
                        static_cast<QLineEdit*>(ui->ejbr), static_cast<QLineEdit*>(ui->ejyz), ui->eremark})
     e->setEnabled(false);
-  ui->ejbr->setReadOnly(true);
-  ui->ejyz->setReadOnly(true);
+  for (TReferenceEdit* r : {ui->ejbr, ui->ejyz}) {
+    r->setReadOnly(true);
+    r->setEditing(false);
+  }
 }
 
 void TFrmJYK::Enable_true() {
   for (QLineEdit* e : {static_cast<QLineEdit*>(ui->EJYK), static_cast<QLineEdit*>(ui->INJE),
                        static_cast<QLineEdit*>(ui->ejbr), static_cast<QLineEdit*>(ui->ejyz), ui->eremark})
     e->setEnabled(true);
-  ui->ejbr->setReadOnly(false);
-  ui->ejyz->setReadOnly(false);
+  for (TReferenceEdit* r : {ui->ejbr, ui->ejyz}) {
+    r->setReadOnly(false);
+    r->setEditing(true);
+  }
 }
 
 void TFrmJYK::loadCard() { ui->CardPanel->fill(); }
@@ -199,6 +210,11 @@ void TFrmJYK::ToolButton2Click() {
   }
   if (const QString refusal = db::textRefusal(QVariantList{number, ui->eremark->text()}); !refusal.isEmpty()) {
     Dlg::info(refusal, this);
+    return;
+  }
+  // Names typed but not picked: looked up now (the toolbar takes no focus).
+  if (const QString typed = TDailyRecordForm::lookUpTyped(ui->RzGroupBox2); !typed.isEmpty()) {
+    Dlg::info(typed, this);
     return;
   }
   const bool adding = EditMode == QStringLiteral("增加");

@@ -59,9 +59,14 @@ DispatchFields::DispatchFields(Session& session, Ui::TfrmCCDJPanel& ui, QWidget*
                                 QStringLiteral("cName"), QStringLiteral("驾驶员编码"), QStringLiteral("驾驶员姓名"),
                                 QString()});
   ui_.rzbedtHandler->setLookup(ReferenceLookup::drivers(), QStringLiteral("对不起，您输入的驾驶员信息不存在!"));
-  // The department: picked only; its key stays under typed or erased text.
+  // The department: picked; its key stays under typed or erased text. Leaving
+  // it looks nothing up, but a name typed without a pick is looked up by the
+  // save (found: its code; none: refused), never stored without its code.
   ui_.rzbedtDep->setKeepsKeyWhenTyped(true);
   ui_.rzbedtDep->setProperty(TDailyRecordForm::kKeepsKeyWhenBlank, true);
+  ui_.rzbedtDep->setLookup(ReferenceLookup::dictionary(QStringLiteral("01")),
+                           QStringLiteral("对不起，您输入的部门信息不存在!"));
+  ui_.rzbedtDep->setLooksUpOnLeaving(false);
   connect(ui_.rzbedtDep, &TReferenceEdit::pickRequested, this, [this] { Guard::run(form_, [&] { depPick(); }); });
   connect(ui_.rzbedtYCR, &TReferenceEdit::pickRequested, this, [this] { Guard::run(form_, [&] { ycrPick(); }); });
   ui_.rzbedtCCYY->setPicker(dictionary("出车原因", "17", "原因编码", "出车原因"));

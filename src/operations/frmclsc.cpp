@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "ui_frmclsc.h"
 #include "widgets/commands.h"
+#include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/guarded.h"
 #include "widgets/modal.h"
@@ -183,6 +184,11 @@ void TfrmCLSC::RzBitBtn1Click() {
     }
     if (back < out) {
       Dlg::info(QStringLiteral("收车里程不能小于出车里程!"), this);
+      return;
+    }
+    // Reference boxes typed but not left are looked up first, as in every dialog.
+    if (const QString typed = TDailyRecordForm::lookUpTyped(this); !typed.isEmpty()) {
+      Dlg::info(typed, this);
       return;
     }
     if (!Dlg::confirm(QStringLiteral("请确认是否进行保存"), this, QStringLiteral("提示"))) return;

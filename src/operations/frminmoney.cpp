@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "ui_frminmoney.h"
 #include "widgets/commands.h"
+#include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/guarded.h"
 #include "widgets/listmodel.h"
@@ -68,6 +69,20 @@ TFrmInMoney::TFrmInMoney(Session& session, QWidget* parent)
                              QStringLiteral(" AND cLB='05'")});
   ui->SRFB->setPicker({QStringLiteral("费别"), QStringLiteral("tBase"), QStringLiteral("cCode"), QStringLiteral("cName"),
                        QStringLiteral("类别编码"), QStringLiteral("类别名称"), QStringLiteral(" and cCCode='13' ")});
+  // Leaving a box looks nothing up (references come from the pickers and the
+  // list), but the save looks up a name typed without a pick, so that it is
+  // stored with its key or refused, never dropped: the vehicle and the
+  // category with the form's own refusals, the others with their kind's.
+  const QList<QPair<TReferenceEdit*, QPair<ReferenceLookup, QString>>> lookups = {
+      {ui->rzbedtCode, {ReferenceLookup::vehicles(), QStringLiteral("对不起,车牌号无效!")}},
+      {ui->SRFB, {ReferenceLookup::dictionary(QStringLiteral("13")), QStringLiteral("对不起,收入费别无效!")}},
+      {ui->rzbedtUnit, {ReferenceLookup::units(QStringLiteral("05")), QStringLiteral("对不起，您输入的单位信息不存在!")}},
+      {ui->rzdriver, {ReferenceLookup::drivers(), QStringLiteral("对不起，您输入的驾驶员信息不存在!")}},
+      {ui->rzbedtHandler, {ReferenceLookup::staff(), QStringLiteral("对不起，您输入的职员信息不存在!")}}};
+  for (const auto& l : lookups) {
+    l.first->setLookup(l.second.first, l.second.second);
+    l.first->setLooksUpOnLeaving(false);
+  }
   ArchiveForm::connectToolbar(this, ui.get());
   connect(ui->ToolButton9, &QToolButton::clicked, this, &TFrmInMoney::ToolButton9Click);
   connect(ui->ToolButton10, &QToolButton::clicked, this, &TFrmInMoney::ToolButton10Click);
@@ -98,6 +113,7 @@ void TFrmInMoney::ReadTrue() {
   for (TReferenceEdit* r : {ui->rzbedtCode, ui->rzdriver, ui->rzbedtHandler, ui->rzbedtUnit, ui->SRFB}) {
     r->setReadOnly(true);
     r->setEnabled(true);
+    r->setEditing(false);
   }
   ui->rznedtMoney->setReadOnly(true);
   ui->SJTC->setReadOnly(true);
@@ -107,8 +123,10 @@ void TFrmInMoney::ReadTrue() {
 }
 
 void TFrmInMoney::ReadFalse() {
-  for (TReferenceEdit* r : {ui->rzbedtCode, ui->rzdriver, ui->rzbedtHandler, ui->rzbedtUnit, ui->SRFB})
+  for (TReferenceEdit* r : {ui->rzbedtCode, ui->rzdriver, ui->rzbedtHandler, ui->rzbedtUnit, ui->SRFB}) {
     r->setReadOnly(false);
+    r->setEditing(true);
+  }
   ui->rznedtMoney->setReadOnly(false);
   ui->SJTC->setReadOnly(false);
   ui->rzmemMemo->setReadOnly(false);
@@ -229,6 +247,11 @@ void TFrmInMoney::ToolButton2Click() {
       Dlg::info(QString::fromUtf8(text), this);
       w->setFocus();
     };
+    // Names typed but not picked: looked up now (the toolbar takes no focus).
+    if (const QString typed = TDailyRecordForm::lookUpTyped(ui->RzGroupBox2); !typed.isEmpty()) {
+      Dlg::info(typed, this);
+      return;
+    }
     if (ui->rzbedtCode->text().trimmed().isEmpty() || ui->rzbedtCode->helpKeyword().trimmed().isEmpty())
       return refuse(ui->rzbedtCode, "对不起,车牌号无效!");
     if (ui->SRFB->text().trimmed().isEmpty() || ui->SRFB->helpKeyword().trimmed().isEmpty())

@@ -184,7 +184,10 @@ void TfrmJYGL::editStarted() {
   fields_->grade->setFocus();
 }
 
-void TfrmJYGL::addDefaults() { proposal_ = 0; }
+void TfrmJYGL::addDefaults() {
+  proposal_ = 0;
+  fields_->forgetProposal();
+}
 
 void TfrmJYGL::loadOwn(int row) {
   ui->EJYK->setReference(gridModel()->text(row, QStringLiteral("Cardid")), gridModel()->text(row, QStringLiteral("Card")));

@@ -156,6 +156,12 @@ void TfrmWXQC::RzBitBtn1Click() {
         return;
       }
     }
+    // A category typed just before the click: its look-up on leaving comes
+    // after the click, so the save runs it first.
+    if (const QString typed = TDailyRecordForm::lookUpTyped(this); !typed.isEmpty()) {
+      Dlg::info(typed, this);
+      return;
+    }
     if (cents == 0 && !Dlg::confirm(QStringLiteral("维修费用为零,请确认是否正确"), this, QStringLiteral("提示"))) return;
     if (!Dlg::confirm(QStringLiteral("请确认是否进行保存"), this, QStringLiteral("提示"))) return;
     Trips::Pickup p;

@@ -55,6 +55,10 @@ RefuelFields::RefuelFields(QWidget* root, Session& session, Kind kind, std::func
   connect(plate, &TReferenceEdit::left, this, [this] {
     if (adding_()) plateLeft();
   });
+  // A pick does not leave the box (the button takes no focus): it proposes too.
+  connect(plate, &TReferenceEdit::picked, this, [this] {
+    if (adding_()) plateLeft();
+  });
   connect(grade, &TReferenceEdit::left, this, [this] {
     if (adding_()) gradeLeft();
   });
@@ -68,15 +72,24 @@ RefuelFields::RefuelFields(QWidget* root, Session& session, Kind kind, std::func
 }
 
 void RefuelFields::plateLeft() {
+  const QString failure = propose();
+  if (!failure.isEmpty()) Dlg::info(failure, root_->window());
+}
+
+QString RefuelFields::propose() {
   const QString key = plate->helpKeyword().trimmed();
-  if (key.isEmpty()) return;
+  if (key.isEmpty()) return {};
   const Refuel::Previous p = Refuel::previous(session_.db(), key.toLongLong());
-  if (!p.ok) {
-    Dlg::info(p.failure, root_->window());
-    return;
-  }
+  if (!p.ok) return p.failure;
   prevReading->setText(Refuel::shortest(p.reading));
-  if (p.quantity) prevQuantity->setText(Refuel::shortest(*p.quantity));
+  // A vehicle without a refuelling has no previous quantity: never another
+  // vehicle's.
+  if (p.quantity)
+    prevQuantity->setText(Refuel::shortest(*p.quantity));
+  else
+    prevQuantity->clear();
+  proposedFor_ = key;
+  return {};
 }
 
 void RefuelFields::gradeLeft() {
@@ -120,10 +133,29 @@ QString RefuelFields::checks() {
   if (TDailyRecordForm::blank(date)) return refuse(date, "加油日期不能为空!");
   if (TDailyRecordForm::blank(grade)) return refuse(grade, "油料品种不能为空!");
   // Tested by value: "0.00" is as zero as "0" (and a price of 0 would divide by zero).
+  // Below zero is refused as well: a negative amount paid by card would credit the card.
   if (TDailyRecordForm::zeroOrBad(price)) return refuse(price, "单价不能为空或零!");
+  if (hundredths(price) < 0) return refuse(price, "单价不能为负数!");
   if (TDailyRecordForm::zeroOrBad(money)) return refuse(money, "金额不能为空或零!");
+  if (hundredths(money) < 0) return refuse(money, "金额不能为负数!");
   if (TDailyRecordForm::zeroOrBad(quantity)) return refuse(quantity, "数量不能为空或零!");
-  if ((kind_ == Kind::Quick || adding_()) && hundredths(odometer) < hundredths(prevReading))
+  if (hundredths(quantity) < 0) return refuse(quantity, "数量不能为负数!");
+  const bool adding = kind_ == Kind::Quick || adding_();
+  if (adding) {
+    // The figures follow the vehicle saved: a plate typed just before the
+    // save is looked up now, and a plate picked or changed since the last
+    // proposal is proposed for again.
+    if (const QString typed = plate->resolveForSave(); !typed.isEmpty()) {
+      plate->setFocus();
+      return typed;
+    }
+    if (plate->helpKeyword().trimmed() != proposedFor_) {
+      const QString failure = propose();
+      if (!failure.isEmpty()) return failure;
+      if (prevQuantity->isBlank()) prevQuantity->setText(QStringLiteral("0"));
+    }
+  }
+  if (adding && hundredths(odometer) < hundredths(prevReading))
     return refuse(odometer, "本次加油里程不能小于上次加油里程!");
   return {};
 }

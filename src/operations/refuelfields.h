@@ -50,8 +50,12 @@ class RefuelFields : public QObject {
   TNullableDateEdit* date;   // rzdtpJYDate
   QLineEdit* memo;           // rzedtMemo
 
-  // Leaving the plate (after its look-up): the previous reading and quantity.
+  // Leaving the plate (after its look-up) or picking it: the previous reading
+  // and quantity of the vehicle the box now holds (no quantity when it has
+  // no refuelling yet).
   void plateLeft();
+  // The proposal belongs to no vehicle (a new add: the boxes were emptied).
+  void forgetProposal() { proposedFor_.clear(); }
   // Leaving the fuel grade (after its look-up): the price proposal.
   void gradeLeft();
   // Leaving the price or the amount: blanks become "0"; the quantity from
@@ -62,7 +66,11 @@ class RefuelFields : public QObject {
   void odometerLeft();
 
   // The save checks in their order (after blank numbers became "0"): the
-  // first refusal's message (its box gets the focus), or empty.
+  // first refusal's message (its box gets the focus), or empty. Price,
+  // amount and quantity must be above zero. Before the odometer check a plate
+  // typed but not left is looked up, and the previous reading and quantity
+  // are proposed again when they belong to another vehicle than the one
+  // saved (a plate picked or typed without leaving the box).
   QString checks();
   // After the checks: the zero amount (full) or zero quantity (quick)
   // derived, distance and consumption computed again.
@@ -77,4 +85,8 @@ class RefuelFields : public QObject {
   Kind kind_;
   std::function<bool()> adding_;
   std::function<bool()> editing_;
+  // The vehicle key whose previous reading and quantity the boxes show.
+  QString proposedFor_;
+  // The proposal for the plate's vehicle: the failure's message, or empty.
+  QString propose();
 };

@@ -115,7 +115,9 @@ class TDailyRecordForm : public QDialog {
   // key yet, as leaving it does: found sets the key; text that names nothing
   // (or a vehicle the form refuses) empties the box and its message is
   // returned, the focus in the box; empty when every box holds its key.
-  // Blank boxes lose their keys.
+  // Blank boxes keep their keys here: clearBlankKeys, which the save runs
+  // afterwards, clears them (or keeps them where a box says so). Any dialog
+  // with reference boxes runs it before saving, whatever its kind.
   static QString lookUpTyped(QWidget* panel);
   // A reference field with the property kKeepsKeyWhenBlank set to true keeps
   // its key (the dispatch's department, whose picked code stays).

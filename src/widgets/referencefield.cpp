@@ -76,8 +76,9 @@ bool TReferenceEdit::lookupNow() {
   if (inLookup_ || !editing_ || !lookup_.isValid()) return true;
   const QString t = text().trimmed();
   if (t.isEmpty()) return true;
-  // Text unchanged since its key was set: a picked "京A1" stays 京A1.
-  if (!key_.isEmpty() && !userTyped_) return true;
+  // Text unchanged since its key was set: a picked "京A1" stays 京A1; a field
+  // that keeps its key under typed text is not looked up while it has one.
+  if (!key_.isEmpty() && (!userTyped_ || keepKeyWhenTyped_)) return true;
 
   inLookup_ = true;
   last_ = lookup_.lookup(session_ ? session_->db() : QSqlDatabase(), t);
@@ -115,11 +116,7 @@ void TReferenceEdit::say(const QString& message) {
 }
 
 QString TReferenceEdit::resolveForSave() {
-  if (text().trimmed().isEmpty()) {
-    setHelpKeyword(QString());
-    return {};
-  }
-  if (!editing_ || !lookup_.isValid()) return {};
+  if (text().trimmed().isEmpty() || !editing_ || !lookup_.isValid()) return {};
   quiet_ = true;
   quietMessage_.clear();
   const bool ok = lookupNow();
@@ -161,7 +158,7 @@ void TReferenceEdit::focusOutEvent(QFocusEvent* event) {
 void TReferenceEdit::leaveField() {
   if (!editing_) return;
   refused_ = false;
-  const bool ok = lookupNow();
+  const bool ok = looksUpOnLeaving_ ? lookupNow() : true;
   if (ok && !refused_) emit left();
 }
 

@@ -69,8 +69,13 @@ class TReferenceEdit : public QLineEdit {
   void setEditing(bool editing);
   bool isEditing() const { return editing_; }
   // Typing keeps the key instead of dropping it (a form whose field must keep a
-  // picked key under text typed over it).
+  // picked key under text typed over it); such a field is looked up only while
+  // it has no key.
   void setKeepsKeyWhenTyped(bool keep) { keepKeyWhenTyped_ = keep; }
+  // Whether leaving the field runs its look-up (the default). A field whose
+  // form sets references only by picking leaves it off: its typed text is then
+  // looked up only by the save (resolveForSave), never dropped unseen.
+  void setLooksUpOnLeaving(bool on) { looksUpOnLeaving_ = on; }
 
   // Runs the look-up as leaving the field does (editing, a look-up set, text
   // not empty and not unchanged since its key was set). False when the text
@@ -80,7 +85,9 @@ class TReferenceEdit : public QLineEdit {
   // just before 保存 has not been left): as lookupNow(), but the message of a
   // text that names nothing, of a failed look-up or of the form's refusal
   // (refuse() during it) is handed back instead of shown, the box emptied.
-  // Empty when the box holds its key, is blank or needs no look-up.
+  // Empty when the box holds its key, is blank or needs no look-up. A blank
+  // box keeps its key here: what the save does with it is the form's
+  // (TDailyRecordForm::clearBlankKeys).
   QString resolveForSave();
   // The outcome of the last look-up run.
   const ReferenceLookup::Result& lastLookup() const { return last_; }
@@ -123,6 +130,7 @@ class TReferenceEdit : public QLineEdit {
   ReferenceLookup::Result last_;
   bool editing_ = false;
   bool keepKeyWhenTyped_ = false;
+  bool looksUpOnLeaving_ = true;
   bool userTyped_ = false;  // the user changed the text since the key was set
   bool inLookup_ = false;
   bool refused_ = false;

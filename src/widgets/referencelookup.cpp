@@ -36,6 +36,12 @@ ReferenceLookup ReferenceLookup::units(const QString& category) {
                          QStringLiteral("打开对方单位表失败!"));
 }
 
+ReferenceLookup ReferenceLookup::staff() {
+  return ReferenceLookup(QStringLiteral("tPerson"), QStringLiteral("cPCode"), QStringLiteral("cPName"),
+                         {QStringLiteral("cPCode"), QStringLiteral("cPName"), QStringLiteral("cPYCode")}, QString(),
+                         QStringLiteral("打开职员表失败!"));
+}
+
 ReferenceLookup ReferenceLookup::vehicles() {
   return ReferenceLookup(QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"),
                          {QStringLiteral("cCode")}, QString(), QStringLiteral("打开车辆表失败!"));

@@ -43,6 +43,10 @@ class ReferenceLookup {
   // Partner units of a category (tUnit.cLB, such as "02"; empty: every unit),
   // by code, name or pinyin initials; "打开对方单位表失败!".
   static ReferenceLookup units(const QString& category);
+  // Staff by code, name or pinyin initials: key cPCode, name cPName;
+  // "打开职员表失败!". Staff fields have no look-up on leaving; a form whose
+  // column holds the staff code resolves typed text with it when saving.
+  static ReferenceLookup staff();
   // Vehicles by plate: key AutoID, name cCode; "打开车辆表失败!".
   static ReferenceLookup vehicles();
   // Fee categories of the view vFB by code or name; "打开基础表失败!".

@@ -3,7 +3,9 @@
 // month lock, the derived figures, the card key that follows the card box,
 // the checks, failures at each statement (nothing changes), the voucher
 // printed to PDF, the quick form, and vJYB with its total row.
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -29,6 +31,7 @@
 #include "testfiles.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/frmgrefer.h"
 #include "widgets/grefer.h"
 #include "widgets/modal.h"
 #include "widgets/nullabledateedit.h"
@@ -83,6 +86,31 @@ qint64 addFill(qint64 car, const QDate& date, double odometer, double quantity, 
       {car, QStringLiteral("%1 00:00:00").arg(date.toString(QStringLiteral("yyyy-MM-dd"))), quantity, money, odometer, card,
        money},
       QStringLiteral("AutoID"));
+}
+
+// Answers the next picker by clicking the row named `name` and 确定.
+void answerPicker(const QString& name) {
+  Modal::setHook([name](QDialog* d) -> int {
+    auto* p = qobject_cast<TfrmGRefer*>(d);
+    if (!p) return QDialog::Rejected;
+    p->show();
+    auto* v = p->findChild<QTableView*>(QStringLiteral("rzdbgrdData"));
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+      if (v->model()->index(r, 1).data().toString() == name)
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(r, 1)).center());
+    QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
+    return p->result();
+  });
+}
+
+// The stored refuelling's vehicle and figures: "car:reading:quantity:distance:consumption".
+QString storedFigures() {
+  QSqlQuery q(Db());
+  if (!db::run(q, QStringLiteral("SELECT iCarID,dSCLC,dSCYL,dSCXC,dSCYH FROM tJYB ORDER BY AutoID DESC")) || !q.next())
+    return QStringLiteral("<none>");
+  return QStringLiteral("%1:%2:%3:%4:%5")
+      .arg(q.value(0).toString(), QString::number(q.value(1).toDouble()), QString::number(q.value(2).toDouble()),
+           QString::number(q.value(3).toDouble()), QString::number(q.value(4).toDouble(), 'f', 2));
 }
 
 }  // namespace
@@ -351,6 +379,39 @@ class TestRefuelling : public QObject {
     }
   }
 
+  // The amount-change lock tests the date stored, not the date the edit
+  // sends: a February record keeps its amount although the edit sends a
+  // March date; a March record sent with a February date changes, and its
+  // card gets the difference back.
+  void amountLockTestsStoredDate_data() {
+    QTest::addColumn<QDate>("stored");
+    QTest::addColumn<QDate>("sent");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("stored last month, sent this month") << QDate(2024, 2, 20) << QDate(2024, 3, 10) << false;
+    QTest::newRow("stored this month, sent last month") << QDate(2024, 3, 10) << QDate(2024, 2, 20) << true;
+  }
+  void amountLockTestsStoredDate() {
+    QFETCH(QDate, stored);
+    QFETCH(QDate, sent);
+    QFETCH(bool, changes);
+    const qint64 card = addCard(QStringLiteral("C700"), 200);
+    const qint64 key = addFill(car, stored, 12000, 40, 100, card);
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) "
+                                        "VALUES (?,?,'F1',100,?,'','U01')"),
+                         {key, stored.toString(QStringLiteral("yyyy-MM-dd 00:00:00")), car}));
+    const Daily::Store store(DailySpecs::refuelling());
+    Daily::Record r;
+    r.carId = car;
+    r.date = sent;
+    r.cents = 6000;
+    r.values = {{QStringLiteral("dtDate"), sent}, {QStringLiteral("dMoney"), 60.0}};
+    const Daily::Outcome o = store.edit(Db(), key, r);
+    QCOMPARE(o.ok, changes);
+    if (!changes) QCOMPARE(o.message, QStringLiteral("对不起,当前加油记录已月结不能修改金额!"));
+    QCOMPARE(lastRecord().money, changes ? 60.0 : 100.0);
+    QCOMPARE(cardBalance(card), changes ? 240.0 : 200.0);
+  }
+
   // A back-dated new refuelling is accepted and pays from the card.
   void backDatedAddPays() {
     const qint64 card = addCard(QStringLiteral("C200"), 100);
@@ -403,6 +464,102 @@ class TestRefuelling : public QObject {
     QCOMPARE(box(f.get(), "rznedtQuantity"), QStringLiteral("26.67"));
   }
 
+  // The previous reading and quantity belong to the vehicle saved, however
+  // its plate came into the box after the first vehicle's proposal: picked
+  // (the button takes no focus), typed and left, or typed and saved at once.
+  // 京A001 last refuelled at 13000 km with 50 l; 京B002 at 37600 km with 30 l,
+  // or (no fill) starts from its initial 5200 km. Full and quick form.
+  void previousReadingFollowsVehicle_data() {
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("secondHasFill");
+    for (const bool quick : {false, true})
+      for (const char* how : {"pick", "typed and left", "typed and saved"})
+        for (const bool fill : {true, false})
+          QTest::addRow("%s, %s, %s", quick ? "quick" : "full", how, fill ? "with a fill" : "first fill")
+              << quick << QString::fromLatin1(how) << fill;
+  }
+  void previousReadingFollowsVehicle() {
+    QFETCH(bool, quick);
+    QFETCH(QString, how);
+    QFETCH(bool, secondHasFill);
+    addFill(car, QDate(2024, 3, 2), 13000, 50);
+    const qint64 car2 = Fixture::addCar(QStringLiteral("京B002"));
+    QVERIFY(car2 > 0);
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET dInit=5200 WHERE AutoID=?"), {car2}));
+    if (secondHasFill) addFill(car2, QDate(2024, 3, 5), 37600, 30);
+    const QString odometer = secondHasFill ? QStringLiteral("38600") : QStringLiteral("5900");
+    const QString expected = secondHasFill ? QStringLiteral("%1:37600:30:1000:3.00").arg(car2)
+                                           : QStringLiteral("%1:5200:0:700:0.00").arg(car2);
+
+    std::unique_ptr<QDialog> form;
+    RefuelFields* fields = nullptr;
+    if (quick) {
+      auto q = std::make_unique<TfrmJYGLQuick>(TestSession());
+      q->setVehicle(QString::number(car), QStringLiteral("京A001"));
+      fields = &q->fields();
+      form = std::move(q);
+      form->show();
+    } else {
+      auto f = std::make_unique<TfrmJYGL>(TestSession());
+      fields = &f->fields();
+      form = std::move(f);
+      form->show();
+      QVERIFY(click(form.get(), "ToolButton4"));  // adding, on 京A001 (first in the list)
+    }
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // The first vehicle's proposal, as leaving its plate gives it.
+    fields->plateLeft();
+    QCOMPARE(box(form.get(), "rznedtSCLC"), QStringLiteral("13000"));
+    QCOMPARE(box(form.get(), "rznedtSCJY"), QStringLiteral("50"));
+
+    TReferenceEdit* plate = ref(form.get(), "rzbedtCode");
+    if (how == QLatin1String("pick")) {
+      answerPicker(QStringLiteral("京B002"));
+      QTest::mouseClick(plate->pickButton(), Qt::LeftButton);
+      Modal::setHook({});
+      QCOMPARE(plate->helpKeyword(), QString::number(car2));
+      // Proposed at once, not only by the save.
+      QCOMPARE(box(form.get(), "rznedtSCLC"), secondHasFill ? QStringLiteral("37600") : QStringLiteral("5200"));
+      QCOMPARE(box(form.get(), "rznedtSCJY"), secondHasFill ? QStringLiteral("30") : QString());
+    } else {
+      plate->setFocus(Qt::TabFocusReason);
+      type(form.get(), "rzbedtCode", QStringLiteral("京b002"));
+      if (how == QLatin1String("typed and left")) {
+        num(form.get(), "rznedtJYLC")->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QCOMPARE(plate->helpKeyword(), QString::number(car2));
+      }
+    }
+    ref(form.get(), "rzbedtYLPZ")->setReference(QStringLiteral("01"), QStringLiteral("92号汽油"));
+    type(form.get(), "rznedtPrice", QStringLiteral("8"));
+    type(form.get(), "rznedtMoney", QStringLiteral("240"));
+    type(form.get(), "rznedtQuantity", QStringLiteral("30"));
+    type(form.get(), "rznedtJYLC", odometer);
+    Dlg::clearShown();
+    QVERIFY(click(form.get(), quick ? "RzBitBtn1" : "ToolButton2"));
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
+    QCOMPARE(storedFigures(), expected);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT iCarID FROM tFYMX WHERE cFB='F1' ORDER BY iPID DESC")).toLongLong(), car2);
+  }
+
+  // The odometer check compares with the vehicle saved: below 京B002's last
+  // reading is refused although it is above 京A001's.
+  void odometerCheckedAgainstVehicleSaved() {
+    addFill(car, QDate(2024, 3, 2), 13000, 50);
+    const qint64 car2 = Fixture::addCar(QStringLiteral("京B002"));
+    addFill(car2, QDate(2024, 3, 5), 37600, 30);
+    auto f = open();
+    fillAdd(f.get(), QStringLiteral("8"), QStringLiteral("30"), QStringLiteral("240"), QStringLiteral("20000"));
+    type(f.get(), "rzbedtCode", QStringLiteral("京B002"));
+    Dlg::clearShown();
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("本次加油里程不能小于上次加油里程!")});
+    QCOMPARE(box(f.get(), "rznedtSCLC"), QStringLiteral("37600"));
+    QCOMPARE(count(QStringLiteral("tJYB")), 2);
+  }
+
   // The save checks by value, in order, each leaving the form adding.
   void checks_data() {
     QTest::addColumn<QString>("price");
@@ -416,6 +573,10 @@ class TestRefuelling : public QObject {
     QTest::newRow("quantity 0") << "7.5" << "0" << "300" << "12400" << "数量不能为空或零!";
     QTest::newRow("letters") << "7.5" << "4o" << "300" << "12400" << "数量不能为空或零!";
     QTest::newRow("odometer down") << "7.5" << "40" << "300" << "11000" << "本次加油里程不能小于上次加油里程!";
+    QTest::newRow("price below zero") << "-7.5" << "40" << "300" << "12400" << "单价不能为负数!";
+    QTest::newRow("amount below zero") << "7.5" << "40" << "-300" << "12400" << "金额不能为负数!";
+    QTest::newRow("quantity below zero") << "7.5" << "-40" << "300" << "12400" << "数量不能为负数!";
+    QTest::newRow("a cent below zero") << "7.5" << "40" << "-0.01" << "12400" << "金额不能为负数!";
   }
   void checks() {
     QFETCH(QString, price);
@@ -429,6 +590,87 @@ class TestRefuelling : public QObject {
     QCOMPARE(Dlg::shownTexts().last(), message);
     QCOMPARE(f->editMode(), QStringLiteral("增加"));
     QCOMPARE(count(QStringLiteral("tJYB")), 0);
+  }
+
+  // A negative amount never credits a card: a holder of 020201 alone adding
+  // a card-paid refuelling of -500, a holder of 020202 alone changing one to
+  // -500, the quick form, and the store asked directly are all refused; the
+  // card, the records and the ledger stay as they were.
+  void negativeAmountNeverCreditsCard() {
+    const qint64 card = addCard(QStringLiteral("C900"), 300);
+    const qint64 paid = addFill(car, QDate(2024, 3, 10), 12000, 10, 80, card);
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tFYMX (iPID,dtDate,cFB,dMoney,iCarID,cHandler,cDWBH) "
+                                        "VALUES (?,'2024-03-10 00:00:00','F1',80,?,'','U01')"),
+                         {paid, car}));
+    QVERIFY(Fixture::addUser({QStringLiteral("U1"), QStringLiteral("加油员")}));
+    QVERIFY(Fixture::grant(QStringLiteral("U1"), QStringLiteral("020201"), Fixture::kToUser));
+    QVERIFY(Fixture::addUser({QStringLiteral("U2"), QStringLiteral("改单员")}));
+    QVERIFY(Fixture::grant(QStringLiteral("U2"), QStringLiteral("020202"), Fixture::kToUser));
+    const auto unchanged = [&] {
+      QCOMPARE(cardBalance(card), 300.0);
+      QCOMPARE(count(QStringLiteral("tJYB")), 1);
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT dMoney FROM tJYB")).toDouble(), 80.0);
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT SUM(dMoney) FROM tFYMX")).toDouble(), 80.0);
+    };
+
+    TestSession().CurUserCode = QStringLiteral("U1");
+    {
+      auto f = open();
+      fillAdd(f.get(), QStringLiteral("5"), QStringLiteral("100"), QStringLiteral("0"));
+      QVERIFY(f->CardResult(QString::number(card)));
+      type(f.get(), "rznedtMoney", QStringLiteral("-500"));
+      Dlg::clearShown();
+      QVERIFY(click(f.get(), "ToolButton2"));
+      QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("金额不能为负数!")});
+      QCOMPARE(f->editMode(), QStringLiteral("增加"));
+      unchanged();
+    }
+    TestSession().CurUserCode = QStringLiteral("U2");
+    {
+      auto f = open();
+      QCOMPARE(f->shownKey(), paid);
+      QVERIFY(click(f.get(), "ToolButton5"));
+      QVERIFY(writable(f.get(), "rznedtMoney"));
+      type(f.get(), "rznedtMoney", QStringLiteral("-500"));
+      Dlg::clearShown();
+      QVERIFY(click(f.get(), "ToolButton2"));
+      QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("金额不能为负数!")});
+      QCOMPARE(f->editMode(), QStringLiteral("编辑"));
+      unchanged();
+    }
+    {
+      TfrmJYGLQuick q(TestSession());
+      q.setVehicle(QString::number(car), QStringLiteral("京A001"));
+      q.show();
+      q.fields().plateLeft();
+      ref(&q, "rzbedtYLPZ")->setReference(QStringLiteral("01"), QStringLiteral("92号汽油"));
+      type(&q, "rznedtPrice", QStringLiteral("5"));
+      type(&q, "rznedtMoney", QStringLiteral("-500"));
+      type(&q, "rznedtQuantity", QStringLiteral("100"));
+      type(&q, "rznedtJYLC", QStringLiteral("12500"));
+      Dlg::clearShown();
+      QVERIFY(click(&q, "RzBitBtn1"));
+      QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("金额不能为负数!")});
+      QVERIFY(q.isVisible());
+      unchanged();
+    }
+    // The store refuses it whoever asks: an add paid by the card and an edit.
+    const Daily::Store store(DailySpecs::refuelling());
+    Daily::Record r;
+    r.carId = car;
+    r.date = QDate(2024, 3, 15);
+    r.cents = -50000;
+    r.values = {{QStringLiteral("cPZ"), QStringLiteral("01")}, {QStringLiteral("dMoney"), -500.0}};
+    r.extra.insert(QStringLiteral("cardId"), card);
+    r.extra.insert(QStringLiteral("card"), QStringLiteral("C900"));
+    const Daily::Outcome added = store.add(Db(), r);
+    QVERIFY(!added.ok);
+    QCOMPARE(added.message, QStringLiteral("金额不能为负数!"));
+    r.extra.clear();
+    const Daily::Outcome edited = store.edit(Db(), paid, r);
+    QVERIFY(!edited.ok);
+    QCOMPARE(edited.message, QStringLiteral("金额不能为负数!"));
+    unchanged();
   }
 
   // An amount wider than the box's format cannot be entered (the save then

@@ -387,6 +387,56 @@ class TestReferenceField : public QObject {
     QCOMPARE(keyOf(f), QString());
   }
 
+  // The look-up a save runs (resolveForSave) on a box left or not: a blank
+  // box keeps its key for the form to decide (a department erased after its
+  // pick keeps its code); a box that looks nothing up on leaving has its
+  // typed text looked up by the save; a box that keeps its key under typed
+  // text is looked up only while it has none.
+  void resolveForSave_data() {
+    QTest::addColumn<bool>("keepsKey");
+    QTest::addColumn<bool>("onLeaving");
+    QTest::addColumn<QString>("startPlate");  // the key set before typing (empty: none)
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("keyAfterLeaving");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("keyAfterSave");
+    QTest::newRow("erased, kept key: stays") << true << true << "京A12" << "" << "京A12" << "" << "京A12";
+    QTest::newRow("save-only: leaving looks nothing up") << false << false << "" << "沪B" << "" << "" << "沪B3";
+    QTest::newRow("save-only: over a key") << false << false << "京A12" << "京A1" << "" << "" << "京A1";
+    QTest::newRow("save-only: unknown refused") << false << false << "" << "沪Z9" << "" << kNoPlate << "";
+    QTest::newRow("kept key under typed text") << true << false << "京A12" << "沪B3" << "京A12" << "" << "京A12";
+    QTest::newRow("kept key, none yet") << true << false << "" << "沪B" << "" << "" << "沪B3";
+    QTest::newRow("kept key, none yet, on leaving") << true << true << "" << "沪B" << "沪B3" << "" << "沪B3";
+  }
+  void resolveForSave() {
+    QFETCH(bool, keepsKey);
+    QFETCH(bool, onLeaving);
+    QFETCH(QString, startPlate);
+    QFETCH(QString, typed);
+    QFETCH(QString, keyAfterLeaving);
+    QFETCH(QString, message);
+    QFETCH(QString, keyAfterSave);
+    TReferenceEdit* f = m_form->field;
+    f->setLookup(ReferenceLookup::vehicles(), kNoPlate);
+    f->setKeepsKeyWhenTyped(keepsKey);
+    f->setLooksUpOnLeaving(onLeaving);
+    f->setEditing(true);
+    if (!startPlate.isEmpty()) f->setReference(m_cars.value(startPlate), startPlate);
+    QSignalSpy left(f, &TReferenceEdit::left);
+    f->setFocus(Qt::TabFocusReason);
+    f->selectAll();
+    f->del();
+    typeKeys(f, typed);
+    leave();
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(keyOf(f), m_cars.value(keyAfterLeaving));
+    QCOMPARE(f->resolveForSave(), message);
+    QCOMPARE(Dlg::shownTexts(), QStringList());  // handed back, not shown
+    QCOMPARE(keyOf(f), m_cars.value(keyAfterSave));
+    if (!message.isEmpty()) QCOMPARE(f->text(), QString());
+  }
+
   // A form's own rule on the row found (the vehicle status guard).
   void formRefusesFoundRow() {
     QVERIFY(sql("UPDATE tCar SET cStatus='02' WHERE cCode=?", {QStringLiteral("沪B3")}));
