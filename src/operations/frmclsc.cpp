@@ -12,7 +12,9 @@
 #include "ui_frmclsc.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/guarded.h"
+#include "widgets/hintlabel.h"
 #include "widgets/modal.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -51,6 +53,9 @@ TfrmCLSC::TfrmCLSC(Session& session, QWidget* parent)
   ui->rzdtpSCTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   ui->rznedtBCXC->setEnabled(false);
   ui->rznedtSCLC->installEventFilter(this);
+  // Enter moves on from box to box, the time box included (memos aside).
+  EnterMovesOn::install(this);
+  HintLabel::fitRuleLines(ui->RzLabel1);
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn1Click);
   connect(ui->RzBitBtn3, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn3Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn2Click);
@@ -140,6 +145,14 @@ void TfrmCLSC::showEvent(QShowEvent* event) {
     shown_ = true;
     FormShow();
   }
+}
+
+void TfrmCLSC::keyPressEvent(QKeyEvent* event) {
+  // The dialog always edits: Esc never closes it and drops what was typed
+  // (退 出 and the close box do); Enter on a button presses it.
+  if (escapeIgnored(event, true)) return;
+  if (enterPressesButton(event, this)) return;
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmCLSC::FormShow() { ui->rzdtpSCDate->setFocus(); }
