@@ -30,8 +30,9 @@ QList<QKeySequence> keysOf(Button button) {
     case Delete: return {QKeySequence(Qt::Key_Delete)};
     case Save: return {QKeySequence(Qt::CTRL | Qt::Key_S)};
     // Esc is not 放弃 (it would drop the typed record by a stray key), nor is
-    // Ctrl+Z, which the box being typed in keeps for its own undo.
-    case Cancel: return {QKeySequence(Qt::ALT | Qt::Key_Backspace)};
+    // an undo key (Ctrl+Z, Alt+Backspace), which the box being typed in keeps
+    // for itself: Alt+C, as a button's letter is reached.
+    case Cancel: return {QKeySequence(Qt::ALT | Qt::Key_C)};
     case Query: return {QKeySequence(Qt::CTRL | Qt::Key_F)};
     case Refresh: return {QKeySequence(Qt::Key_F5)};
   }

@@ -5,10 +5,10 @@
 // decides, as for the mouse).
 //
 //   添加 Ctrl+N    编辑 F2, Ctrl+E    删除 Del (only where deleting asks first)
-//   保存 Ctrl+S    放弃 Alt+Backspace    全部 / 刷新 F5    查询 Ctrl+F
+//   保存 Ctrl+S    放弃 Alt+C    全部 / 刷新 F5    查询 Ctrl+F
 //
 // Esc never stands for 放弃: while adding or editing it does nothing. Keys a
-// text box uses itself (Del, Ctrl+Z) stay with the box that has the focus;
+// text box uses itself (Del, the undo keys) stay with the box that has the focus;
 // Del deletes only from the grid or the list.
 //
 //   ToolbarKeys::install(form, ToolbarKeys::kDaily);

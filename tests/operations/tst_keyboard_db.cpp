@@ -226,6 +226,7 @@ class TestKeyboard : public QObject {
     key(Qt::Key_Return);
     QCOMPARE(focusName(), QStringLiteral("SRFB"));
     key(Qt::Key_F4);
+    QApplication::setActiveWindow(&f);  // the window manager gives the form back its activation
     QCOMPARE(pickers, 1);
     QCOMPARE(child<TReferenceEdit>(&f, "SRFB")->text(), QStringLiteral("租车收入"));
     QCOMPARE(child<TReferenceEdit>(&f, "SRFB")->helpKeyword(), QStringLiteral("0101"));
@@ -317,6 +318,7 @@ class TestKeyboard : public QObject {
     Modal::setHook([&](QDialog* d) -> int {
       if (auto* p = qobject_cast<TfrmGRefer*>(d)) {
         p->show();
+        QApplication::setActiveWindow(p);
         QTest::keyClick(p->findChild<QTableView*>(QStringLiteral("rzdbgrdData")), Qt::Key_Return);
         return p->result();
       }
@@ -328,6 +330,7 @@ class TestKeyboard : public QObject {
       key(Qt::Key_Return);
       steps << focusName();
       key(Qt::Key_F4);
+      QApplication::setActiveWindow(f);  // the window manager gives the dialog back its activation
       steps << child<TReferenceEdit>(f, "rzbedtWXLB")->text();
       key(Qt::Key_Return);
       steps << focusName();
@@ -552,7 +555,7 @@ class TestKeyboard : public QObject {
 
   // --- the toolbars' keys ---------------------------------------------------
 
-  // A daily record form: Ctrl+N adds, Esc is ignored, Alt+Backspace cancels,
+  // A daily record form: Ctrl+N adds, Esc is ignored, Alt+C cancels,
   // Ctrl+S saves, F2 edits; every key shows in its button's tooltip; keys of
   // disabled buttons do nothing.
   void dailyToolbarKeys() {
@@ -560,7 +563,7 @@ class TestKeyboard : public QObject {
     QVERIFY(activate(&f));
     const QList<QPair<const char*, QString>> tips = {
         {"ToolButton4", "Ctrl+N"}, {"ToolButton5", "F2"}, {"ToolButton6", "Del"},
-        {"ToolButton2", "Ctrl+S"}, {"ToolButton1", "Alt+Backspace"}, {"ToolButton10", "F5"}};
+        {"ToolButton2", "Ctrl+S"}, {"ToolButton1", "Alt+C"}, {"ToolButton10", "F5"}};
     for (const auto& t : tips)
       QVERIFY2(child<QToolButton>(&f, t.first)->toolTip().contains(t.second), t.first);
     key(Qt::Key_S, Qt::ControlModifier);  // 保存 disabled while browsing
@@ -570,7 +573,7 @@ class TestKeyboard : public QObject {
     key(Qt::Key_Escape);
     QVERIFY(f.isVisible());
     QCOMPARE(f.editMode(), QStringLiteral("增加"));
-    key(Qt::Key_Backspace, Qt::AltModifier);
+    key(Qt::Key_C, Qt::AltModifier);
     QCOMPARE(f.editMode(), QString());
     key(Qt::Key_N, Qt::ControlModifier);
     child<TReferenceEdit>(&f, "rzbedtBYLB")->setReference(QStringLiteral("01"), QStringLiteral("一保"));
@@ -587,7 +590,7 @@ class TestKeyboard : public QObject {
     f.grid()->setFocus();
     key(Qt::Key_F2);
     QCOMPARE(f.editMode(), QStringLiteral("编辑"));
-    key(Qt::Key_Backspace, Qt::AltModifier);
+    key(Qt::Key_C, Qt::AltModifier);
     QCOMPARE(f.editMode(), QString());
     // Del from the grid asks first; No keeps the record.
     f.grid()->setFocus();
@@ -640,7 +643,7 @@ class TestKeyboard : public QObject {
     QCOMPARE(f.EditMode, QStringLiteral("增加"));
     key(Qt::Key_Escape);
     QVERIFY(f.isVisible());
-    key(Qt::Key_Backspace, Qt::AltModifier);
+    key(Qt::Key_C, Qt::AltModifier);
     QCOMPARE(f.EditMode, QString());
   }
 
