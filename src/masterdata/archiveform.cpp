@@ -33,6 +33,7 @@ void TArchiveForm::closeEvent(QCloseEvent* event) {
 
 void TArchiveForm::keyPressEvent(QKeyEvent* event) {
   if (escapeIgnored(event, isEditing())) return;
+  if (enterPressesButton(event, this)) return;
   QDialog::keyPressEvent(event);
 }
 

@@ -20,6 +20,7 @@
 #include "widgets/nullabledateedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 #include "widgets/vehiclelistpanel.h"
 
 namespace {
@@ -67,6 +68,8 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   // Enter moves on from box to box (the remark too: it is one line).
   EnterMovesOn::install(ui->RzGroupBox2);
   ArchiveForm::connectToolbar(this, ui.get());
+  // Deleting asks no question here: no delete key.
+  ToolbarKeys::install(this, ToolbarKeys::kNoDeleteKey);
   connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmJYK::cardChosen);
   setBrowsing(true);
@@ -295,6 +298,7 @@ void TFrmJYK::ToolButton8Click() { done(QDialog::Rejected); }
 
 void TFrmJYK::keyPressEvent(QKeyEvent* event) {
   if (escapeIgnored(event, !EditMode.isEmpty())) return;
+  if (enterPressesButton(event, this)) return;
   QDialog::keyPressEvent(event);
 }
 

@@ -33,10 +33,17 @@ void resetSwitches() { overridden().reset(); }
 
 QList<QPair<QString, QString>> unitCategories() {
   return {{QStringLiteral("01"), QStringLiteral("油气站")},
-          {QStringLiteral("02"), switches().dealerCategoryName},
+          {QStringLiteral("02"), QStringLiteral("车商")},
           {QStringLiteral("03"), QStringLiteral("保险公司")},
           {QStringLiteral("04"), QStringLiteral("车管所")},
           {QStringLiteral("05"), QStringLiteral("其它")}};
+}
+
+QString unitCategoryListName(const QString& code) {
+  if (code == QLatin1String("02")) return switches().dealerCategoryName;
+  for (const auto& c : unitCategories())
+    if (c.first == code) return c.second;
+  return {};
 }
 
 Master::Spec departmentSpec() {
@@ -101,7 +108,9 @@ Master::Spec unitSpec() {
   s.table = QStringLiteral("tUnit");
   s.listFrom = QStringLiteral("tUnit");
   QString cases;
-  for (const auto& c : unitCategories()) cases += QStringLiteral(" WHEN ") + db::quote(c.first) + QStringLiteral(" THEN ") + db::quote(c.second);
+  for (const auto& c : unitCategories())
+    cases += QStringLiteral(" WHEN ") + db::quote(c.first) + QStringLiteral(" THEN ") +
+             db::quote(unitCategoryListName(c.first));
   s.listSelect = QStringLiteral("*,CASE cLB") + cases + QStringLiteral(" END AS cLBName");
   s.duplicateScope = {QStringLiteral("cLB")};
   s.dataColumns = {QStringLiteral("cLB"),  QStringLiteral("cContact"), QStringLiteral("cPhone"),

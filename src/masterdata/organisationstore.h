@@ -18,7 +18,8 @@ namespace Organisation {
 struct Switches {
   // Departments, staff and partner units refuse a name that exists already.
   bool duplicateNameTest = true;
-  // The display name of partner category "02".
+  // The name the partner list shows for category "02" (the form's choice
+  // list always offers "车商").
   QString dealerCategoryName = QStringLiteral("车商");
   static Switches forEdition();  // carrowhub: as above; carrowdesk: no test, "4S商家"
 };
@@ -26,8 +27,11 @@ Switches switches();
 void setSwitches(const Switches& s);
 void resetSwitches();  // back to the Edition's
 
-// Partner categories (tUnit.cLB) with their display names, in the list's order.
+// Partner categories (tUnit.cLB) with their names in the form's choice list,
+// in its order.
 QList<QPair<QString, QString>> unitCategories();
+// The name the partner list shows for a category (the switches' name for "02").
+QString unitCategoryListName(const QString& code);
 
 Master::Spec departmentSpec();
 Master::Spec staffSpec();

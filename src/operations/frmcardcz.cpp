@@ -14,11 +14,13 @@
 #include "ui_frmcardcz.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 #include "widgets/vehiclelistpanel.h"
 
 namespace {
@@ -53,6 +55,9 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
   ui->ejbr->setPicker({QString(), QStringLiteral("tPerson"), QStringLiteral("cPCode"), QStringLiteral("cPName"),
                        QStringLiteral("职员编码"), QStringLiteral("职员姓名"), QString()});
   ArchiveForm::connectToolbar(this, ui.get());
+  // Enter moves on from box to box; deleting asks no question: no delete key.
+  EnterMovesOn::install(ui->RzGroupBox2);
+  ToolbarKeys::install(this, ToolbarKeys::kNoDeleteKey);
   connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmCardCZ::cardChosen);
   setBrowsing(true);
@@ -257,6 +262,13 @@ void TFrmCardCZ::ToolButton1Click() {
 }
 
 void TFrmCardCZ::ToolButton8Click() { done(QDialog::Rejected); }
+
+void TFrmCardCZ::keyPressEvent(QKeyEvent* event) {
+  // Esc does nothing while adding or editing; Enter on a toolbar button presses it.
+  if (escapeIgnored(event, !EditMode.isEmpty())) return;
+  if (enterPressesButton(event, this)) return;
+  QDialog::keyPressEvent(event);
+}
 
 void TFrmCardCZ::closeEvent(QCloseEvent* event) {
   setResult(QDialog::Rejected);

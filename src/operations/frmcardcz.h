@@ -57,6 +57,7 @@ class TFrmCardCZ : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void showRow(int row);

@@ -192,6 +192,7 @@ TfrmCCDJ::TfrmCCDJ(Session& session, QWidget* parent)
                col("dXSLC", "本次行程"),   col("cTFWZ", "停放位置"),     col("cMemo", "备注")};
   c.moneyColumns = {QStringLiteral("dXSLC")};
   c.fields = fields_->fields();
+  c.stripes = false;
   configure(c);
   ui->rzbedtCode->setPicker({QString(), QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"),
                              QStringLiteral("编号"), QStringLiteral("车牌号"), kCarPicker});
@@ -406,7 +407,10 @@ void TfrmCCDJQuick::FormShow() {
   ui->rzdtpJYTime->setTime(Clock::now().time());
   ui->rzedtYJHCDate->setDate(QDate());
   ui->rzedtYJHCTime->setTime(QTime(0, 0));
-  ui->rzbedtHandler->setFocus();
+  // The plate has the focus from the start (activating the dialog focuses it
+  // again): a box focused first and left before the window is active would
+  // keep showing a caret where typing does not go.
+  ui->rzbedtCode->setFocus();
 }
 
 void TfrmCCDJQuick::FormActivate() { ui->rzbedtCode->setFocus(); }

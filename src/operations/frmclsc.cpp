@@ -13,7 +13,9 @@
 #include "widgets/commands.h"
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/guarded.h"
+#include "widgets/hintlabel.h"
 #include "widgets/modal.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -52,6 +54,9 @@ TfrmCLSC::TfrmCLSC(Session& session, QWidget* parent)
   ui->rzdtpSCTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   ui->rznedtBCXC->setEnabled(false);
   ui->rznedtSCLC->installEventFilter(this);
+  // Enter moves on from box to box, the time box included (memos aside).
+  EnterMovesOn::install(this);
+  HintLabel::fitRuleLines(ui->RzLabel1);
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn1Click);
   connect(ui->RzBitBtn3, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn3Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn2Click);
@@ -152,6 +157,14 @@ void TfrmCLSC::showEvent(QShowEvent* event) {
     shown_ = true;
     FormShow();
   }
+}
+
+void TfrmCLSC::keyPressEvent(QKeyEvent* event) {
+  // The dialog always edits: Esc never closes it and drops what was typed
+  // (退 出 and the close box do); Enter on a button presses it.
+  if (escapeIgnored(event, true)) return;
+  if (enterPressesButton(event, this)) return;
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmCLSC::FormShow() { ui->rzdtpSCDate->setFocus(); }

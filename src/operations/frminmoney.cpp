@@ -16,12 +16,14 @@
 #include "widgets/commands.h"
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/guarded.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 #include "widgets/vehiclelistpanel.h"
 
 namespace {
@@ -84,6 +86,10 @@ TFrmInMoney::TFrmInMoney(Session& session, QWidget* parent)
     l.first->setLooksUpOnLeaving(false);
   }
   ArchiveForm::connectToolbar(this, ui.get());
+  // Enter moves on from box to box (the remark keeps it for new lines);
+  // deleting asks no question: no delete key.
+  EnterMovesOn::install(ui->RzGroupBox2);
+  ToolbarKeys::install(this, ToolbarKeys::kNoDeleteKey);
   connect(ui->ToolButton9, &QToolButton::clicked, this, &TFrmInMoney::ToolButton9Click);
   connect(ui->ToolButton10, &QToolButton::clicked, this, &TFrmInMoney::ToolButton10Click);
   connect(ui->rzdbgrdsrb, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
@@ -317,6 +323,13 @@ void TFrmInMoney::ToolButton1Click() {
 }
 
 void TFrmInMoney::ToolButton8Click() { done(QDialog::Rejected); }
+
+void TFrmInMoney::keyPressEvent(QKeyEvent* event) {
+  // Esc does nothing while adding or editing; Enter on a toolbar button presses it.
+  if (escapeIgnored(event, !EditMode.isEmpty())) return;
+  if (enterPressesButton(event, this)) return;
+  QDialog::keyPressEvent(event);
+}
 
 void TFrmInMoney::closeEvent(QCloseEvent* event) {
   setResult(QDialog::Rejected);

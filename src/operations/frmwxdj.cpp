@@ -102,6 +102,7 @@ TfrmWXDJ::TfrmWXDJ(Session& session, QWidget* parent)
                col("cSXYY", "送修原因"),   col("dtQCDate", "取车日期"), col("cWXXM", "维修项目"),
                col("cSYCL", "使用材料"),   col("cHandler", "经办人"),   col("cMemo", "备注")};
   c.fields = RepairFields::fields(*ui);
+  c.stripes = false;
   configure(c);
   ui->rzbedtCode->setPicker(carPicker());
   auto* b9 = findChild<QToolButton*>(QStringLiteral("ToolButton9"));

@@ -9,7 +9,9 @@
 #include "ui_frmwxqc.h"
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/guarded.h"
+#include "widgets/hintlabel.h"
 #include "widgets/modal.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -56,6 +58,9 @@ TfrmWXQC::TfrmWXQC(Session& session, QWidget* parent)
     const QString joined = TDailyRecordForm::appendItem(ui->rzedtMemXM->toPlainText(), name);
     if (joined != ui->rzedtMemXM->toPlainText()) ui->rzedtMemXM->setPlainText(joined);
   });
+  // Enter moves on from box to box (memos aside).
+  EnterMovesOn::install(this);
+  HintLabel::fitRuleLines(ui->RzLabel1);
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmWXQC::RzBitBtn1Click);
   connect(ui->RzBitBtn3, &QPushButton::clicked, this, &TfrmWXQC::RzBitBtn3Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmWXQC::RzBitBtn2Click);
@@ -200,3 +205,11 @@ void TfrmWXQC::RzBitBtn3Click() {
 }
 
 void TfrmWXQC::RzBitBtn2Click() { reject(); }
+
+void TfrmWXQC::keyPressEvent(QKeyEvent* event) {
+  // The dialog always edits: Esc never closes it and drops what was typed
+  // (退 出 and the close box do); Enter on a button presses it.
+  if (escapeIgnored(event, true)) return;
+  if (enterPressesButton(event, this)) return;
+  QDialog::keyPressEvent(event);
+}

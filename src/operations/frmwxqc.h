@@ -45,6 +45,9 @@ class TfrmWXQC : public QDialog {
   void RzBitBtn3Click();  // 删 除: clears the recorded pick-up
   void RzBitBtn2Click();  // 退 出
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   Session& session_;
   std::unique_ptr<Ui::TfrmWXQC> ui;

@@ -23,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -262,11 +263,32 @@ class FilterHeader : public QHeaderView {
   QSet<int> active;
 
  protected:
+  // A filterable section is as wide as its title and the button beside it.
+  QSize sectionSizeFromContents(int logical) const override {
+    sizing_ = true;
+    QSize s = QHeaderView::sectionSizeFromContents(logical);
+    sizing_ = false;
+    if (hasButton(logical)) s.rwidth() += kButtonRoom;
+    return s;
+  }
+  // The section is drawn without its title, which is then drawn in the part
+  // left of the button: the button never covers it.
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logical) const override {
+    QHeaderView::initStyleOptionForIndex(option, logical);
+    if (!sizing_ && hasButton(logical)) option->text.clear();
+  }
   void paintSection(QPainter* p, const QRect& rect, int logical) const override {
     p->save();
     QHeaderView::paintSection(p, rect, logical);
     p->restore();
     if (!hasButton(logical)) return;
+    QStyleOptionHeader label;
+    initStyleOption(&label);
+    QHeaderView::initStyleOptionForIndex(&label, logical);
+    label.rect = rect.adjusted(0, 0, -kButtonRoom, 0);
+    p->save();
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, p, this);
+    p->restore();
     const QRect b = buttonRect(rect);
     p->save();
     p->setPen(active.contains(logical) ? Qt::blue : Qt::darkGray);
@@ -286,11 +308,14 @@ class FilterHeader : public QHeaderView {
   }
 
  private:
+  static constexpr int kButton = 14;
+  static constexpr int kButtonRoom = kButton + 4;  // the button and a gap before it
   bool hasButton(int logical) const { return logical < columns_.size() && columns_[logical].filter; }
   static QRect buttonRect(const QRect& section) {
-    return QRect(section.right() - 14, section.top() + (section.height() - 14) / 2, 14, 14);
+    return QRect(section.right() - kButton, section.top() + (section.height() - kButton) / 2, kButton, kButton);
   }
   QList<Column> columns_;
+  mutable bool sizing_ = false;  // measuring a section: its title counts
 };
 
 // The custom filter of one column: two conditions joined by "并且" / "或者".
@@ -851,6 +876,14 @@ void TQueryForm::updateFooter() {
   if (first >= 0 && columns[first].kind == Kind::Text) {
     auto* item = new QTableWidgetItem(QStringLiteral("总计：%1条").arg(rows));
     footer_->setItem(0, first, item);
+  }
+  // A column is at least as wide as its footer's text, so that neither a sum
+  // nor the count is cut ("4…" for 40.00); the grid's column grows and the
+  // footer follows it.
+  for (int i = 0; i < columns.size(); ++i) {
+    if (grid_->isColumnHidden(i) || !footer_->item(0, i) || footer_->item(0, i)->text().isEmpty()) continue;
+    const int need = footer_->sizeHintForIndex(footer_->model()->index(0, i)).width() + (footer_->showGrid() ? 1 : 0);
+    if (grid_->columnWidth(i) < need) grid_->setColumnWidth(i, need);
   }
   syncFooterWidths();
 }

@@ -9,6 +9,7 @@
 #include "database/sql.h"
 #include "shell/granteelist.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/listitems.h"
 #include "widgets/rights.h"
 
@@ -27,6 +28,12 @@ void AdminListForm::init(const Widgets& w) {
   connect(w.remove, &QToolButton::clicked, this, &AdminListForm::ToolButton6Click);
   connect(w.cancel, &QToolButton::clicked, this, &AdminListForm::ToolButton1Click);
   connect(w.exit, &QToolButton::clicked, this, &AdminListForm::ToolButton8Click);
+}
+
+void AdminListForm::keyPressEvent(QKeyEvent* e) {
+  // Enter on a toolbar button (where Enter in the last box leads) presses it.
+  if (enterPressesButton(e, this)) return;
+  QDialog::keyPressEvent(e);
 }
 
 void AdminListForm::showEvent(QShowEvent* e) {

@@ -51,6 +51,7 @@ class AdminListForm : public QDialog {
   // Call after setupUi: connects the shared commands.
   void init(const Widgets& w);
   void showEvent(QShowEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
   // Empties the detail boxes, read-only.
   virtual void clearDetail() = 0;

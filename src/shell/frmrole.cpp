@@ -7,6 +7,7 @@
 #include "ui_frmrole.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/entermoveson.h"
 #include "widgets/modal.h"
 #include "widgets/rights.h"
 
@@ -28,6 +29,8 @@ TfrmRole::TfrmRole(Session& session, QWidget* parent)
   ui->rzedtCode->setEnabled(false);  // the code is always generated
   init({ui->rzlstCard, ui->edtLocate, ui->rzedtCode, ui->RzGroupBox1, ui->ToolButton6, ui->ToolButton1,
         ui->ToolButton8});
+  // Enter in the name box moves on (to 保存, which Enter then presses).
+  EnterMovesOn::install(ui->RzGroupBox2);
   connect(ui->ToolButton4, &QToolButton::clicked, this, &TfrmRole::ToolButton4Click);
   connect(ui->ToolButton5, &QToolButton::clicked, this, &TfrmRole::ToolButton5Click);
   connect(ui->ToolButton2, &QToolButton::clicked, this, &TfrmRole::ToolButton2Click);

@@ -23,6 +23,7 @@
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 #include "widgets/vehiclelistpanel.h"
 
 namespace {
@@ -31,33 +32,40 @@ const QString kRefusal = QStringLiteral("对不起，您无该项操作权限，
 const QString kCarFailure = QStringLiteral("打开车辆表失败!");
 
 // Stripes (odd record numbers the window colour, even ones RGB 233,240,246;
-// the selected row keeps its stripe with black text), amounts as "0.00"
-// aligned right and dates as "yyyy-MM-dd".
+// the selected row keeps its stripe with black text; a form may go
+// without), amounts as "0.00" aligned right and dates as "yyyy-MM-dd", with
+// their time of day when they have one ("yyyy-MM-dd HH:mm:ss").
 class StripeDelegate : public QStyledItemDelegate {
  public:
   StripeDelegate(ListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
   QStringList moneyColumns;
+  bool stripes = true;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
-    const QColor stripe = (index.row() % 2 == 0) ? option->palette.color(QPalette::Base) : QColor(233, 240, 246);
-    option->backgroundBrush = stripe;
-    option->palette.setColor(QPalette::Highlight, stripe);
-    option->palette.setColor(QPalette::HighlightedText, Qt::black);
+    if (stripes) {
+      const QColor stripe = (index.row() % 2 == 0) ? option->palette.color(QPalette::Base) : QColor(233, 240, 246);
+      option->backgroundBrush = stripe;
+      option->palette.setColor(QPalette::Highlight, stripe);
+      option->palette.setColor(QPalette::HighlightedText, Qt::black);
+    }
+    option->text = textOf(index);
+    if (moneyColumns.contains(model_->columns().value(index.column()).field, Qt::CaseInsensitive))
+      option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+  }
+
+ public:
+  QString textOf(const QModelIndex& index) const {
     const QString field = model_->columns().value(index.column()).field;
     const QVariant v = index.data();
-    if (v.isNull() || !v.isValid()) {
-      option->text.clear();
-    } else if (moneyColumns.contains(field, Qt::CaseInsensitive)) {
-      option->text = TNumericEdit::twoDecimals(v.toDouble());
-      option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    } else if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive)) {
+    if (v.isNull() || !v.isValid()) return {};
+    if (moneyColumns.contains(field, Qt::CaseInsensitive)) return TNumericEdit::twoDecimals(v.toDouble());
+    if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive)) {
       const QDateTime d = dates::parse(v);
-      option->text = d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : v.toString().trimmed();
-    } else {
-      option->text = v.toString().trimmed();
+      return d.isValid() ? dates::displayValue(d).toString() : v.toString().trimmed();
     }
+    return v.toString().trimmed();
   }
 
  private:
@@ -110,12 +118,15 @@ void TDailyRecordForm::configure(const Config& config) {
   store_ = Daily::Store(config.spec);
   ui->lblBanner->setText(config.banner);
   model_->setColumns(config.columns);
-  static_cast<StripeDelegate*>(ui->rzdbgrdJYB->itemDelegate())->moneyColumns = config.moneyColumns;
+  auto* delegate = static_cast<StripeDelegate*>(ui->rzdbgrdJYB->itemDelegate());
+  delegate->moneyColumns = config.moneyColumns;
+  delegate->stripes = config.stripes;
   plate_ = findChild<TReferenceEdit*>(QStringLiteral("rzbedtCode"));
   date_ = findChild<TNullableDateEdit*>(QStringLiteral("rzdtpJYDate"));
   money_ = findChild<TNumericEdit*>(QStringLiteral("rznedtMoney"));
   for (auto* r : findChildren<TReferenceEdit*>()) r->setSession(&session_);
   EnterMovesOn::install(detailPanel());
+  ToolbarKeys::install(this, ToolbarKeys::kDaily);
   if (plate_) {
     plate_->setPicker({QString(), QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"),
                        QStringLiteral("编号"), QStringLiteral("车牌号"), QString()});
@@ -128,6 +139,14 @@ void TDailyRecordForm::configure(const Config& config) {
     });
   }
   setBrowsing(true);
+}
+
+QString TDailyRecordForm::shownText(int row, const QString& field) const {
+  int column = -1;
+  for (int i = 0; i < model_->columns().size(); ++i)
+    if (model_->columns().at(i).field.compare(field, Qt::CaseInsensitive) == 0) column = i;
+  if (column < 0) return {};
+  return static_cast<const StripeDelegate*>(ui->rzdbgrdJYB->itemDelegate())->textOf(model_->index(row, column));
 }
 
 int TDailyRecordForm::currentRow() const {

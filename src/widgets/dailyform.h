@@ -68,6 +68,7 @@ class TDailyRecordForm : public QDialog {
     QList<ListModel::Column> columns;     // grid columns (field, title)
     QStringList moneyColumns = {QStringLiteral("dMoney")};  // shown as "0.00"
     QList<Field> fields;
+    bool stripes = true;                  // the grid's row stripes (not dispatch, repairs)
   };
 
   explicit TDailyRecordForm(Session& session, QWidget* parent = nullptr);
@@ -123,6 +124,9 @@ class TDailyRecordForm : public QDialog {
   // its key (the dispatch's department, whose picked code stays).
   static void clearBlankKeys(QWidget* panel);
   static constexpr const char* kKeepsKeyWhenBlank = "keepsKeyWhenBlank";
+  // A grid cell's text as the grid shows it (amounts "0.00", dates with their
+  // time of day when they have one); empty for a column the grid lacks.
+  QString shownText(int row, const QString& field) const;
   // The grid's current row (-1 without rows).
   int currentRow() const;
   void setCurrentRow(int row);

@@ -1,7 +1,11 @@
 #include "widgets/dialogs.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace Dlg {
 namespace {
@@ -15,6 +19,16 @@ Script& script() {
   return s;
 }
 
+}  // namespace
+
+int captionRoom(const QWidget& box) {
+  const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+  const int glyph = qMax(box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box), 2 * title.height());
+  return title.horizontalAdvance(box.windowTitle()) + 4 * glyph + title.height();
+}
+
+namespace {
+
 Answer scripted(const QString& caption, const QString& text, const QString& kind, Answer dflt) {
   script().shown.append({caption, text, kind});
   if (script().answers.isEmpty()) return dflt;
@@ -24,6 +38,12 @@ Answer scripted(const QString& caption, const QString& text, const QString& kind
 QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                 const QString& text, QMessageBox::StandardButtons buttons) {
   QMessageBox box(icon, caption, text, buttons, parent);
+  // A short notice ("操作成功!") makes a narrow box whose title bar cuts its
+  // caption: the box is at least as wide as the caption and the title bar's
+  // window icon and three buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(captionRoom(box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
   if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("是(&Y)"));
   if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("否(&N)"));
   if (auto* b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("确定"));

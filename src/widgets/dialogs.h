@@ -27,6 +27,11 @@ bool okCancel(const QString& text, const QString& caption, QWidget* parent = nul
 // the changes before closing?). Scripted without a queued answer: Cancel.
 Answer yesNoCancel(const QString& text, QWidget* parent = nullptr, const QString& caption = QStringLiteral("确认"));
 
+// The width a box needs so that its title bar shows its whole caption (the
+// caption, the window icon and three title-bar buttons); every box shown is
+// at least this wide.
+int captionRoom(const QWidget& box);
+
 // ---- test scripting ---------------------------------------------------
 // While scripted, no box is shown: every call records its text and takes
 // the next queued answer (Yes/Ok when the queue is empty).

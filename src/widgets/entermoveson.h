@@ -1,7 +1,13 @@
 #pragma once
 // Enter in a box moves the focus on to the next box, as in every record form.
 //
-//   EnterMovesOn::install(panel);   // every line edit and drop-down list in it
+//   EnterMovesOn::install(panel);   // every box of the panel
+//
+// Line edits and drop-down lists move on with Enter. Time boxes (and any
+// other spin box) move on with Enter and leave with Tab and Shift+Tab like
+// any other box, instead of walking their hour, minute and second (typing
+// fills the sections one after the other, and the arrow keys still move
+// between them). Memos keep Enter for a new line; Tab leaves them.
 #include <QObject>
 
 class QKeyEvent;
@@ -11,8 +17,12 @@ class EnterMovesOn : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
-  // Installs one filter (owned by `panel`) on the panel's line edits and drop-down lists.
+  // Installs one filter (owned by `panel`) on the panel's boxes.
   static void install(QWidget* panel);
+  // Moves the focus from `from` to the next (or previous) widget of the tab
+  // order that is enabled, visible and takes the focus by Tab. False when
+  // there is none.
+  static bool moveFocus(QWidget* from, bool forward = true);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -23,3 +33,9 @@ class EnterMovesOn : public QObject {
 // the typed record. True (the key taken) for such an Esc; the form's
 // keyPressEvent passes every other key on to QDialog.
 bool escapeIgnored(QKeyEvent* event, bool editing);
+
+// Enter on a toolbar button that has the focus presses it, as Space does
+// (the record forms' tool buttons, where the focus lands after the last
+// box). True (the key taken) when it did; call from the form's
+// keyPressEvent, which the button's ignored key reaches.
+bool enterPressesButton(QKeyEvent* event, QWidget* form);

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -37,8 +38,14 @@ TfrmGRefer::TfrmGRefer(Session& session, QWidget* parent)
   ui->rzdbgrdData->setModel(model_);
   ui->rzdbgrdData->verticalHeader()->hide();
 
-  connect(ui->rzedtCode, &QLineEdit::returnPressed, this, &TfrmGRefer::rzedtCodeKeyPress);
-  connect(ui->rzedtName, &QLineEdit::returnPressed, this, &TfrmGRefer::rzedtNameKeyPress);
+  // Enter in a search field searches; Enter anywhere else (and in a search
+  // field whose texts were searched already) confirms with 确定.
+  ui->rzedtCode->installEventFilter(this);
+  ui->rzedtName->installEventFilter(this);
+  ui->RzBitBtn1->setDefault(true);
+  // A button that has the focus is the one Enter presses (取消 as well).
+  ui->RzBitBtn1->setAutoDefault(true);
+  ui->RzBitBtn2->setAutoDefault(true);
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmGRefer::RzBitBtn1Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmGRefer::RzBitBtn2Click);
   connect(ui->rzdbgrdData, &QTableView::doubleClicked, this, &TfrmGRefer::rzdbgrdDataDblClick);
@@ -176,6 +183,25 @@ void TfrmGRefer::setCurrentRow(int row) {
 
 void TfrmGRefer::userMovedCurrent() {
   if (!movingCurrent_) userChoseRow_ = true;
+}
+
+bool TfrmGRefer::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && (watched == ui->rzedtCode || watched == ui->rzedtName)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && !(key->modifiers() & ~Qt::KeypadModifier) && searchPending()) {
+      if (watched == ui->rzedtCode)
+        rzedtCodeKeyPress();
+      else
+        rzedtNameKeyPress();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmGRefer::searchPending() const {
+  return ui->rzedtCode->text().trimmed() != searchedCode_ || ui->rzedtName->text().trimmed() != searchedName_;
 }
 
 void TfrmGRefer::rzedtCodeKeyPress() { search(); }

@@ -44,7 +44,10 @@ class TfrmGRefer : public QDialog {
   // Takes the shared settings and builds the labels, titles and list from
   // them; runs once, when the picker is first shown (or by pick()).
   void FormShow();
-  // Enter in a search field: searches and moves the current row.
+  // Enter in a search field: searches and moves the current row. Enter in a
+  // search field whose texts have been searched (the list as first shown
+  // counts as searched with empty texts), and Enter anywhere else, confirms:
+  // 确定 is the default button.
   void rzedtCodeKeyPress();
   void rzedtNameKeyPress();
   // 确定: searches only for search texts not yet searched and only when the
@@ -60,12 +63,15 @@ class TfrmGRefer : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // (Re)opens the list; false (after the message) when it cannot be opened.
   bool openList();
   // Runs the search of both fields; false (after the message) when it fails.
   bool search();
+  // The search texts differ from those last searched.
+  bool searchPending() const;
   void setCurrentRow(int row);
   void fetchAll() const;
   QString cellText(int row, int column) const;

@@ -19,6 +19,7 @@
 #include "widgets/frmfilter.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 }
@@ -72,6 +73,7 @@ void TMasterDataForm::setPage(const Page& page, const Master::Spec& spec) {
     for (const auto& b : buttons)
       if (auto* button = findChild<QAbstractButton*>(QLatin1String(b.name)))
         connect(button, &QAbstractButton::clicked, this, b.handler);
+    ToolbarKeys::install(this, ToolbarKeys::kMaster);
   }
 }
 
@@ -105,6 +107,8 @@ void TMasterDataForm::showEvent(QShowEvent* event) {
 
 void TMasterDataForm::keyPressEvent(QKeyEvent* event) {
   if (escapeIgnored(event, mode_ != Master::Mode::Browse)) return;
+  // Enter moves from the last box on to 保存, and there saves.
+  if (enterPressesButton(event, this)) return;
   QDialog::keyPressEvent(event);
 }
 
@@ -191,7 +195,12 @@ void TMasterDataForm::rowClick(int row) {
     for (const Field& f : page_.fields) {
       const QString shown = model_->text(row, f.listColumn.isEmpty() ? f.column : f.listColumn);
       if (auto* combo = qobject_cast<QComboBox*>(f.widget)) {
-        combo->setCurrentIndex(combo->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+        // Items that carry their codes are found by the row's code (the list
+        // may name a code otherwise than the choice list does), others by text.
+        const bool coded = combo->count() > 0 && combo->itemData(0).isValid() &&
+                           model_->rows().columnIndex(f.column) >= 0;
+        combo->setCurrentIndex(coded ? combo->findData(model_->text(row, f.column))
+                                     : combo->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive));
       } else if (auto* ref = qobject_cast<TReferenceEdit*>(f.widget)) {
         ref->setReference(model_->text(row, f.column), shown);
       } else if (auto* edit = qobject_cast<QLineEdit*>(f.widget)) {

@@ -26,7 +26,8 @@ class FormatDelegate : public QStyledItemDelegate {
     }
     if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive) || dates_.contains(field, Qt::CaseInsensitive)) {
       const QDateTime d = dates::parse(v);
-      return d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : v.toString().trimmed();
+      // The date alone, or with its time of day when it has one.
+      return d.isValid() ? dates::displayValue(d).toString() : v.toString().trimmed();
     }
     return v.toString().trimmed();
   }

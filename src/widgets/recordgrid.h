@@ -1,7 +1,8 @@
 #pragma once
 // A read-only grid over a ListModel as the record tabs and the reminder show
 // it: whole-row selection, amounts with two decimals ("0.00") aligned right,
-// dates as yyyy-MM-dd, other values trimmed, empty values empty.
+// dates as yyyy-MM-dd (with their time of day, yyyy-MM-dd HH:mm:ss, when they
+// have one), other values trimmed, empty values empty.
 #include <QStringList>
 
 class QTableView;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <exception>
@@ -153,6 +154,18 @@ void TReferenceEdit::focusOutEvent(QFocusEvent* event) {
   if (!editing_) return;
   // After the focus change has completed, outside the focus event.
   QMetaObject::invokeMethod(this, &TReferenceEdit::leaveField, Qt::QueuedConnection);
+}
+
+void TReferenceEdit::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const bool opens = (event->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+                     (event->key() == Qt::Key_Down && mods == Qt::AltModifier);
+  if (opens && !button_->isHidden() && button_->isEnabled() && isEnabled()) {
+    event->accept();
+    buttonClicked();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
 }
 
 void TReferenceEdit::leaveField() {

@@ -12,7 +12,9 @@
 //
 // Leaving the field while editing with typed text runs the look-up: the first
 // row found sets key and name (lookedUp()); none shows the not-found message,
-// clears text and key and returns the focus (lookupFailed()). Text the user
+// clears text and key and returns the focus (lookupFailed()). F4 or Alt+Down
+// in the field presses its pick button, as they open a drop-down list (only
+// while the button is shown, that is while the field is writable). Text the user
 // types drops the key it showed, and text left unchanged since its key was set
 // (by a pick, a look-up or the form) is not looked up again.
 #include <QLineEdit>
@@ -110,6 +112,7 @@ class TReferenceEdit : public QLineEdit {
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

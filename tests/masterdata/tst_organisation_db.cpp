@@ -417,7 +417,8 @@ class TestOrganisation : public QObject {
   }
 
   void workstationSwitches() {
-    // The workstation: no duplicate-name test here, "4S商家" for category 02.
+    // The workstation: no duplicate-name test here, "4S商家" for category 02
+    // in the list while the choice list keeps "车商".
     Edition::set(Edition::Kind::Desk);
     QCOMPARE(Organisation::switches().dealerCategoryName, QStringLiteral("4S商家"));
     QVERIFY(!Organisation::switches().duplicateNameTest);
@@ -429,11 +430,14 @@ class TestOrganisation : public QObject {
       QCOMPARE(namesIn(Kind::Department).size(), 2);
     }
     auto u = openForm(Kind::Unit);
-    QCOMPARE(u->findChild<QComboBox*>(QStringLiteral("rzcmbUType"))->itemText(1), QStringLiteral("4S商家"));
+    QCOMPARE(u->findChild<QComboBox*>(QStringLiteral("rzcmbUType"))->itemText(1), QStringLiteral("车商"));
     QCOMPARE(currentText(u.get(), QStringLiteral("cLBName")), QStringLiteral("4S商家"));
-    QCOMPARE(box(u.get(), "rzcmbUType"), QStringLiteral("4S商家"));
-    addThroughForm(u.get(), Kind::Unit, QStringLiteral("通达"), QStringLiteral("4S商家"));
+    QCOMPARE(box(u.get(), "rzcmbUType"), QStringLiteral("车商"));
+    addThroughForm(u.get(), Kind::Unit, QStringLiteral("通达"), QStringLiteral("车商"));
     QCOMPARE(namesIn(Kind::Unit).size(), 2);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tUnit WHERE cLB='02'")).toInt(), 2);
+    QCOMPARE(currentText(u.get(), QStringLiteral("cLBName")), QStringLiteral("4S商家"));
+    QCOMPARE(box(u.get(), "rzcmbUType"), QStringLiteral("车商"));
     // The switch can be set without the edition.
     Edition::set(Edition::Kind::Hub);
     Organisation::setSwitches({false, QStringLiteral("车商")});

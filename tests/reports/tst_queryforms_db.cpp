@@ -420,6 +420,49 @@ class TestQueryForms : public QObject {
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起，当前无数据!")});
   }
 
+  // Every report's grid: each column at least as wide as its footer's text
+  // (a sum, the count), and a filterable heading as wide as its title and
+  // the filter button beside it.
+  void columnsFitFootersAndTitles_data() {
+    QTest::addColumn<QString>("form");
+    for (const QueryReports::Def& d : QueryReports::all())
+      QTest::newRow(qPrintable(d.className)) << d.className;
+  }
+  void columnsFitFootersAndTitles() {
+    QFETCH(QString, form);
+    std::unique_ptr<QDialog> d(Commands::createForm(form, nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    QVERIFY(f);
+    f->show();
+    // Every record, where the form has a date range.
+    for (auto* date : f->findChildren<TDateFilterEdit*>()) date->clear();
+    f->ToolButton4Click();
+    auto* footer = f->findChild<QTableWidget*>(QStringLiteral("footer"));
+    QVERIFY(footer);
+    const QFontMetrics footerFont(footer->font());
+    const QFontMetrics headerFont(f->grid()->horizontalHeader()->font());
+    const QList<QueryReports::Column>& columns = f->model()->columns();
+    int footers = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+      if (f->grid()->isColumnHidden(i)) continue;
+      const int width = f->grid()->columnWidth(i);
+      const QString text = f->footerText(columns[i].field);
+      if (!text.isEmpty()) {
+        ++footers;
+        QVERIFY2(width >= footerFont.horizontalAdvance(text),
+                 qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
+                                .arg(columns[i].field, text)
+                                .arg(width)
+                                .arg(footerFont.horizontalAdvance(text))));
+        QCOMPARE(footer->columnWidth(i), width);
+      }
+      if (columns[i].filter)
+        QVERIFY2(width >= headerFont.horizontalAdvance(columns[i].caption) + 14,
+                 qPrintable(QStringLiteral("%1: %2").arg(columns[i].caption).arg(width)));
+    }
+    if (f->shownRows() > 0) QVERIFY(footers > 0);
+  }
+
   // Key filters: a brand typed without a pick is looked up by name.
   void keyFilterFollowsText() {
     std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmCarQuery"), nullptr, TestSession()));

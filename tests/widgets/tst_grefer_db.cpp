@@ -476,6 +476,15 @@ class TestGRefer : public QObject {
     QTest::newRow("empty fields, 确定 keeps the first row") << "ok" << true << "1";
     QTest::newRow("double-click") << "type 王五;dbl 4" << true << "4";
     QTest::newRow("取消") << "click 3;cancel" << false << "<untouched>";
+    // Enter: in a search field it searches what is new there, and confirms
+    // once the texts are searched; in the grid it confirms (确定 is the
+    // default button); on 取消 it cancels.
+    QTest::newRow("Enter, fields empty: the first row") << "enter" << true << "1";
+    QTest::newRow("search, then Enter confirms the match") << "type 王五;enter;enter" << true << "2";
+    QTest::newRow("search, click, Enter in the field: the click wins") << "type 王五;enter;click 4;enter" << true << "4";
+    QTest::newRow("click, Enter in the grid") << "click 3;gridenter" << true << "3";
+    QTest::newRow("search, Enter in the grid") << "type 赵六;enter;gridenter" << true << "4";
+    QTest::newRow("Enter on 取消") << "click 3;cancelenter" << false << "<untouched>";
   }
   void callerReads() {
     QFETCH(QString, steps);
@@ -503,6 +512,12 @@ class TestGRefer : public QObject {
           press(p, "RzBitBtn1");
         else if (step == "cancel")
           press(p, "RzBitBtn2");
+        else if (step == "gridenter" || step == "cancelenter") {
+          QWidget* w = step == "gridenter" ? static_cast<QWidget*>(grid(p)) : child<QAbstractButton>(p, "RzBitBtn2");
+          w->setFocus();
+          QTest::keyClick(w, Qt::Key_Return);
+        }
+        if (!p->isVisible()) break;
       }
     });
     QCOMPARE(run.accepted, accepted);

@@ -516,6 +516,50 @@ class TestReferenceField : public QObject {
     QCOMPARE(GReferKind, QString());
     QCOMPARE(GReferWhere, " AND cCCode=" + db::quote(category));
   }
+
+  // The keys of a drop-down open the picker from the box, and Enter in the
+  // picker confirms: a pick-only box is filled without the mouse. A box
+  // without its pick button (read-only) and other keys open nothing.
+  void pickByKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << false << true;
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << false << true;
+    QTest::newRow("Down alone") << int(Qt::Key_Down) << int(Qt::NoModifier) << false << false;
+    QTest::newRow("Ctrl+F4") << int(Qt::Key_F4) << int(Qt::ControlModifier) << false << false;
+    QTest::newRow("F4, read-only") << int(Qt::Key_F4) << int(Qt::NoModifier) << true << false;
+  }
+  void pickByKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, opens);
+    TReferenceEdit* f = m_form->field;
+    f->setReference(QStringLiteral("K"), QStringLiteral("旧值"));
+    f->setPicker({"车辆品牌", "tBase", "cCode", "cName", "品牌编码", "品牌名称", " AND cCCode='05'"});
+    f->setReadOnly(readOnly);
+    int shown = 0;
+    Modal::setHook([&](QDialog* d) -> int {
+      auto* p = qobject_cast<TfrmGRefer*>(d);
+      if (!p) return QDialog::Rejected;
+      ++shown;
+      p->show();
+      QApplication::setActiveWindow(p);
+      // Enter where the picker opens (its search field) confirms the first row.
+      QWidget* w = p->focusWidget() ? p->focusWidget() : p->findChild<QLineEdit*>(QStringLiteral("rzedtCode"));
+      QTest::keyClick(w, Qt::Key_Return);
+      return p->result();
+    });
+    QSignalSpy picked(f, &TReferenceEdit::picked);
+    f->setFocus();
+    QTest::keyClick(f, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(shown, opens ? 1 : 0);
+    QCOMPARE(picked.count(), opens ? 1 : 0);
+    QCOMPARE(keyOf(f), opens ? QStringLiteral("0001") : QStringLiteral("K"));
+    QCOMPARE(f->text(), opens ? QStringLiteral("东风") : QStringLiteral("旧值"));
+  }
 };
 
 QTEST_MAIN(TestReferenceField)
