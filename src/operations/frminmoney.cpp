@@ -7,6 +7,7 @@
 #include "core/dailystore.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/sql.h"
 #include "masterdata/archiveform.h"
 #include "operations/incomestore.h"
 #include "platform/clock.h"
@@ -233,6 +234,11 @@ void TFrmInMoney::ToolButton2Click() {
       return refuse(ui->SRFB, "对不起,收入费别无效!");
     if (!ui->rzdtpJYDate->isValid()) return refuse(ui->rzdtpJYDate, "对不起,收入日期无效!");
     if (!ui->JBDT->isValid()) return refuse(ui->JBDT, "对不起,经办日期无效!");
+    if (const QString refusal = db::textRefusal(ui->rzmemMemo->toPlainText()); !refusal.isEmpty()) {
+      Dlg::info(refusal, this);
+      ui->rzmemMemo->setFocus();
+      return;
+    }
     Income::Values v;
     bool okMoney = false, okCommission = false;
     v.carId = ui->rzbedtCode->helpKeyword().trimmed().toLongLong();

@@ -165,6 +165,7 @@ QString staffCodeByName(const QSqlDatabase& db, const QString& name) {
 }
 
 Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId, bool first, const Return& r) {
+  if (const QString refusal = db::textRefusal(QVariantList{r.place, r.memo}); !refusal.isEmpty()) return fail(refusal);
   db::Transaction tx(db);
   QSqlQuery u(db);
   if (!db::run(u, QStringLiteral("UPDATE tCSCB SET dtSCDate=?,dSCLC=?,cTFWZ=?,cMemo=? WHERE AutoID=?"),
@@ -193,6 +194,9 @@ Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId)
 }
 
 Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId, bool first, const Pickup& p) {
+  if (const QString refusal = db::textRefusal(QVariantList{p.category, p.items, p.materials, p.memo, p.handler, p.unit});
+      !refusal.isEmpty())
+    return fail(refusal);
   db::Transaction tx(db);
   QSqlQuery u(db);
   if (!db::run(u,
