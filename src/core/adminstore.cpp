@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 
+#include "database/dialect.h"
 #include "database/sql.h"
 
 namespace AdminStore {
@@ -95,6 +96,59 @@ bool deleteUser(const QSqlDatabase& d, const QString& code, QString* error) {
                        {QStringLiteral("DELETE FROM tUserRole WHERE cUCode=?"), {c}},
                        {QStringLiteral("DELETE FROM tURAuth WHERE iFlag=1 AND cURCode=?"), {c}}},
                       error);
+}
+
+UserDeletion deleteUserBy(const QSqlDatabase& d, const QString& code, const QString& byUser, QString* error) {
+  const QString c = code.trimmed();
+  const QString by = byUser.trimmed();
+  if (c.compare(kAdmin, Qt::CaseInsensitive) == 0) return UserDeletion::BuiltIn;
+  db::Transaction tx(d);
+  if (!tx.ok()) {
+    if (error) *error = QStringLiteral("cannot begin a transaction");
+    return UserDeletion::Failed;
+  }
+  // Every administrator, locked in one order until the transaction ends.
+  QSqlQuery q(d);
+  if (!db::run(q,
+               db::Dialect::of(d).lockingRows(
+                   QStringLiteral("SELECT cUCode,bUsed FROM tUser WHERE bAdmin=1 ORDER BY cUCode")),
+               {}, error))
+    return UserDeletion::Failed;
+  bool target = false, targetEnabled = false, byAdministrator = false;
+  int enabled = 0;
+  while (q.next()) {
+    const QString u = q.value(0).toString().trimmed();
+    const bool on = q.value(1).toInt() == 1;
+    if (on) ++enabled;
+    if (u == c) {
+      target = true;
+      targetEnabled = on;
+    }
+    if (on && u == by) byAdministrator = true;
+  }
+  q.finish();
+  if (target && !byAdministrator) return UserDeletion::AdministratorsOnly;
+  if (targetEnabled && enabled <= 1) return UserDeletion::LastAdministrator;
+  for (const QString& sql : {QStringLiteral("DELETE FROM tUser WHERE cUCode=?"),
+                             QStringLiteral("DELETE FROM tUserRole WHERE cUCode=?"),
+                             QStringLiteral("DELETE FROM tURAuth WHERE iFlag=1 AND cURCode=?")})
+    if (!db::exec(d, sql, {c}, error)) return UserDeletion::Failed;
+  if (!tx.commit()) {
+    if (error) *error = QStringLiteral("commit failed");
+    return UserDeletion::Failed;
+  }
+  return UserDeletion::Deleted;
+}
+
+QString userDeletionRefusal(UserDeletion outcome) {
+  switch (outcome) {
+    case UserDeletion::AdministratorsOnly: return QStringLiteral("对不起,只有管理员才能删除管理员!");
+    case UserDeletion::LastAdministrator: return QStringLiteral("对不起,不能删除最后一个管理员!");
+    case UserDeletion::BuiltIn: return QStringLiteral("对不起,系统管理员 Admin 不能删除!");
+    case UserDeletion::Deleted:
+    case UserDeletion::Failed: break;
+  }
+  return {};
 }
 
 bool setPassword(const QSqlDatabase& d, const QString& userCode, const QString& stored, QString* error) {

@@ -53,6 +53,16 @@ bool insertUser(const QSqlDatabase& db, const User& user, QString* error = nullp
 // transaction. "Admin" is never deleted (false).
 bool deleteUser(const QSqlDatabase& db, const QString& code, QString* error = nullptr);
 
+// Deleting a user on behalf of the signed-in user `byUser`: an
+// administrator (bAdmin) is deleted only by an enabled administrator, the
+// last enabled administrator and "Admin" never. The checks and the delete
+// run in one transaction with the administrators' rows locked, so two
+// workstations deleting two administrators at once cannot leave none.
+enum class UserDeletion { Deleted, AdministratorsOnly, LastAdministrator, BuiltIn, Failed };
+UserDeletion deleteUserBy(const QSqlDatabase& db, const QString& code, const QString& byUser, QString* error = nullptr);
+// The refusal shown for an outcome other than Deleted and Failed.
+QString userDeletionRefusal(UserDeletion outcome);
+
 // Stores the password value (already hashed, or "" for none) of one user;
 // false when the statement fails or no such user exists.
 bool setPassword(const QSqlDatabase& db, const QString& userCode, const QString& stored, QString* error = nullptr);

@@ -27,7 +27,8 @@
 // schema version is first brought up by the steps of DbSetup::upgrade (what
 // `carrowdb upgrade` runs): SQLite upgrades its checked copy, PostgreSQL the
 // new database before the swap; a restore in place cannot upgrade and
-// refuses it (OtherVersion), as every restore refuses a newer backup.
+// refuses it (OlderNotUpgradable); every restore refuses a newer backup
+// (OtherVersion).
 //
 // Work files (a backup being written, the checked copy of a SQLite restore,
 // a PostgreSQL restore's new database) carry names of their own and are held
@@ -67,7 +68,9 @@ enum class Outcome {
   MaintenanceUnavailable,  // PostgreSQL: the maintenance database "postgres" cannot be opened
   Busy,                    // another workstation or program held the database too long; nothing changed
   OtherVersion,            // a backup of a schema version that cannot be restored here (newer, or older
-                           // where no upgrade is possible or it failed); nothing changed
+                           // where its upgrade failed); nothing changed
+  OlderNotUpgradable,      // PostgreSQL: an older backup, and the login cannot create the database its
+                           // upgrade needs (a restore in place); nothing changed
   Failed,                  // the restore itself failed; the previous content stays
 };
 

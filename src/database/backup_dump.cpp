@@ -201,7 +201,14 @@ class ServerDumpMethod final : public Method {
     const bool older = version < db::schema::kVersion;
     // An older backup is upgraded in the new database before the swap; a
     // restore in place has no such stage and refuses it before anything changes.
-    if (older && pgMethod() == PgMethod::InPlace) return otherVersion();
+    const auto notUpgradable = [&] {
+      setError(error, QStringLiteral("the backup has schema version %1, this program uses %2; a restore in place "
+                                     "cannot upgrade it")
+                          .arg(version)
+                          .arg(db::schema::kVersion));
+      return Outcome::OlderNotUpgradable;
+    };
+    if (older && pgMethod() == PgMethod::InPlace) return notUpgradable();
     con.close();
     Outcome outcome = Outcome::Failed;
     {
@@ -217,7 +224,7 @@ class ServerDumpMethod final : public Method {
         if (method == PgMethod::Auto) method = canCreateDatabases(adminDb) ? PgMethod::Swap : PgMethod::InPlace;
         bool upgradeFailed = false;
         if (older && method == PgMethod::InPlace) {
-          outcome = otherVersion();
+          outcome = notUpgradable();
         } else {
           setLastPgMethod(method);
           const bool ok = method == PgMethod::Swap ? restoreBySwap(adminDb, p, file, older, &err, &upgradeFailed)

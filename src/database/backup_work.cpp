@@ -17,8 +17,10 @@
 namespace Backup::detail {
 namespace {
 
+// A partial backup ".<name>.part-<id>" and the side files SQLite keeps
+// beside it while writing it (its journal, or the WAL and its index).
 const QRegularExpression& partName() {
-  static const QRegularExpression re(QStringLiteral("^\\..+\\.part-[0-9a-f]{12}$"));
+  static const QRegularExpression re(QStringLiteral("^(\\..+\\.part-[0-9a-f]{12})(-wal|-shm|-journal)?$"));
   return re;
 }
 
@@ -75,8 +77,16 @@ void cleanPartFiles(const QString& folder) {
   if (folder.trimmed().isEmpty()) return;
   const QDir dir(folder.trimmed());
   if (!dir.exists()) return;
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-    if (partName().match(name).hasMatch()) removeIfAbandoned(dir.filePath(name));
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    const QRegularExpressionMatch m = partName().match(name);
+    if (!m.hasMatch()) continue;
+    const QString main = dir.filePath(m.captured(1));
+    if (QFileInfo::exists(main))
+      removeIfAbandoned(main, {main + QStringLiteral("-wal"), main + QStringLiteral("-shm"),
+                               main + QStringLiteral("-journal")});
+    else
+      QFile::remove(dir.filePath(name));  // a side file whose partial backup is gone
+  }
 }
 
 bool replaceFile(const QString& source, const QString& target, QString* error) {

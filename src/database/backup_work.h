@@ -65,7 +65,9 @@ class WorkFile {
 // running program holds.
 void removeIfAbandoned(const QString& path, const QStringList& also = {});
 
-// Removes the abandoned partial backups (".<name>.part-<id>") in `folder`.
+// Removes the abandoned partial backups (".<name>.part-<id>") in `folder`,
+// with their side files ("-journal", "-wal", "-shm"), and side files left
+// without their partial backup.
 void cleanPartFiles(const QString& folder);
 
 // Replaces `target` by `source` in one step (same folder); on failure

@@ -34,7 +34,9 @@ namespace db::schema {
 //  4  vJYB (the refuelling records); vrptNSB, vBYLCDQ and vrptBYTX (the
 //     expiry reminder); vCSCB, vrptCSCB (trips and the vehicle-use sheet)
 //     and vWXB (repairs)
-constexpr int kVersion = 4;
+//  5  vrptCSCB on PostgreSQL with the columns it has on SQLite (no helper
+//     column before cPCSJ)
+constexpr int kVersion = 5;
 
 enum class Type {
   Text,      // names and codes: case-insensitive, pinyin order

@@ -180,11 +180,12 @@ const char* const kCSCB =
 
 // vrptCSCB: the vehicle-use sheet's row, the columns of vCSCB and cPCSJ, the
 // departure and expected return dates (yyyy-mm-dd) joined by " 至 ", either
-// side left out when it is missing.
+// side left out when it is missing. The same columns on both engines
+// (PostgreSQL casts the text: %3 and %4).
 const char* const kRptCSCB =
-    "SELECT v.*,CASE WHEN v.dtCCDate IS NOT NULL AND v.dtYJHCDate IS NOT NULL THEN %1||' 至 '||%2 "
+    "SELECT v.*,%3CASE WHEN v.dtCCDate IS NOT NULL AND v.dtYJHCDate IS NOT NULL THEN %1||' 至 '||%2 "
     "WHEN v.dtCCDate IS NOT NULL THEN %1||' 至 ' "
-    "WHEN v.dtYJHCDate IS NOT NULL THEN ' 至 '||%2 ELSE ' 至 ' END AS cPCSJ FROM vCSCB v";
+    "WHEN v.dtYJHCDate IS NOT NULL THEN ' 至 '||%2 ELSE ' 至 ' END%4 AS cPCSJ FROM vCSCB v";
 
 // vWXB (16): the repair table's thirteen columns, the shop's name, the repair
 // category's name (category 09) and the plate.
@@ -235,13 +236,12 @@ const QList<View>& views() {
       {QStringLiteral("vrptDriver"), 3, text(kDriver).arg(text(kReviewSqlite)), text(kDriver).arg(text(kReviewPg))},
       // Trips with the vehicle-use sheet's row, and repairs.
       {QStringLiteral("vCSCB"), 4, text(kCSCB), QString()},
-      {QStringLiteral("vrptCSCB"), 4,
-       text(kRptCSCB).arg(QStringLiteral("substr(v.dtCCDate,1,10)"), QStringLiteral("substr(v.dtYJHCDate,1,10)")),
-       QStringLiteral("SELECT w.*,CAST(w.cPCSJ0 AS citext) AS cPCSJ FROM (") +
-           text(kRptCSCB)
-               .arg(QStringLiteral("to_char(v.dtCCDate,'YYYY-MM-DD')"), QStringLiteral("to_char(v.dtYJHCDate,'YYYY-MM-DD')"))
-               .replace(QStringLiteral(" AS cPCSJ FROM"), QStringLiteral(" AS cPCSJ0 FROM")) +
-           QStringLiteral(") w")},
+      {QStringLiteral("vrptCSCB"), 5,
+       text(kRptCSCB).arg(QStringLiteral("substr(v.dtCCDate,1,10)"), QStringLiteral("substr(v.dtYJHCDate,1,10)"),
+                          QString(), QString()),
+       text(kRptCSCB).arg(QStringLiteral("to_char(v.dtCCDate,'YYYY-MM-DD')"),
+                          QStringLiteral("to_char(v.dtYJHCDate,'YYYY-MM-DD')"), QStringLiteral("CAST("),
+                          QStringLiteral(" AS citext)"))},
       {QStringLiteral("vWXB"), 4, text(kWXB), QString()},
       // The expiry reminder: licence reviews, maintenance by mileage and by period.
       {QStringLiteral("vrptNSB"), 4, text(kReviewDue), QString()},

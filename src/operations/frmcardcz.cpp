@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "database/dates.h"
 #include "database/money.h"
+#include "database/sql.h"
 #include "masterdata/archiveform.h"
 #include "operations/topupstore.h"
 #include "platform/clock.h"
@@ -193,6 +194,8 @@ void TFrmCardCZ::ToolButton2Click() {
   if (ui->EDT->text().trimmed().isEmpty()) return refuse(ui->EDT, QStringLiteral("对不起充值日期不能为空!"));
   if (!ui->EDT->isValid()) return refuse(ui->EDT, QStringLiteral("对不起充值日期不正确!"));
   if (ui->INJE->text().trimmed().isEmpty()) return refuse(ui->INJE, QStringLiteral("对不起充值金额不能为空!"));
+  for (QLineEdit* e : {static_cast<QLineEdit*>(ui->EJYK), ui->eremark})
+    if (const QString refusal = db::textRefusal(e->text()); !refusal.isEmpty()) return refuse(e, refusal);
   const qint64 card = BackCardID(number);
   if (card == 0)
     return refuse(ui->INJE, QStringLiteral("对不起卡号不存在,请选创建卡号: ") + number + QStringLiteral(" "));

@@ -196,6 +196,10 @@ void TfrmCardStatus::CreateView() {
     f.plate = ui->CarCode->text();
     const QString status = ui->RzPageControl1->widget(tab)->property("statusCode").toString();
     const db::Stmt st = CardStatus::iconsStatement(status, f);
+    if (const QString refusal = db::textRefusal(st.binds); !refusal.isEmpty()) {
+      Dlg::info(refusal, this);
+      return;  // the view keeps its icons
+    }
     QSqlQuery q(session_.db());
     q.setForwardOnly(true);
     if (!db::run(q, st.sql, st.binds)) {

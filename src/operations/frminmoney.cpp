@@ -270,6 +270,11 @@ void TFrmInMoney::ToolButton2Click() {
         n->setFocus();
         return;
       }
+    if (const QString refusal = db::textRefusal(ui->rzmemMemo->toPlainText()); !refusal.isEmpty()) {
+      Dlg::info(refusal, this);
+      ui->rzmemMemo->setFocus();
+      return;
+    }
     Income::Values v;
     bool okMoney = false, okCommission = false;
     v.carId = ui->rzbedtCode->helpKeyword().trimmed().toLongLong();

@@ -214,6 +214,7 @@ QString secondOpen(const QSqlDatabase& db, qint64 carId, VehicleStatus::Kind kin
 
 Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId, bool first, const Return& r) {
   Q_UNUSED(carId);  // the trip's stored vehicle moves
+  if (const QString refusal = db::textRefusal(QVariantList{r.place, r.memo}); !refusal.isEmpty()) return fail(refusal);
   db::Transaction tx(db);
   // What is stored decides, not what the dialog was opened with: a return
   // recorded by another workstation meanwhile is not overwritten as a first
@@ -264,6 +265,9 @@ Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId)
 
 Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId, bool first, const Pickup& p) {
   Q_UNUSED(carId);  // the repair's stored vehicle moves
+  if (const QString refusal = db::textRefusal(QVariantList{p.category, p.items, p.materials, p.memo, p.handler, p.unit});
+      !refusal.isEmpty())
+    return fail(refusal);
   db::Transaction tx(db);
   const Stored st = lockRecord(db, VehicleStatus::Kind::Repair, repairKey);
   if (!st.ran) return fail(db::failureMessage(db, kRepairFailure));

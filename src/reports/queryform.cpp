@@ -583,11 +583,17 @@ bool TQueryForm::eventFilter(QObject* watched, QEvent* event) {
       // Leaving a button edit runs the query, changed or not.
       const auto* fe = static_cast<QFocusEvent*>(event);
       if (fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason) {
-        resolveKey(e);
-        bool runs = true;
+        const Filter* filter = nullptr;
         for (const Filter& f : def_.filters)
-          if (f.name == e->objectName()) runs = f.runs;
-        if (runs) ToolButton4Click();
+          if (f.name == e->objectName()) filter = &f;
+        const bool runs = !filter || filter->runs;
+        if (filter && filter->lookup) {
+          // Looked up as the run would (nothing to say for a box that runs nothing on leaving).
+          if (runs && resolveTyped(*filter)) ToolButton4Click();
+        } else {
+          resolveKey(e);
+          if (runs) ToolButton4Click();
+        }
       }
     }
   }
@@ -613,6 +619,55 @@ void TQueryForm::resolveKey(TReferenceEdit* edit) {
     if (ok && !key.isNull()) edit->setHelpKeyword(key.toString().trimmed());
     return;
   }
+}
+
+bool TQueryForm::resolveTyped(const Filter& f) {
+  TReferenceEdit* e = buttonEdit(f.name);
+  if (!e || !f.lookup) return true;
+  const QString text = e->text().trimmed();
+  if (text.isEmpty()) {
+    e->setHelpKeyword(QString());
+    return true;
+  }
+  // A pick (or an earlier look-up) whose text was not typed over.
+  if (!e->helpKeyword().trimmed().isEmpty()) return true;
+  if (const QString refusal = db::textRefusal(text); !refusal.isEmpty()) {
+    Dlg::info(refusal, this);
+    e->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  const ReferenceLookup::Result r = f.lookup->lookup(session_.db(), text);
+  switch (r.outcome) {
+    case ReferenceLookup::Outcome::Found:
+      e->setReference(r.key, r.name);
+      return true;
+    case ReferenceLookup::Outcome::NotFound:
+      Dlg::info(f.notFound, this);
+      break;
+    case ReferenceLookup::Outcome::Failed:
+      Dlg::info(f.lookup->openFailureMessage(), this);
+      break;
+  }
+  e->setFocus(Qt::OtherFocusReason);
+  return false;
+}
+
+QString TQueryForm::checkMessage() const {
+  QVariantList texts;
+  for (QWidget* w : controls_) {
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+      texts << e->text();
+    else if (const auto* c = qobject_cast<const QComboBox*>(w))
+      texts << c->currentText();
+  }
+  if (QString refusal = db::textRefusal(texts); !refusal.isEmpty()) return refusal;
+  return def_.check ? def_.check(*this) : QString();
+}
+
+bool TQueryForm::resolveTypedKeys() {
+  for (const Filter& f : def_.filters)
+    if (f.lookup && !resolveTyped(f)) return false;
+  return true;
 }
 
 db::Stmt TQueryForm::conditions() const {
@@ -768,6 +823,7 @@ void TQueryForm::ToolButton4Click() {
 std::optional<db::ProcResult> TQueryForm::routineRows(int op, QString* error) {
   if (error) error->clear();
   if (!def_.routine || !def_.routine->args) return std::nullopt;
+  if (!resolveTypedKeys()) return std::nullopt;  // the form said why
   auto args = def_.routine->args(*this, op);
   if (!args) return std::nullopt;  // the form said why
   QString why;
@@ -1133,11 +1189,14 @@ void TQueryForm::ToolButton6Click() {
     const int columns = int(rows.columns.size()) - def_.exportLeaveOut;
     const QStringList headers = rows.columns.mid(0, columns);
     qsizetype next = 0;
-    ExportDialog::exportRows(this, session_.UseUnitName, headers, [&rows, &next, columns](QVariantList& row) {
-      if (next >= rows.rows.size()) return false;
-      row = rows.rows[next++].mid(0, columns);
-      return true;
-    });
+    ExportDialog::exportRows(
+        this, session_.UseUnitName, headers,
+        [&rows, &next, columns](QVariantList& row) {
+          if (next >= rows.rows.size()) return false;
+          row = rows.rows[next++].mid(0, columns);
+          return true;
+        },
+        def_.exportFailed);
     return;
   }
   QSqlQuery q;
@@ -1152,12 +1211,15 @@ void TQueryForm::ToolButton6Click() {
   const int columns = q.record().count() - def_.exportLeaveOut;
   QStringList headers;
   for (int i = 0; i < columns; ++i) headers << q.record().fieldName(i);
-  ExportDialog::exportRows(this, session_.UseUnitName, headers, [&q, columns](QVariantList& row) {
-    if (!q.next()) return false;
-    row.clear();
-    for (int i = 0; i < columns; ++i) row << q.value(i);
-    return true;
-  });
+  ExportDialog::exportRows(
+      this, session_.UseUnitName, headers,
+      [&q, columns](QVariantList& row) {
+        if (!q.next()) return false;
+        row.clear();
+        for (int i = 0; i < columns; ++i) row << q.value(i);
+        return true;
+      },
+      def_.exportFailed);
 }
 
 void TQueryForm::ToolButton2Click() {

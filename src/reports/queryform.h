@@ -37,6 +37,7 @@
 #include "database/procedures.h"
 #include "database/sql.h"
 #include "widgets/grefer.h"
+#include "widgets/referencelookup.h"
 
 class QComboBox;
 class QGroupBox;
@@ -109,6 +110,11 @@ struct Filter {
   // Changing the dates or leaving the button edit runs the query (picking
   // through the find button always does).
   bool runs = true;
+  // Key: a box whose key a routine takes. Text typed without a pick is looked
+  // up by name before anything runs (the first entry found gives key and
+  // name); text that names nothing shows notFound and runs nothing.
+  std::optional<ReferenceLookup> lookup;
+  QString notFound;
 };
 
 // A report whose rows a stored routine (db::procedures) computes instead of
@@ -154,6 +160,7 @@ struct Def {
   bool dynamicColumns = false;
   QString printError;   // open error of 打印 when it differs from openError
   QString exportError;  // open error of 导出 when it differs from openError
+  QString exportFailed;  // a sheet that cannot be written, when not "Excel 文件保存失败!"
   // Checked before 统计, 打印 and 导出: a message stops them.
   std::function<QString(const TQueryForm&)> check;
   // Memos filled at print time besides memCompanyName, by the print columns:
@@ -302,8 +309,15 @@ class TQueryForm : public QDialog {
   bool openPrintRows(bool forExport, db::ProcResult* rows);
   void runRoutine();
   void setDynamicColumns(const db::ProcResult& result);
-  QString checkMessage() const { return def_.check ? def_.check(*this) : QString(); }
+  // Why 统计, 打印 or 导出 cannot run: typed filter text no statement takes
+  // (db::textRefusal), then the report's own check.
+  QString checkMessage() const;
   void resolveKey(TReferenceEdit* edit);
+  // Looks typed text up for a filter with a look-up (Filter::lookup); false
+  // after the message (text that names nothing, cannot be looked up or holds
+  // a character no statement takes).
+  bool resolveTyped(const QueryReports::Filter& filter);
+  bool resolveTypedKeys();
 
   Session& session_;
   QueryReports::Def def_;

@@ -538,13 +538,25 @@ QString dayText(const TDateFilterEdit* e) {
   return e && e->value().isValid() ? e->value().toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-// The text a button edit passes as a key: the picked (or typed and found)
-// key; typed text that names nothing passes as typed, so it matches nothing.
+// The key a button edit passes: the picked key, or that of the entry its
+// typed text names (looked up before the routine runs, Filter::lookup);
+// never the typed text itself.
 QString keyOf(const TReferenceEdit* e) {
-  const QString text = e->text().trimmed();
-  if (text.isEmpty()) return {};
-  const QString key = e->helpKeyword().trimmed();
-  return key.isEmpty() ? text : key;
+  if (e->text().trimmed().isEmpty()) return {};
+  return e->helpKeyword().trimmed();
+}
+
+// Typed plates and department names, looked up by name as a reference field
+// looks them up (exact names first, then the first name holding the text).
+Filter withLookup(Filter f, const ReferenceLookup& lookup, const char16_t* notFound) {
+  f.lookup = lookup;
+  f.notFound = QString::fromUtf16(notFound);
+  return f;
+}
+ReferenceLookup plateLookup() { return ReferenceLookup::vehicles(); }
+ReferenceLookup departmentLookup() {
+  return ReferenceLookup(QStringLiteral("tBase"), QStringLiteral("cCode"), QStringLiteral("cName"),
+                         {QStringLiteral("cName")}, QStringLiteral("cCCode='01'"), QStringLiteral("打开基础表失败!"));
 }
 
 // Cost statistics: sp_FYTJwithoutTotal for the grid, sp_FYTJ (with its
@@ -696,8 +708,10 @@ Def departmentReport() {
   d.caption = QStringLiteral("车辆部门统计表");
   d.templ = QStringLiteral("车辆部门统计表.rmf");
   d.openError = QStringLiteral("打开车辆部门统计表失败!");
+  d.exportFailed = QStringLiteral("导出车辆部门统计表失败!");
   d.groupB = true;
-  Filter dep = edit(Filter::Key, "rzbedtDep", u"所属部门：", {}, dept());
+  Filter dep = withLookup(edit(Filter::Key, "rzbedtDep", u"所属部门：", {}, dept()), departmentLookup(),
+                          u"对不起，您输入的部门信息不存在!");
   dep.runs = false;
   Filter dates = datePair("Bedt", "Endt", u"起始日期：", "");
   dates.runs = false;
@@ -743,7 +757,9 @@ Def monthlyReport() {
   Filter year = edit(Filter::Combo, "en", u"请选择年：", {});
   Filter month = edit(Filter::Combo, "ey", u"请选择月：", {});
   for (int m = 1; m <= 12; ++m) month.choices.append({QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')), QString()});
-  d.filters = {edit(Filter::Key, "rzbedtCode", u"车牌号：", {}, plate()), year, month,
+  d.filters = {withLookup(edit(Filter::Key, "rzbedtCode", u"车牌号：", {}, plate()), plateLookup(),
+                          u"对不起，您输入的车牌号不存在!"),
+               year, month,
                like("rzbedtDep", u"所属部门：", "", dept())};
   Column bm = col("BM", u"部门");
   d.columns = {col("Car", u"车牌号"), bm};

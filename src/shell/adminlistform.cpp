@@ -134,8 +134,9 @@ void AdminListForm::ToolButton6Click() {
   }
   if (!mayDelete(code)) return;
   if (!Dlg::confirm(deleteTexts_.confirm, this)) return;
-  if (!deleteEntry(code)) {
-    Dlg::info(deleteTexts_.failed, this);
+  QString refusal;
+  if (!deleteEntry(code, &refusal)) {
+    Dlg::info(refusal.isEmpty() ? deleteTexts_.failed : refusal, this);
     return;
   }
   Dlg::info(deleteTexts_.done, this);

@@ -59,7 +59,8 @@ class AdminListForm : public QDialog {
   virtual bool loadDetail(const QString& code, bool* found) = 0;
   // The delete command's own refusal (shown here); true lets it go on.
   virtual bool mayDelete(const QString& code) = 0;
-  virtual bool deleteEntry(const QString& code) = 0;
+  // False when not deleted; *refusal, when set, is shown instead of the failure text.
+  virtual bool deleteEntry(const QString& code, QString* refusal) = 0;
   // The entry's authority form.
   virtual void openAuthority(const QString& code) = 0;
 

@@ -70,8 +70,9 @@ TFrmDataClear::TFrmDataClear(Session& session, QWidget* parent)
   for (const Item& i : kArchiveItems) ui->RCdn->addItem(QString::fromUtf16(i.text), i.code);
   ui->RCYW->setEditable(false);
   ui->RCdn->setEditable(false);
+  // Every business table the clean-up list offers, the fuel-card records included.
   ui->RLShow->setText(QStringLiteral("提示：系统将会清理以下表中数据。   \r\n") + kBusinessLines + kSix +
-                      QStringLiteral("〖车辆收入表〗 〖车辆费用明细〗"));
+                      QStringLiteral("〖车辆收入表〗 〖车辆费用明细〗〖加油卡记录表〗"));
   for (const Hint& h : hints())
     if (QObject* box = findChild<QObject*>(QLatin1String(h.box))) box->installEventFilter(this);
   connect(ui->RBini, &QRadioButton::toggled, this, &TFrmDataClear::optionChanged);

@@ -41,6 +41,17 @@ using CommandTable::Open;
 
 namespace {
 
+// An older backup that a restore in place cannot bring up to this version:
+// the two ways to restore it.
+QString restoreNotUpgradableText(int backupVersion) {
+  return QStringLiteral("数据恢复失败!\n备份的数据库版本(%1)低于程序的版本(%2)。数据库未作改动。\n"
+                        "数据库登录帐户不能创建数据库,恢复时无法升级该备份。可任选其一:\n"
+                        "1. 允许该登录帐户创建数据库(CREATEDB)后再恢复,恢复时将逐版升级该备份;\n"
+                        "2. 用制作该备份的程序版本恢复,再运行 carrowdb upgrade 升级数据库。")
+      .arg(backupVersion)
+      .arg(db::schema::kVersion);
+}
+
 QPointer<TfrmMain>& current() {
   static QPointer<TfrmMain> w;
   return w;
@@ -526,6 +537,9 @@ void TfrmMain::actRestoreClick() {
                       .arg(backupVersion < db::schema::kVersion ? QStringLiteral("低于") : QStringLiteral("高于"))
                       .arg(db::schema::kVersion),
                   this);
+        break;
+      case Backup::Outcome::OlderNotUpgradable:
+        Dlg::info(restoreNotUpgradableText(backupVersion), this);
         break;
       case Backup::Outcome::NotABackup:
       case Backup::Outcome::Failed:

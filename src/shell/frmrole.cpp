@@ -124,7 +124,7 @@ bool TfrmRole::mayDelete(const QString& code) {
   return false;
 }
 
-bool TfrmRole::deleteEntry(const QString& code) { return AdminStore::deleteRole(session_.db(), code); }
+bool TfrmRole::deleteEntry(const QString& code, QString*) { return AdminStore::deleteRole(session_.db(), code); }
 
 void TfrmRole::openAuthority(const QString& code) {
   TfrmRoleAuth form(session_, this);

@@ -25,7 +25,7 @@ class TfrmRole : public AdminListForm {
   void clearDetail() override;
   bool loadDetail(const QString& code, bool* found) override;
   bool mayDelete(const QString& code) override;
-  bool deleteEntry(const QString& code) override;
+  bool deleteEntry(const QString& code, QString* refusal) override;
   void openAuthority(const QString& code) override;
 
  private:

@@ -152,12 +152,28 @@ bool TfrmUser::currentUserIsAdministrator() const {
 
 bool TfrmUser::mayDelete(const QString& code) {
   // Deleting oneself would leave the session without a user.
-  if (code.compare(session_.CurUserCode.trimmed(), Qt::CaseInsensitive) != 0) return true;
-  Dlg::info(QStringLiteral("对不起,不能删除当前登录的用户!"), this);
+  if (code.compare(session_.CurUserCode.trimmed(), Qt::CaseInsensitive) == 0) {
+    Dlg::info(QStringLiteral("对不起,不能删除当前登录的用户!"), this);
+    return false;
+  }
+  // An administrator holds every right: only an administrator removes one,
+  // and never "Admin" (asked before the question; the delete checks again).
+  AdminStore::UserDeletion refusal = AdminStore::UserDeletion::Deleted;
+  if (code.compare(QStringLiteral("Admin"), Qt::CaseInsensitive) == 0) {
+    refusal = AdminStore::UserDeletion::BuiltIn;
+  } else if (ui->rzchkAdmin->isChecked() && !currentUserIsAdministrator()) {
+    refusal = AdminStore::UserDeletion::AdministratorsOnly;
+  }
+  if (refusal == AdminStore::UserDeletion::Deleted) return true;
+  Dlg::info(AdminStore::userDeletionRefusal(refusal), this);
   return false;
 }
 
-bool TfrmUser::deleteEntry(const QString& code) { return AdminStore::deleteUser(session_.db(), code); }
+bool TfrmUser::deleteEntry(const QString& code, QString* refusal) {
+  const AdminStore::UserDeletion outcome = AdminStore::deleteUserBy(session_.db(), code, session_.CurUserCode);
+  if (refusal) *refusal = AdminStore::userDeletionRefusal(outcome);
+  return outcome == AdminStore::UserDeletion::Deleted;
+}
 
 void TfrmUser::openAuthority(const QString& code) {
   TfrmUserAuth form(session_, this);

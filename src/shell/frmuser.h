@@ -27,7 +27,7 @@ class TfrmUser : public AdminListForm {
   void clearDetail() override;
   bool loadDetail(const QString& code, bool* found) override;
   bool mayDelete(const QString& code) override;
-  bool deleteEntry(const QString& code) override;
+  bool deleteEntry(const QString& code, QString* refusal) override;
   void openAuthority(const QString& code) override;
 
  private:

@@ -594,9 +594,14 @@ void TestBackup::restoreUpgradesOlderBackup() {
   QVERIFY(w.RunCommand(QStringLiteral("数据恢复")));
   QVERIFY(TestSession().adoCon->isOpen());
   if (TestDb::usePg() && !swap) {
-    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("数据恢复失败!\n备份的数据库版本(%1)低于程序的版本(%2)。数据库未作改动。")
-                                                .arg(older)
-                                                .arg(db::schema::kVersion)});
+    // Both versions, and the two ways to restore it.
+    QCOMPARE(Dlg::shownTexts(),
+             QStringList{QStringLiteral("数据恢复失败!\n备份的数据库版本(%1)低于程序的版本(%2)。数据库未作改动。\n"
+                                        "数据库登录帐户不能创建数据库,恢复时无法升级该备份。可任选其一:\n"
+                                        "1. 允许该登录帐户创建数据库(CREATEDB)后再恢复,恢复时将逐版升级该备份;\n"
+                                        "2. 用制作该备份的程序版本恢复,再运行 carrowdb upgrade 升级数据库。")
+                             .arg(older)
+                             .arg(db::schema::kVersion)});
     QCOMPARE(ended, 0);
     QCOMPARE(departments(), QStringList{QStringLiteral("0001=办公室")});
     return;
@@ -744,11 +749,17 @@ void TestBackup::leftoversCleanedAtNextStart() {
   const QString heldPart = folder + QStringLiteral("/.other.part-ba9876543210");
   QStringList kept{folder + QStringLiteral("/QRX_VAVA_BK202405150907"),
                          folder + QStringLiteral("/.notes.part-xyz"), folder + QStringLiteral("/x.part-0123456789ab")};
-  for (const QString& f : kept + QStringList{abandonedPart}) QVERIFY(writeAll(f, "x"));
+  // SQLite's side files of a partial backup go with it (or alone, when it is
+  // gone); those of a running backup stay.
+  const QStringList abandonedSides{abandonedPart + QStringLiteral("-journal"), abandonedPart + QStringLiteral("-wal"),
+                                   folder + QStringLiteral("/.gone.part-00112233aabb-journal")};
+  kept << heldPart + QStringLiteral("-journal") << folder + QStringLiteral("/.notes.part-xyz-journal")
+       << folder + QStringLiteral("/QRX_VAVA_BK202405150907-journal");
+  for (const QString& f : kept + QStringList{abandonedPart} + abandonedSides) QVERIFY(writeAll(f, "x"));
   HeldFile running(heldPart);
   QVERIFY(running.ok());
 
-  QStringList abandoned{abandonedPart};
+  QStringList abandoned = QStringList{abandonedPart} + abandonedSides;
   QStringList keptDatabases;
   std::unique_ptr<LockHolder> heldSwap;
   const QString name = db_.dbName();
@@ -799,12 +810,16 @@ void TestBackup::leftoversCleanedAtNextStart() {
     for (const QString& db : keptDatabases)
       PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdent(db));
   }
-  // The next backup into the folder clears what a killed backup left there.
+  // The next backup into the folder clears what a killed backup left there,
+  // its journal included.
   QVERIFY(writeAll(abandonedPart, "x"));
+  QVERIFY(writeAll(abandonedPart + QStringLiteral("-journal"), "x"));
   QString error;
   QVERIFY2(Backup::backupTo(*TestSession().adoCon, folder + QStringLiteral("/bk2"), &error), qPrintable(error));
   QVERIFY(!QFileInfo::exists(abandonedPart));
+  QVERIFY(!QFileInfo::exists(abandonedPart + QStringLiteral("-journal")));
   QVERIFY(QFileInfo::exists(heldPart));
+  QVERIFY(QFileInfo::exists(heldPart + QStringLiteral("-journal")));
 }
 
 // A swap stopped between its renames left the database under the aside

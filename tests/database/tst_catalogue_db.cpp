@@ -11,8 +11,6 @@
 #include "database/sql.h"
 #include "testdb.h"
 
-using Positions = QList<QPair<int, QString>>;
-
 class TestCatalogue : public QObject {
   Q_OBJECT
 
@@ -20,36 +18,74 @@ class TestCatalogue : public QObject {
   void init() { QVERIFY(db_.setUp()); }
   void cleanup() { db_.tearDown(); }
 
-  // Every view the forms read, with its column count (0: the count is the
-  // view's own choice) and the columns read at fixed positions (1-based).
+  // Every view the forms read, with all its columns in order: the forms and
+  // the grids' total rows read some by position, the others by name, so
+  // neither a name nor a place may change (compared without regard to case,
+  // as the engines name them).
   void views_data() {
     QTest::addColumn<QString>("view");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<Positions>("at");
-    using P = Positions;
-    QTest::newRow("vBYB") << "vBYB" << 13 << P{{1, "AutoID"}, {6, "dMoney"}, {13, "cCode"}};
-    QTest::newRow("vGFB") << "vGFB" << 13 << P{{1, "AutoID"}, {5, "dMoney"}, {13, "cCode"}};
-    QTest::newRow("vWZB") << "vWZB" << 12 << P{{1, "AutoID"}, {6, "iKF"}, {7, "dMoney"}, {12, "cCode"}};
-    QTest::newRow("vNJB") << "vNJB" << 11 << P{{1, "AutoID"}, {5, "dMoney"}, {11, "cCode"}};
-    QTest::newRow("vBXB") << "vBXB" << 14 << P{{1, "AutoID"}, {8, "dMoney"}, {14, "cCode"}};
-    QTest::newRow("vJYB") << "vJYB" << 22 << P{{1, "AutoID"}, {5, "dQuantity"}, {7, "dMoney"}, {22, "cCode"}};
-    QTest::newRow("vCSCB") << "vCSCB" << 21 << P{{1, "AutoID"}, {3, "dtCCDate"}, {16, "dXSLC"}, {18, "cCode"}, {21, "cDCodeName"}};
-    QTest::newRow("vWXB") << "vWXB" << 16 << P{{1, "AutoID"}, {12, "dMoney"}, {16, "cCode"}};
-    QTest::newRow("vrptCSCB") << "vrptCSCB" << 0 << P{};
-    QTest::newRow("vPerson") << "vPerson" << 11 << P{{1, "cPCode"}, {11, "cName"}};
-    QTest::newRow("vDriver") << "vDriver" << 20 << P{{1, "cCode"}, {20, "cDepName"}};
-    QTest::newRow("vNSB") << "vNSB" << 6 << P{{1, "AutoID"}, {6, "cName"}};
-    QTest::newRow("VrptCar") << "VrptCar" << 29 << P{{1, "AutoID"}, {2, "cCode"}, {29, "cStatusName"}};
-    QTest::newRow("vrptDriver") << "vrptDriver" << 24 << P{{1, "cCode"}, {22, "iKF"}};
-    QTest::newRow("vFB") << "vFB" << 3 << P{{1, "cCode"}, {2, "cName"}, {3, "iOrder"}};
-    QTest::newRow("vrptNSB") << "vrptNSB" << 0 << P{};
-    QTest::newRow("vBYLCDQ") << "vBYLCDQ" << 0 << P{};
-    QTest::newRow("vrptBYTX") << "vrptBYTX" << 0 << P{};
+    QTest::addColumn<QStringList>("columns");
+    const QStringList trip{"AutoID", "iCarID", "dtCCDate", "cDriver", "cYCR", "cSXRY", "cCCYY", "cCCSM", "cMDD",
+                           "dCCLC", "dtYJHCDate", "dtSCDate", "dSCLC", "cTFWZ", "cMemo", "dXSLC", "cDriverName",
+                           "cCode", "cCCYYName", "cDCode", "cDCodeName"};
+    QTest::newRow("vBYB") << "vBYB"
+                          << QStringList{"AutoID", "iCarID", "dtDate", "cLB", "cBYXM", "dMoney", "dBYLC",
+                                         "cHandler", "cDWBH", "cMemo", "cLBName", "cUName", "cCode"};
+    QTest::newRow("vGFB") << "vGFB"
+                          << QStringList{"AutoID", "iCarID", "dtDate", "cFB", "dMoney", "cHandler", "cDWBH",
+                                         "cJFFS", "iJFZQ", "cMemo", "cFBName", "cUName", "cCode"};
+    QTest::newRow("vWZB") << "vWZB"
+                          << QStringList{"AutoID", "iCarID", "dtDate", "cDriver", "cAddress", "iKF", "dMoney", "cLB",
+                                         "cMemo", "cLBName", "cPName", "cCode"};
+    QTest::newRow("vNJB") << "vNJB"
+                          << QStringList{"AutoID", "iCarID", "dtDate", "cNJZH", "dMoney", "cDWBH", "cHandler",
+                                         "dtNext", "cMemo", "cUName", "cCode"};
+    QTest::newRow("vBXB") << "vBXB"
+                          << QStringList{"AutoID", "iCarID", "dtDate", "cBDH", "cDWBH", "cLB", "cBXXM", "dMoney",
+                                         "cHandler", "dtCBDate", "cMemo", "cLBName", "cUName", "cCode"};
+    QTest::newRow("vJYB") << "vJYB"
+                          << QStringList{"AutoID", "iCarID", "dtDate", "cPZ", "dQuantity", "dPrice", "dMoney",
+                                         "cHandler", "cDWBH", "dDQLC", "dSCLC", "dSCXC", "dSCYL", "dSCYH",
+                                         "Cardid", "CardJe", "CardYe", "cMemo", "cName", "cUName", "Card", "cCode"};
+    QTest::newRow("vCSCB") << "vCSCB" << trip;
+    QTest::newRow("vrptCSCB") << "vrptCSCB" << trip + QStringList{"cPCSJ"};
+    QTest::newRow("vWXB") << "vWXB"
+                          << QStringList{"AutoID", "iCarID", "dtSXDate", "cSXYY", "cHandler", "cDWBH", "dtYJDate",
+                                         "dtQCDate", "cWXLB", "cWXXM", "cSYCL", "dMoney", "cMemo", "cUName",
+                                         "cLBName", "cCode"};
+    QTest::newRow("vPerson") << "vPerson"
+                             << QStringList{"cPCode", "cPName", "cPYCode", "cDCode", "cDuty", "cCardNo", "cSex",
+                                            "cPhone", "cEmail", "cAddress", "cName"};
+    QTest::newRow("vDriver") << "vDriver"
+                             << QStringList{"cCode", "cName", "cPYCode", "cSex", "cCardNo", "dtBirthday", "cMZ",
+                                            "cJG", "cDepCode", "cPhone", "cEMail", "cJZH", "cLB", "cFZJG", "dtFZRQ",
+                                            "cAddress", "cGZJL", "cMZName", "cJGName", "cDepName"};
+    QTest::newRow("vNSB") << "vNSB" << QStringList{"AutoID", "cCode", "dtNSDate", "dtYXDate", "cMemo", "cName"};
+    QTest::newRow("VrptCar") << "VrptCar"
+                             << QStringList{"AutoID",     "cCode",     "cDescription", "cPPM",       "cCXM",
+                                            "cLBM",       "cDriverCode", "dtDate",     "cUnitCode",  "dMoney",
+                                            "dInit",      "cDepCode",  "dBYJGLC",      "iDays",      "cPosition",
+                                            "cStatus",    "dHYL",      "cFDJ",         "cCJH",       "dZZ",
+                                            "iZW",        "cMemo",     "cPPName",      "cXHName",    "cLBName",
+                                            "cDriverName", "cUnitName", "cDepName",    "cStatusName"};
+    QTest::newRow("vrptDriver") << "vrptDriver"
+                                << QStringList{"cCode",    "cName",    "cPYCode",  "cSex",     "cCardNo", "dtBirthday",
+                                               "cMZ",      "cMZName",  "cJG",      "cJGName",  "cPhone",  "cAddress",
+                                               "cEMail",   "cDepCode", "cDepName", "cJZH",     "cLB",     "dtFZRQ",
+                                               "cFZJG",    "dtNSDate", "dtYXDate", "iKF",      "cStatus", "cGZJL"};
+    QTest::newRow("vFB") << "vFB" << QStringList{"cCode", "cName", "iOrder"};
+    QTest::newRow("vrptNSB") << "vrptNSB"
+                             << QStringList{"cCode", "cName", "cJZH", "cFZJG", "dtNSDate", "dtYXDate", "AutoID"};
+    QTest::newRow("vBYLCDQ") << "vBYLCDQ"
+                             << QStringList{"cCode", "dtDate", "cLBName", "dMoney", "dBYLC", "dBYJGLC", "dSCLC",
+                                            "cHandler", "cUName", "cBYXM", "cMemo", "AutoID", "iCarID"};
+    QTest::newRow("vrptBYTX") << "vrptBYTX"
+                              << QStringList{"车牌号", "保养日期", "保养周期(天)", "保养类别", "保养费用", "保养里程",
+                                             "经办人", "保养点", "保养项目", "备注", "AutoID"};
   }
   void views() {
     QFETCH(QString, view);
-    QFETCH(int, columns);
-    QFETCH(Positions, at);
+    QFETCH(QStringList, columns);
     bool declared = false;
     for (const auto& v : db::schema::views()) declared = declared || v.name.compare(view, Qt::CaseInsensitive) == 0;
     QVERIFY2(declared, qPrintable(view + QStringLiteral(" is not a view of the schema")));
@@ -58,11 +94,21 @@ class TestCatalogue : public QObject {
       QSqlQuery q(Db());
       QVERIFY2(db::run(q, QStringLiteral("SELECT * FROM ") + name + QStringLiteral(" WHERE 1=0")), qPrintable(name));
       const QSqlRecord r = q.record();
-      if (columns > 0) QCOMPARE(r.count(), columns);
-      for (const auto& [pos, field] : at)
-        QVERIFY2(r.fieldName(pos - 1).compare(field, Qt::CaseInsensitive) == 0,
-                 qPrintable(QStringLiteral("%1 column %2: %3").arg(name).arg(pos).arg(r.fieldName(pos - 1))));
+      QStringList got;
+      for (int i = 0; i < r.count(); ++i) got << r.fieldName(i);
+      QVERIFY2(got.join(QLatin1Char(',')).compare(columns.join(QLatin1Char(',')), Qt::CaseInsensitive) == 0,
+               qPrintable(name + QStringLiteral(": ") + got.join(QLatin1Char(','))));
     }
+  }
+
+  // Every view of the schema is in the table above (a new view gets its row).
+  void everyViewListed() {
+    QStringList listed;
+    for (const char* v : {"vBYB", "vGFB", "vWZB", "vNJB", "vBXB", "vJYB", "vCSCB", "vrptCSCB", "vWXB", "vPerson",
+                          "vDriver", "vNSB", "vrptCar", "vrptDriver", "vFB", "vrptNSB", "vBYLCDQ", "vrptBYTX"})
+      listed << QString::fromLatin1(v).toLower();
+    for (const auto& v : db::schema::views())
+      QVERIFY2(listed.contains(v.name.toLower()), qPrintable(v.name));
   }
 
   void procedures_data() {

@@ -193,8 +193,10 @@ class TestReminder : public QObject {
     QFETCH(bool, openTrip);
     const qint64 a = Fixture::addCar(QStringLiteral("粤A001"));
     QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET dBYJGLC=?,dInit=1000 WHERE AutoID=?"), {interval, a}));
-    // An older maintenance at a higher reading does not count: the latest does.
-    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dBYLC,dMoney) VALUES (?,?,19000,1)"),
+    // An older maintenance at a higher reading does not count: the latest
+    // (by date) does, so a reminder taken from the highest reading (22000,
+    // due at 27000) would miss the vehicle.
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dBYLC,dMoney) VALUES (?,?,22000,1)"),
                          {a, dates::param(QDate(2024, 1, 1))}));
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dBYLC,dMoney) VALUES (?,?,20000,1)"),
                          {a, dates::param(QDate(2024, 2, 1))}));

@@ -580,8 +580,13 @@ class TestStatReports : public QObject {
     typeAndLeave(cars_[0].plate);
     QCOMPARE(f->shownRows(), 1);
     QCOMPARE(f->model()->value(0, 0).toString(), cars_[0].plate);
+    // A plate of no vehicle is refused with the box's message; nothing runs.
+    Dlg::clearShown();
     typeAndLeave(QStringLiteral("无此车"));
-    QCOMPARE(f->shownRows(), 0);
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起，您输入的车牌号不存在!")});
+    QCOMPARE(f->shownRows(), 1);
+    QCOMPARE(f->model()->value(0, 0).toString(), cars_[0].plate);
+    Dlg::clearShown();
     plate->clearReference();
     f->ToolButton4Click();
     QCOMPARE(f->shownRows(), 4);
@@ -598,6 +603,83 @@ class TestStatReports : public QObject {
     std::unique_ptr<QDialog> d2(Commands::createForm(QStringLiteral("TFrmYbb"), nullptr, TestSession()));
     d2->show();
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起，您无该项操作权限，请与管理员联系!")});
+  }
+
+  // Text typed into the monthly report's plate box or the department
+  // statistics' department box, then 统计, 打印 and 导出 pressed without
+  // leaving the box (the toolbar takes no focus): the text is looked up by
+  // name as a reference field looks it up, never passed as a key; text that
+  // names nothing is refused with the box's message and nothing runs.
+  void typedReportKeys_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");     // the box's text after the look-up
+    QTest::addColumn<QStringList>("rows");  // first column of the grid; empty: refused
+    const QString monthly = QStringLiteral("TFrmYbb");
+    const QString dept = QStringLiteral("TFrmDeptQuery");
+    QTest::newRow("monthly: a whole plate") << monthly << "rzbedtCode" << "京B2" << "京B2" << QStringList{"京B2"};
+    QTest::newRow("monthly: part of a plate") << monthly << "rzbedtCode" << "C4" << "京C4" << QStringList{"京C4"};
+    // A vehicle's key typed as text names no plate (the vehicle 粤Z has no
+    // digit in its plate).
+    QTest::newRow("monthly: a vehicle's key") << monthly << "rzbedtCode" << "<key>" << "<key>" << QStringList();
+    QTest::newRow("monthly: no such plate") << monthly << "rzbedtCode" << "无此车" << "无此车" << QStringList();
+    QTest::newRow("department: a whole name") << dept << "rzbedtDep" << "行政部" << "行政部" << QStringList{"行政部"};
+    QTest::newRow("department: part of a name") << dept << "rzbedtDep" << "运输" << "运输部" << QStringList{"运输部"};
+    // A department's code typed as text names no department.
+    QTest::newRow("department: a code") << dept << "rzbedtDep" << "D2" << "D2" << QStringList();
+    QTest::newRow("department: no such name") << dept << "rzbedtDep" << "后勤部" << "后勤部" << QStringList();
+  }
+  void typedReportKeys() {
+    QFETCH(QString, form);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, rows);
+    const qint64 key = Fixture::addCar(QStringLiteral("粤Z"));
+    QVERIFY(key > 0);
+    typed.replace(QStringLiteral("<key>"), QString::number(key));
+    shown.replace(QStringLiteral("<key>"), QString::number(key));
+    std::unique_ptr<QDialog> d(Commands::createForm(form, nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    if (form == QLatin1String("TFrmDeptQuery")) {
+      f->dateEdit(QStringLiteral("Bedt"))->setValue(QDate(2023, 1, 1));
+      f->dateEdit(QStringLiteral("Endt"))->setValue(QDate(2025, 12, 31));
+    }
+    f->ToolButton4Click();
+    const int before = f->shownRows();
+    QVERIFY(before > 1);
+    TReferenceEdit* e = f->buttonEdit(box);
+    // An earlier pick, typed over.
+    if (box == QLatin1String("rzbedtCode"))
+      e->setReference(QString::number(cars_[0].id), cars_[0].plate);
+    else
+      e->setReference(QStringLiteral("D1"), QStringLiteral("运输部"));
+    e->setFocus();
+    e->selectAll();
+    TestWidgets::typeKeys(e, typed);
+    QVERIFY(e->helpKeyword().isEmpty());
+    Dlg::clearShown();
+    f->ToolButton4Click();
+    QCOMPARE(e->text(), shown);
+    if (rows.isEmpty()) {
+      const QString refusal = box == QLatin1String("rzbedtCode") ? QStringLiteral("对不起，您输入的车牌号不存在!")
+                                                                 : QStringLiteral("对不起，您输入的部门信息不存在!");
+      QCOMPARE(Dlg::shownTexts(), QStringList{refusal});
+      QCOMPARE(f->shownRows(), before);  // nothing ran
+      f->ToolButton5Click();
+      f->ToolButton6Click();
+      QCOMPARE(Dlg::shownTexts(), (QStringList{refusal, refusal, refusal}));
+      QCOMPARE(printed_, 0);
+      return;
+    }
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QStringList first;
+    for (int r = 0; r < f->shownRows(); ++r) first << f->model()->value(r, 0).toString();
+    QCOMPARE(first, rows);
+    f->ToolButton5Click();
+    QCOMPARE(printed_, 1);
   }
 
   // Income: mandatory dates, two equal records print as two rows, the
@@ -739,6 +821,11 @@ class TestStatReports : public QObject {
     f->ToolButton6Click();
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存成功!")});
     QCOMPARE(sheetRows(dir_.filePath(QStringLiteral("out.xlsx"))), shown + 1);
+    // A sheet that cannot be written: the report's own message.
+    Dlg::clearShown();
+    ExportDialog::setChooser([this](QWidget*) { return dir_.filePath(QStringLiteral("no such folder/out.xlsx")); });
+    f->ToolButton6Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("导出车辆部门统计表失败!")});
   }
 
   // The period memo is optional.

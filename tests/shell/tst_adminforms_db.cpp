@@ -215,6 +215,82 @@ class TestAdminForms : public QObject {
     QCOMPARE(grantsOf(QStringLiteral("6"), 1), QStringList{QStringLiteral("0102|2")});
   }
 
+  // An administrator holds every right: only an enabled administrator
+  // deletes one, whatever the delete code; the flag is read again when the
+  // delete runs (another workstation may have set it meanwhile).
+  void userDeleteOfAnAdministrator_data() {
+    QTest::addColumn<bool>("byAdministrator");
+    QTest::addColumn<bool>("flagSetMeanwhile");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("deleted");
+    const QString onlyAdmins = QStringLiteral("对不起,只有管理员才能删除管理员!");
+    const QString ask = QStringLiteral("请确认是否删除当前所选用户");
+    QTest::newRow("clerk holding 060203") << false << false << QStringList{onlyAdmins} << false;
+    QTest::newRow("clerk, flag set after the user was shown") << false << true << QStringList{ask, onlyAdmins} << false;
+    QTest::newRow("administrator") << true << false << QStringList{ask, QStringLiteral("删除用户数据成功!")} << true;
+  }
+  void userDeleteOfAnAdministrator() {
+    QFETCH(bool, byAdministrator);
+    QFETCH(bool, flagSetMeanwhile);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, deleted);
+    if (byAdministrator) {
+      QVERIFY(Fixture::addUser({.code = QStringLiteral("9001"), .name = QStringLiteral("主管"), .admin = 1}));
+      TestSession().CurUserCode = QStringLiteral("9001");
+    } else {
+      logIn(QStringLiteral("9001"), {QStringLiteral("060203")});
+    }
+    addStaff(QStringLiteral("7"), QStringLiteral("钱七"));
+    QVERIFY(Fixture::addUser({.code = QStringLiteral("7"), .name = QStringLiteral("钱七"), .admin = flagSetMeanwhile ? 0 : 1}));
+    TfrmUser f(TestSession());
+    f.FormShow();
+    auto* list = child<QListWidget>(&f, "rzlstCard");
+    list->setCurrentRow(ListItems::indexOfKey(list, QStringLiteral("7")));
+    f.rzlstCardClick();
+    if (flagSetMeanwhile) sql(QStringLiteral("UPDATE tUser SET bAdmin=1 WHERE cUCode='7'"));
+    Dlg::clearShown();
+    f.ToolButton6Click();
+    QCOMPARE(Dlg::shownTexts(), messages);
+    QCOMPARE(Query::rows(QStringLiteral("SELECT cUCode FROM tUser WHERE cUCode='7'")),
+             deleted ? QStringList() : QStringList{QStringLiteral("7")});
+  }
+
+  // The store's own guard: "Admin" and the last enabled administrator stay,
+  // a non-administrator deletes no administrator; an administrator deletes
+  // another while one stays enabled.
+  void userDeletionGuard_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("message");
+    using D = AdminStore::UserDeletion;
+    QTest::newRow("the seeded Admin") << "Admin" << "8" << int(D::BuiltIn) << "对不起,系统管理员 Admin 不能删除!";
+    QTest::newRow("the last enabled administrator") << "8" << "8" << int(D::LastAdministrator)
+                                                    << "对不起,不能删除最后一个管理员!";
+    QTest::newRow("an administrator by a clerk") << "8" << "5" << int(D::AdministratorsOnly)
+                                                 << "对不起,只有管理员才能删除管理员!";
+    QTest::newRow("an administrator by a disabled one") << "8" << "9" << int(D::AdministratorsOnly)
+                                                        << "对不起,只有管理员才能删除管理员!";
+    QTest::newRow("a disabled administrator") << "9" << "8" << int(D::Deleted) << "";
+    QTest::newRow("a clerk by an administrator") << "5" << "8" << int(D::Deleted) << "";
+  }
+  void userDeletionGuard() {
+    QFETCH(QString, target);
+    QFETCH(QString, by);
+    QFETCH(int, outcome);
+    QFETCH(QString, message);
+    // Admin no longer an administrator: "8" is the only enabled one.
+    sql(QStringLiteral("UPDATE tUser SET bAdmin=0 WHERE cUCode='Admin'"));
+    QVERIFY(Fixture::addUser({.code = QStringLiteral("8"), .name = QStringLiteral("主管"), .admin = 1}));
+    QVERIFY(Fixture::addUser({.code = QStringLiteral("9"), .name = QStringLiteral("停用主管"), .used = 0, .admin = 1}));
+    QVERIFY(Fixture::addUser({.code = QStringLiteral("5"), .name = QStringLiteral("王五")}));
+    const AdminStore::UserDeletion d = AdminStore::deleteUserBy(Db(), target, by);
+    QCOMPARE(int(d), outcome);
+    QCOMPARE(AdminStore::userDeletionRefusal(d), message);
+    QCOMPARE(Query::rows(QStringLiteral("SELECT COUNT(*) FROM tUser WHERE cUCode=?"), {target}),
+             QStringList{outcome == int(AdminStore::UserDeletion::Deleted) ? QStringLiteral("0") : QStringLiteral("1")});
+  }
+
   void userListHidesAdminAndLocates() {
     logIn(QStringLiteral("1"), {});
     sql(QStringLiteral("UPDATE tUser SET cUName='系统管理员' WHERE cUCode='Admin'"));

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QtTest>
@@ -153,6 +154,10 @@ class TestDataClear : public QObject {
     child<QRadioButton>(f, "RBini")->setChecked(true);
     QVERIFY(!child<QWidget>(f, "RPywdata")->isVisible());
     QVERIFY(child<QWidget>(f, "RPinidata")->isVisible());
+    // The hint names every business table the clean-up list offers.
+    const QString hint = child<QLabel>(f, "RLShow")->text();
+    for (int i = 1; i < yw->count(); ++i)
+      QVERIFY2(hint.contains(QStringLiteral("〖") + yw->itemText(i) + QStringLiteral("〗")), qPrintable(yw->itemText(i)));
   }
 
   void questionsMustBothBeAnswered_data() {

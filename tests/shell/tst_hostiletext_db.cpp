@@ -15,14 +15,24 @@
 #include "masterdata/frmcar.h"
 #include "masterdata/frmdepartment.h"
 #include "operations/dailyforms.h"
+#include "operations/frmcardcz.h"
+#include "operations/frmcardstatus.h"
+#include "operations/frmclsc.h"
+#include "operations/frminmoney.h"
+#include "operations/frmwxqc.h"
 #include "platform/clock.h"
 #include "queries.h"
 #include "recordforms.h"
 #include "reports/import/importer.h"
+#include "reports/queryform.h"
 #include "shell/frmuser.h"
 #include "testdb.h"
+#include "widgets/commands.h"
 #include "widgets/dialogs.h"
+#include "widgets/modal.h"
+#include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
+#include "widgets/vehiclelistpanel.h"
 
 using namespace RecordForms;
 
@@ -129,6 +139,131 @@ class TestHostileText : public QObject {
                             QString::number(count(QStringLiteral("tCar"))), QString::number(count(QStringLiteral("tUser"))),
                             QString::number(count(QStringLiteral("tFYMX")))};
     QCOMPARE(after, before);
+  }
+
+  // The return and pick-up dialogs, the top-up and income saves, the report
+  // filters (a record report's, the monthly report's plate, the department
+  // statistics' department) and the board's plate filter: each stops with
+  // the message naming the character, before any statement; nothing changes.
+  void dialogsAndFiltersRefuseNul_data() {
+    QTest::addColumn<QString>("path");
+    for (const char* p : {"return", "pick-up", "top-up", "income", "refuelling report", "monthly report",
+                          "department statistics", "status board"})
+      QTest::newRow(p) << QString::fromLatin1(p);
+  }
+  void dialogsAndFiltersRefuseNul() {
+    QFETCH(QString, path);
+    const qint64 car = Fixture::addCar(QStringLiteral("京A001"));
+    QVERIFY(car > 0);
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES ('P01','张三','zs')")));
+    QVERIFY(Fixture::addBase(QStringLiteral("09"), QStringLiteral("01"), QStringLiteral("大修")));
+    QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("31"), QStringLiteral("运费")));
+    const auto snapshot = [] {
+      QStringList rows;
+      for (const char* sql :
+           {"SELECT dtSCDate,dSCLC,cTFWZ,cMemo FROM tCSCB", "SELECT dtQCDate,dMoney,cWXXM,cMemo FROM tWXB",
+            "SELECT JE,LJJE,Remark FROM tCard", "SELECT JE,YE,Remark FROM tCardCZ",
+            "SELECT dMoney,DriverSR,cMemo FROM tInMoney", "SELECT cFB,dMoney,iPID FROM tFYMX",
+            "SELECT cStatus,dInit,cCode FROM tCar"})
+        rows << QString::fromLatin1(sql) << Query::rows(QString::fromLatin1(sql));
+      return rows;
+    };
+    const QString bad = withNul(QStringLiteral("车"), QStringLiteral("库"));
+    QStringList before;
+    QStringList expected{kRefusal};
+    if (path == QLatin1String("return") || path == QLatin1String("pick-up")) {
+      const bool trip = path == QLatin1String("return");
+      const qint64 key =
+          trip ? db::insertReturningKey(Db(),
+                                        QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,dCCLC,cDriver) "
+                                                       "VALUES (?,'2024-03-14 08:00:00',1000,'')"),
+                                        {car}, QStringLiteral("AutoID"))
+               : db::insertReturningKey(Db(),
+                                        QStringLiteral("INSERT INTO tWXB (iCarID,dtSXDate,cHandler,cDWBH) "
+                                                       "VALUES (?,'2024-03-14','P01','')"),
+                                        {car}, QStringLiteral("AutoID"));
+      QVERIFY(key > 0);
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus=? WHERE AutoID=?"),
+                           {trip ? QStringLiteral("02") : QStringLiteral("03"), car}));
+      before = snapshot();
+      int result = -2;
+      Modal::setHook([&](QDialog* d) -> int {
+        d->show();
+        if (auto* f = qobject_cast<TfrmCLSC*>(d)) {
+          f->findChild<TNumericEdit*>(QStringLiteral("rznedtSCLC"))->setText(QStringLiteral("1100"));
+          f->findChild<QLineEdit*>(QStringLiteral("rzedtTFWZ"))->setText(bad);
+          f->RzBitBtn1Click();
+        } else if (auto* f = qobject_cast<TfrmWXQC*>(d)) {
+          f->findChild<TReferenceEdit*>(QStringLiteral("rzbedtWXLB"))->setReference(QStringLiteral("01"), QStringLiteral("大修"));
+          f->findChild<TNumericEdit*>(QStringLiteral("rznedtMoney"))->setText(QStringLiteral("88"));
+          f->findChild<QPlainTextEdit*>(QStringLiteral("rzmemMemo"))->setPlainText(bad);
+          f->RzBitBtn1Click();
+        }
+        return d->result();
+      });
+      result = trip ? TfrmCLSC::open(TestSession(), key, TfrmCLSC::Opener::Button, nullptr)
+                    : TfrmWXQC::open(TestSession(), key, TfrmWXQC::Opener::Button, nullptr);
+      Modal::setHook({});
+      QVERIFY(result != int(QDialog::Accepted));
+      // After the dialog's own question, the save names the character.
+      expected.prepend(QStringLiteral("请确认是否进行保存"));
+    } else if (path == QLatin1String("top-up")) {
+      QVERIFY(db::insertReturningKey(Db(),
+                                     QStringLiteral("INSERT INTO tCard (Card,DT,JBR,GSYZ,JE,LJJE,Remark) "
+                                                    "VALUES ('C001','2024-01-01 00:00:00','P01','',100,0,'')"),
+                                     {}, QStringLiteral("ID")) > 0);
+      before = snapshot();
+      auto f = std::make_unique<TFrmCardCZ>(TestSession());
+      f->Enable_false();
+      f->loadCard();
+      f->ShowData(QString(), QString());
+      f->show();
+      auto* panel = f->findChild<VehicleListPanel*>(QStringLiteral("CardPanel"));
+      panel->locateBox()->setText(QStringLiteral("C001"));
+      panel->locate();
+      QVERIFY(click(f.get(), "ToolButton4"));
+      type(f.get(), "INJE", QStringLiteral("50"));
+      type(f.get(), "eremark", bad);
+      QVERIFY(click(f.get(), "ToolButton2"));
+    } else if (path == QLatin1String("income")) {
+      before = snapshot();
+      auto f = std::make_unique<TFrmInMoney>(TestSession());
+      f->show();
+      QVERIFY(click(f.get(), "ToolButton4"));
+      f->findChild<TReferenceEdit*>(QStringLiteral("SRFB"))->setReference(QStringLiteral("31"), QStringLiteral("运费"));
+      type(f.get(), "rznedtMoney", QStringLiteral("10"));
+      f->findChild<QLineEdit*>(QStringLiteral("rzdtpJYDate"))->setText(QStringLiteral("2024-03-01"));
+      f->findChild<QLineEdit*>(QStringLiteral("JBDT"))->setText(QStringLiteral("2024-03-02"));
+      f->findChild<QPlainTextEdit*>(QStringLiteral("rzmemMemo"))->setPlainText(bad);
+      QVERIFY(click(f.get(), "ToolButton2"));
+    } else if (path == QLatin1String("status board")) {
+      before = snapshot();
+      TfrmCardStatus b(TestSession());
+      b.show();
+      b.findChild<TReferenceEdit*>(QStringLiteral("CarCode"))->setText(bad);
+      Dlg::clearShown();
+      b.CreateView();
+    } else {
+      before = snapshot();
+      const QString form = path == QLatin1String("refuelling report") ? QStringLiteral("TfrmJYQuery")
+                           : path == QLatin1String("monthly report")  ? QStringLiteral("TFrmYbb")
+                                                                       : QStringLiteral("TFrmDeptQuery");
+      std::unique_ptr<QDialog> d(Commands::createForm(form, nullptr, TestSession()));
+      auto* f = qobject_cast<TQueryForm*>(d.get());
+      QVERIFY(f);
+      f->show();
+      const QString box = path == QLatin1String("department statistics") ? QStringLiteral("rzbedtDep")
+                                                                          : QStringLiteral("rzbedtCode");
+      f->buttonEdit(box)->setText(bad);
+      Dlg::clearShown();
+      f->ToolButton4Click();
+      f->ToolButton5Click();
+      QCOMPARE(Dlg::shownTexts(), (QStringList{kRefusal, kRefusal}));
+      Dlg::clearShown();
+      f->ToolButton4Click();
+    }
+    QCOMPARE(Dlg::shownTexts(), expected);
+    QCOMPARE(snapshot(), before);
   }
 
   // The import names the sheet row and column of the text.

@@ -32,7 +32,10 @@ QString defaultChoose(QWidget* parent) {
 }
 
 // Writes with the chosen name; the message tells the outcome.
-Outcome run(QWidget* form, const QString& companyName, const std::function<bool(const QString& file, const QString& title, QString* error)>& write) {
+// failed: the form's own text for a failed write (empty: failedMessage()).
+Outcome run(QWidget* form, const QString& companyName,
+            const std::function<bool(const QString& file, const QString& title, QString* error)>& write,
+            const QString& failed = {}) {
   lastErrorText().clear();
   const QString chosen = chooseFile(form);
   if (chosen.trimmed().isEmpty()) return Outcome::Cancelled;
@@ -48,7 +51,7 @@ Outcome run(QWidget* form, const QString& companyName, const std::function<bool(
   }
   if (!ok) {
     lastErrorText() = error;
-    Dlg::info(failedMessage(), form);
+    Dlg::info(failed.isEmpty() ? failedMessage() : failed, form);
     return Outcome::Failed;
   }
   Dlg::info(savedMessage(), form);
@@ -68,10 +71,14 @@ QString savedMessage() { return QStringLiteral("Excel 文件保存成功!"); }
 QString failedMessage() { return QStringLiteral("Excel 文件保存失败!"); }
 QString lastError() { return lastErrorText(); }
 
-Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next) {
-  return run(form, companyName, [&](const QString& file, const QString& title, QString* error) {
-    return XlsxExport::write(file, title, headers, next, error);
-  });
+Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next,
+                   const QString& failed) {
+  return run(
+      form, companyName,
+      [&](const QString& file, const QString& title, QString* error) {
+        return XlsxExport::write(file, title, headers, next, error);
+      },
+      failed);
 }
 
 namespace {

@@ -34,8 +34,10 @@ QString savedMessage();   // "Excel 文件保存成功!"
 QString failedMessage();  // "Excel 文件保存失败!"
 
 // The whole command over any rows: the form gives the caption and parents
-// the dialogs.
-Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next);
+// the dialogs; failed, when given, replaces failedMessage() (a form that
+// names its own sheet).
+Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next,
+                   const QString& failed = {});
 // An open query (see XlsxExport::writeQuery); the last leaveOut fields are
 // not written.
 Outcome exportQuery(QWidget* form, const QString& companyName, QSqlQuery& dataset, int leaveOut = 0);
