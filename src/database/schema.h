@@ -34,7 +34,10 @@ namespace db::schema {
 //  4  vJYB (the refuelling records); vrptNSB, vBYLCDQ and vrptBYTX (the
 //     expiry reminder); vCSCB, vrptCSCB (trips and the vehicle-use sheet)
 //     and vWXB (repairs)
-constexpr int kVersion = 4;
+//  5  covering indexes for the statistics: the ledger by (vehicle, kind,
+//     date, amount), the refuellings' quantities and the trips' readings
+//     by (vehicle, date)
+constexpr int kVersion = 5;
 
 enum class Type {
   Text,      // names and codes: case-insensitive, pinyin order
