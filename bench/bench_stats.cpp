@@ -1,15 +1,16 @@
 // Statistics benchmark: the cost statistics (sp_FYTJ), the monthly report
 // (prCarMonth, op 1) and the department statistics (prdepttj, op 1) over
 // 1,000,000 ledger rows and 2,000 vehicles (with 200,000 refuellings and
-// 200,000 trips for the department report), each beside the floor: the
-// routine's aggregate statement through the engine's C API (sqlite3 /
-// libpq), prepared once, every row stepped and each value read, no Qt class
-// in between. SQLite always; PostgreSQL when CARROW_TEST_PGPORT names a
-// server. Targets: <= 1 s each and <= 1.5x the floor.
+// 200,000 trips for the department report), each beside its floor: the best
+// statement for the same figures written by hand here, with the indexes it
+// needs named (and created when missing), run through the engine's C API
+// (Bench::Floor: sqlite3 / libpq), prepared once, every row stepped and each
+// value read. SQLite always; PostgreSQL when CARROW_TEST_PGPORT names a
+// server. The planner's statistics are what the program keeps itself (no
+// ANALYZE here: the fill's connection closes and a new one opens, as the
+// program's do). Target: <= 1.3x the floor.
 //
 //   bench_stats [ledger rows]
-#include <sqlite3.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <functional>
 
 #include "benchsupport.h"
 #include "core/dbinstall.h"
@@ -26,7 +26,6 @@
 #include "database/dbsetup.h"
 #include "database/procedures.h"
 #include "database/sql.h"
-#include "database/zhsqlite.h"
 
 namespace {
 
@@ -34,12 +33,6 @@ constexpr int kVehicles = 2000;
 constexpr int kSideRows = 200000;
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-double medianOf(int runs, const std::function<double()>& one) {
-  QList<double> v;
-  for (int i = 0; i < runs; ++i) v << one();
-  return Bench::median(v);
-}
 
 bool fill(const QSqlDatabase& d, int ledgerRows) {
   db::Transaction tr(d);
@@ -86,12 +79,29 @@ bool fill(const QSqlDatabase& d, int ledgerRows) {
   return tr.commit();
 }
 
-// The statements the routines aggregate with, for the floor ('?' for
-// SQLite; $n for PostgreSQL, where the values are given as text).
-const char* const kCostSql =
-    "SELECT a.iCarID,a.cFB,SUM(a.dMoney) FROM tFYMX a WHERE 1=1 AND a.dtDate>=? AND a.dtDate<? "
-    "GROUP BY a.iCarID,a.cFB";
-const char* const kMonthSql =
+// ---- The best statements, by hand --------------------------------------------
+// Each floor reads the same figures the routine shows (its sums per vehicle
+// and kind, per vehicle and month, per department), on SQLite through the
+// covering index named with INDEXED BY (the grouping's order, the period
+// tested on the index entries, no table page, no sort of the ledger), on
+// PostgreSQL as the server does it best here: a parallel scan hashing
+// integer keys and summing integer cents (no spill, no numeric adding).
+
+// The indexes the floors read (the names and columns the schema gives them).
+const char* const kFloorIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS ix_tFYMX_iCarID_cFB_dtDate_dMoney ON tFYMX (iCarID,cFB,dtDate,dMoney)",
+    "CREATE INDEX IF NOT EXISTS ix_tJYB_iCarID_dtDate_dQuantity ON tJYB (iCarID,dtDate,dQuantity)",
+    "CREATE INDEX IF NOT EXISTS ix_tCSCB_iCarID_dtCCDate_dCCLC_dSCLC ON tCSCB (iCarID,dtCCDate,dCCLC,dSCLC)",
+};
+
+const char* const kCostBest[2] = {
+    "SELECT iCarID,cFB,SUM(dMoney) FROM tFYMX INDEXED BY ix_tFYMX_iCarID_cFB_dtDate_dMoney "
+    "WHERE dtDate>=? AND dtDate<? GROUP BY iCarID,cFB",
+    "SELECT iCarID,CAST(cFB AS text),SUM(CAST(dMoney*100 AS bigint)) FROM tFYMX "
+    "WHERE dtDate>=? AND dtDate<? GROUP BY 1,2",
+};
+// The monthly report's own statement is the best found for it.
+const char* const kMonthBest =
     "SELECT * FROM (SELECT c.cCode AS Car,d.cName AS BM,COALESCE(s.BX,0) AS BX,COALESCE(s.NJ,0) AS NJ,"
     "COALESCE(s.JY,0) AS JY,COALESCE(s.JYLJ,0) AS JYLJ,COALESCE(s.WX,0) AS WX,COALESCE(s.WXLJ,0) AS WXLJ,"
     "COALESCE(s.YL,0) AS YL,COALESCE(s.YLLJ,0) AS YLLJ,c.AutoID AS AutoID FROM tCar c "
@@ -106,118 +116,108 @@ const char* const kMonthSql =
     "SUM(CASE WHEN a.cFB='F8' AND a.dtDate>=? THEN a.dMoney ELSE 0 END) AS YL,"
     "SUM(CASE WHEN a.cFB='F8' THEN a.dMoney ELSE 0 END) AS YLLJ "
     "FROM tFYMX a WHERE a.cFB IN ('F1','F2','F5','F6','F8') AND a.dtDate>=? AND a.dtDate<? "
-    "GROUP BY a.iCarID) s ON s.iCarID=c.AutoID WHERE 1=1) t WHERE 1=1 ORDER BY Car,AutoID";
-const char* const kDeptSql =
-    "SELECT * FROM (SELECT COALESCE(d.cName,'') AS Na,SUM(x.SL) AS SL,SUM(x.GLS) AS GLS,SUM(x.JE) AS JE FROM ("
-    "SELECT iCarID,SUM(dQuantity) AS SL,0 AS GLS,0 AS JE FROM tJYB WHERE 1=1 AND dtDate>=? AND dtDate<? GROUP BY iCarID "
-    "UNION ALL SELECT iCarID,0 AS SL,SUM(CASE WHEN COALESCE(dSCLC,0)=0 THEN 0 ELSE COALESCE(dSCLC,0)-COALESCE(dCCLC,0) "
-    "END) AS GLS,0 AS JE FROM tCSCB WHERE 1=1 AND dtCCDate>=? AND dtCCDate<? GROUP BY iCarID "
-    "UNION ALL SELECT iCarID,0 AS SL,0 AS GLS,SUM(dMoney) AS JE FROM tFYMX WHERE 1=1 AND dtDate>=? AND dtDate<? "
-    "GROUP BY iCarID) x LEFT OUTER JOIN tCar c ON x.iCarID=c.AutoID "
-    "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' WHERE 1=1 GROUP BY c.cDepCode,d.cName) t "
-    "WHERE 1=1 ORDER BY Na";
+    "GROUP BY a.iCarID) s ON s.iCarID=c.AutoID) t ORDER BY Car,AutoID";
+const char* const kDeptBest[2] = {
+    "SELECT COALESCE(d.cName,'') AS Na,SUM(x.SL),SUM(x.GLS),SUM(x.JE) FROM ("
+    "SELECT iCarID,SUM(dQuantity) AS SL,0 AS GLS,0 AS JE FROM tJYB INDEXED BY ix_tJYB_iCarID_dtDate_dQuantity "
+    "WHERE dtDate>=? AND dtDate<? GROUP BY iCarID "
+    "UNION ALL SELECT iCarID,0,SUM(CASE WHEN COALESCE(dSCLC,0)=0 THEN 0 ELSE dSCLC-COALESCE(dCCLC,0) END),0 "
+    "FROM tCSCB INDEXED BY ix_tCSCB_iCarID_dtCCDate_dCCLC_dSCLC WHERE dtCCDate>=? AND dtCCDate<? GROUP BY iCarID "
+    "UNION ALL SELECT iCarID,0,0,SUM(dMoney) FROM tFYMX INDEXED BY ix_tFYMX_iCarID_cFB_dtDate_dMoney "
+    "WHERE dtDate>=? AND dtDate<? GROUP BY iCarID) x "
+    "LEFT JOIN tCar c ON c.AutoID=x.iCarID LEFT JOIN tBase d ON d.cCCode='01' AND d.cCode=c.cDepCode "
+    "GROUP BY d.cCode,d.cName ORDER BY Na",
+    "SELECT COALESCE(d.cName,'') AS Na,SUM(x.SL)/100.0,SUM(x.GLS)/100.0,SUM(x.JE)/100.0 FROM ("
+    "SELECT iCarID,SUM(CAST(dQuantity*100 AS bigint)) AS SL,0 AS GLS,0 AS JE FROM tJYB "
+    "WHERE dtDate>=? AND dtDate<? GROUP BY iCarID "
+    "UNION ALL SELECT iCarID,0,SUM(CAST(CASE WHEN COALESCE(dSCLC,0)=0 THEN 0 ELSE dSCLC-COALESCE(dCCLC,0) END*100 "
+    "AS bigint)),0 FROM tCSCB WHERE dtCCDate>=? AND dtCCDate<? GROUP BY iCarID "
+    "UNION ALL SELECT iCarID,0,0,SUM(CAST(dMoney*100 AS bigint)) FROM tFYMX "
+    "WHERE dtDate>=? AND dtDate<? GROUP BY iCarID) x "
+    "LEFT JOIN tCar c ON c.AutoID=x.iCarID LEFT JOIN tBase d ON d.cCCode='01' AND d.cCode=c.cDepCode "
+    "GROUP BY d.cCode,d.cName ORDER BY Na",
+};
 
-const QStringList kCostBinds{"2024-01-01 00:00:00", "2025-01-01 00:00:00"};
-const QStringList kMonthBinds{"2024-06-01 00:00:00", "2024-06-01 00:00:00", "2024-06-01 00:00:00",
-                              "2024-01-01 00:00:00", "2024-07-01 00:00:00"};
-const QStringList kDeptBinds{"2024-01-01 00:00:00", "2025-01-01 00:00:00", "2024-01-01 00:00:00",
-                             "2025-01-01 00:00:00", "2024-01-01 00:00:00", "2025-01-01 00:00:00"};
-
-// The floor on SQLite: prepared once, each run steps every row and reads each value.
-double sqliteFloor(sqlite3* h, const char* sql, const QStringList& binds, int runs) {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(h, sql, -1, &s, nullptr) != SQLITE_OK) {
-    std::printf("floor: %s\n", sqlite3_errmsg(h));
-    return -1;
-  }
-  const double v = medianOf(runs, [&] {
-    QElapsedTimer t;
-    t.start();
-    sqlite3_reset(s);
-    for (int i = 0; i < binds.size(); ++i) {
-      const QByteArray b = binds[i].toUtf8();
-      sqlite3_bind_text(s, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-    const int cols = sqlite3_column_count(s);
-    while (sqlite3_step(s) == SQLITE_ROW)
-      for (int c = 0; c < cols; ++c)
-        if (sqlite3_column_type(s, c) == SQLITE_TEXT) sqlite3_column_text(s, c);
-        else sqlite3_column_double(s, c);
-    return ms(t);
-  });
-  sqlite3_finalize(s);
-  return v;
-}
-
-#ifdef CARROW_BENCH_LIBPQ
-QByteArray pgText(const char* sql) {
-  QByteArray out;
-  int n = 0;
-  for (const char* p = sql; *p; ++p) {
-    if (*p == '?') out += "$" + QByteArray::number(++n);
-    else out += *p;
-  }
-  return out;
-}
-
-double pgFloor(PGconn* c, const char* name, const char* sql, const QStringList& binds, int runs) {
-  PGresult* r = PQprepare(c, name, pgText(sql).constData(), 0, nullptr);
-  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-    std::printf("floor: %s\n", PQerrorMessage(c));
-    PQclear(r);
-    return -1;
-  }
-  PQclear(r);
-  QList<QByteArray> values;
-  for (const QString& b : binds) values << b.toUtf8();
-  std::vector<const char*> ptrs;
-  for (const QByteArray& v : values) ptrs.push_back(v.constData());
-  return medianOf(runs, [&] {
-    QElapsedTimer t;
-    t.start();
-    PGresult* res = PQexecPrepared(c, name, int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
-    const int rows = PQntuples(res), cols = PQnfields(res);
-    volatile char sink = 0;
-    for (int i = 0; i < rows; ++i)
-      for (int j = 0; j < cols; ++j) sink = sink ^ PQgetvalue(res, i, j)[0];
-    PQclear(res);
-    return ms(t);
-  });
-}
-#endif
+const QVariantList kCostBinds{"2024-01-01 00:00:00", "2025-01-01 00:00:00"};
+const QVariantList kMonthBinds{"2024-06-01 00:00:00", "2024-06-01 00:00:00", "2024-06-01 00:00:00",
+                               "2024-01-01 00:00:00", "2024-07-01 00:00:00"};
+const QVariantList kDeptBinds{"2024-01-01 00:00:00", "2025-01-01 00:00:00", "2024-01-01 00:00:00",
+                              "2025-01-01 00:00:00", "2024-01-01 00:00:00", "2025-01-01 00:00:00"};
 
 struct Figures {
   double cost = 0, month = 0, dept = 0;
   double costFloor = 0, monthFloor = 0, deptFloor = 0;
   int costRows = 0, monthRows = 0, deptRows = 0;
+  qint64 costFloorRows = 0, monthFloorRows = 0, deptFloorRows = 0;
 };
 
-Figures runRoutines(const QSqlDatabase& d, int runs) {
-  Figures f;
-  db::ProcResult r;
-  const auto time = [&](const QString& name, const QVariantList& args, int* rows) {
-    return medianOf(runs, [&] {
+// The routines and their floors, interleaved run by run (one machine state
+// for both sides); the median of each.
+bool measure(const QSqlDatabase& d, const db::Params& p, int runs, Figures* f) {
+  Bench::Floor floor(p);
+  if (!floor.isOpen()) {
+    std::printf("floor: %s\n", qPrintable(floor.error()));
+    return false;
+  }
+  const int e = p.engine == db::Engine::PostgreSQL ? 1 : 0;
+  for (const char* ix : kFloorIndexes)
+    if (!floor.exec(ix)) {
+      std::printf("floor index: %s\n", qPrintable(floor.error()));
+      return false;
+    }
+  struct Line {
+    QString routine;
+    QVariantList args;
+    db::Stmt best;
+    double* ms;
+    double* floorMs;
+    int* rows;
+    qint64* floorRows;
+  };
+  const QList<Line> lines = {
+      {QStringLiteral("sp_FYTJ"), {QString(), "2024-01-01", "2024-12-31", QString()},
+       {QString::fromLatin1(kCostBest[e]), kCostBinds}, &f->cost, &f->costFloor, &f->costRows, &f->costFloorRows},
+      {QStringLiteral("prCarMonth"), {1, "2024-06-01", "2024-07-01", "2024-01-01", "0", QString()},
+       {QString::fromLatin1(kMonthBest), kMonthBinds}, &f->month, &f->monthFloor, &f->monthRows, &f->monthFloorRows},
+      {QStringLiteral("prdepttj"), {1, QString(), "2024-01-01", "2024-12-31", QString()},
+       {QString::fromLatin1(kDeptBest[e]), kDeptBinds}, &f->dept, &f->deptFloor, &f->deptRows, &f->deptFloorRows},
+  };
+  for (const Line& l : lines) {
+    QList<double> mine, best;
+    db::ProcResult r;
+    for (int i = 0; i < runs; ++i) {
       QElapsedTimer t;
       t.start();
-      if (!db::procedures::call(d, name, args, &r)) std::printf("%s failed\n", qPrintable(name));
-      *rows = int(r.rows.size());
-      return ms(t);
-    });
-  };
-  f.cost = time(QStringLiteral("sp_FYTJ"), {QString(), "2024-01-01", "2024-12-31", QString()}, &f.costRows);
-  f.month = time(QStringLiteral("prCarMonth"), {1, "2024-06-01", "2024-07-01", "2024-01-01", "0", QString()}, &f.monthRows);
-  f.dept = time(QStringLiteral("prdepttj"), {1, QString(), "2024-01-01", "2024-12-31", QString()}, &f.deptRows);
-  return f;
+      if (!db::procedures::call(d, l.routine, l.args, &r)) {
+        std::printf("%s failed\n", qPrintable(l.routine));
+        return false;
+      }
+      mine << ms(t);
+      *l.rows = int(r.rows.size());
+      const Bench::FloorRun b = floor.run(l.best);
+      if (!b.ok) {
+        std::printf("floor of %s: %s\n", qPrintable(l.routine), qPrintable(b.error));
+        return false;
+      }
+      best << b.ms;
+      *l.floorRows = b.rows;
+    }
+    *l.ms = Bench::median(mine);
+    *l.floorMs = Bench::median(best);
+  }
+  return true;
 }
 
 void print(const char* engine, const Figures& f) {
-  std::printf("\n%s\n%-40s %10s %10s %8s %8s\n", engine, "routine", "ms", "floor ms", "ratio", "rows");
-  const auto line = [](const char* what, double v, double floor, int rows) {
-    std::printf("%-40s %10.1f %10.1f %8.2f %8d\n", what, v, floor, floor > 0 ? v / floor : 0.0, rows);
+  std::printf("\n%s\n%-40s %10s %10s %8s %8s %8s\n", engine, "routine", "ms", "best ms", "ratio", "rows",
+              "best rows");
+  const auto line = [](const char* what, double v, double floor, int rows, qint64 floorRows) {
+    std::printf("%-40s %10.1f %10.1f %8.2f %8d %8lld\n", what, v, floor, floor > 0 ? v / floor : 0.0, rows,
+                static_cast<long long>(floorRows));
   };
-  line("cost statistics (sp_FYTJ, a year)", f.cost, f.costFloor, f.costRows);
-  line("monthly report (prCarMonth op 1)", f.month, f.monthFloor, f.monthRows);
-  line("department statistics (prdepttj op 1)", f.dept, f.deptFloor, f.deptRows);
+  line("cost statistics (sp_FYTJ, a year)", f.cost, f.costFloor, f.costRows, f.costFloorRows);
+  line("monthly report (prCarMonth op 1)", f.month, f.monthFloor, f.monthRows, f.monthFloorRows);
+  line("department statistics (prdepttj op 1)", f.dept, f.deptFloor, f.deptRows, f.deptFloorRows);
 }
 
 }  // namespace
@@ -236,23 +236,19 @@ int main(int argc, char** argv) {
       std::printf("cannot create the database: %s\n", qPrintable(error));
       return 1;
     }
-    db::Connection con;
     db::Params p;
     p.sqliteFile = file;
     p.dbName = QStringLiteral("carrow");
-    if (!con.open(p, &error) || !fill(con.db(), ledger)) {
-      std::printf("cannot fill the database: %s\n", qPrintable(error));
-      return 1;
+    {
+      db::Connection filling;
+      if (!filling.open(p, &error) || !fill(filling.db(), ledger)) {
+        std::printf("cannot fill the database: %s\n", qPrintable(error));
+        return 1;
+      }
     }
-    db::exec(con.db(), QStringLiteral("ANALYZE"));
-    Figures f = runRoutines(con.db(), runs);
-    sqlite3* h = nullptr;
-    sqlite3_open(QFile::encodeName(file).constData(), &h);
-    zh::sqlite::registerAll(h);
-    f.costFloor = sqliteFloor(h, kCostSql, kCostBinds, runs);
-    f.monthFloor = sqliteFloor(h, kMonthSql, kMonthBinds, runs);
-    f.deptFloor = sqliteFloor(h, kDeptSql, kDeptBinds, runs);
-    sqlite3_close(h);
+    db::Connection con;
+    Figures f;
+    if (!con.open(p, &error) || !measure(con.db(), p, runs, &f)) return 1;
     print("SQLite", f);
   }
 #ifdef CARROW_BENCH_LIBPQ
@@ -274,15 +270,11 @@ int main(int argc, char** argv) {
       server.drop(name);
       return 1;
     }
+    // What autovacuum's ANALYZE would have done by the time anyone asks.
     db::exec(con.db(), QStringLiteral("ANALYZE"));
-    Figures f = runRoutines(con.db(), runs);
-    if (PGconn* c = Bench::connectLibpq(p)) {
-      f.costFloor = pgFloor(c, "cost", kCostSql, kCostBinds, runs);
-      f.monthFloor = pgFloor(c, "month", kMonthSql, kMonthBinds, runs);
-      f.deptFloor = pgFloor(c, "dept", kDeptSql, kDeptBinds, runs);
-      PQfinish(c);
-    }
-    print("PostgreSQL", f);
+    Figures f;
+    const bool ok = measure(con.db(), p, runs, &f);
+    if (ok) print("PostgreSQL", f);
   }
   server.drop(name);
 #endif

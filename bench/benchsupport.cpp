@@ -178,10 +178,12 @@ struct Floor::Impl {
         lite = nullptr;
         return;
       }
-      // As the program's connections: busy timeout, no foreign keys, WAL.
+      // As the program's connections: busy timeout, no foreign keys, WAL,
+      // the file read through memory mapping (the SQLite dialect's afterOpen).
       sqlite3_busy_timeout(lite, 5000);
       sqlite3_exec(lite, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
       sqlite3_exec(lite, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+      sqlite3_exec(lite, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
       return;
     }
 #ifdef CARROW_BENCH_LIBPQ

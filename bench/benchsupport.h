@@ -43,8 +43,10 @@ PGconn* connectLibpq(const db::Params& p);
 #endif
 
 // ---- The floor ---------------------------------------------------------------
-// Every benchmark measures the program against the floor: the same single
-// statement run through the engine's own C API (sqlite3 / libpq), prepared
+// Every benchmark measures the program against the floor: the best single
+// statement for the same result, written by hand in the benchmark with the
+// indexes it needs named there (the program's own statement only where it is
+// that best), run through the engine's own C API (sqlite3 / libpq), prepared
 // once, every row stepped and each value read in its type (integer, real,
 // text bytes; on PostgreSQL the text of each value converted by its column
 // type), with no Qt class in between. A Floor opens its own handle on the

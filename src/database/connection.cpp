@@ -70,7 +70,11 @@ ScopedConnection::ScopedConnection(const Params& p, QString* error, bool createS
 ScopedConnection::~ScopedConnection() {
   forgetStatements(name_);
   if (QSqlDatabase::contains(name_)) {
-    QSqlDatabase::database(name_, false).close();
+    {
+      QSqlDatabase d = QSqlDatabase::database(name_, false);
+      if (d.isOpen()) Dialect::of(d).beforeClose(d);
+      d.close();
+    }
     QSqlDatabase::removeDatabase(name_);
   }
 }
@@ -98,6 +102,7 @@ void Connection::close() {
   if (QSqlDatabase::contains(name_)) {
     {
       QSqlDatabase d = QSqlDatabase::database(name_, false);
+      if (d.isOpen()) Dialect::of(d).beforeClose(d);
       d.close();
     }
     QSqlDatabase::removeDatabase(name_);

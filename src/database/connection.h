@@ -33,6 +33,7 @@ class Connection {
 
   // Opens the database. SQLite never creates a missing file here.
   bool open(const Params& p, QString* error = nullptr);
+  // Closes it, leaving the planner's statistics up to date (Dialect::beforeClose).
   void close();
   bool isOpen() const;
   bool reopen(QString* error = nullptr);

@@ -43,6 +43,9 @@ QString leadingKeyword(const QString& sql) {
 
 // ---- SQLite -------------------------------------------------------------------
 
+// The most of a database file mapped into memory (the rest is read as usual).
+constexpr qint64 kMmapBytes = qint64(1) << 30;
+
 class SqliteDialect final : public Dialect {
  public:
   Engine engine() const override { return Engine::SQLite; }
@@ -69,6 +72,8 @@ class SqliteDialect final : public Dialect {
            QStringLiteral(" AS INTEGER) AS TEXT)||' days')");
   }
   QString dayOf(const QString& d) const override { return QStringLiteral("date(") + d + QLatin1Char(')'); }
+  QString unindexed(const QString& expr) const override { return QLatin1Char('+') + expr; }
+  QString groupingText(const QString& column) const override { return column; }
   QString moneyText(const QString& expr) const override {
     return QStringLiteral("printf('%.2f',COALESCE(") + expr + QStringLiteral(",0))");
   }
@@ -118,7 +123,26 @@ class SqliteDialect final : public Dialect {
     db::run(q, QStringLiteral("PRAGMA foreign_keys=OFF"));
     // WAL needs a writable folder; a read-only database still opens.
     db::run(q, QStringLiteral("PRAGMA journal_mode=WAL"));
+    // Pages are read through memory mapping (no copy through read() for
+    // every page an aggregate over the ledger touches).
+    db::run(q, QStringLiteral("PRAGMA mmap_size=%1").arg(kMmapBytes));
+    // The planner's statistics: each ANALYZE that optimize runs samples a
+    // bounded number of rows per index, so it takes milliseconds on any size
+    // of file. On open, every table whose statistics are missing or stale is
+    // analysed (the 0x10000 bit; versions of SQLite before 3.46 skip tables
+    // this connection has not read yet, which the optimize on closing does).
+    db::run(q, QStringLiteral("PRAGMA analysis_limit=400"));
+    db::run(q, QStringLiteral("PRAGMA optimize=0x10002"));
     return true;
+  }
+
+  void beforeClose(QSqlDatabase& d) const override {
+    if (!d.isOpen() || sqliteext::readOnly(d)) return;
+    QSqlQuery q(d);
+    // A program writing meanwhile is not waited for long: the statistics
+    // are gathered on another closing.
+    db::run(q, QStringLiteral("PRAGMA busy_timeout=200"));
+    db::run(q, QStringLiteral("PRAGMA optimize"));
   }
 
   bool missing(const Params& p) const override { return !QFileInfo::exists(p.sqliteFile); }
@@ -241,6 +265,11 @@ class PgDialect final : public Dialect {
            QStringLiteral(" AS integer)*INTERVAL '1 day' AS timestamp(0) without time zone)");
   }
   QString dayOf(const QString& d) const override { return QStringLiteral("CAST(") + d + QStringLiteral(" AS date)"); }
+  // PostgreSQL's planner weighs a condition by its statistics, not by its form.
+  QString unindexed(const QString& expr) const override { return expr; }
+  QString groupingText(const QString& column) const override {
+    return QStringLiteral("CAST(") + column + QStringLiteral(" AS text)");
+  }
   QString moneyText(const QString& expr) const override {
     return QStringLiteral("to_char(COALESCE(") + expr + QStringLiteral(",0),'FM999999999999990.00')");
   }
@@ -281,6 +310,8 @@ class PgDialect final : public Dialect {
     db::run(q, QStringLiteral("SET client_min_messages TO warning"));
     return true;
   }
+  // The server keeps its statistics itself (autovacuum's ANALYZE).
+  void beforeClose(QSqlDatabase&) const override {}
   bool missing(const Params&) const override { return false; }
   QString location(const Params& p) const override {
     return p.host + QLatin1Char(':') + QString::number(p.port) + QLatin1Char('/') + p.dbName;

@@ -69,6 +69,16 @@ class Dialect {
   // The calendar day of a date and time, for grouping and comparing dates
   // by day (its type is the engine's: compare it only with another dayOf).
   virtual QString dayOf(const QString& dateExpr) const = 0;
+  // The expression as a value the planner will not look up through an index
+  // (SQLite: a unary plus; PostgreSQL: as it is), for a condition that an
+  // aggregate should test while it reads its rows through the covering index
+  // its grouping is ordered by, instead of a range search on another index
+  // followed by a sort of every row.
+  virtual QString unindexed(const QString& expr) const = 0;
+  // A text column as the value to group rows by: SQLite groups the column
+  // in its collation, as its indexes are ordered; PostgreSQL groups plain
+  // text, whose hashing is cheaper than citext's (codes of one spelling).
+  virtual QString groupingText(const QString& column) const = 0;
   // a = b without regard to case, for expressions that are not text columns
   // of the schema (which compare without case by themselves).
   virtual QString equalsIgnoringCase(const QString& a, const QString& b) const;
@@ -109,8 +119,16 @@ class Dialect {
   // Checks made before opening (an SQLite file must exist unless it is to
   // be created: then it is created private to its owner).
   virtual bool beforeOpen(const Params& p, bool create, QString* error) const = 0;
-  // Registers functions and sets the session options on a newly opened connection.
+  // Registers functions and sets the session options on a newly opened
+  // connection. SQLite also reads the file through memory mapping and brings
+  // the planner's statistics up to date where they are missing or stale
+  // (PRAGMA optimize=0x10002, bounded by analysis_limit).
   virtual bool afterOpen(QSqlDatabase& db, QString* error) const = 0;
+  // Work done on an open connection just before it closes: SQLite gathers
+  // the statistics its planner lacks for what the connection queried
+  // (PRAGMA optimize), so that plans stay good as the data grows, after an
+  // upgrade and after a large import. Never fails: statistics are a hint.
+  virtual void beforeClose(QSqlDatabase& db) const = 0;
   // True when the database is plainly absent (an SQLite file that does not
   // exist); a server's database cannot be told from a refused login.
   virtual bool missing(const Params& p) const = 0;

@@ -29,6 +29,7 @@
 #include <cmath>
 
 #include "database/dates.h"
+#include "database/dialect.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 
@@ -68,6 +69,15 @@ void period(const QString& col, const QDate& from, const QDate& to, QString* sql
     *binds << dates::param(to.addDays(1));
   }
 }
+
+// The sum of an amount column in whole cents (an integer sum: exact on both
+// engines, and cheaper than PostgreSQL's numeric sum); NULL when no row has
+// a value.
+QString centsSum(const QString& expr) {
+  return QStringLiteral("SUM(CAST(ROUND((") + expr + QStringLiteral(")*100) AS BIGINT))");
+}
+
+
 
 // The condition over the result columns: only those names, grid operators,
 // '?' placeholders, numbers and brackets. Anything else fails the routine.
@@ -172,17 +182,27 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   }
   const bool restricted = !plate.isEmpty() || !dept.isEmpty();
 
-  // The ledger's sums per vehicle and kind.
-  QString sql = QStringLiteral("SELECT a.iCarID,a.cFB,SUM(a.dMoney) FROM tFYMX a WHERE 1=1");
+  // The ledger's sums per vehicle and kind, read in the order of the index
+  // (vehicle, kind, date, amount) alone: the period is tested on the index
+  // entries, not searched through the date index (which would read every
+  // row's table page and sort them all for the grouping).
+  const db::Dialect& dialect = db::Dialect::of(db);
+  const QString kindExpr = dialect.groupingText(QStringLiteral("a.cFB"));
+  QString sql = QStringLiteral("SELECT a.iCarID,") + kindExpr + QLatin1Char(',') +
+                centsSum(QStringLiteral("a.dMoney")) + QStringLiteral(" FROM tFYMX a WHERE 1=1");
   QVariantList binds;
-  period(QStringLiteral("a.dtDate"), from, to, &sql, &binds);
-  sql += QStringLiteral(" GROUP BY a.iCarID,a.cFB");
+  period(dialect.unindexed(QStringLiteral("a.dtDate")), from, to, &sql, &binds);
+  sql += QStringLiteral(" GROUP BY a.iCarID,") + kindExpr;
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  q.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
   if (!db::run(q, sql, binds, error)) return false;
-  QHash<qint64, QHash<QString, double>> sums;  // vehicle -> kind -> amount
+  QHash<qint64, QHash<QString, qint64>> sums;  // vehicle -> kind -> cents
   QSet<QString> kindsSeen;
+  // Kind codes compare without regard to case (as the text columns do): one
+  // spelling stands for all of a code's.
+  QHash<QString, QString> spelling;
+  for (const Kind& k : kFixedKinds) spelling.insert(QString::fromLatin1(k.code).toUpper(), QString::fromLatin1(k.code));
   bool orphans = false;
   while (q.next()) {
     const qint64 car = q.value(0).isNull() ? -1 : q.value(0).toLongLong();
@@ -190,8 +210,10 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
       if (restricted) continue;
       orphans = true;
     }
-    const QString kind = q.value(1).toString().trimmed();
-    sums[car][kind] += cents(q.value(2));
+    const QString read = q.value(1).toString().trimmed();
+    const QString kind = spelling.value(read.toUpper(), read);
+    spelling.insert(read.toUpper(), kind);
+    sums[car][kind] += q.value(2).toLongLong();
     kindsSeen.insert(kind);
   }
 
@@ -209,9 +231,9 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
     QHash<QString, QString> dictionary;
     QSqlQuery d(db);
     if (!db::run(d, QStringLiteral("SELECT cCode,cName FROM tBase WHERE cCCode='13'"), {}, error)) return false;
-    while (d.next()) dictionary.insert(d.value(0).toString().trimmed(), d.value(1).toString().trimmed());
+    while (d.next()) dictionary.insert(d.value(0).toString().trimmed().toUpper(), d.value(1).toString().trimmed());
     for (const QString& k : others) {
-      QString name = dictionary.value(k);
+      QString name = dictionary.value(k.toUpper());
       if (name.isEmpty()) name = k;
       if (names.contains(name, Qt::CaseInsensitive) || name == QLatin1String("合计")) name += QStringLiteral("(%1)").arg(k);
       codes << k;
@@ -221,25 +243,24 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
 
   result->columns = QStringList{QStringLiteral("车牌号"), QStringLiteral("部门"), QStringLiteral("车辆类别")} + names +
                     QStringList{QStringLiteral("合计")};
-  QVector<double> totals(codes.size() + 1, 0.0);
-  const auto addRow = [&](const Vehicle& v, const QHash<QString, double>& byKind) {
+  QVector<qint64> totals(codes.size() + 1, 0);
+  const auto addRow = [&](const Vehicle& v, const QHash<QString, qint64>& byKind) {
     QVariantList row{v.plate, v.dept, v.type};
-    double all = 0;
+    qint64 all = 0;
     for (int i = 0; i < codes.size(); ++i) {
-      const double x = byKind.value(codes[i]);
-      row << x;
+      const qint64 x = byKind.value(codes[i]);
+      row << double(x) / 100.0;
       totals[i] += x;
       all += x;
     }
-    all = std::round(all * 100.0) / 100.0;
-    row << all;
+    row << double(all) / 100.0;
     totals[codes.size()] += all;
     result->rows << row;
   };
   for (qint64 id : order)
     if (sums.contains(id)) addRow(vehicles.value(id), sums.value(id));
   if (orphans) {
-    QHash<QString, double> merged;
+    QHash<QString, qint64> merged;
     for (auto it = sums.constBegin(); it != sums.constEnd(); ++it)
       if (!vehicles.contains(it.key()))
         for (auto k = it.value().constBegin(); k != it.value().constEnd(); ++k) merged[k.key()] += k.value();
@@ -247,7 +268,7 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   }
   if (withTotal) {
     QVariantList row{totalText(result->rows.size()), QVariant(), QVariant()};
-    for (double t : totals) row << std::round(t * 100.0) / 100.0;
+    for (qint64 t : totals) row << double(t) / 100.0;
     result->rows << row;
   }
   return true;
@@ -357,7 +378,10 @@ bool carMonth(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* 
 //        returned minus its departure odometer, 0 while not returned (as the
 //        trip report's distance),
 //   JE   money: the cost ledger tFYMX in the period (every cost kind),
-// each by the record's vehicle and that vehicle's department. BM (a
+// each by the record's vehicle and that vehicle's department (a code of the
+// dictionary's department category "01"). Everything without a department
+// makes one row with an empty name: vehicles with no code, with a code that
+// names no department, and records whose vehicle no longer exists. BM (a
 // department code) restricts to that department; Va is the grid's filter
 // over Na, SL, GLS and JE. op 1 adds the total row.
 bool deptStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* result, QString* error) {
@@ -375,23 +399,31 @@ bool deptStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   QVariantList condBinds;
   if (!readCondition(args, 4, columns, &cond, &condBinds, error)) return false;
 
+  // Each source summed per vehicle in cents, read in the order of its
+  // covering index (vehicle, date, values): the period is tested on the
+  // index entries, so no table page is read and nothing is sorted; only the
+  // few rows per vehicle are then grouped by department.
+  const db::Dialect& dialect = db::Dialect::of(db);
   QVariantList binds;
   const auto source = [&](const QString& select, const QString& table, const QString& dateCol) {
     QString s = QStringLiteral("SELECT iCarID,") + select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE 1=1");
-    period(dateCol, from, to, &s, &binds);
+    period(dialect.unindexed(dateCol), from, to, &s, &binds);
     return s + QStringLiteral(" GROUP BY iCarID");
   };
-  const QString fuel = source(QStringLiteral("SUM(dQuantity) AS SL,0 AS GLS,0 AS JE"), QStringLiteral("tJYB"),
-                              QStringLiteral("dtDate"));
+  const QString fuel = source(centsSum(QStringLiteral("dQuantity")) + QStringLiteral(" AS SL,0 AS GLS,0 AS JE"),
+                              QStringLiteral("tJYB"), QStringLiteral("dtDate"));
   const QString trips = source(
-      QStringLiteral("0 AS SL,SUM(CASE WHEN COALESCE(dSCLC,0)=0 THEN 0 ELSE COALESCE(dSCLC,0)-COALESCE(dCCLC,0) END) "
-                     "AS GLS,0 AS JE"),
+      QStringLiteral("0 AS SL,") +
+          centsSum(QStringLiteral("CASE WHEN COALESCE(dSCLC,0)=0 THEN 0 ELSE COALESCE(dSCLC,0)-COALESCE(dCCLC,0) END")) +
+          QStringLiteral(" AS GLS,0 AS JE"),
       QStringLiteral("tCSCB"), QStringLiteral("dtCCDate"));
-  const QString money = source(QStringLiteral("0 AS SL,0 AS GLS,SUM(dMoney) AS JE"), QStringLiteral("tFYMX"),
-                               QStringLiteral("dtDate"));
+  const QString money = source(QStringLiteral("0 AS SL,0 AS GLS,") + centsSum(QStringLiteral("dMoney")) +
+                                   QStringLiteral(" AS JE"),
+                               QStringLiteral("tFYMX"), QStringLiteral("dtDate"));
+  // Grouped by the department row found (none: one group of NULLs).
   QString sql = QStringLiteral(
-                    "SELECT * FROM (SELECT COALESCE(d.cName,'') AS Na,SUM(x.SL) AS SL,SUM(x.GLS) AS GLS,"
-                    "SUM(x.JE) AS JE FROM (") +
+                    "SELECT * FROM (SELECT COALESCE(d.cName,'') AS Na,SUM(x.SL)/100.0 AS SL,SUM(x.GLS)/100.0 AS GLS,"
+                    "SUM(x.JE)/100.0 AS JE FROM (") +
                 fuel + QStringLiteral(" UNION ALL ") + trips + QStringLiteral(" UNION ALL ") + money +
                 QStringLiteral(") x LEFT OUTER JOIN tCar c ON x.iCarID=c.AutoID "
                                "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' WHERE 1=1");
@@ -399,26 +431,26 @@ bool deptStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
     sql += QStringLiteral(" AND c.cDepCode=?");
     binds << bm;
   }
-  sql += QStringLiteral(" GROUP BY c.cDepCode,d.cName) t WHERE 1=1") + cond + QStringLiteral(" ORDER BY Na");
+  sql += QStringLiteral(" GROUP BY d.cCode,d.cName) t WHERE 1=1") + cond + QStringLiteral(" ORDER BY Na");
   binds << condBinds;
   QSqlQuery q(db);
   q.setForwardOnly(true);
   q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
   if (!db::run(q, sql, binds, error)) return false;
   result->columns = columns;
-  QVector<double> totals(3, 0.0);
+  QVector<qint64> totals(3, 0);
   while (q.next()) {
     QVariantList row{q.value(0).toString()};
     for (int i = 0; i < 3; ++i) {
-      const double x = cents(q.value(1 + i));
-      row << x;
+      const qint64 x = std::llround(cents(q.value(1 + i)) * 100.0);
+      row << double(x) / 100.0;
       totals[i] += x;
     }
     result->rows << row;
   }
   if (op == 1) {
     QVariantList total{totalText(result->rows.size())};
-    for (double t : totals) total << std::round(t * 100.0) / 100.0;
+    for (qint64 t : totals) total << double(t) / 100.0;
     result->rows << total;
   }
   return true;

@@ -165,6 +165,11 @@ QList<Index> buildIndexes() {
   add("tWXB", {"dtSXDate"}, 2);
   add("tWXB", {"cDWBH"}, 2);
   add("tWXB", {"cWXLB"}, 2);
+  // The statistics read every row of a period grouped by vehicle (and kind)
+  // from these alone, in their order: no table page, no sort.
+  add("tFYMX", {"iCarID", "cFB", "dtDate", "dMoney"}, 5);
+  add("tJYB", {"iCarID", "dtDate", "dQuantity"}, 5);
+  add("tCSCB", {"iCarID", "dtCCDate", "dCCLC", "dSCLC"}, 5);
   return ix;
 }
 

@@ -34,8 +34,10 @@ namespace db::schema {
 //  4  vJYB (the refuelling records); vrptNSB, vBYLCDQ and vrptBYTX (the
 //     expiry reminder); vCSCB, vrptCSCB (trips and the vehicle-use sheet)
 //     and vWXB (repairs)
-//  5  vrptCSCB on PostgreSQL with the columns it has on SQLite (no helper
-//     column before cPCSJ)
+//  5  covering indexes for the statistics: the ledger by (vehicle, kind,
+//     date, amount), the refuellings' quantities and the trips' readings
+//     by (vehicle, date); vrptCSCB on PostgreSQL with the columns it has on
+//     SQLite (no helper column before cPCSJ)
 constexpr int kVersion = 5;
 
 enum class Type {

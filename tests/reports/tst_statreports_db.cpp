@@ -19,6 +19,7 @@
 #include <QTest>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "core/gridfilter.h"
 #include "core/session.h"
@@ -28,6 +29,7 @@
 #include "fixtures.h"
 #include "platform/clock.h"
 #include "platform/edition.h"
+#include "statementcounter.h"
 #include "reports/dateedits.h"
 #include "reports/engine/report.h"
 #include "reports/export/exportdialog.h"
@@ -352,6 +354,29 @@ class TestStatReports : public QObject {
     QFETCH(QString, code);
     QFETCH(QDate, from);
     QFETCH(QDate, to);
+    // Vehicles without a department in each way it happens, beside 京C4 (no
+    // code) and the records of a vehicle that no longer exists: an empty
+    // code, and the code of a vehicle type (a code of another category of
+    // the dictionary, no department's). All of them are one row.
+    for (const auto& [plate, depCode] : {std::pair{"京D5", ""}, std::pair{"京E6", "T2"}}) {
+      const qint64 id = Fixture::addCar(QString::fromUtf8(plate));
+      QVERIFY(id > 0);
+      QVERIFY(Fixture::sql("UPDATE tCar SET cDepCode=? WHERE AutoID=?", {QString::fromLatin1(depCode), id}));
+      cars_.append({QString::fromUtf8(plate), QString(), QString(), id});
+      const int car = int(cars_.size()) - 1;
+      const Cost fuel{car, at(2024, 1, 20, 9), QString(), 1500 + car};
+      const Cost cost{car, at(2024, 1, 20, 10), QStringLiteral("F2"), 33300 + car};
+      const Cost trip{car, at(2024, 1, 20, 11), QString(), 1250};
+      QVERIFY(Fixture::sql("INSERT INTO tJYB (iCarID,dtDate,dQuantity,dMoney) VALUES (?,?,?,1)",
+                           {id, dates::param(fuel.when), fuel.cents / 100.0}));
+      QVERIFY(Fixture::sql("INSERT INTO tFYMX (iPID,iCarID,dtDate,cFB,dMoney) VALUES (0,?,?,?,?)",
+                           {id, dates::param(cost.when), cost.kind, cost.cents / 100.0}));
+      QVERIFY(Fixture::sql("INSERT INTO tCSCB (iCarID,dtCCDate,dCCLC,dSCLC) VALUES (?,?,10,22.5)",
+                           {id, dates::param(trip.when)}));
+      fuel_.append(fuel);
+      costs_.append(cost);
+      trips_.append(trip);
+    }
     if (source != QLatin1String("fuel") && source != QLatin1String("all")) QVERIFY(Fixture::sql("DELETE FROM tJYB"));
     if (source != QLatin1String("trips") && source != QLatin1String("all")) QVERIFY(Fixture::sql("DELETE FROM tCSCB"));
     if (source != QLatin1String("ledger") && source != QLatin1String("all")) QVERIFY(Fixture::sql("DELETE FROM tFYMX"));
@@ -398,6 +423,110 @@ class TestStatReports : public QObject {
     QCOMPARE(toCents(r.rows.last()[1]), all.sl);
     QCOMPARE(toCents(r.rows.last()[2]), all.gls);
     QCOMPARE(toCents(r.rows.last()[3]), all.je);
+  }
+
+  // The statistics read the ledger, the refuellings and the trips through
+  // their covering indexes alone, in the order of their grouping: no table
+  // page (no bare scan, no search through an index that is not covering) and
+  // no temporary B-tree beside a read of those tables (the department
+  // statistics sort their few rows per vehicle and department only); with
+  // and without the planner's statistics. The statements are the ones the
+  // routines run, with their values.
+  void statisticsPlans_data() {
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<bool>("analysed");
+    const QList<std::tuple<const char*, QString, QVariantList>> calls = {
+        {"cost statistics, a year", "sp_FYTJ", {QString(), "2024-01-01", "2024-12-31", QString()}},
+        {"cost statistics, no period", "sp_FYTJwithoutTotal", {QString(), QString(), QString(), QString()}},
+        {"cost statistics, plate and department", "sp_FYTJ", {"京", "2024-02-01", "2024-03-31", "运输"}},
+        {"department statistics, a year", "prdepttj", {1, QString(), "2024-01-01", "2024-12-31", QString()}},
+        {"department statistics, one department, filtered",
+         "prdepttj",
+         {0, "D1", "2024-01-01", "2024-01-31", "(JE > ?)", 1.0}},
+    };
+    for (const auto& [name, routine, args] : calls)
+      for (bool analysed : {false, true})
+        QTest::addRow("%s, %s", name, analysed ? "analysed" : "no statistics") << routine << args << analysed;
+  }
+  void statisticsPlans() {
+    if (TestDb::usePg()) QSKIP("the plan is read from SQLite's EXPLAIN QUERY PLAN");
+    QFETCH(QString, routine);
+    QFETCH(QVariantList, args);
+    QFETCH(bool, analysed);
+    {
+      db::Transaction tr(Db());
+      for (int i = 0; i < 3000; ++i) {
+        const qint64 car = cars_[i % cars_.size()].id;
+        const QString when = dates::param(at(2024, 1, 1).addDays(i % 300)).toString();
+        QVERIFY(Fixture::sql("INSERT INTO tFYMX (iPID,iCarID,dtDate,cFB,dMoney) VALUES (0,?,?,?,?)",
+                             {car, when, QStringLiteral("F%1").arg(1 + i % 6), 1 + i % 50}));
+        if (i % 3 == 0) {
+          QVERIFY(Fixture::sql("INSERT INTO tJYB (iCarID,dtDate,dQuantity,dMoney) VALUES (?,?,30,200)", {car, when}));
+          QVERIFY(Fixture::sql("INSERT INTO tCSCB (iCarID,dtCCDate,dCCLC,dSCLC) VALUES (?,?,?,?)", {car, when, i, i + 20}));
+        }
+      }
+      QVERIFY(tr.commit());
+    }
+    if (analysed) QVERIFY(Fixture::sql("ANALYZE"));
+    QStringList statements;
+    {
+      StatementCounter trace(Db());
+      QVERIFY(trace.active());
+      db::ProcResult r;
+      QString error;
+      QVERIFY2(db::procedures::call(Db(), routine, args, &r, &error), qPrintable(error));
+      QVERIFY(!r.rows.isEmpty());
+      statements = trace.texts();
+    }
+    static const QRegularExpression large(QStringLiteral("\\b(tFYMX|tJYB|tCSCB)\\b"));
+    static const QRegularExpression bareScan(QStringLiteral("^SCAN (\\S+)$"));
+    int read = 0;
+    for (const QString& sql : statements) {
+      struct Step {
+        int parent;
+        QString detail;
+      };
+      QMap<int, Step> steps;
+      QSqlQuery q(Db());
+      QVERIFY2(db::run(q, QStringLiteral("EXPLAIN QUERY PLAN ") + sql), qPrintable(sql));
+      while (q.next()) steps.insert(q.value(0).toInt(), {q.value(1).toInt(), q.value(3).toString()});
+      QStringList lines;
+      for (const Step& s : steps) lines << s.detail;
+      const QString shown = sql + QStringLiteral("\n  ") + lines.join(QStringLiteral("\n  "));
+      const auto readsLarge = [](const QString& detail) {
+        return detail.contains(QRegularExpression(QStringLiteral("INDEX ix_(tFYMX|tJYB|tCSCB)_")));
+      };
+      // Every large table of the statement is read through a covering index.
+      auto tables = large.globalMatch(sql);
+      while (tables.hasNext()) {
+        const QString table = tables.next().captured(1);
+        bool covered = false;
+        for (const Step& s : steps)
+          covered = covered || s.detail.contains(QStringLiteral("COVERING INDEX ix_") + table + QLatin1Char('_'));
+        QVERIFY2(covered, qPrintable(shown));
+        ++read;
+      }
+      for (auto it = steps.constBegin(); it != steps.constEnd(); ++it) {
+        const QString& detail = it->detail;
+        // No index of a large table that sends each entry to its table page.
+        if (readsLarge(detail)) QVERIFY2(detail.contains(QLatin1String("COVERING INDEX")), qPrintable(shown));
+        // A bare scan is of a subquery's rows only, never of a table.
+        const auto m = bareScan.match(detail);
+        if (m.hasMatch()) {
+          bool subquery = false;
+          for (const Step& s : steps)
+            subquery = subquery || s.detail == QStringLiteral("CO-ROUTINE ") + m.captured(1) ||
+                       s.detail == QStringLiteral("MATERIALIZE ") + m.captured(1);
+          QVERIFY2(subquery, qPrintable(shown));
+        }
+        // A temporary B-tree sorts nothing read from a large table at its level.
+        if (detail.contains(QLatin1String("TEMP B-TREE")))
+          for (const Step& s : steps)
+            QVERIFY2(s.parent != it->parent || !readsLarge(s.detail), qPrintable(shown));
+      }
+    }
+    QVERIFY2(read >= (routine == QLatin1String("prdepttj") ? 3 : 1), qPrintable(statements.join(QLatin1Char('\n'))));
   }
 
   // The grid's filter reaches the routines as a condition with bound values;
@@ -858,14 +987,15 @@ class TestStatReports : public QObject {
   bool seed() {
     using Fixture::sql;
     bool ok = Fixture::addBase("01", "D1", "运输部") && Fixture::addBase("01", "D2", "行政部") &&
-              Fixture::addBase("07", "T1", "轿车") && Fixture::addBase("07", "T2", "货车") &&
+              Fixture::addBase("07", "D1", "轿车") && Fixture::addBase("07", "T2", "货车") &&
               Fixture::addBase("13", "G1", "停车费") && Fixture::addDriver("10", "张三") &&
               sql("INSERT INTO tPerson (cPCode,cPName) VALUES ('S1','李经理')") &&
               Fixture::addUnit("U5", "客户一", QString(), "05");
     if (!ok) return false;
     cars_ = {{"京A1", "运输部", "轿车"}, {"京B2", "行政部", "货车"}, {"京a3", "运输部", ""}, {"京C4", "", "轿车"}};
     const QHash<QString, QString> deptCode{{"运输部", "D1"}, {"行政部", "D2"}};
-    const QHash<QString, QString> typeCode{{"轿车", "T1"}, {"货车", "T2"}};
+    // Codes are per category of the dictionary: 轿车 has the code of 运输部.
+    const QHash<QString, QString> typeCode{{"轿车", "D1"}, {"货车", "T2"}};
     for (Car& c : cars_) {
       c.id = Fixture::addCar(c.plate);
       if (c.id < 0) return false;
