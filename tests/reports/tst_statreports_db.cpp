@@ -873,6 +873,35 @@ class TestStatReports : public QObject {
     Edition::set(Edition::Kind::Hub);
   }
 
+  // The total row of print and export holds the exact sum of the amounts:
+  // 123.45 + 653.57 is 777.02, not the 777.0200000000001 that adding the
+  // embedded engine's doubles gives (a spreadsheet's number cell shows it).
+  void incomeTotalIsExact() {
+    QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tInMoney")));
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tInMoney (iCarID,dtDate,cFB,dMoney,DriverSR) VALUES "
+                                        "(?,?,'G1',123.45,0.1),(?,?,'G1',653.57,0.2)"),
+                {cars_[0].id, dates::param(at(2024, 2, 1)), cars_[1].id, dates::param(at(2024, 2, 2))}));
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TFrmInQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->dateEdit(QStringLiteral("Bedt"))->setValue(QDate(2024, 1, 1));
+    f->ToolButton4Click();
+    QCOMPARE(f->shownRows(), 2);
+    const auto st = f->printStatement(true);
+    QVERIFY(st);
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, st->sql, st->binds));
+    QVariantList last;
+    while (q.next()) {
+      last.clear();
+      for (int i = 0; i < q.record().count(); ++i) last << q.value(i);
+    }
+    QCOMPARE(last.first().toString(), QStringLiteral("总计:2条"));
+    // Exactly (QCOMPARE would compare doubles with a tolerance).
+    QCOMPARE(QString::number(last[3].toDouble(), 'g', 17), QString::number(777.02, 'g', 17));
+    QCOMPARE(QString::number(last[4].toDouble(), 'g', 17), QString::number(0.3, 'g', 17));
+  }
+
   // Top-ups: the last 30 days, every keystroke, newest first, total last.
   void topUps() {
     std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TFrmJYKCZQuery"), nullptr, TestSession()));
