@@ -77,8 +77,6 @@ QString centsSum(const QString& expr) {
   return QStringLiteral("SUM(CAST(ROUND((") + expr + QStringLiteral(")*100) AS BIGINT))");
 }
 
-
-
 // The condition over the result columns: only those names, grid operators,
 // '?' placeholders, numbers and brackets. Anything else fails the routine.
 bool conditionOk(const QString& cond, const QStringList& columns) {
