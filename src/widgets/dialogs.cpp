@@ -1,10 +1,9 @@
 #include "widgets/dialogs.h"
 
 #include <QApplication>
-#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpacerItem>
 #include <QStyle>
 
 namespace Dlg {
@@ -41,9 +40,8 @@ QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const Q
   // A short notice ("操作成功!") makes a narrow box whose title bar cuts its
   // caption: the box is at least as wide as the caption and the title bar's
   // window icon and three buttons.
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(captionRoom(box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
-                  1, grid->columnCount());
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    label->setMinimumWidth(qMax(label->minimumWidth(), captionRoom(box)));
   if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("是(&Y)"));
   if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("否(&N)"));
   if (auto* b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("确定"));

@@ -36,6 +36,7 @@
 #include "operations/frmwxdj.h"
 #include "operations/frmwxqc.h"
 #include "platform/clock.h"
+#include "shell/frmrole.h"
 #include "testdb.h"
 #include "widgets/dialogs.h"
 #include "widgets/frmgrefer.h"
@@ -246,6 +247,22 @@ class TestKeyboard : public QObject {
     QCOMPARE(scalar(QStringLiteral("SELECT dMoney FROM tInMoney")).toDouble(), 300.0);
     QCOMPARE(scalar(QStringLiteral("SELECT cFB FROM tInMoney")).toString().trimmed(), QStringLiteral("0101"));
     QCOMPARE(dateTimeOf(QStringLiteral("SELECT dtDate FROM tInMoney")), QStringLiteral("2024-03-13 00:00:00"));
+  }
+
+  // The role form: Enter in the name moves on to 保存, and Enter there saves.
+  void roleByKeyboard() {
+    TfrmRole f(TestSession());
+    QVERIFY(activate(&f));
+    QTest::mouseClick(child<QToolButton>(&f, "ToolButton4"), Qt::LeftButton);
+    QCOMPARE(f.EditMode(), QStringLiteral("增加"));
+    QCOMPARE(focusName(), QStringLiteral("rzedtName"));
+    typeText(QStringLiteral("调度员"));
+    key(Qt::Key_Return);
+    QCOMPARE(focusName(), QStringLiteral("ToolButton2"));
+    key(Qt::Key_Return);
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    QCOMPARE(f.EditMode(), QString());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM tRole WHERE cRName='调度员'")).toInt(), 1);
   }
 
   // --- the return and pick-up dialogs ----------------------------------------
@@ -713,7 +730,9 @@ class TestKeyboard : public QObject {
   // --- message boxes ------------------------------------------------------------
 
   // The box of a short notice is wide enough for its caption: the caption's
-  // text and the title bar's icon and three buttons.
+  // text and the title bar's window icon and three buttons, each a square at
+  // least as high as the title bar and two lines of its text (Qt leaves only
+  // 50 pixels beside the caption, which a window manager's title bar cuts).
   void messageBoxFitsItsCaption() {
     Dlg::setScripted(false);
     int width = -1;
@@ -725,8 +744,8 @@ class TestKeyboard : public QObject {
           width = box->width();
           caption = box->windowTitle();
           const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-          titleRoom = title.horizontalAdvance(caption) +
-                      4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+          const int glyph = qMax(box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box), 2 * title.height());
+          titleRoom = title.horizontalAdvance(caption) + 4 * glyph;
           box->accept();
         }
     });
@@ -734,6 +753,7 @@ class TestKeyboard : public QObject {
     Dlg::setScripted(true);
     QCOMPARE(caption, QStringLiteral("提示"));
     QVERIFY2(width >= titleRoom, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleRoom)));
+    qInfo("notice box %d px wide, caption room %d px", width, titleRoom);
   }
 };
 
