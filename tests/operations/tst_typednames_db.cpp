@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
