@@ -77,9 +77,8 @@ bool TReferenceEdit::lookupNow() {
   if (inLookup_ || !editing_ || !lookup_.isValid()) return true;
   const QString t = text().trimmed();
   if (t.isEmpty()) return true;
-  // Text unchanged since its key was set: a picked "京A1" stays 京A1; a field
-  // that keeps its key under typed text is not looked up while it has one.
-  if (!key_.isEmpty() && (!userTyped_ || keepKeyWhenTyped_)) return true;
+  // Text unchanged since its key was set: a picked "京A1" stays 京A1.
+  if (!key_.isEmpty() && !userTyped_) return true;
 
   inLookup_ = true;
   last_ = lookup_.lookup(session_ ? session_->db() : QSqlDatabase(), t);
@@ -118,6 +117,8 @@ void TReferenceEdit::say(const QString& message) {
 
 QString TReferenceEdit::resolveForSave() {
   if (text().trimmed().isEmpty() || !editing_ || !lookup_.isValid()) return {};
+  // A field that keeps its key under typed text is saved with that key.
+  if (keepKeyWhenTyped_ && !key_.isEmpty()) return {};
   quiet_ = true;
   quietMessage_.clear();
   const bool ok = lookupNow();

@@ -71,8 +71,8 @@ class TReferenceEdit : public QLineEdit {
   void setEditing(bool editing);
   bool isEditing() const { return editing_; }
   // Typing keeps the key instead of dropping it (a form whose field must keep a
-  // picked key under text typed over it); such a field is looked up only while
-  // it has no key.
+  // picked key under text typed over it); the save looks such a field up only
+  // while it has no key.
   void setKeepsKeyWhenTyped(bool keep) { keepKeyWhenTyped_ = keep; }
   // Whether leaving the field runs its look-up (the default). A field whose
   // form sets references only by picking leaves it off: its typed text is then

@@ -404,9 +404,9 @@ class TestRefuelling : public QObject {
     r.carId = car;
     r.date = sent;
     r.cents = 6000;
-    r.values = {{QStringLiteral("dtDate"), sent}, {QStringLiteral("dMoney"), 60.0}};
+    r.values = {{QStringLiteral("dMoney"), 60.0}};
     const Daily::Outcome o = store.edit(Db(), key, r);
-    QCOMPARE(o.ok, changes);
+    QVERIFY2(o.ok == changes, qPrintable(o.message));
     if (!changes) QCOMPARE(o.message, QStringLiteral("对不起,当前加油记录已月结不能修改金额!"));
     QCOMPARE(lastRecord().money, changes ? 60.0 : 100.0);
     QCOMPARE(cardBalance(card), changes ? 240.0 : 200.0);
