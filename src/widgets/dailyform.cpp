@@ -52,11 +52,17 @@ class StripeDelegate : public QStyledItemDelegate {
       option->text = TNumericEdit::twoDecimals(v.toDouble());
       option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
     } else if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive)) {
-      const QDateTime d = dates::parse(v);
-      option->text = d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : v.toString().trimmed();
+      const QString day = dates::dayText(v);
+      option->text = !day.isEmpty() ? day : v.toString().trimmed();
     } else {
       option->text = v.toString().trimmed();
     }
+  }
+  // Column fitting measures the shown text alone (one line, no layout).
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    return shownTextSize(opt);
   }
 
  private:

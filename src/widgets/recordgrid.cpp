@@ -25,10 +25,16 @@ class FormatDelegate : public QStyledItemDelegate {
       return TNumericEdit::twoDecimals(v.toDouble());
     }
     if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive) || dates_.contains(field, Qt::CaseInsensitive)) {
-      const QDateTime d = dates::parse(v);
-      return d.isValid() ? d.date().toString(QStringLiteral("yyyy-MM-dd")) : v.toString().trimmed();
+      const QString day = dates::dayText(v);
+      return !day.isEmpty() ? day : v.toString().trimmed();
     }
     return v.toString().trimmed();
+  }
+  // Column fitting measures the shown text alone (one line, no layout).
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    return shownTextSize(opt);
   }
 
  protected:
