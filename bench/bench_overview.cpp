@@ -226,6 +226,19 @@ db::Stmt bestDueStatement(Reminder::Tab tab, bool pg, int days, const QDate& tod
 // vehicle's period less a day; the window is a range on the maintenance date
 // (moved back by the period), the later day a range on (vehicle, date).
 db::Stmt bestPeriodStatement(bool pg, int days, const QDate& today) {
+  if (pg) {
+    // PostgreSQL: one grouping of each plate's latest due day, joined back
+    // (a hash join), beats probing per listed row there.
+    const QString due = QStringLiteral("(%1\"保养日期\"+(%1\"保养周期(天)\"-1)*INTERVAL '1 day')");
+    db::Stmt st;
+    st.sql = QStringLiteral("SELECT v.* FROM vrptBYTX v JOIN (SELECT \"车牌号\" AS k,MAX(CAST(%1 AS date)) AS d "
+                            "FROM vrptBYTX GROUP BY \"车牌号\") m ON m.k=v.\"车牌号\" AND m.d=CAST(%2 AS date) "
+                            "WHERE %2>=CAST(? AS timestamp) AND %2<CAST(? AS timestamp) ORDER BY %2,v.\"车牌号\",v.AutoID")
+                 .arg(due.arg(QString()), due.arg(QStringLiteral("v.")));
+    st.binds = {today.addDays(-7).toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
+                today.addDays(days + 1).toString(QStringLiteral("yyyy-MM-dd 00:00:00"))};
+    return st;
+  }
   const QString due = pg ? QStringLiteral("(v.\"保养日期\"+(v.\"保养周期(天)\"-1)*INTERVAL '1 day')")
                          : QStringLiteral("datetime(v.\"保养日期\",(v.\"保养周期(天)\"-1)||' days')");
   const QString back = pg ? QStringLiteral("CAST(? AS timestamp)-(v.\"保养周期(天)\"-1)*INTERVAL '1 day'")
@@ -261,13 +274,26 @@ db::Stmt bestMileageStatement(bool pg) {
                           "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
                           "WHERE r.dBYLC+c.dBYJGLC<=c.m ORDER BY c.cCode,r.AutoID")
                .arg(greatest);
-  if (pg) st.sql.replace(QStringLiteral(" LIMIT -1) c"), QStringLiteral(" OFFSET 0) c"));
+  if (pg) {
+    st.sql.replace(QStringLiteral(" LIMIT -1) c"), QStringLiteral(" OFFSET 0) c"));
+    return st;
+  }
+  // SQLite: the readings taken where they are compared and listed (the
+  // planner evaluates the covering-index MAX lookups cheaply), the latest
+  // maintenance in the (vehicle, date, reading) index's order.
+  st.sql = QStringLiteral("SELECT c.cCode,r.dtDate,b.cName,r.dMoney,r.dBYLC,c.dBYJGLC,%1,r.cHandler,u.cName,r.cBYXM,"
+                          "r.cMemo,r.AutoID FROM tCar c "
+                          "JOIN tBYB r ON r.AutoID=(SELECT x.AutoID FROM tBYB x WHERE x.iCarID=c.AutoID "
+                          "ORDER BY x.dtDate DESC,x.dBYLC DESC,x.AutoID DESC LIMIT 1) "
+                          "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+                          "WHERE c.dBYJGLC>0 AND r.dBYLC+c.dBYJGLC<=%1 ORDER BY c.cCode,c.AutoID")
+               .arg(greatest);
   return st;
 }
 
 // A record tab: the vehicle's records through (vehicle, date) in date
-// order, the view's joins written out; the total row's sums are what the
-// floor reads anyway (every value of every row).
+// order (the view is flattened by both planners); the total row's sums are
+// what the floor reads anyway (every value of every row).
 db::Stmt bestTabStatement(const RecordTabs::Tab& tab, qint64 car) {
   QStringList cols;
   for (const QString& c : tab.statement.columns) cols << c;

@@ -322,7 +322,7 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
       for (int c = 0; c < columns; ++c) r[c] = columnValue(st.s, c);
       cache_.insert(n, r);
     }
-    ring[size_t(n % kTail)].take(st.s, columns);
+    if (keepTail_) ring[size_t(n % kTail)].take(st.s, columns);
     for (Sum& sum : sums_) {
       switch (sqlite3_column_type(st.s, sum.column)) {
         case SQLITE_NULL: sum.seen = true; break;
@@ -337,7 +337,8 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
     return false;
   }
   count_ = n;
-  for (int i = qMax(kBlock, n - kTail); i < n; ++i) cache_.insert(i, ring[size_t(i % kTail)].values());
+  if (keepTail_)
+    for (int i = qMax(kBlock, n - kTail); i < n; ++i) cache_.insert(i, ring[size_t(i % kTail)].values());
   loadedBlocks_.insert(0, true);
   return true;
 }

@@ -132,6 +132,8 @@ bool load(const QSqlDatabase& db, QTableView* grid, const Tab& tab, const QVaria
   if (!model) {
     model = new ListModel(grid);
     model->setColumns(tab.columns);
+    // A tab opens on its top rows: the last ones are read when scrolled to.
+    model->setTailKept(false);
     RecordGrid::setUp(grid, model, tab.moneyColumns);
   }
   // The records in grid order through the (key, date) index; the total row

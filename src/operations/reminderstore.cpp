@@ -75,6 +75,17 @@ db::Stmt dueStatement(const QSqlDatabase& db, Tab tab, int days, const QDate& to
   // last day count) and whose key has no due date on a later day: the rows
   // on each key's latest due day, when that day is in the window. Both
   // tests are ranges of the due-date indexes (by date, and by key and date).
+  if (tab == Tab::Maintenance && db::engineOf(db) == db::Engine::PostgreSQL) {
+    // PostgreSQL does better joining each plate's latest due day (one
+    // grouping over the view) than probing the view once per listed row.
+    const QString inner = due.due.arg(QString());
+    db::Stmt s;
+    s.sql = QStringLiteral("SELECT v.* FROM %1 v JOIN (SELECT %2 AS k,MAX(%3) AS d FROM %1 GROUP BY %2) m "
+                           "ON m.k=v.%2 AND m.d=%4 WHERE %5>=? AND %5<? ORDER BY %5,v.%2,v.%6")
+                .arg(due.view, due.key, d.dayOf(inner), d.dayOf(outer), outer, due.order);
+    s.binds = {dates::param(today.addDays(-7)), dates::param(today.addDays(qint64(days) + 1))};
+    return s;
+  }
   const QString param = d.pick(QStringLiteral("?"), QStringLiteral("CAST(? AS timestamp)"));
   const QString nextDay = d.addDays(d.dayOf(outer), QStringLiteral("1"));
   db::Stmt s;

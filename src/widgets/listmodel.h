@@ -31,6 +31,8 @@ class ListModel : public QAbstractTableModel {
   bool open(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, const QString& locateColumn,
             const QString& locatePrefix, QString* error = nullptr, const db::TotalRowSpec* total = nullptr);
   void clear();
+  // See db::ListRows::setTailKept (a grid that opens on its top row).
+  void setTailKept(bool kept) { rows_.setTailKept(kept); }
   const db::ListRows& rows() const { return rows_; }
   // Trimmed text of a field of a row (any column of the statement).
   QString text(int row, const QString& field) const { return rows_.text(row, field); }

@@ -23,6 +23,15 @@
 
 namespace {
 
+// A value of the grid and of the one-statement grid: NULL alike, numbers
+// alike, dates alike as shown.
+bool sameValue(const QVariant& want, const QVariant& got) {
+  if (want.isNull() || !want.isValid()) return got.isNull() || !got.isValid();
+  if (want.typeId() == QMetaType::Double || got.typeId() == QMetaType::Double)
+    return qFuzzyCompare(1 + want.toDouble(), 1 + got.toDouble());
+  return dates::displayValue(want).toString() == dates::displayValue(got).toString();
+}
+
 void showVehicle(TfrmCar& f, const QString& key) {
   auto* panel = f.findChild<VehicleListPanel*>(QStringLiteral("CarPanel"));
   for (int i = 0; i < panel->count(); ++i)
@@ -176,9 +185,9 @@ class TestRecordTabs : public QObject {
     QFETCH(QString, insert);
     const qint64 car = Fixture::addCar(QStringLiteral("川A5150"));
     const qint64 other = Fixture::addCar(QStringLiteral("川A5151"));
-    // More than a block, and no more than the first block and the last
-    // rows the one run keeps.
-    const int n = (int(db::ListRows::kBlock) + int(db::ListRows::kTail)) * 9 / 8;
+    // More than a block (the first is kept from the one run of the
+    // statement, the rest are read when shown).
+    const int n = int(db::ListRows::kBlock) * 3;
     // Dates out of key order, several records on one day.
     for (int i = 0; i < n; ++i)
       QVERIFY(Fixture::sql(insert, {i % 9 == 0 ? other : car, dates::param(QDate(2023, 1, 1).addDays((i * 37) % 211)),
@@ -209,15 +218,34 @@ class TestRecordTabs : public QObject {
     QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE AutoID=?"),
                          {expected.at(firstRecord).at(key)}));
     QCOMPARE(m->rowCount(), expected.size());
+    // The first block as it was when the tab opened.
+    for (int row = 0; row < int(db::ListRows::kBlock); ++row) {
+      for (int c = 0; c < t.statement.columns.size(); ++c) {
+        const QVariant want = expected.at(row).at(c);
+        const QVariant got = m->rows().value(row, m->rows().columnIndex(t.statement.columns.at(c)));
+        QVERIFY2(sameValue(want, got), qPrintable(QStringLiteral("row %1 %2: %3, one statement %4")
+                                                      .arg(row)
+                                                      .arg(t.statement.columns.at(c), got.toString(), want.toString())));
+      }
+    }
+    // Opened again: every row and the total row as the one statement gives them.
+    showVehicle(f, QString::number(other));
+    showVehicle(f, QString::number(car));
+    selectTab(f, tab);
+    m = modelOf(f, t.grid);
+    QVERIFY(db::run(q, one.sql, one.binds));
+    expected.clear();
+    while (q.next()) {
+      QVariantList values;
+      for (const QString& c : t.statement.columns) values << q.value(c);
+      expected << values;
+    }
+    QCOMPARE(m->rowCount(), expected.size());
     for (int row = 0; row < expected.size(); ++row) {
       for (int c = 0; c < t.statement.columns.size(); ++c) {
         const QVariant want = expected.at(row).at(c);
         const QVariant got = m->rows().value(row, m->rows().columnIndex(t.statement.columns.at(c)));
-        const bool same = (want.isNull() && (got.isNull() || !got.isValid())) ||
-                          (want.typeId() == QMetaType::Double || got.typeId() == QMetaType::Double
-                               ? qFuzzyCompare(1 + want.toDouble(), 1 + got.toDouble())
-                               : dates::displayValue(want).toString() == dates::displayValue(got).toString());
-        QVERIFY2(same, qPrintable(QStringLiteral("row %1 %2: %3, one statement %4")
+        QVERIFY2(sameValue(want, got), qPrintable(QStringLiteral("row %1 %2: %3, one statement %4")
                                       .arg(row)
                                       .arg(t.statement.columns.at(c), got.toString(), want.toString())));
       }
