@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +86,43 @@ double formOpen(Session& s, bool all) {
   return ms;
 }
 
+// The form's open painted: shown and drawn once (the grid's rows drawn and
+// its columns fitted).
+double formOpenPainted(Session& s) {
+  QElapsedTimer t;
+  t.start();
+  TfrmBYGL f(s);
+  f.show();
+  f.grab();
+  return t.nsecsElapsed() / 1e6;
+}
+
+// The same rows in a bare QTableView: the grid's statement read through
+// QSqlQuery into a QStandardItemModel (each value's text), the view shown
+// at the form grid's size with its columns fitted and drawn once.
+double bareOpenPainted(const QSqlDatabase& d, const db::Stmt& st, const QStringList& fields, const QSize& size) {
+  QElapsedTimer t;
+  t.start();
+  QStandardItemModel model;
+  QSqlQuery q(d);
+  q.setForwardOnly(true);
+  db::run(q, st.sql, st.binds);
+  QList<int> at;
+  for (const QString& f : fields) at << q.record().indexOf(f);
+  while (q.next()) {
+    QList<QStandardItem*> row;
+    for (int c : at) row << new QStandardItem(c >= 0 ? q.value(c).toString() : QString());
+    model.appendRow(row);
+  }
+  QTableView v;
+  v.setModel(&model);
+  v.resize(size);
+  v.show();
+  v.resizeColumnsToContents();
+  v.grab();
+  return t.nsecsElapsed() / 1e6;
+}
+
 void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
   WriteConnectionSettings(ConnectionFilePath(), {server, dbName, pwd}, nullptr);
   TDM dm;
@@ -117,6 +157,30 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     std::printf("%-10s open to the last record, %-22s form %7.1f ms   floor %7.1f ms   ratio %.2f\n", engine,
                 all ? "all vehicles (全部):" : "first vehicle (open):", Bench::median(form), Bench::median(raw),
                 Bench::median(raw) > 0 ? Bench::median(form) / Bench::median(raw) : 0.0);
+  }
+
+  // The open on the first vehicle painted, beside a bare QTableView fed the
+  // same rows (target: within 2x).
+  {
+    QStringList fields;
+    QSize size;
+    {
+      TfrmBYGL f(session);
+      f.show();
+      for (const auto& c : f.gridModel()->columns()) fields << c.field;
+      size = f.grid()->size();
+    }
+    const db::Stmt st = Daily::Store(DailySpecs::maintenance()).gridRecords(d, QStringLiteral("1"));
+    formOpenPainted(session);
+    bareOpenPainted(d, st, fields, size);
+    QList<double> form, bare;
+    for (int i = 0; i < 9; ++i) {
+      form << formOpenPainted(session);
+      bare << bareOpenPainted(d, st, fields, size);
+    }
+    std::printf("%-10s open on the first vehicle with paint: form %7.1f ms   bare QTableView %7.1f ms   ratio %.2f "
+                "(target <= 2)\n",
+                engine, Bench::median(form), Bench::median(bare), Bench::median(form) / std::max(0.001, Bench::median(bare)));
   }
 
   // The grid's statement alone under 全部: as one statement with the total

@@ -2,14 +2,17 @@
 // board's 全部 tab; the expiry reminder's tabs over 100,000 records of each
 // kind (insurance, inspections, fees, licence reviews, maintenance); the
 // vehicle archive's record tabs for a vehicle with 10,000 records in each.
-// Each against the floor (Bench::Floor): the same statement through the
-// engine's C API, prepared once, every row stepped and every value read. SQLite
-// always; PostgreSQL when CARROW_TEST_PGPORT names a server.
+// Each against the floor (Bench::Floor): the BEST statement for the same
+// result, written here by hand with the indexes it needs, through the
+// engine's C API, prepared once, every row stepped and every value read (the
+// board's floor is its own statement). SQLite always; PostgreSQL when
+// CARROW_TEST_PGPORT names a server.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -146,8 +149,163 @@ void benchBoard(const char* engine, Session& session, Bench::Floor& floor) {
   delete board;
 }
 
+// ---- the best statements --------------------------------------------------------
+//
+// A reminder tab: the rows whose due date lies in [today - 7, today + days]
+// and whose key has no due date on a later day, found through an index on
+// the due date (the window, in listed order) and one on (key, due date) (no
+// later day). Bounds are bound values.
+struct BestDue {
+  const char* view;
+  const char* table;
+  const char* key;
+  const char* due;      // over the table's columns (the view has the same names)
+  const char* extra;    // on the listed rows
+};
+
+BestDue bestDue(Reminder::Tab tab, bool pg) {
+  using T = Reminder::Tab;
+  switch (tab) {
+    case T::Insurance: return {"vBXB", "tBXB", "iCarID", "dtCBDate", ""};
+    case T::Inspection: return {"vNJB", "tNJB", "iCarID", "dtNext", ""};
+    case T::Licence: return {"vrptNSB", "tNSB", "cCode", "dtYXDate", ""};
+    case T::Fee:
+      return {"vGFB", "tGFB", "iCarID",
+              pg ? "(add_months(dtDate,COALESCE(iJFZQ,0))-INTERVAL '1 day')"
+                 : "datetime(add_months(dtDate,COALESCE(iJFZQ,0)),'-1 day')",
+              " AND v.cJFFS='周期付'"};
+    case T::Maintenance: break;
+  }
+  return {};
+}
+
+// The indexes the best statements read (created when missing).
+QStringList bestIndexes(bool pg) {
+  QStringList out = {
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_bxb_car_due ON tBXB (iCarID,dtCBDate)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_bxb_due_car ON tBXB (dtCBDate,iCarID)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_njb_car_due ON tNJB (iCarID,dtNext)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_njb_due_car ON tNJB (dtNext,iCarID)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_nsb_drv_due ON tNSB (cCode,dtYXDate)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_nsb_due_drv ON tNSB (dtYXDate,cCode)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_jyb_car_reading ON tJYB (iCarID,dDQLC)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_cscb_car_back ON tCSCB (iCarID,dSCLC)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_cscb_car_out ON tCSCB (iCarID,dCCLC)"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS bx_byb_car_date ON tBYB (iCarID,dtDate)"),
+  };
+  const QString fee = QString::fromUtf8(bestDue(Reminder::Tab::Fee, pg).due);
+  out << QStringLiteral("CREATE INDEX IF NOT EXISTS bx_gfb_car_due ON tGFB (iCarID,(%1))").arg(fee)
+      << QStringLiteral("CREATE INDEX IF NOT EXISTS bx_gfb_due_car ON tGFB ((%1),iCarID)").arg(fee);
+  return out;
+}
+
+db::Stmt bestDueStatement(Reminder::Tab tab, bool pg, int days, const QDate& today) {
+  const BestDue b = bestDue(tab, pg);
+  const QString due = QString::fromUtf8(b.due);
+  const auto on = [&](const char* alias) {
+    QString e = due;
+    for (const char* c : {"dtCBDate", "dtNext", "dtYXDate", "dtDate", "iJFZQ"})
+      e.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(c))),
+                QLatin1String(alias) + QLatin1String(c));
+    return e;
+  };
+  const QString nextDay = pg ? QStringLiteral("CAST(%1 AS date)+1").arg(on("v."))
+                             : QStringLiteral("datetime(date(%1),'+1 day')").arg(on("v."));
+  const QString param = pg ? QStringLiteral("CAST(? AS timestamp)") : QStringLiteral("?");
+  db::Stmt st;
+  st.sql = QStringLiteral("SELECT v.* FROM %1 v WHERE %2>=%7 AND %2<%7 AND v.%3 IS NOT NULL%4 AND NOT EXISTS "
+                          "(SELECT 1 FROM %5 x WHERE x.%3=v.%3 AND %6>=%8) ORDER BY %2,v.%3,v.AutoID")
+               .arg(QLatin1String(b.view), on("v."), QLatin1String(b.key), QString::fromUtf8(b.extra),
+                    QLatin1String(b.table), on("x."), param, nextDay);
+  st.binds = {today.addDays(-7).toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
+              today.addDays(days + 1).toString(QStringLiteral("yyyy-MM-dd 00:00:00"))};
+  return st;
+}
+
+// Maintenance by period: per plate the latest maintenance date plus the
+// vehicle's period less a day; the window is a range on the maintenance date
+// (moved back by the period), the later day a range on (vehicle, date).
+db::Stmt bestPeriodStatement(bool pg, int days, const QDate& today) {
+  if (pg) {
+    // PostgreSQL: one grouping of each plate's latest due day, joined back
+    // (a hash join), beats probing per listed row there.
+    const QString due = QStringLiteral("(%1\"保养日期\"+(%1\"保养周期(天)\"-1)*INTERVAL '1 day')");
+    db::Stmt st;
+    st.sql = QStringLiteral("SELECT v.* FROM vrptBYTX v JOIN (SELECT \"车牌号\" AS k,MAX(CAST(%1 AS date)) AS d "
+                            "FROM vrptBYTX GROUP BY \"车牌号\") m ON m.k=v.\"车牌号\" AND m.d=CAST(%2 AS date) "
+                            "WHERE %2>=CAST(? AS timestamp) AND %2<CAST(? AS timestamp) ORDER BY %2,v.\"车牌号\",v.AutoID")
+                 .arg(due.arg(QString()), due.arg(QStringLiteral("v.")));
+    st.binds = {today.addDays(-7).toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
+                today.addDays(days + 1).toString(QStringLiteral("yyyy-MM-dd 00:00:00"))};
+    return st;
+  }
+  const QString due = pg ? QStringLiteral("(v.\"保养日期\"+(v.\"保养周期(天)\"-1)*INTERVAL '1 day')")
+                         : QStringLiteral("datetime(v.\"保养日期\",(v.\"保养周期(天)\"-1)||' days')");
+  const QString back = pg ? QStringLiteral("CAST(? AS timestamp)-(v.\"保养周期(天)\"-1)*INTERVAL '1 day'")
+                          : QStringLiteral("datetime(?,(1-v.\"保养周期(天)\")||' days')");
+  const QString later = pg ? QStringLiteral("CAST(%1 AS date)+1-(c2.iDays-1)*INTERVAL '1 day'").arg(due)
+                           : QStringLiteral("datetime(date(%1),'+1 day',(1-c2.iDays)||' days')").arg(due);
+  db::Stmt st;
+  st.sql = QStringLiteral("SELECT v.* FROM vrptBYTX v WHERE v.\"保养日期\">=%1 AND v.\"保养日期\"<%1 AND "
+                          "NOT EXISTS (SELECT 1 FROM tCar c2 JOIN tBYB x ON x.iCarID=c2.AutoID WHERE "
+                          "c2.cCode=v.\"车牌号\" AND c2.iDays>0 AND x.dtDate>=%2) ORDER BY %3,v.\"车牌号\",v.AutoID")
+               .arg(back, later, due);
+  st.binds = {today.addDays(-7).toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
+              today.addDays(days + 1).toString(QStringLiteral("yyyy-MM-dd 00:00:00"))};
+  return st;
+}
+
+// Maintenance by mileage: each vehicle's readings once (the greatest through
+// the (vehicle, reading) indexes), its latest maintenance through (vehicle, date).
+db::Stmt bestMileageStatement(bool pg) {
+  const QString greatest =
+      pg ? QStringLiteral("COALESCE(GREATEST(c.dInit,(SELECT MAX(j.dDQLC) FROM tJYB j WHERE j.iCarID=c.AutoID),"
+                          "(SELECT MAX(t.dSCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID),"
+                          "(SELECT MAX(t.dCCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID)),0)")
+         : QStringLiteral("MAX(COALESCE(c.dInit,0),COALESCE((SELECT MAX(j.dDQLC) FROM tJYB j WHERE j.iCarID=c.AutoID),0),"
+                          "COALESCE((SELECT MAX(t.dSCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID),0),"
+                          "COALESCE((SELECT MAX(t.dCCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID),0))");
+  db::Stmt st;
+  st.sql = QStringLiteral("SELECT c.cCode,r.dtDate,b.cName,r.dMoney,r.dBYLC,c.dBYJGLC,c.m,r.cHandler,u.cName,r.cBYXM,"
+                          "r.cMemo,r.AutoID FROM (SELECT c.AutoID,c.cCode,c.dBYJGLC,%1 AS m FROM tCar c "
+                          "WHERE c.dBYJGLC>0 LIMIT -1) c "
+                          "JOIN tBYB r ON r.AutoID=(SELECT x.AutoID FROM tBYB x WHERE x.iCarID=c.AutoID "
+                          "ORDER BY x.dtDate IS NULL,x.dtDate DESC,x.dBYLC IS NULL,x.dBYLC DESC,x.AutoID DESC LIMIT 1) "
+                          "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+                          "WHERE r.dBYLC+c.dBYJGLC<=c.m ORDER BY c.cCode,r.AutoID")
+               .arg(greatest);
+  if (pg) {
+    st.sql.replace(QStringLiteral(" LIMIT -1) c"), QStringLiteral(" OFFSET 0) c"));
+    return st;
+  }
+  // SQLite: the readings taken where they are compared and listed (the
+  // planner evaluates the covering-index MAX lookups cheaply), the latest
+  // maintenance in the (vehicle, date, reading) index's order.
+  st.sql = QStringLiteral("SELECT c.cCode,r.dtDate,b.cName,r.dMoney,r.dBYLC,c.dBYJGLC,%1,r.cHandler,u.cName,r.cBYXM,"
+                          "r.cMemo,r.AutoID FROM tCar c "
+                          "JOIN tBYB r ON r.AutoID=(SELECT x.AutoID FROM tBYB x WHERE x.iCarID=c.AutoID "
+                          "ORDER BY x.dtDate DESC,x.dBYLC DESC,x.AutoID DESC LIMIT 1) "
+                          "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+                          "WHERE c.dBYJGLC>0 AND r.dBYLC+c.dBYJGLC<=%1 ORDER BY c.cCode,c.AutoID")
+               .arg(greatest);
+  return st;
+}
+
+// A record tab: the vehicle's records through (vehicle, date) in date
+// order (the view is flattened by both planners); the total row's sums are
+// what the floor reads anyway (every value of every row).
+db::Stmt bestTabStatement(const RecordTabs::Tab& tab, qint64 car) {
+  QStringList cols;
+  for (const QString& c : tab.statement.columns) cols << c;
+  const QString date = tab.statement.orderBy.value(1);
+  return {QStringLiteral("SELECT %1 FROM %2 WHERE iCarID=? ORDER BY %3,AutoID")
+              .arg(cols.join(QLatin1Char(',')), tab.statement.view, date),
+          {car}};
+}
+
 void benchReminder(const char* engine, Session& session, Bench::Floor& floor) {
   Clock::set(QDateTime(kToday, QTime(9, 0)));
+  const bool pg = db::engineOf(session.db()) == db::Engine::PostgreSQL;
   TfrmMRTX f(session);
   f.show();
   QApplication::processEvents();
@@ -171,11 +329,13 @@ void benchReminder(const char* engine, Session& session, Bench::Floor& floor) {
       e.start();
       f.LoadActiveTab();
       ours << ms(e);
-      const db::Stmt st = t.tab == T::Maintenance ? Reminder::mileageStatement()
-                                                  : Reminder::dueStatement(session.db(), t.tab, 30, kToday);
-      raw << floor.run(st).ms;
+      const db::Stmt st = t.tab == T::Maintenance ? bestMileageStatement(pg) : bestDueStatement(t.tab, pg, 30, kToday);
+      const Bench::FloorRun fr = floor.run(st);
+      if (!fr.ok) std::printf("best failed: %s\n", qPrintable(fr.error));
+      if (fr.rows != f.model(t.tab)->rowCount()) std::printf("  rows differ: best %lld, form %d\n", fr.rows, f.model(t.tab)->rowCount());
+      raw << fr.ms;
     }
-    report(engine, t.name, ours, raw, f.model(t.tab)->rowCount(), "target <= 300 ms");
+    report(engine, t.name, ours, raw, f.model(t.tab)->rowCount(), "target <= 1.3x best");
   }
   // Maintenance by period.
   auto* mode = f.findChild<QComboBox*>(QStringLiteral("rzcmbXSFS"));
@@ -187,9 +347,13 @@ void benchReminder(const char* engine, Session& session, Bench::Floor& floor) {
     e.start();
     f.LoadActiveTab();
     ours << ms(e);
-    raw << floor.run(Reminder::dueStatement(session.db(), T::Maintenance, 30, kToday)).ms;
+    const Bench::FloorRun fr = floor.run(bestPeriodStatement(pg, 30, kToday));
+    if (!fr.ok) std::printf("best failed: %s\n", qPrintable(fr.error));
+    if (fr.rows != f.model(T::Maintenance)->rowCount())
+      std::printf("  rows differ: best %lld, form %d\n", fr.rows, f.model(T::Maintenance)->rowCount());
+    raw << fr.ms;
   }
-  report(engine, "reminder maintenance by period", ours, raw, f.model(T::Maintenance)->rowCount(), "target <= 300 ms");
+  report(engine, "reminder maintenance by period", ours, raw, f.model(T::Maintenance)->rowCount(), "target <= 1.3x best");
   Clock::set({});
 }
 
@@ -218,9 +382,10 @@ void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64
       QApplication::processEvents();
       ours << ms(e);
       {
-        const Bench::FloorRun fr = floor.run(db::totalRowQuery(tab.statement, bigVehicle));
+        const Bench::FloorRun fr = floor.run(bestTabStatement(tab, bigVehicle));
+        if (!fr.ok) std::printf("best failed: %s\n", qPrintable(fr.error));
         raw << fr.ms;
-        rows = int(fr.rows);
+        rows = int(fr.rows) + 1;  // and the total row
       }
     }
     const QByteArray name = ("tab " + tab.grid + " (" + tab.statement.view + ")").toUtf8();
@@ -248,6 +413,11 @@ void run(const char* engine, const db::Params& p) {
     std::printf("%s: no floor: %s\n", engine, qPrintable(floor.error()));
     return;
   }
+  for (const QString& ix : bestIndexes(db::engineOf(session.db()) == db::Engine::PostgreSQL)) {
+    QString ixError;
+    if (!db::exec(session.db(), ix, {}, &ixError)) std::printf("index failed: %s\n", qPrintable(ixError));
+  }
+  db::exec(session.db(), QStringLiteral("ANALYZE"));
   benchBoard(engine, session, floor);
   benchReminder(engine, session, floor);
   benchTabs(engine, session, floor, big);

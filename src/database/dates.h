@@ -18,6 +18,10 @@ QString literal(const QDate& d);
 // Reads a value from either engine (QDateTime, QDate or stored text).
 QDateTime parse(const QVariant& v);
 QDateTime parse(const QString& text);
+// The day of a value as "yyyy-MM-dd" (QDateTime, QDate or text in the
+// stored form, read from its digits without a local-time conversion); empty
+// when it is not a date.
+QString dayText(const QVariant& v);
 // A value as a grid shows it: a date without a time of day as the date alone
 // ("2026-12-12"), one with a time as "2026-12-12 08:30:00" (QDateTime, QDate
 // or text in the stored form); any other value unchanged.

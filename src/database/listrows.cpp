@@ -279,7 +279,14 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
         cache_.insert(n, r);
       }
     }
-    ring[size_t(n % kTail)].take(st.s, columns);
+    // The first block is kept as well: a grid shows its top first, and
+    // reading it again would run the statement a second time.
+    if (n < kBlock && n != located_) {
+      Row r(columns);
+      for (int c = 0; c < columns; ++c) r[c] = columnValue(st.s, c);
+      cache_.insert(n, r);
+    }
+    if (keepTail_) ring[size_t(n % kTail)].take(st.s, columns);
     for (Sum& sum : sums_) {
       switch (sqlite3_column_type(st.s, sum.column)) {
         case SQLITE_NULL: sum.seen = true; break;
@@ -294,7 +301,9 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
     return false;
   }
   count_ = n;
-  for (int i = qMax(0, n - kTail); i < n; ++i) cache_.insert(i, ring[size_t(i % kTail)].values());
+  if (keepTail_)
+    for (int i = qMax(kBlock, n - kTail); i < n; ++i) cache_.insert(i, ring[size_t(i % kTail)].values());
+  loadedBlocks_.insert(0, true);
   return true;
 }
 

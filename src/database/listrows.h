@@ -48,6 +48,10 @@ class ListRows {
             const QString& locateColumn = QString(), const QString& locatePrefix = QString(),
             QString* error = nullptr, const TotalRowSpec* total = nullptr);
   void clear();
+  // Whether a run keeps the last rows (kTail) as well as the first block
+  // (default yes: forms that open on their last row). A grid that opens
+  // on its top reads the tail, like any other block, when it is shown.
+  void setTailKept(bool kept) { keepTail_ = kept; }
 
   int count() const { return count_ + (hasTotal_ ? 1 : 0); }
   // The first row that matched the locate prefix, or -1.
@@ -83,6 +87,7 @@ class ListRows {
   QString sql_;
   QVariantList binds_;
   bool sqlite_ = false;
+  bool keepTail_ = true;
   int count_ = 0;
   int located_ = -1;
   QStringList columns_;

@@ -170,6 +170,32 @@ QList<Index> buildIndexes() {
   add("tFYMX", {"iCarID", "cFB", "dtDate", "dMoney"}, 5);
   add("tJYB", {"iCarID", "dtDate", "dQuantity"}, 5);
   add("tCSCB", {"iCarID", "dtCCDate", "dCCLC", "dSCLC"}, 5);
+  // The expiry reminder: each key's due dates (the latest due day of a
+  // vehicle or driver) and the due dates in a window, in listed order.
+  add("tBXB", {"iCarID", "dtCBDate"}, 5);
+  add("tBXB", {"dtCBDate", "iCarID"}, 5);
+  add("tNJB", {"iCarID", "dtNext"}, 5);
+  add("tNJB", {"dtNext", "iCarID"}, 5);
+  add("tNSB", {"cCode", "dtYXDate"}, 5);
+  add("tNSB", {"dtYXDate", "cCode"}, 5);
+  for (const int at : {1, 0}) {
+    Index fee;
+    fee.table = QStringLiteral("tGFB");
+    fee.columns = {QStringLiteral("iCarID")};
+    fee.since = 5;
+    fee.expression = [](Engine e) { return feeDueExpression(e); };
+    fee.expressionAt = at;
+    fee.expressionName = QStringLiteral("due");
+    ix << fee;
+  }
+  // A vehicle's greatest odometer readings (maintenance by mileage).
+  add("tJYB", {"iCarID", "dDQLC"}, 5);
+  add("tCSCB", {"iCarID", "dSCLC"}, 5);
+  add("tCSCB", {"iCarID", "dCCLC"}, 5);
+  // A vehicle's latest maintenance: latest date, then the higher reading.
+  add("tBYB", {"iCarID", "dtDate", "dBYLC"}, 5);
+  // A driver's violations in date order (the driver archive's tab).
+  add("tWZB", {"cDriver", "dtDate"}, 5);
   return ix;
 }
 
@@ -191,7 +217,23 @@ const QList<Migration>& migrations() {
   return m;
 }
 
-QString Index::name() const { return QStringLiteral("ix_") + table + QLatin1Char('_') + columns.join(QLatin1Char('_')); }
+QString Index::name() const {
+  QStringList parts = columns;
+  if (expression) parts.insert(qBound(0, expressionAt, int(parts.size())), expressionName);
+  return QStringLiteral("ix_") + table + QLatin1Char('_') + parts.join(QLatin1Char('_'));
+}
+
+QStringList Index::terms(Engine e) const {
+  QStringList out = columns;
+  if (expression) out.insert(qBound(0, expressionAt, int(out.size())), QLatin1Char('(') + expression(e) + QLatin1Char(')'));
+  return out;
+}
+
+QString feeDueExpression(Engine e, const QString& alias) {
+  const Dialect& d = Dialect::of(e);
+  return d.addDays(d.addMonths(alias + QStringLiteral("dtDate"), QStringLiteral("COALESCE(") + alias + QStringLiteral("iJFZQ,0)")),
+                   QStringLiteral("-1"));
+}
 
 QString View::text(Engine e) const {
   return Dialect::of(e).pick(sqlite, postgresql);
@@ -214,7 +256,7 @@ QString createTableSql(const Table& t, Engine e, int version) {
 
 namespace {
 QString createIndexSql(const Index& i, Engine e) {
-  return Dialect::of(e).createIndexSql(i.name(), i.table, i.columns, i.unique);
+  return Dialect::of(e).createIndexSql(i.name(), i.table, i.terms(e), i.unique);
 }
 }  // namespace
 

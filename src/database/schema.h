@@ -38,6 +38,10 @@ namespace db::schema {
 //     date, amount), the refuellings' quantities and the trips' readings
 //     by (vehicle, date); vrptCSCB on PostgreSQL with the columns it has on
 //     SQLite (no helper column before cPCSJ)
+//     and the expiry reminder's due dates indexed by key and by date (the fee's
+//     computed due date as an expression); the odometer readings by
+//     vehicle; violations by driver and date; vBYLCDQ reads each vehicle's
+//     readings once
 constexpr int kVersion = 5;
 
 enum class Type {
@@ -69,9 +73,22 @@ struct Index {
   QStringList columns;
   int since = 1;
   bool unique = false;
-  // ix_<table>_<column>[_<column>...]
+  // An indexed expression besides the columns (nullptr: none): its text on
+  // the engine, placed before columns[expressionAt] and named expressionName.
+  QString (*expression)(Engine) = nullptr;
+  int expressionAt = 0;
+  QString expressionName;
+  // ix_<table>_<column>[_<column>...] (the expression by its name)
   QString name() const;
+  // The indexed terms in order: the columns with the expression in its place.
+  QStringList terms(Engine e) const;
 };
+
+// The due date of a periodic fee row: dtDate moved by iJFZQ months (clamped
+// to the month's end, no months when empty) less one day. alias: "" or "v."
+// The reminder's statements and the index over it use this one text, so the
+// planner recognises the indexed expression.
+QString feeDueExpression(Engine e, const QString& alias = QString());
 
 struct View {
   QString name;

@@ -121,9 +121,13 @@ const char* const kMileageDue =
     "SELECT c.cCode,r.dtDate,b.cName AS cLBName,r.dMoney,r.dBYLC,c.dBYJGLC,%1 AS dSCLC,r.cHandler,"
     "u.cName AS cUName,r.cBYXM,r.cMemo,r.AutoID,c.AutoID AS iCarID FROM tCar c "
     "JOIN tBYB r ON r.AutoID=(SELECT x.AutoID FROM tBYB x WHERE x.iCarID=c.AutoID "
-    "ORDER BY x.dtDate IS NULL,x.dtDate DESC,x.dBYLC IS NULL,x.dBYLC DESC,x.AutoID DESC LIMIT 1) "
+    "ORDER BY %2 LIMIT 1) "
     "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB "
     "LEFT JOIN tUnit u ON u.cCode=r.cDWBH";
+// SQLite sorts NULL below every value, so descending it comes last: the
+// order the (vehicle, date, reading) index gives read backwards.
+const char* const kLatestSqlite = "x.dtDate DESC,x.dBYLC DESC,x.AutoID DESC";
+const char* const kLatestPg = "x.dtDate IS NULL,x.dtDate DESC,x.dBYLC IS NULL,x.dBYLC DESC,x.AutoID DESC";
 const char* const kReadingsSqlite =
     "MAX(COALESCE(c.dInit,0),"
     "COALESCE((SELECT MAX(j.dDQLC) FROM tJYB j WHERE j.iCarID=c.AutoID),0),"
@@ -134,6 +138,17 @@ const char* const kReadingsPg =
     "(SELECT MAX(j.dDQLC) FROM tJYB j WHERE j.iCarID=c.AutoID),"
     "(SELECT MAX(t.dSCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID),"
     "(SELECT MAX(t.dCCLC) FROM tCSCB t WHERE t.iCarID=c.AutoID)),0)";
+// On PostgreSQL the reading is taken once per vehicle in a lateral subquery
+// (OFFSET 0 keeps it from being pulled up, which would repeat the three
+// subqueries wherever dSCLC is read: in the list and in the reminder's test).
+const char* const kMileageDuePg =
+    "SELECT c.cCode,r.dtDate,b.cName AS cLBName,r.dMoney,r.dBYLC,c.dBYJGLC,g.dSCLC,r.cHandler,"
+    "u.cName AS cUName,r.cBYXM,r.cMemo,r.AutoID,c.AutoID AS iCarID FROM tCar c "
+    "CROSS JOIN LATERAL (SELECT %1 AS dSCLC OFFSET 0) g "
+    "JOIN tBYB r ON r.AutoID=(SELECT x.AutoID FROM tBYB x WHERE x.iCarID=c.AutoID "
+    "ORDER BY x.dtDate IS NULL,x.dtDate DESC,x.dBYLC IS NULL,x.dBYLC DESC,x.AutoID DESC LIMIT 1) "
+    "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB "
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH";
 
 // vrptBYTX: maintenance due by period, with Chinese column names for the
 // reminder's grid: 车牌号, 保养日期, 保养周期(天) (the vehicle's period in
@@ -142,14 +157,16 @@ const char* const kReadingsPg =
 // vehicles that have a period (iDays > 0): a vehicle without a period has
 // no due date by period (it would otherwise fall due the day before each
 // maintenance). The reminder takes each plate's latest due date
-// (保养日期 + 保养周期(天) - 1 days).
+// (保养日期 + 保养周期(天) - 1 days). The vehicles lead (CROSS JOIN keeps
+// SQLite to that order): a bound on the due date is a range of each
+// vehicle's maintenance dates, read through (vehicle, date).
 const char* const kPeriodDue =
     "SELECT c.cCode AS \"车牌号\",r.dtDate AS \"保养日期\",c.iDays AS \"保养周期(天)\","
     "b.cName AS \"保养类别\",r.dMoney AS \"保养费用\",r.dBYLC AS \"保养里程\",r.cHandler AS \"经办人\","
-    "u.cName AS \"保养点\",r.cBYXM AS \"保养项目\",r.cMemo AS \"备注\",r.AutoID FROM tBYB r "
-    "JOIN tCar c ON c.AutoID=r.iCarID AND c.iDays>0 "
+    "u.cName AS \"保养点\",r.cBYXM AS \"保养项目\",r.cMemo AS \"备注\",r.AutoID FROM tCar c "
+    "CROSS JOIN tBYB r "
     "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB "
-    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH";
+    "LEFT JOIN tUnit u ON u.cCode=r.cDWBH WHERE r.iCarID=c.AutoID AND c.iDays>0";
 // vJYB (22): the 18 columns of the refuelling table in insert order, then
 // the fuel grade's name cName (dictionary category 08), the station's name
 // cUName, the card number Card and the plate cCode. Every record is listed
@@ -245,8 +262,9 @@ const QList<View>& views() {
       {QStringLiteral("vWXB"), 4, text(kWXB), QString()},
       // The expiry reminder: licence reviews, maintenance by mileage and by period.
       {QStringLiteral("vrptNSB"), 4, text(kReviewDue), QString()},
-      {QStringLiteral("vBYLCDQ"), 4, text(kMileageDue).arg(text(kReadingsSqlite)), text(kMileageDue).arg(text(kReadingsPg))},
-      {QStringLiteral("vrptBYTX"), 4, text(kPeriodDue), QString()},
+      {QStringLiteral("vBYLCDQ"), 5, text(kMileageDue).arg(text(kReadingsSqlite), text(kLatestSqlite)),
+       text(kMileageDuePg).arg(text(kReadingsPg))},
+      {QStringLiteral("vrptBYTX"), 5, text(kPeriodDue), QString()},
   };
   return v;
 }

@@ -132,10 +132,14 @@ bool load(const QSqlDatabase& db, QTableView* grid, const Tab& tab, const QVaria
   if (!model) {
     model = new ListModel(grid);
     model->setColumns(tab.columns);
+    // A tab opens on its top rows: the last ones are read when scrolled to.
+    model->setTailKept(false);
     RecordGrid::setUp(grid, model, tab.moneyColumns);
   }
-  const db::Stmt st = db::totalRowQuery(tab.statement, key);
-  if (!model->open(db, st.sql, st.binds, QString(), QString())) {
+  // The records in grid order through the (key, date) index; the total row
+  // is added from the values read (one pass, as the daily grids read).
+  const db::Stmt st = db::gridRecordsQuery(tab.statement, key, db::engineOf(db));
+  if (!model->open(db, st.sql, st.binds, QString(), QString(), nullptr, &tab.statement)) {
     Dlg::info(tab.openFailure, form);
     return false;
   }

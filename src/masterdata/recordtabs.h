@@ -2,8 +2,9 @@
 // The read-only record tabs of the vehicle archive (dispatch, refuelling,
 // repairs, fees, maintenance, violations, inspections, insurance) and the
 // driver archive's violation tab: per tab the view's rows for one vehicle
-// (or driver) with one total row over the whole history, built by
-// db::totalRowQuery; the grid's columns and the tab's open failure.
+// (or driver) with one total row over the whole history (the records read
+// with db::gridRecordsQuery, the total row added while reading them); the
+// grid's columns and the tab's open failure.
 //
 // Placement: every tab shows its total row last, except refuelling, whose
 // total row (label in cMemo, no plate) comes first with the overall

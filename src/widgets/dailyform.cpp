@@ -61,11 +61,16 @@ class StripeDelegate : public QStyledItemDelegate {
     const QVariant v = index.data();
     if (v.isNull() || !v.isValid()) return {};
     if (moneyColumns.contains(field, Qt::CaseInsensitive)) return TNumericEdit::twoDecimals(v.toDouble());
-    if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive)) {
-      const QDateTime d = dates::parse(v);
-      return d.isValid() ? dates::displayValue(d).toString() : v.toString().trimmed();
-    }
+    // The date alone, or with its time of day when it has one, read from
+    // its digits (no local-time conversion).
+    if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive)) return dates::displayValue(v).toString().trimmed();
     return v.toString().trimmed();
+  }
+  // Column fitting measures the shown text alone (one line, no layout).
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    return shownTextSize(opt);
   }
 
  private:

@@ -1,6 +1,9 @@
 #include "widgets/listmodel.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include "database/dates.h"
@@ -9,6 +12,7 @@ ListModel::ListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ListModel::setColumns(const QList<Column>& columns) {
   beginResetModel();
+  shown_.clear();
   columns_ = columns;
   sourceColumns_.clear();
   for (const Column& c : columns_) sourceColumns_ << rows_.columnIndex(c.field);
@@ -19,6 +23,7 @@ bool ListModel::open(const QSqlDatabase& db, const QString& sql, const QVariantL
                      const QString& locateColumn, const QString& locatePrefix, QString* error,
                      const db::TotalRowSpec* total) {
   beginResetModel();
+  shown_.clear();
   const bool ok = rows_.open(db, sql, binds, locateColumn, locatePrefix, error, total);
   sourceColumns_.clear();
   for (const Column& c : columns_) sourceColumns_ << rows_.columnIndex(c.field);
@@ -28,6 +33,7 @@ bool ListModel::open(const QSqlDatabase& db, const QString& sql, const QVariantL
 
 void ListModel::clear() {
   beginResetModel();
+  shown_.clear();
   rows_.clear();
   endResetModel();
 }
@@ -41,8 +47,16 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   const int source = sourceColumns_.value(index.column(), -1);
   if (source < 0) return {};
   // Shown: a date without a time of day as the date alone.
-  if (role == Qt::DisplayRole) return dates::displayValue(rows_.value(index.row(), source));
-  return rows_.value(index.row(), source);
+  if (role != Qt::DisplayRole) return rows_.value(index.row(), source);
+  const qint64 cell = (qint64(index.row()) << 16) | source;
+  if (const auto it = shown_.constFind(cell); it != shown_.constEnd()) return *it;
+  const QVariant v = rows_.value(index.row(), source);
+  // Only values that may be dates are converted (and kept).
+  if (v.typeId() != QMetaType::QString ? v.typeId() != QMetaType::QDateTime && v.typeId() != QMetaType::QDate
+                                       : v.toString().size() != 19)
+    return v;
+  if (shown_.size() > 64 * 1024) shown_.clear();
+  return *shown_.insert(cell, dates::displayValue(v));
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -56,4 +70,12 @@ void fitColumnsToContents(QTableView* grid) {
   grid->setWordWrap(false);
   grid->horizontalHeader()->setResizeContentsPrecision(kFitRows);
   grid->resizeColumnsToContents();
+}
+
+QSize shownTextSize(const QStyleOptionViewItem& option) {
+  const QWidget* w = option.widget;
+  const QStyle* style = w ? w->style() : QApplication::style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, w) + 1;
+  const QFontMetrics& fm = option.fontMetrics;
+  return QSize(fm.horizontalAdvance(option.text) + 2 * margin, fm.height());
 }

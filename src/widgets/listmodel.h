@@ -3,12 +3,15 @@
 // and title, left to right) over the rows of its list statement, read as the
 // grid scrolls (db::ListRows).
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include "database/listrows.h"
 
 class QTableView;
+class QStyleOptionViewItem;
 
 class ListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -28,6 +31,8 @@ class ListModel : public QAbstractTableModel {
   bool open(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, const QString& locateColumn,
             const QString& locatePrefix, QString* error = nullptr, const db::TotalRowSpec* total = nullptr);
   void clear();
+  // See db::ListRows::setTailKept (a grid that opens on its top row).
+  void setTailKept(bool kept) { rows_.setTailKept(kept); }
   const db::ListRows& rows() const { return rows_; }
   // Trimmed text of a field of a row (any column of the statement).
   QString text(int row, const QString& field) const { return rows_.text(row, field); }
@@ -41,6 +46,8 @@ class ListModel : public QAbstractTableModel {
   QList<Column> columns_;
   QList<int> sourceColumns_;
   db::ListRows rows_;
+  // Dates as shown, converted once per cell (drawing and fitting ask again).
+  mutable QHash<qint64, QVariant> shown_;
 };
 
 // Sizes a grid's columns to their titles and texts, no text wrapped or cut
@@ -48,3 +55,7 @@ class ListModel : public QAbstractTableModel {
 // (kFitRows), so a long list is not read to its end for it.
 constexpr int kFitRows = 100;
 void fitColumnsToContents(QTableView* grid);
+// The size a grid cell needs for its text on one line (option.text in
+// option.font), as the style sizes a text-only cell, measured without a
+// text layout: the record grids' delegates answer sizeHint with it.
+QSize shownTextSize(const QStyleOptionViewItem& option);

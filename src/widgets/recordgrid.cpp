@@ -25,11 +25,16 @@ class FormatDelegate : public QStyledItemDelegate {
       return TNumericEdit::twoDecimals(v.toDouble());
     }
     if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive) || dates_.contains(field, Qt::CaseInsensitive)) {
-      const QDateTime d = dates::parse(v);
       // The date alone, or with its time of day when it has one.
-      return d.isValid() ? dates::displayValue(d).toString() : v.toString().trimmed();
+      return dates::displayValue(v).toString().trimmed();
     }
     return v.toString().trimmed();
+  }
+  // Column fitting measures the shown text alone (one line, no layout).
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    return shownTextSize(opt);
   }
 
  protected:

@@ -266,7 +266,7 @@ class TestSchema : public QObject {
     QTest::addColumn<QString>("index");
     QTest::newRow("vehicle ledger") << "SELECT dtDate,cFB,dMoney FROM tFYMX WHERE iCarID=? ORDER BY dtDate"
                                     << "ix_tFYMX_iCarID_dtDate";
-    QTest::newRow("vehicle in use") << "SELECT 1 FROM tJYB WHERE iCarID=?" << "ix_tJYB_iCarID_dtDate";
+    QTest::newRow("vehicle in use") << "SELECT 1 FROM tJYB WHERE iCarID=?" << "ix_tJYB_iCarID";
     QTest::newRow("driver in use") << "SELECT 1 FROM tCar WHERE cDriverCode=?" << "ix_tCar_cDriverCode";
     QTest::newRow("department in use") << "SELECT 1 FROM tPerson WHERE cDCode=?" << "ix_tPerson_cDCode";
     QTest::newRow("one day") << "SELECT iCarID,dMoney FROM tFYMX WHERE dtDate>=? AND dtDate<?" << "ix_tFYMX_dtDate";

@@ -8,6 +8,8 @@
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/listrows.h"
+#include "database/totalrow.h"
 #include "database/sql.h"
 #include "fixtures.h"
 #include "masterdata/frmcar.h"
@@ -20,6 +22,15 @@
 #include "widgets/vehiclelistpanel.h"
 
 namespace {
+
+// A value of the grid and of the one-statement grid: NULL alike, numbers
+// alike, dates alike as shown.
+bool sameValue(const QVariant& want, const QVariant& got) {
+  if (want.isNull() || !want.isValid()) return got.isNull() || !got.isValid();
+  if (want.typeId() == QMetaType::Double || got.typeId() == QMetaType::Double)
+    return qFuzzyCompare(1 + want.toDouble(), 1 + got.toDouble());
+  return dates::displayValue(want).toString() == dates::displayValue(got).toString();
+}
 
 void showVehicle(TfrmCar& f, const QString& key) {
   auto* panel = f.findChild<VehicleListPanel*>(QStringLiteral("CarPanel"));
@@ -149,6 +160,96 @@ class TestRecordTabs : public QObject {
     QCOMPARE(m->rowCount(), 2);
     QCOMPARE(m->text(0, QStringLiteral("AutoID")), QStringLiteral("-1"));
     QCOMPARE(m->rows().value(0, m->rows().columnIndex(QStringLiteral("dSCYH"))).toDouble(), 0.0);
+    QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+  }
+
+  // More records than one block of the grid: the tab shows the rows and
+  // the total row of the one-statement form of the grid (records and total
+  // row by UNION ALL), in the same order; the top rows come from the one
+  // run of the statement (a record deleted after the tab opened still
+  // shows where it was, no second run shifts the rows).
+  void manyRecordsAsOneStatement_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("index");  // in vehicleTabs()
+    QTest::addColumn<QString>("insert");  // ?1 car, ?2 date, ?3 amount
+    QTest::newRow("refuelling (total first)")
+        << 4 << 1
+        << QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,dQuantity,dMoney,dSCXC,dSCYL) VALUES (?,?,2,?,30,3)");
+    QTest::newRow("maintenance") << 7 << 4 << QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dMoney) VALUES (?,?,?)");
+    QTest::newRow("violations") << 8 << 5
+                                << QStringLiteral("INSERT INTO tWZB (iCarID,dtDate,dMoney,iKF) VALUES (?,?,?,1)");
+  }
+  void manyRecordsAsOneStatement() {
+    QFETCH(int, tab);
+    QFETCH(int, index);
+    QFETCH(QString, insert);
+    const qint64 car = Fixture::addCar(QStringLiteral("川A5150"));
+    const qint64 other = Fixture::addCar(QStringLiteral("川A5151"));
+    // More than a block (the first is kept from the one run of the
+    // statement, the rest are read when shown).
+    const int n = int(db::ListRows::kBlock) * 3;
+    // Dates out of key order, several records on one day.
+    for (int i = 0; i < n; ++i)
+      QVERIFY(Fixture::sql(insert, {i % 9 == 0 ? other : car, dates::param(QDate(2023, 1, 1).addDays((i * 37) % 211)),
+                                    1.25 * (i % 13)}));
+    TfrmCar f(TestSession());
+    f.FormShow();
+    showVehicle(f, QString::number(car));
+    selectTab(f, tab);
+    const RecordTabs::Tab& t = RecordTabs::vehicleTabs().at(index);
+    ListModel* m = modelOf(f, t.grid);
+    QVERIFY(m);
+    // The one-statement grid as it stands when the tab opened.
+    const db::Stmt one = db::totalRowQuery(t.statement, car);
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, one.sql, one.binds));
+    QList<QVariantList> expected;
+    while (q.next()) {
+      QVariantList values;
+      for (const QString& c : t.statement.columns) values << q.value(c);
+      expected << values;
+    }
+    QCOMPARE(expected.size(), n - (n + 8) / 9 + 1);
+    // A record deleted now, before the grid has read any row: the open grid
+    // keeps showing what it opened with.
+    const int firstRecord = t.statement.totalFirst ? 1 : 0;
+    const int key = int(t.statement.columns.indexOf(QStringLiteral("AutoID")));
+    const QString table = QLatin1Char('t') + t.statement.view.mid(1);
+    QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE AutoID=?"),
+                         {expected.at(firstRecord).at(key)}));
+    QCOMPARE(m->rowCount(), expected.size());
+    // The first block as it was when the tab opened.
+    for (int row = 0; row < int(db::ListRows::kBlock); ++row) {
+      for (int c = 0; c < t.statement.columns.size(); ++c) {
+        const QVariant want = expected.at(row).at(c);
+        const QVariant got = m->rows().value(row, m->rows().columnIndex(t.statement.columns.at(c)));
+        QVERIFY2(sameValue(want, got), qPrintable(QStringLiteral("row %1 %2: %3, one statement %4")
+                                                      .arg(row)
+                                                      .arg(t.statement.columns.at(c), got.toString(), want.toString())));
+      }
+    }
+    // Opened again: every row and the total row as the one statement gives them.
+    showVehicle(f, QString::number(other));
+    showVehicle(f, QString::number(car));
+    selectTab(f, tab);
+    m = modelOf(f, t.grid);
+    QVERIFY(db::run(q, one.sql, one.binds));
+    expected.clear();
+    while (q.next()) {
+      QVariantList values;
+      for (const QString& c : t.statement.columns) values << q.value(c);
+      expected << values;
+    }
+    QCOMPARE(m->rowCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+      for (int c = 0; c < t.statement.columns.size(); ++c) {
+        const QVariant want = expected.at(row).at(c);
+        const QVariant got = m->rows().value(row, m->rows().columnIndex(t.statement.columns.at(c)));
+        QVERIFY2(sameValue(want, got), qPrintable(QStringLiteral("row %1 %2: %3, one statement %4")
+                                      .arg(row)
+                                      .arg(t.statement.columns.at(c), got.toString(), want.toString())));
+      }
+    }
     QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
   }
 
