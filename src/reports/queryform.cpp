@@ -34,6 +34,7 @@
 #include "database/dates.h"
 #include "platform/apppaths.h"
 #include "reports/dateedits.h"
+#include "reports/engine/report.h"
 #include "reports/designer/reportdesigner.h"
 #include "reports/export/exportdialog.h"
 #include "reports/frmprint.h"
@@ -1062,6 +1063,18 @@ void TQueryForm::ToolButton5Click() {
   PrintReport(def_.templ, rpt::DataSource(std::move(q)), memos, session_.UseUnitName, this);
 }
 
+namespace {
+// The exported sheet prints turned as the report's template is.
+XlsxExport::PrintSetup sheetPrintSetup(const QString& templateName) {
+  XlsxExport::PrintSetup print;
+  rpt::ReportTemplate tpl;
+  QString ignored;
+  if (!templateName.isEmpty() && tpl.load(rpt::Report::templatePath(templateName), &ignored))
+    print.landscape = tpl.page.landscape;
+  return print;
+}
+}  // namespace
+
 void TQueryForm::ToolButton6Click() {
   if (!HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("02"), true, this)) return;
   if (const QString m = checkMessage(); !m.isEmpty()) {
@@ -1074,11 +1087,14 @@ void TQueryForm::ToolButton6Click() {
     const int columns = int(rows.columns.size()) - def_.exportLeaveOut;
     const QStringList headers = rows.columns.mid(0, columns);
     qsizetype next = 0;
-    ExportDialog::exportRows(this, session_.UseUnitName, headers, [&rows, &next, columns](QVariantList& row) {
-      if (next >= rows.rows.size()) return false;
-      row = rows.rows[next++].mid(0, columns);
-      return true;
-    });
+    ExportDialog::exportRows(
+        this, session_.UseUnitName, headers,
+        [&rows, &next, columns](QVariantList& row) {
+          if (next >= rows.rows.size()) return false;
+          row = rows.rows[next++].mid(0, columns);
+          return true;
+        },
+        sheetPrintSetup(def_.templ));
     return;
   }
   QSqlQuery q;
@@ -1093,12 +1109,15 @@ void TQueryForm::ToolButton6Click() {
   const int columns = q.record().count() - def_.exportLeaveOut;
   QStringList headers;
   for (int i = 0; i < columns; ++i) headers << q.record().fieldName(i);
-  ExportDialog::exportRows(this, session_.UseUnitName, headers, [&q, columns](QVariantList& row) {
-    if (!q.next()) return false;
-    row.clear();
-    for (int i = 0; i < columns; ++i) row << q.value(i);
-    return true;
-  });
+  ExportDialog::exportRows(
+      this, session_.UseUnitName, headers,
+      [&q, columns](QVariantList& row) {
+        if (!q.next()) return false;
+        row.clear();
+        for (int i = 0; i < columns; ++i) row << q.value(i);
+        return true;
+      },
+      sheetPrintSetup(def_.templ));
 }
 
 void TQueryForm::ToolButton2Click() {

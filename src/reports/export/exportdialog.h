@@ -35,7 +35,9 @@ QString failedMessage();  // "Excel 文件保存失败!"
 
 // The whole command over any rows: the form gives the caption and parents
 // the dialogs.
-Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next);
+// `print`: how the sheet is set up for printing (the report's orientation).
+Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next,
+                   const XlsxExport::PrintSetup& print = {});
 // An open query (see XlsxExport::writeQuery); the last leaveOut fields are
 // not written.
 Outcome exportQuery(QWidget* form, const QString& companyName, QSqlQuery& dataset, int leaveOut = 0);
