@@ -620,6 +620,8 @@ class TestReportEngine : public QObject {
       // the file has the pages the footer counts.
       const QString path = m_dir.filePath(QStringLiteral("hard-") + file + QStringLiteral(".pdf"));
       QVERIFY2(r.exportPdf(path), qPrintable(r.errorString()));
+      if (qEnvironmentVariableIsSet("CARROW_KEEP_PDF"))  // to look at the pages
+        QFile::copy(path, QDir(qEnvironmentVariable("CARROW_KEEP_PDF")).filePath(QFileInfo(path).fileName()));
       const QString info = pdfInfo(path);
       const int pages = r.pageCount();
       QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(file + info));

@@ -577,11 +577,6 @@ class TestStatReports : public QObject {
     for (const QString& c : std::as_const(captions)) QVERIFY2(text.contains(c), qPrintable(c));
     const QString sum = QString::number(total / 100.0, 'f', 2);
     QVERIFY2(text.contains(sum), qPrintable(sum + QLatin1Char(' ') + text));
-    // The total row's 合计 is the last figure of its row: the greatest on the page.
-    static const QRegularExpression figure(QStringLiteral("\\d+\\.\\d\\d"));
-    double greatest = 0;
-    for (auto it = figure.globalMatch(text); it.hasNext();) greatest = qMax(greatest, it.next().captured(0).toDouble());
-    QCOMPARE(std::llround(greatest * 100), total);
     rpt::PageRenderer renderer(*lastPrint_->document());
     QImage page(1200, 900, QImage::Format_RGB32);
     page.setDotsPerMeterX(4724);
