@@ -1,5 +1,7 @@
 #include "reports/frmprint.h"
 
+#include <QRegularExpression>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -347,6 +349,21 @@ bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<Q
                  const QString& companyName, QWidget* parent, const QMap<QString, QString>& memoFields) {
   TFrmPrint frm(parent);
   if (!frm.loadTemplate(templateName)) return false;
+  // Columns numbered beyond the template's (memCaption12 where it stops at
+  // 11): every numbered series spread over its width to hold them all.
+  {
+    static const QRegularExpression numbered(QStringLiteral("^(.*\\D)(\\d+)$"));
+    QStringList prefixes;
+    int count = 0;
+    for (const QStringList& keys : {memos.keys(), memoFields.keys()})
+      for (const QString& key : keys) {
+        const QRegularExpressionMatch m = numbered.match(key);
+        if (!m.hasMatch() || !frm.hasMemo(m.captured(1) + QLatin1Char('0'))) continue;
+        if (!prefixes.contains(m.captured(1))) prefixes << m.captured(1);
+        count = qMax(count, m.captured(2).toInt() + 1);
+      }
+    if (!prefixes.isEmpty()) frm.report().spreadMemoSeries(prefixes, count);
+  }
   const QString company = QStringLiteral("memCompanyName");
   if (frm.hasMemo(company)) frm.setMemoText(company, companyName.trimmed());
   for (auto it = memos.constBegin(); it != memos.constEnd(); ++it)

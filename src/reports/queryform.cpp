@@ -35,6 +35,7 @@
 #include "database/dates.h"
 #include "platform/apppaths.h"
 #include "reports/dateedits.h"
+#include "reports/engine/report.h"
 #include "reports/designer/reportdesigner.h"
 #include "reports/export/exportdialog.h"
 #include "reports/frmprint.h"
@@ -1177,6 +1178,18 @@ void TQueryForm::ToolButton5Click() {
   PrintReport(def_.templ, rpt::DataSource(std::shared_ptr<rpt::RowSource>(rows)), memos, session_.UseUnitName, this);
 }
 
+namespace {
+// The exported sheet prints turned as the report's template is.
+XlsxExport::PrintSetup sheetPrintSetup(const QString& templateName) {
+  XlsxExport::PrintSetup print;
+  rpt::ReportTemplate tpl;
+  QString ignored;
+  if (!templateName.isEmpty() && tpl.load(rpt::Report::templatePath(templateName), &ignored))
+    print.landscape = tpl.page.landscape;
+  return print;
+}
+}  // namespace
+
 void TQueryForm::ToolButton6Click() {
   if (!HasRight(session_, QStringLiteral("04") + def_.rr + QStringLiteral("02"), true, this)) return;
   if (const QString m = checkMessage(); !m.isEmpty()) {
@@ -1196,7 +1209,7 @@ void TQueryForm::ToolButton6Click() {
           row = rows.rows[next++].mid(0, columns);
           return true;
         },
-        def_.exportFailed);
+        def_.exportFailed, sheetPrintSetup(def_.templ));
     return;
   }
   QSqlQuery q;
@@ -1219,7 +1232,7 @@ void TQueryForm::ToolButton6Click() {
         for (int i = 0; i < columns; ++i) row << q.value(i);
         return true;
       },
-      def_.exportFailed);
+      def_.exportFailed, sheetPrintSetup(def_.templ));
 }
 
 void TQueryForm::ToolButton2Click() {

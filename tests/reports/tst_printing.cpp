@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -251,6 +252,40 @@ class TestPrinting : public QObject {
         QVERIFY2(printable.contains(b), qPrintable(QStringLiteral("drawn %1,%2 - %3,%4")
                                                        .arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom())));
     }
+  }
+
+  // The dialog's options reach the job with their values; an option the
+  // dialog left without a value (job-billing) is not passed as a bare name,
+  // which the server would keep as a yes/no switch set to yes.
+  void optionsWithValuesOnly() {
+    const QString tpl = m_tmp.filePath(QStringLiteral("选项.rmf"));
+    QVERIFY(TestFiles::writeAll(tpl, "[Page]\nPaper=A4\nMargins=15\n[Band Data]\nHeight=8\nMemo: 0,0,100,8 | text=[车牌号]\n"));
+    TFrmPrint frm;
+    QVERIFY(frm.loadTemplate(tpl));
+    frm.setData(rpt::DataSource({QStringLiteral("车牌号")}, {{QStringLiteral("粤BD12345")}}));
+    QVERIFY(frm.prepare());
+    Modal::setHook([&](QDialog* d) {
+      auto* pd = qobject_cast<QPrintDialog*>(d);
+      if (!pd) return int(QDialog::Rejected);
+      pd->printer()->setPrinterName(QStringLiteral("carrow-ps"));
+      pd->printer()->printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                                QStringList{QStringLiteral("job-billing"), QString(),
+                                                            QStringLiteral("job-priority"), QStringLiteral("77")});
+      return int(QDialog::Accepted);
+    });
+    const QString before = newestJobDocument();
+    Dlg::clearShown();
+    frm.printWithDialog();
+    QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+    QVERIFY(waitIdle(QStringLiteral("carrow-ps")));
+    const QString job = newestJobDocument();
+    QVERIFY2(!job.isEmpty() && job != before, "no job reached the print server");
+    // The job's attributes as the server keeps them (its control file c<job>).
+    QFile control(QFileInfo(job).dir().filePath(QStringLiteral("c") + QFileInfo(job).fileName().mid(1).section(QLatin1Char('-'), 0, 0)));
+    QVERIFY2(control.open(QIODevice::ReadOnly), qPrintable(control.fileName()));
+    const QByteArray attributes = control.readAll();
+    QVERIFY(attributes.contains("job-priority"));
+    QVERIFY(!attributes.contains("job-billing"));
   }
 };
 

@@ -141,6 +141,76 @@ QVariantList sampleRow(int i) {
           (20.0 + (i % 7)) * 7.85, i % 10 == 0 ? QStringLiteral("长途") : QString()};
 }
 
+
+// A value a field may well hold that no template was laid out for: Latin
+// capitals, long Latin dictionary names, names of 25 and remarks of 50
+// characters, the greatest amounts. `variant` picks the second of two.
+QVariant hardValue(const QString& field, const QString& format, int variant) {
+  const FieldSize size = fieldSize(field, format);
+  const QString longName = QStringLiteral("中国石化销售股份有限公司广东深圳宝安西乡一号加油站");  // 25
+  const QString freeText =
+      QStringLiteral("广东省深圳市南山区粤海街道科技南十二路二十八号康佳研发大厦十五楼A座1508室转交司机王先生本人亲收");  // 50
+  switch (size.kind) {
+    case FieldKind::Vin: return variant ? QStringLiteral("LZWADAGA5GB123456") : QStringLiteral("WMWZC3C55BWH12345");
+    case FieldKind::LongNumber: return QStringLiteral("PDAA202444030512345678");  // 22
+    case FieldKind::Plate: return variant ? QStringLiteral("WJ粤12345") : QStringLiteral("粤BDF1234学");
+    case FieldKind::Number: return 9999999.99;
+    case FieldKind::Person: return QStringLiteral("欧阳司马慕容");
+    case FieldKind::Email: return QStringLiteral("zhangsan.wangwu.lisi@gmail.com");
+    case FieldKind::Phone: return QStringLiteral("0755-88886666-8080");
+    case FieldKind::LicenceClass: return QStringLiteral("A1A2B1B2");
+    case FieldKind::FreeText: return freeText;
+    case FieldKind::Word:
+      if (field.contains(QStringLiteral("站")) || field.contains(QStringLiteral("单位")) ||
+          field.contains(QStringLiteral("公司")) || field.contains(QStringLiteral("保险")))
+        return longName;
+      return variant ? QStringLiteral("DFH4250A1牵引车") : QStringLiteral("Volkswagen Commercial Vehicles");
+    default: return size.widest;
+  }
+}
+
+// The words of a PDF, page by page, with their boxes in points.
+struct PdfWord {
+  QRectF box;
+  QString text;
+};
+QList<QList<PdfWord>> pdfWords(const QString& path) {
+  const QString html = TestFiles::programOutput(
+      QStringLiteral("/usr/bin/pdftotext"),
+      {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")},
+      TestFiles::ExitCode::MustBeZero);
+  QList<QList<PdfWord>> pages;
+  static const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  for (const QString& page : html.split(QStringLiteral("<page ")).mid(1)) {
+    QList<PdfWord> words;
+    auto it = word.globalMatch(page);
+    while (it.hasNext()) {
+      const auto m = it.next();
+      QString text = m.captured(5);
+      text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+          .replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+      words.append({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                    text});
+    }
+    pages.append(words);
+  }
+  return pages;
+}
+// The text of the words whose middle lies in the box, line by line, without blanks.
+QString textIn(const QList<PdfWord>& words, const QRectF& box) {
+  QList<PdfWord> in;
+  for (const PdfWord& w : words)
+    if (box.contains(w.box.center())) in.append(w);
+  std::sort(in.begin(), in.end(), [](const PdfWord& a, const PdfWord& b) {
+    if (qAbs(a.box.center().y() - b.box.center().y()) > 1.0) return a.box.center().y() < b.box.center().y();
+    return a.box.x() < b.box.x();
+  });
+  QString s;
+  for (const PdfWord& w : in) s += w.text;
+  return s.remove(QRegularExpression(QStringLiteral("\\s")));
+}
 }  // namespace
 
 class TestReportEngine : public QObject {
@@ -438,8 +508,17 @@ class TestReportEngine : public QObject {
   // a list without a summary band also holds the total row's count; a box
   // the program fills by name, the widest value of the caption left of it)
   // shows every cell whole: no text is cut off, and nothing lies outside the
-  // page's margins.
+  // page's margins. The same with values the templates were not laid out
+  // for (Latin VINs, long Latin names, 25-character station names, 50
+  // characters of address): rows grow, boxes of a form shrink their text,
+  // and each memo's text is read back whole from its own box in the PDF.
+  void shippedTemplatesCutNoCell_data() {
+    QTest::addColumn<bool>("hard");
+    QTest::newRow("widest values laid out for") << false;
+    QTest::newRow("values not laid out for") << true;
+  }
   void shippedTemplatesCutNoCell() {
+    QFETCH(bool, hard);
     const QDir dir(QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt")));
     const QStringList files = dir.entryList({QStringLiteral("*.rmf")});
     QVERIFY(!files.isEmpty());
@@ -448,9 +527,13 @@ class TestReportEngine : public QObject {
       Report r;
       QVERIFY2(r.load(dir.filePath(file)), qPrintable(r.errorString()));
       const ReportTemplate& t = *r.reportTemplate();
+      auto valueOf = [&](const QString& field, const QString& format, int variant) {
+        return hard ? hardValue(field, format, variant) : fieldSize(field, format).widest;
+      };
       // The fields the template refers to, with the display format they are shown in.
       QStringList fields;
       QList<QVariant> values;
+      QList<QVariant> others;  // a second row, with the other hard values
       QString firstColumn;
       double firstX = 1e9;
       for (const ReportObject& o : t.objects) {
@@ -462,7 +545,9 @@ class TestReportEngine : public QObject {
                                !part.text.isEmpty());
           if (!refers || fields.contains(part.text, Qt::CaseInsensitive)) continue;
           fields << part.text;
-          values << fieldSize(part.text, part.format.isEmpty() ? o.format : part.format).widest;
+          const QString format = part.format.isEmpty() ? o.format : part.format;
+          values << valueOf(part.text, format, 0);
+          others << valueOf(part.text, format, 1);
         }
         // A list without a summary band gets its totals as a last data row.
         if (o.band == int(BandKind::Data) && !t.band(BandKind::Summary).present && o.parts.size() == 1 && o.parts[0].kind == TextPart::Field &&
@@ -471,13 +556,14 @@ class TestReportEngine : public QObject {
           firstColumn = o.parts[0].text;
         }
       }
-      // A second row with the total row's count in the first column and no
+      // A last row with the total row's count in the first column and no
       // amounts: a summary's sum then stays the widest amount.
       QVariantList totalRow = values;
       for (QVariant& v : totalRow)
         if (v.typeId() == QMetaType::Double) v = 0.0;
       if (!firstColumn.isEmpty()) totalRow[fields.indexOf(firstColumn)] = widestTotalText();
-      const QString company = QStringLiteral("某某市交通运输集团有限公司第一分公司车队");
+      const QString company = hard ? QStringLiteral("深圳市某某交通运输集团有限公司宝安第一分公司机关车队")
+                                   : QStringLiteral("某某市交通运输集团有限公司第一分公司车队");
       if (r.hasMemo(QStringLiteral("memCompanyName"))) r.setMemoText(QStringLiteral("memCompanyName"), company);
       // A voucher's boxes that the program fills by name: each gets the widest
       // value of the caption printed just left of it ("车 牌 号" | Mcar).
@@ -491,11 +577,14 @@ class TestReportEngine : public QObject {
             continue;
           const QString caption = QString(label.text).remove(QRegularExpression(QStringLiteral("[\\s：:]")));
           const QString format = o.format.isEmpty() ? listFormat(caption) : o.format;
-          r.setMemoText(o.name, formatValue(fieldSize(caption, format).widest, format));
+          r.setMemoText(o.name, formatValue(valueOf(caption, format, 0), format));
           break;
         }
       }
-      r.setData(DataSource(fields, {values, totalRow}));
+      QList<QVariantList> rows{values};
+      if (hard) rows << QVariantList(others);
+      rows << totalRow;
+      r.setData(DataSource(fields, rows));
       QVERIFY2(r.prepare(), qPrintable(file + QStringLiteral(": ") + r.errorString()));
 
       const QRectF content = t.page.contentRect();
@@ -526,20 +615,58 @@ class TestReportEngine : public QObject {
                                               .arg(cut.need.height(), 0, 'f', 1)
                                               .arg(cut.room.width(), 0, 'f', 1)
                                               .arg(cut.room.height(), 0, 'f', 1));
+      if (!hard) continue;
+      // Read back from the PDF: each memo's box holds its whole text, and
+      // the file has the pages the footer counts.
+      const QString path = m_dir.filePath(QStringLiteral("hard-") + file + QStringLiteral(".pdf"));
+      QVERIFY2(r.exportPdf(path), qPrintable(r.errorString()));
+      if (qEnvironmentVariableIsSet("CARROW_KEEP_PDF"))  // to look at the pages
+        QFile::copy(path, QDir(qEnvironmentVariable("CARROW_KEEP_PDF")).filePath(QFileInfo(path).fileName()));
+      const QString info = pdfInfo(path);
+      const int pages = r.pageCount();
+      QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(file + info));
+      const QList<QList<PdfWord>> words = pdfWords(path);
+      QCOMPARE(words.size(), pages);
+      const ReportDocument& doc = *r.document();
+      // The first memo of the data band that shows a field: one per row.
+      int rowMemo = -1;
+      for (int i : t.band(BandKind::Data).objects)
+        for (const TextPart& part : t.objects[i].parts)
+          if (rowMemo < 0 && t.objects[i].kind == ReportObject::Memo && part.kind == TextPart::Field) rowMemo = i;
+      int rowsSeen = 0;
+      for (int pg = 0; pg < pages; ++pg) {
+        for (const DrawItem& it : doc.page(pg)->items) {
+          const ReportObject& o = t.objects[it.object];
+          if (o.kind != ReportObject::Memo) continue;
+          if (it.object == rowMemo) ++rowsSeen;
+          const QString want = doc.itemText(it, pg).remove(QRegularExpression(QStringLiteral("\\s")));
+          if (want.isEmpty()) continue;
+          const QRectF box = doc.itemRect(it);
+          const QRectF pt(box.x() * 72 / 25.4, box.y() * 72 / 25.4, box.width() * 72 / 25.4, box.height() * 72 / 25.4);
+          const QString got = textIn(words[pg], pt);
+          if (!got.contains(want))
+            faults << t.lineMessage(o.line, QStringLiteral("第 %1 页：框中应为“%2”，读出“%3”").arg(pg + 1).arg(want, got));
+        }
+      }
+      if (rowMemo >= 0) QCOMPARE(rowsSeen, int(rows.size()));
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
   }
 
-  // The renderer reports the cells it cuts, and only those.
+  // The renderer reports the cells it cuts, and only those: a data cell
+  // grows its row or shrinks its text rather than lose any; a box outside
+  // the data band that cannot hold its text even at the smallest size is cut.
   void cutCellsReported() {
     Report r;
     QVERIFY(prepareFrom(r,
-                        "[Page]\nPaper=A5\nMargins=10\n[Band Data]\nHeight=12\n"
+                        "[Page]\nPaper=A5\nMargins=10\n[Band Title]\nHeight=10\n"
+                        "Memo: 0,0,4,3 | text=[a]\nMemo: 10,0,40,6 | text=[a]\nMemo: 50,0,30,6 | text=[a]\n"
+                        "[Band Data]\nHeight=12\n"
                         "Memo: 0,0,12,6 | text=[a]\nMemo: 12,0,40,6 | text=[a]\n"
                         "Memo: 52,0,20,12 | wrap=yes | text=[b]\nMemo: 72,0,20,6 | wrap=yes | text=[b]\n",
                         QStringLiteral("裁切.rmf"),
                         DataSource({QStringLiteral("a"), QStringLiteral("b")},
-                                   {{QStringLiteral("44030519851231002X"), QStringLiteral("一二三四五六")}})));
+                                   {{QStringLiteral("44030519851231002X"), QStringLiteral("一二三四五六七八九十")}})));
     QImage img(600, 800, QImage::Format_RGB32);
     img.setDotsPerMeterX(11811);
     img.setDotsPerMeterY(11811);
@@ -549,11 +676,116 @@ class TestReportEngine : public QObject {
     p.end();
     QList<int> lines;
     for (const CutCell& c : renderer.cutCells()) lines << c.line;
-    // The 12 mm box cuts the ID number; the 6 mm-high wrapped box cuts its second line.
-    QCOMPARE(lines, (QList<int>{6, 9}));
-    QCOMPARE(renderer.cutCellCount(), 2);
+    // The 4 x 3 mm box cannot hold the ID number at any size; the 30 mm box
+    // holds it a little smaller.
+    QCOMPARE(lines, (QList<int>{6}));
+    QCOMPARE(renderer.cutCellCount(), 1);
     QCOMPARE(renderer.cutCells().first().text, QStringLiteral("44030519851231002X"));
-    QVERIFY(renderer.cutCells().first().need.width() > renderer.cutCells().first().room.width());
+    QVERIFY(renderer.cutCells().first().need.height() > renderer.cutCells().first().room.height());
+    // The data row grew for the lines of the 12 mm box (the ID number broken
+    // inside the word, 6 mm below it kept) and of the wrapped boxes: the
+    // boxes above the band's bottom by what they need, the box that reaches
+    // it to the row's bottom.
+    const auto page = r.document()->page(0);
+    QList<QRectF> boxes;
+    for (const DrawItem& it : page->items)
+      if (r.reportTemplate()->objects[it.object].band == int(BandKind::Data)) boxes << r.document()->itemRect(it);
+    QCOMPARE(boxes.size(), 4);
+    QVERIFY2(boxes[0].height() > 6, qPrintable(QString::number(boxes[0].height())));
+    QVERIFY(boxes[3].height() > 6);
+    const double rowBottom = qMax(boxes[0].bottom(), boxes[3].bottom()) + 6;
+    QVERIFY(qAbs(boxes[2].bottom() - rowBottom) < 1e-4);
+    QVERIFY(boxes[1].height() == 6);  // one line: as it was
+  }
+
+  // Rows that grow: rows of one line and rows of several lines on pages;
+  // a row that does not fit moves to the next page, the page count follows.
+  void rowsThatGrow_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("every");  // every n-th row has four lines
+    QTest::newRow("one line each") << 40 << 0;
+    QTest::newRow("every third tall") << 40 << 3;
+    QTest::newRow("every row tall") << 25 << 1;
+    QTest::newRow("one tall row among many") << 60 << 37;
+  }
+  void rowsThatGrow() {
+    QFETCH(int, rows);
+    QFETCH(int, every);
+    // A5: rows from y=40 (page 1) or 20 to y=190; rows at least 10 high.
+    const QByteArray tpl =
+        "[Page]\nPaper=A5\nMargins=10\nFont=宋体,9\n"
+        "[Band Title]\nHeight=20\nMemo: 0,0,128,10 | text=标题\n"
+        "[Band ColumnHeader]\nHeight=10\nMemo: 0,0,128,10 | text=列\n"
+        "[Band Data]\nHeight=10\n"
+        "Memo no: 0,0,15,10 | frame=all | text=[LINE#]\n"
+        "Memo text: 15,0,60,10 | frame=all | wrap=yes | text=[plate]\n"
+        "Line under: 0,10,128,10\n"
+        "[Band PageFooter]\nHeight=10\nMemo foot: 0,0,128,10 | text=第 [PAGE#] 页 / 共 [TOTALPAGES] 页\n";
+    QList<QVariantList> data;
+    for (int i = 1; i <= rows; ++i)
+      data.append({every > 0 && i % every == 0 ? QStringLiteral("第一行\n第二行\n第三行\n第四行") : QStringLiteral("一行"),
+                   double(i)});
+    Report r;
+    QVERIFY2(prepareFrom(r, tpl, QStringLiteral("增高.rmf"),
+                         DataSource({QStringLiteral("plate"), QStringLiteral("money")}, data)),
+             qPrintable(r.errorString()));
+    // A row of four lines: the font's line height four times and half a
+    // millimetre above and below.
+    QImage device(1, 1, QImage::Format_Mono);
+    device.setDotsPerMeterX(23622);
+    device.setDotsPerMeterY(23622);
+    FontSpec spec;
+    spec.size = 9;
+    const double lineMm = QFontMetricsF(makeFont(spec), &device).height() * 25.4 / 600;
+    const double tall = 4 * lineMm + 1;
+    QVERIFY(tall > 10);
+    // Where each row should go.
+    int pages = 1;
+    double y = 40, lastY = 0;
+    int lastPage = 0;
+    for (int i = 1; i <= rows; ++i) {
+      const double h = every > 0 && i % every == 0 ? tall : 10;
+      if (y + h > 190 + 1e-6) {
+        ++pages;
+        y = 20;
+      }
+      lastY = y;
+      lastPage = pages - 1;
+      y += h;
+    }
+    const ReportDocument& doc = *r.document();
+    QCOMPARE(doc.pageCount(), pages);
+    const int no = doc.tpl->memoIndex(QStringLiteral("no"));
+    const int text = doc.tpl->memoIndex(QStringLiteral("text"));
+    int seen = 0;
+    double at = -1;
+    for (int pg = 0; pg < pages; ++pg) {
+      QCOMPARE(memoTexts(doc, pg, QStringLiteral("foot")), QStringList{QStringLiteral("第 %1 页 / 共 %2 页").arg(pg + 1).arg(pages)});
+      double rowTop = -1, rowH = 0;
+      for (const DrawItem& it : doc.page(pg)->items) {
+        const QRectF box = doc.itemRect(it);
+        if (it.object == no) {
+          ++seen;
+          QCOMPARE(doc.itemText(it, pg), QString::number(seen));
+          rowTop = box.top();
+          rowH = box.height();
+          const double want = every > 0 && seen % every == 0 ? tall : 10;
+          QVERIFY2(qAbs(rowH - want) < 1e-3, qPrintable(QStringLiteral("row %1: %2").arg(seen).arg(rowH)));
+          if (seen == rows) {
+            at = box.top();
+            QCOMPARE(pg, lastPage);
+          }
+        } else if (it.object == text) {
+          // Every cell of the row as high as the row, its frame aligned.
+          QCOMPARE(box.top(), rowTop);
+          QCOMPARE(box.height(), rowH);
+        } else if (doc.tpl->objects[it.object].kind == ReportObject::Line) {
+          QVERIFY2(qAbs(box.top() - (rowTop + rowH)) < 1e-3, "the line under the row moves with its bottom");
+        }
+      }
+    }
+    QCOMPARE(seen, rows);
+    QVERIFY2(qAbs(at - lastY) < 1e-3, qPrintable(QStringLiteral("%1 != %2").arg(at).arg(lastY)));
   }
 
   void templateWithoutBands() {

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPainter>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -32,6 +33,7 @@
 #include "statementcounter.h"
 #include "reports/dateedits.h"
 #include "reports/engine/report.h"
+#include "reports/engine/reportrender.h"
 #include "reports/export/exportdialog.h"
 #include "reports/frmprint.h"
 #include "reports/reportforms.h"
@@ -591,6 +593,18 @@ class TestStatReports : public QObject {
     f->ToolButton6Click();
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存成功!")});
     QCOMPARE(sheetRows(dir_.filePath(QStringLiteral("out.xlsx"))), 5);
+    // The statistics print landscape: so does the sheet, one page wide.
+    {
+      QProcess p;
+      p.start(QStringLiteral("python3"),
+              {QStringLiteral("-c"),
+               QStringLiteral("import sys,zipfile;sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))"),
+               dir_.filePath(QStringLiteral("out.xlsx"))});
+      QVERIFY(p.waitForFinished(30000));
+      const QByteArray sheet = p.readAllStandardOutput();
+      QVERIFY2(sheet.contains("orientation=\"landscape\"") && sheet.contains("<pageSetUpPr fitToPage=\"1\"/>"),
+               sheet.right(400).constData());
+    }
 
     // Nothing in the period: only the total row, which is no data.
     Dlg::clearShown();
@@ -600,8 +614,9 @@ class TestStatReports : public QObject {
     QCOMPARE(Dlg::shownTexts(), QStringList({QStringLiteral("对不起，当前无数据!"), QStringLiteral("对不起，当前无数据!")}));
   }
 
-  // A template with four pairs and more amount columns fills four; one with
-  // more pairs than columns leaves the others as they are.
+  // A template with four pairs and more amount columns prints them all: its
+  // pairs are spread over their width, one per column; one with more pairs
+  // than columns leaves the others as they are.
   void costTemplatePairs_data() {
     QTest::addColumn<int>("pairs");
     QTest::newRow("four pairs") << 4;
@@ -628,14 +643,78 @@ class TestStatReports : public QObject {
     QCOMPARE(printed_, 1);
     const auto tpl = lastPrint_->reportTemplate();
     const QStringList amounts{"油费", "维修费", "保养费", "违章罚款", "年检费", "保险费", "养路费", "路桥费", "停车费", "合计"};
-    for (int k = 0; k < pairs; ++k) {
+    const int memos = qMax(pairs, int(amounts.size()));
+    for (int k = 0; k < memos; ++k) {
+      QVERIFY(tpl->hasMemo(QStringLiteral("memData%1").arg(k)));
+      QVERIFY(tpl->hasMemo(QStringLiteral("memCaption%1").arg(k)));
       const auto& data = tpl->objects[tpl->memoIndex(QStringLiteral("memData%1").arg(k))];
+      const auto& caption = tpl->objects[tpl->memoIndex(QStringLiteral("memCaption%1").arg(k))];
+      // Caption over its column, all within the width the pairs had.
+      QCOMPARE(caption.rect.left(), data.rect.left());
+      QCOMPARE(caption.rect.width(), data.rect.width());
+      QVERIFY(data.rect.right() <= pairs * 12 + 1e-6);
       if (k < amounts.size()) {
         QCOMPARE(data.text, QStringLiteral("[\"%1\"]").arg(amounts[k]));
       } else {
         QCOMPARE(data.text, QStringLiteral("-"));
       }
     }
+  }
+
+  // With four and with eight kinds besides the standard ones in the period,
+  // the printed statistics hold every kind and 合计, with the right total,
+  // and no cell is cut.
+  void costStatisticsPrintEveryColumn_data() {
+    QTest::addColumn<int>("others");
+    QTest::newRow("four other kinds") << 4;
+    QTest::newRow("eight other kinds") << 8;
+  }
+  void costStatisticsPrintEveryColumn() {
+    QFETCH(int, others);
+    const QStringList names{"洗车费", "过路过桥费", "加班餐费", "审车代办费", "车辆清洁费", "轮胎更换费", "临时租车费"};
+    QStringList captions{"油费", "维修费", "保养费", "违章罚款", "年检费", "保险费", "养路费", "路桥费", "停车费"};
+    for (int k = 0; k + 1 < others; ++k) {
+      const QString code = QStringLiteral("H%1").arg(k + 1);
+      QVERIFY(Fixture::addBase("13", code, names[k]));
+      captions << names[k];
+      // Large amounts, so that the narrower columns are put to the test.
+      const qint64 cents = 987654321 + 1111 * k;
+      QVERIFY(Fixture::sql("INSERT INTO tFYMX (iPID,iCarID,dtDate,cFB,dMoney) VALUES (0,?,?,?,?)",
+                           {cars_[k % 3].id, dates::param(at(2024, 2, 10 + k)), code, cents / 100.0}));
+      costs_.append({k % 3, at(2024, 2, 10 + k), code, cents});
+    }
+    qint64 total = 0;
+    for (const Cost& c : costs_)
+      if (c.when.date() >= QDate(2024, 1, 1) && c.when.date() <= QDate(2024, 3, 20)) total += c.cents;
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmFYTJQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    QVERIFY(f);
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart"))->setValue(QDate(2024, 1, 1));
+    QCOMPARE(f->model()->columnCount(), 3 + 8 + others + 1);
+    f->ToolButton5Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QCOMPARE(printed_, 1);
+    QVERIFY(lastPrint_);
+    const QString pdf = dir_.filePath(QStringLiteral("stats.pdf"));
+    QVERIFY2(lastPrint_->exportPdf(pdf), qPrintable(lastPrint_->errorString()));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(text.contains(QStringLiteral("合计")), qPrintable(text));
+    for (const QString& c : std::as_const(captions)) QVERIFY2(text.contains(c), qPrintable(c));
+    const QString sum = QString::number(total / 100.0, 'f', 2);
+    QVERIFY2(text.contains(sum), qPrintable(sum + QLatin1Char(' ') + text));
+    rpt::PageRenderer renderer(*lastPrint_->document());
+    QImage page(1200, 900, QImage::Format_RGB32);
+    page.setDotsPerMeterX(4724);
+    page.setDotsPerMeterY(4724);
+    QPainter painter(&page);
+    for (int i = 0; i < lastPrint_->pageCount(); ++i) QVERIFY(renderer.paint(painter, i));
+    painter.end();
+    QCOMPARE(renderer.cutCellCount(), 0);
+    if (qEnvironmentVariableIsSet("CARROW_KEEP_PDF")) QFile::copy(pdf, qEnvironmentVariable("CARROW_KEEP_PDF") + QStringLiteral("/stats%1.pdf").arg(others));
   }
 
   // The monthly report's year and month: messages, bounds, the list of years.

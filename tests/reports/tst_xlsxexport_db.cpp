@@ -237,6 +237,57 @@ class TestXlsxExport : public QObject {
     QCOMPARE(widths[4], 9.140625);                                                        // "金额", 112.5
   }
 
+  // The sheet prints: A4 in the report's orientation, one page wide, the
+  // header row on every page, the title (an "&" in it kept) in the page
+  // header; the cells are as without it.
+  void sheetPrintSetup_data() {
+    QTest::addColumn<bool>("landscape");
+    QTest::newRow("portrait report") << false;
+    QTest::newRow("landscape report") << true;
+  }
+  void sheetPrintSetup() {
+    QFETCH(bool, landscape);
+    const QString file = out(landscape ? "wide.xlsx" : "tall.xlsx");
+    QList<QVariantList> rows;
+    for (int i = 0; i < 300; ++i) rows.append({QStringLiteral("粤B%1").arg(i, 5, 10, QLatin1Char('0')), i * 1.25});
+    qsizetype next = 0;
+    XlsxExport::PrintSetup print;
+    print.landscape = landscape;
+    QString error;
+    QVERIFY2(XlsxExport::write(file, QStringLiteral("蓝鹊R&D车队车辆费用统计表"), {QStringLiteral("车牌号"), QStringLiteral("金额")},
+                               [&](QVariantList& row) {
+                                 if (next >= rows.size()) return false;
+                                 row = rows[next++];
+                                 return true;
+                               },
+                               &error, print),
+             qPrintable(error));
+    const QString sheet = QString::fromUtf8(zipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QString book = QString::fromUtf8(zipEntry(file, QStringLiteral("xl/workbook.xml")));
+    QVERIFY(!sheet.isEmpty() && !book.isEmpty());
+    static const QRegularExpression setup(QStringLiteral("<pageSetup ([^>]*)/>"));
+    const QString attrs = setup.match(sheet).captured(1);
+    QVERIFY2(attrs.contains(QStringLiteral("paperSize=\"9\"")), qPrintable(attrs));
+    QVERIFY2(attrs.contains(landscape ? QStringLiteral("orientation=\"landscape\"") : QStringLiteral("orientation=\"portrait\"")),
+             qPrintable(attrs));
+    // Fit to one page wide (fitToWidth is 1 when not written), as many down as it takes.
+    QVERIFY2(sheet.contains(QStringLiteral("<pageSetUpPr fitToPage=\"1\"/>")), qPrintable(sheet.left(600)));
+    QVERIFY2(attrs.contains(QStringLiteral("fitToHeight=\"0\"")), qPrintable(attrs));
+    QVERIFY2(!attrs.contains(QStringLiteral("fitToWidth")) || attrs.contains(QStringLiteral("fitToWidth=\"1\"")), qPrintable(attrs));
+    // The header row (row 3) repeated on every page.
+    QVERIFY2(book.contains(QStringLiteral("name=\"_xlnm.Print_Titles\" localSheetId=\"0\">Sheet1!$3:$3<")), qPrintable(book));
+    // The title, centred, in the page header; the page number in the footer.
+    QVERIFY2(sheet.contains(QStringLiteral("<oddHeader>&amp;C蓝鹊R&amp;&amp;D车队车辆费用统计表</oddHeader>")), qPrintable(sheet.right(600)));
+    QVERIFY2(sheet.contains(QStringLiteral("<oddFooter>&amp;C第 &amp;P 页 / 共 &amp;N 页</oddFooter>")), qPrintable(sheet.right(600)));
+    // The cells as ever: title in A1, headers in row 3, the rows from row 4.
+    const Sheet s = readSheet(file);
+    QVERIFY(s.ok);
+    QCOMPARE(s.text("A1"), QStringLiteral("蓝鹊R&D车队车辆费用统计表"));
+    QCOMPARE(s.rowTexts(3), (QStringList{"车牌号", "金额"}));
+    QCOMPARE(s.rows.size(), 2 + 300);
+    QCOMPARE(s.cells.value("B303"), (Cell{"", "373.75"}));
+  }
+
   void exportedColumns_data() {
     QTest::addColumn<int>("leaveOut");
     QTest::addColumn<QStringList>("headers");

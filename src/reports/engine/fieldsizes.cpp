@@ -60,7 +60,7 @@ FieldSize fieldSize(const QString& field, const QString& format) {
   if (containsAny(f, {u"邮箱", u"email"})) return make(FieldKind::Email, QStringLiteral("zhangweiming@163.com"));
   if (containsAny(f, {u"性别"}) || lower == QLatin1String("csex")) return make(FieldKind::Sex, QStringLiteral("女"));
   if (containsAny(f, {u"驾照类别"}) || lower == QLatin1String("clb")) return make(FieldKind::LicenceClass, QStringLiteral("A1A2D"));
-  if (containsAny(f, {u"备注", u"说明", u"地址", u"项目", u"材料", u"人员", u"目的地", u"经历", u"地点", u"原因", u"位置",
+  if (containsAny(f, {u"备注", u"说明", u"地址", u"住址", u"项目", u"材料", u"人员", u"目的地", u"经历", u"地点", u"原因", u"位置",
                       u"机关", u"memo"}))
     return make(FieldKind::FreeText, QStringLiteral("更换左前轮胎并补充冷却液驾驶员已签字"), 3);
   if (containsAny(f, {u"姓名", u"驾驶员", u"经办人", u"用车人", u"制表人", u"司机", u"负责人", u"联系人", u"审核", u"handler",

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 #include "platform/apppaths.h"
 #include "reports/engine/reportrender.h"
@@ -55,6 +56,51 @@ bool Report::setMemoTemplateText(const QString& name, const QString& text) {
   memoTexts_.remove(name.toLower());
   dirty_ = true;
   return true;
+}
+
+void Report::spreadMemoSeries(const QStringList& prefixes, int count) {
+  if (!tpl_) return;
+  struct Series {
+    QString prefix;
+    QList<int> memos;  // object indexes, in number order
+  };
+  QList<Series> all;
+  int have = std::numeric_limits<int>::max();
+  for (const QString& prefix : prefixes) {
+    Series s{prefix, {}};
+    for (int i = tpl_->memoIndex(prefix + QLatin1Char('0')); i >= 0;
+         i = tpl_->memoIndex(prefix + QString::number(s.memos.size())))
+      s.memos.append(i);
+    if (s.memos.isEmpty()) continue;
+    have = qMin(have, int(s.memos.size()));
+    all.append(s);
+  }
+  if (all.isEmpty() || count <= have) return;
+  auto copy = std::make_shared<ReportTemplate>(*tpl_);
+  for (const Series& s : std::as_const(all)) {
+    const QRectF first = copy->objects[s.memos.first()].rect;
+    const QRectF last = copy->objects[s.memos[have - 1]].rect;
+    const double left = first.left();
+    const double width = (last.right() - left) / count;
+    for (int k = 0; k < count; ++k) {
+      int idx;
+      if (k < have) {
+        idx = s.memos[k];
+      } else {
+        ReportObject o = copy->objects[s.memos[have - 1]];
+        o.name = s.prefix + QString::number(k);
+        idx = int(copy->objects.size());
+        copy->objects.append(o);
+        QList<int>& band = copy->bands[size_t(o.band)].objects;
+        band.insert(band.indexOf(s.memos[have - 1]) + (k - have) + 1, idx);
+      }
+      QRectF& r = copy->objects[idx].rect;
+      r.setLeft(left + k * width);
+      r.setWidth(width);
+    }
+  }
+  tpl_ = std::move(copy);
+  dirty_ = true;
 }
 
 void Report::setData(DataSource data) {

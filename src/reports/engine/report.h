@@ -38,6 +38,15 @@ class Report {
   // no such memo or the text is malformed (errorString()).
   bool setMemoTemplateText(const QString& name, const QString& text);
 
+  // A row of columns the program fills by number (memCaption0, memData0,
+  // memCaption1, ...): when the data has more columns than the template has
+  // memos, the series are laid out again over the same width, `count` memos
+  // each, the last memo of a series copied for the ones it lacks. A value too
+  // wide for its narrower box then shrinks (see textfit.h). Does nothing
+  // when the template has `count` or more of each. Prefixes the template has
+  // no memo "<prefix>0" of are passed over.
+  void spreadMemoSeries(const QStringList& prefixes, int count);
+
   void setData(DataSource data);
 
   // Replaces the page setup of the loaded template (paper, orientation,

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "reports/engine/rowsource.h"
+#include "reports/engine/textfit.h"
 #include "reports/engine/valueformat.h"
 
 namespace rpt {
@@ -76,6 +77,12 @@ struct ReportDocument::Impl {
   double limit = 0;
   double dataH = 0;
   bool hasData = false;
+  // The data band's memos (in drawing order) and their texts for the row
+  // being measured; the measure gives the height each row needs.
+  std::unique_ptr<TextMeasure> measure;
+  QList<int> dataMemos;
+  QStringList rowTexts;
+  QList<double> rowNeeds;  // mm each memo needs beyond its own height (0: none)
 
   // The counting pass: starts with row 0 and goes to the end; it also
   // lays out the pages that are asked for while it passes them.
@@ -163,6 +170,9 @@ struct ReportDocument::Impl {
     limit = content.bottom() - height(BandKind::PageFooter) + 1e-6;
     dataH = height(BandKind::Data);
     hasData = tpl->band(BandKind::Data).present;
+    measure = std::make_unique<TextMeasure>(*tpl);
+    for (int idx : tpl->band(BandKind::Data).objects)
+      if (tpl->objects[idx].kind == ReportObject::Memo && !memos[idx].skip) dataMemos.append(idx);
     return true;
   }
 
@@ -259,6 +269,70 @@ struct ReportDocument::Impl {
     }
   }
 
+  // The texts of the data band's memos for a row (into rowTexts) and the
+  // height the row takes: the band's height, or more where a memo needs
+  // more lines than its box holds. Only a text wider than its box is
+  // measured further than its one line.
+  double measureRow(qint64 rowNo, const QVariantList& row) {
+    double h = dataH;
+    rowTexts.resize(dataMemos.size());
+    rowNeeds.fill(0.0, dataMemos.size());
+    for (int k = 0; k < dataMemos.size(); ++k) {
+      const int idx = dataMemos[k];
+      const CompiledMemo& m = memos[idx];
+      rowTexts[k] = m.isStatic ? m.staticText : build(m, rowNo, row);
+      if (rowTexts[k].isEmpty()) continue;
+      const ReportObject& o = tpl->objects[idx];
+      const double need = measure->neededHeight(idx, rowTexts[k]);
+      if (need > o.rect.height()) {
+        rowNeeds[k] = need - o.rect.height();
+        h = qMax(h, o.rect.top() + need + qMax(0.0, dataH - o.rect.bottom()));
+      }
+    }
+    return h;
+  }
+
+  // Places the data band for the row measured last, `rowH` high: every
+  // object that reaches the band's bottom takes the row's height, so the
+  // cells' frames stay aligned; a memo above the bottom that needs more
+  // lines grows by what it needs.
+  void placeRow(Page* page, double y, double rowH) const {
+    const Band& b = tpl->band(BandKind::Data);
+    const double delta = rowH - dataH;
+    const double bottom = dataH - 0.01;
+    const float x = static_cast<float>(content.left());
+    int k = 0;
+    for (int idx : b.objects) {
+      const ReportObject& o = tpl->objects[idx];
+      DrawItem it;
+      it.object = idx;
+      it.x = x;
+      it.y = static_cast<float>(y);
+      double own = 0;  // what a memo needs for its own lines
+      if (o.kind == ReportObject::Memo) {
+        const CompiledMemo& m = memos[idx];
+        if (m.skip) continue;
+        own = rowNeeds.value(k);
+        it.text = rowTexts.value(k++);
+        it.pageRefs = m.pageRefs;
+      } else if (o.kind == ReportObject::Picture && doc->images.value(o.file).isNull()) {
+        continue;
+      }
+      // Cut off with the row at the footer when the row is.
+      if (own > 0) it.grow = static_cast<float>(qMin(own, rowH - o.rect.bottom()));
+      if (delta > 1e-9) {
+        if (o.kind == ReportObject::Line) {
+          const double y1 = o.rect.top(), y2 = o.rect.bottom();
+          if (qMin(y1, y2) >= bottom) it.y = static_cast<float>(y + delta);
+          else if (qMax(y1, y2) >= bottom) it.grow = static_cast<float>(delta);
+        } else if (o.kind != ReportObject::Picture && o.rect.bottom() >= bottom) {
+          it.grow = static_cast<float>(qMax(double(it.grow), delta));
+        }
+      }
+      page->items.append(std::move(it));
+    }
+  }
+
   void readRow(Walker& w) const {
     for (int c : used) w.row[c] = in.rows->value(c);
   }
@@ -333,12 +407,16 @@ struct ReportDocument::Impl {
     };
     while (w.have) {
       if (hasData) {
-        if (y + dataH > limit && y > bodyTop + 1e-6) {
+        // A row that does not fit goes to the next page; one taller than a
+        // whole page is cut off at the footer.
+        double rowH = measureRow(w.rowNo, w.row);
+        if (y + rowH > limit && y > bodyTop + 1e-6) {
           endPage();
           return;
         }
-        place(out, BandKind::Data, y, w.rowNo, w.row);
-        y += dataH;
+        if (y + rowH > limit) rowH = qMax(dataH, limit - y);
+        if (out) placeRow(out, y, rowH);
+        y += rowH;
       }
       ++w.placed;
       w.lastRow = w.row;
@@ -526,7 +604,13 @@ QString ReportDocument::itemText(const DrawItem& item, int pageIndex, bool count
 }
 
 QRectF ReportDocument::itemRect(const DrawItem& item) const {
-  return tpl->objects[item.object].rect.translated(item.x, item.y);
+  const ReportObject& o = tpl->objects[item.object];
+  QRectF r = o.rect.translated(item.x, item.y);
+  if (item.grow != 0) {
+    if (o.kind != ReportObject::Line || r.bottom() >= r.top()) r.setBottom(r.bottom() + item.grow);
+    else r.setTop(r.top() + item.grow);
+  }
+  return r;
 }
 
 QString ReportDocument::errorString() const { return d_->error; }

@@ -29,6 +29,10 @@ struct DrawItem {
   qint32 object = 0;   // index into ReportTemplate::objects
   float x = 0;         // mm: where the object's band origin lies on the page
   float y = 0;
+  // mm a grown data row adds to the object: a memo or rectangle that reaches
+  // the band's bottom gets taller by it, a line's lower end moves down by it
+  // (a line along the band's bottom moves down whole: y holds that).
+  float grow = 0;
   bool pageRefs = false;  // text holds page markers
   QString text;           // memos: the text to show
 };
@@ -78,7 +82,8 @@ class ReportDocument {
   // (0-based). The page count is counted first when needed, unless
   // countIfNeeded is false: then "…" stands for a count not yet known.
   QString itemText(const DrawItem& item, int pageIndex, bool countIfNeeded = true) const;
-  // The item's rectangle on the page in mm (for a line: from topLeft to bottomRight).
+  // The item's rectangle on the page in mm (for a line: from topLeft to
+  // bottomRight), grown with its row.
   QRectF itemRect(const DrawItem& item) const;
 
   // Why the last page could not be laid out, or that the rows changed

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "reports/engine/pdfmerge.h"
+#include "reports/engine/textfit.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -114,7 +115,10 @@ struct GlyphBatch {
 }  // namespace
 
 PageRenderer::PageRenderer(const ReportDocument& doc, bool waitForCount)
-    : doc_(doc), waitForCount_(waitForCount), metrics_(std::make_unique<Metrics>()) {
+    : doc_(doc),
+      waitForCount_(waitForCount),
+      metrics_(std::make_unique<Metrics>()),
+      measure_(std::make_unique<TextMeasure>(*doc.tpl)) {
   QHash<QString, int> seen;  // font key -> index
   fontOf_.reserve(doc.tpl->objects.size());
   for (const ReportObject& o : doc.tpl->objects) {
@@ -228,7 +232,7 @@ void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
 
   for (const DrawItem& item : page.items) {
     const ReportObject& o = tpl.objects[item.object];
-    const QRectF mm = o.rect.translated(item.x, item.y);
+    const QRectF mm = doc_.itemRect(item);
     switch (o.kind) {
       case ReportObject::Memo: {
         const QRectF r = px(mm);
@@ -242,47 +246,110 @@ void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
           }
           usePen(o.color, 0, Qt::FlatCap);
           const QRectF tr = r.adjusted(pad, 0, -pad, 0);
-          int flags = static_cast<int>(o.align);
-          if (o.wrap) flags |= Qt::TextWordWrap;
           auto& fm = metrics.byFont[size_t(font)];
           if (!fm) fm.emplace(fonts_[font], dev);
-          const bool lines = o.wrap || text.contains(QLatin1Char('\n'));
+          // Where the text breaks and how small it is drawn, in mm: the
+          // layout measured the data rows' heights the same way.
+          const TextFit fit = measure_->fit(item.object, text, mm.width(), mm.height(), o.band == int(BandKind::Data));
+          const bool plain = fit.lines.size() == 1 && fit.scale == 1;
           double advance = 0;
-          bool overflow;
+          bool overflow = !fit.fits;
           bool direct = false;  // placed as glyphs, without Qt's text layout
-          if (lines) {
-            const QRectF need = fm->boundingRect(tr, flags, text);
-            overflow = need.width() > tr.width() + 0.5 || need.height() > tr.height() + 0.5;
-          } else {
+          if (plain) {
             direct = glyphsFit(font, text, &advance);
             if (!direct) advance = fm->horizontalAdvance(text);
-            overflow = advance > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
+            overflow = overflow || advance > tr.width() + 0.5 || fm->height() > tr.height() + 0.5;
+          } else {
+            overflow = overflow || fit.height * sy > tr.height() + 0.5;
+          }
+          // Lines: each placed by the memo's alignment; the block of lines
+          // sits at the top, the middle or the bottom of the box.
+          QFont scaled;
+          QRawFont scaledRaw;
+          if (!plain) {
+            scaled = fonts_[font];
+            scaled.setPointSizeF(fonts_[font].pointSizeF() * fit.scale);
+            const QRawFont& base = rawFont(font);
+            if (base.isValid()) {
+              scaledRaw = base;
+              scaledRaw.setPixelSize(base.pixelSize() * fit.scale);
+            }
+          }
+          const double lineH = plain ? fm->height() : fit.lineHeight * sy;
+          const double ascent = fm->ascent() * (plain ? 1.0 : fit.scale);
+          double top;
+          const double block = lineH * fit.lines.size();
+          if (o.align & Qt::AlignTop) top = tr.top();
+          else if (o.align & Qt::AlignBottom) top = tr.bottom() - block;
+          else top = tr.top() + (tr.height() - block) / 2;
+          // Each line's glyphs (empty: through Qt's text layout) and advance.
+          struct LineRun {
+            QList<quint32> glyphs;
+            double width = 0;
+          };
+          QList<LineRun> runs(fit.lines.size());
+          for (int l = 0; l < fit.lines.size(); ++l) {
+            const QString& line = fit.lines[l];
+            LineRun& run = runs[l];
+            if (plain) {
+              run.width = advance;
+              if (direct) run.glyphs = glyphs;
+              continue;
+            }
+            if (scaledRaw.isValid() && !line.isEmpty()) {
+              run.glyphs = scaledRaw.glyphIndexesForString(line);
+              for (quint32 g : std::as_const(run.glyphs))
+                if (g == 0) run.glyphs.clear();
+            }
+            if (!run.glyphs.isEmpty())
+              for (const QPointF& a : scaledRaw.advancesForGlyphIndexes(run.glyphs)) run.width += a.x();
+            else
+              run.width = fm->horizontalAdvance(line) * fit.scale;
+            if (run.width > tr.width() + 0.5) overflow = true;
           }
           if (overflow) {
             if (cut_.size() < kMaxCutCells) {
-              const QSizeF need = lines ? fm->boundingRect(tr, flags, text).size() : QSizeF(advance, fm->height());
-              cut_.append(CutCell{index, item.object, o.line, text, QSizeF(need.width() / sx, need.height() / sy),
+              double needW = 0;
+              for (const LineRun& run : std::as_const(runs)) needW = qMax(needW, run.width);
+              const double needH = plain ? fm->height() : fit.height * sy;
+              cut_.append(CutCell{index, item.object, o.line, text, QSizeF(needW / sx, needH / sy),
                                   QSizeF(tr.width() / sx, tr.height() / sy)});
             }
             ++cutCount_;
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
-            p.drawText(tr, flags, text);
-            p.restore();
-          } else if (lines) {
-            p.drawText(tr, flags, text);
-          } else {
-            // One line that fits: placed here, without a text layout per item.
-            double x = tr.left();
-            if (o.align & Qt::AlignRight) x = tr.right() - advance;
-            else if (o.align & Qt::AlignHCenter) x = tr.left() + (tr.width() - advance) / 2;
-            double y;
-            if (o.align & Qt::AlignTop) y = tr.top() + fm->ascent();
-            else if (o.align & Qt::AlignBottom) y = tr.bottom() - fm->descent();
-            else y = tr.top() + (tr.height() - fm->height()) / 2 + fm->ascent();
-            if (direct) addGlyphs(font, o.color, x, y);
-            else p.drawText(QPointF(x, y), text);
           }
+          if (!plain) p.setFont(scaled);
+          for (int l = 0; l < fit.lines.size(); ++l) {
+            const QString& line = fit.lines[l];
+            const LineRun& run = runs[l];
+            if (line.isEmpty()) continue;
+            double x = tr.left();
+            if (o.align & Qt::AlignRight) x = tr.right() - run.width;
+            else if (o.align & Qt::AlignHCenter) x = tr.left() + (tr.width() - run.width) / 2;
+            const double y = top + lineH * l + ascent;
+            if (overflow || run.glyphs.isEmpty()) {
+              p.drawText(QPointF(x, y), line);
+            } else if (plain) {
+              glyphs = run.glyphs;
+              addGlyphs(font, o.color, x, y);
+            } else {
+              QGlyphRun glyphRun;
+              glyphRun.setRawFont(scaledRaw);
+              glyphRun.setGlyphIndexes(run.glyphs);
+              QList<QPointF> at;
+              double gx = x;
+              for (const QPointF& a : scaledRaw.advancesForGlyphIndexes(run.glyphs)) {
+                at.append(QPointF(gx, y));
+                gx += a.x();
+              }
+              glyphRun.setPositions(at);
+              glyphRun.setUnderline(scaled.underline());
+              p.drawGlyphRun(QPointF(0, 0), glyphRun);
+            }
+          }
+          if (!plain) p.setFont(fonts_[font]);
+          if (overflow) p.restore();
         }
         if (o.frame != FrameNone) {
           // Frames are drawn together at the end of the page, one pen at a time.
@@ -752,7 +819,10 @@ bool submitToCups(const QPrinter& printer, const QString& pdf, const QString& ti
     if (key == QLatin1String("page-ranges") || key == QLatin1String("landscape") ||
         key == QLatin1String("orientation-requested"))
       continue;
-    args << QStringLiteral("-o") << (options[i + 1].isEmpty() ? key : key + QLatin1Char('=') + options[i + 1]);
+    // An option without a value would reach the server as a bare name,
+    // which it takes for a yes/no switch set to yes: left out.
+    if (options[i + 1].isEmpty()) continue;
+    args << QStringLiteral("-o") << key + QLatin1Char('=') + options[i + 1];
   }
   args << QStringLiteral("--") << pdf;
   QProcess p;

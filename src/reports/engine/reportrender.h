@@ -25,8 +25,9 @@ QFont makeFont(const FontSpec& spec);
 // Paper size and orientation of a template, without printer margins.
 QPageLayout pageLayout(const PageSetup& setup);
 
-// A memo whose text did not fit its box on a painted page: the text is
-// clipped to the box, so part of it is missing from the page.
+// A memo whose text did not fit its box on a painted page even at the
+// smallest size it may shrink to: the text is clipped to the box, so part
+// of it is missing from the page.
 struct CutCell {
   int page = 0;        // 0-based
   qint32 object = 0;   // index into ReportTemplate::objects
@@ -35,6 +36,8 @@ struct CutCell {
   QSizeF need;         // mm the text takes (one line: its advance and height)
   QSizeF room;         // mm the box offers inside its padding
 };
+
+class TextMeasure;
 
 class PageRenderer {
  public:
@@ -71,6 +74,7 @@ class PageRenderer {
   QList<QFont> fonts_;     // distinct fonts
   QList<int> fontOf_;      // per template object: index into fonts_
   std::unique_ptr<Metrics> metrics_;  // per font, for the device last painted on
+  std::unique_ptr<TextMeasure> measure_;  // where text breaks and how small it is drawn
   mutable QList<CutCell> cut_;
   mutable qint64 cutCount_ = 0;
 };

@@ -72,11 +72,11 @@ QString failedMessage() { return QStringLiteral("Excel 文件保存失败!"); }
 QString lastError() { return lastErrorText(); }
 
 Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next,
-                   const QString& failed) {
+                   const QString& failed, const XlsxExport::PrintSetup& print) {
   return run(
       form, companyName,
       [&](const QString& file, const QString& title, QString* error) {
-        return XlsxExport::write(file, title, headers, next, error);
+        return XlsxExport::write(file, title, headers, next, error, print);
       },
       failed);
 }

@@ -35,9 +35,10 @@ QString failedMessage();  // "Excel 文件保存失败!"
 
 // The whole command over any rows: the form gives the caption and parents
 // the dialogs; failed, when given, replaces failedMessage() (a form that
-// names its own sheet).
+// names its own sheet); `print`: how the sheet is set up for printing (the
+// report's orientation).
 Outcome exportRows(QWidget* form, const QString& companyName, const QStringList& headers, const XlsxExport::RowReader& next,
-                   const QString& failed = {});
+                   const QString& failed = {}, const XlsxExport::PrintSetup& print = {});
 // An open query (see XlsxExport::writeQuery); the last leaveOut fields are
 // not written.
 Outcome exportQuery(QWidget* form, const QString& companyName, QSqlQuery& dataset, int leaveOut = 0);

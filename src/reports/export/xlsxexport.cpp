@@ -112,6 +112,24 @@ class Writer {
     if (wb_) workbook_close(wb_);
   }
 
+  // A4, the template's orientation, one page wide (as many pages down as
+  // it takes), the header row on every page, the title in the page header.
+  bool printSetup(const QString& title, const PrintSetup& print) {
+    worksheet_set_paper(ws_, 9);  // A4
+    if (print.landscape) worksheet_set_landscape(ws_);
+    else worksheet_set_portrait(ws_);
+    worksheet_fit_to_pages(ws_, 1, 0);
+    worksheet_set_margins(ws_, 0.4, 0.4, 0.6, 0.6);
+    if (!check(worksheet_repeat_rows(ws_, kHeaderRow, kHeaderRow))) return false;
+    // "&" starts a code in a page header: the title's own are doubled; the
+    // header holds at most 255 characters.
+    QString header = QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (header.size() > 200) header = header.left(200);
+    const QByteArray h = (QStringLiteral("&C") + header).toUtf8();
+    if (!check(worksheet_set_header(ws_, h.constData()))) return false;
+    return check(worksheet_set_footer(ws_, QStringLiteral("&C第 &P 页 / 共 &N 页").toUtf8().constData()));
+  }
+
   bool open(const QString& path, int columns, QString* error) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -374,7 +392,7 @@ QString plainText(const QVariant& value) {
 }
 
 bool write(const QString& fileName, const QString& title, const QStringList& headers, const RowReader& next,
-           QString* error) {
+           QString* error, const PrintSetup& print) {
   if (fileName.isEmpty()) {
     setError(error, QStringLiteral("no file name"));
     return false;
@@ -410,7 +428,8 @@ bool write(const QString& fileName, const QString& title, const QStringList& hea
 
   Writer w;
   if (!w.open(tempPath, int(headers.size()), error)) return false;
-  bool ok = w.text(kTitleRow, 0, title);
+  bool ok = w.printSetup(title, print);
+  ok = ok && w.text(kTitleRow, 0, title);
   for (int c = 0; ok && c < headers.size(); ++c) ok = w.text(kHeaderRow, c, headers.at(c));
   int row = kFirstDataRow;
   QVariantList values;

@@ -14,6 +14,11 @@
 // shown "yyyy-mm-dd" (with " hh:mm:ss" when the time is not midnight), so
 // that they sort and filter as dates, NULL as an empty cell.
 //
+// The sheet prints as the report does: A4, turned to landscape when the
+// report's template is, fit to one page wide, the header row repeated on
+// every page, the title in the page header and the page number in the
+// footer.
+//
 // Rows stream through libxlsxwriter's constant-memory mode: memory stays
 // flat whatever the number of rows. The file is assembled under a temporary
 // name in the target folder and renamed over the target at the end, so a
@@ -32,6 +37,11 @@ namespace XlsxExport {
 // Fills `row` with the next row's values (one per header); false at the end.
 using RowReader = std::function<bool(QVariantList& row)>;
 
+// How the sheet is set up for printing.
+struct PrintSetup {
+  bool landscape = false;  // the report's template prints landscape
+};
+
 // Writes the sheet to fileName exactly (no extension added). False with a
 // reason in *error when the file cannot be written (missing or read-only
 // folder, the name is a folder, too many rows or columns). writeQuery and
@@ -40,7 +50,7 @@ using RowReader = std::function<bool(QVariantList& row)>;
 // scrollable query, a driver that gives the size); ExportDialog counts
 // every query before it asks for the file.
 bool write(const QString& fileName, const QString& title, const QStringList& headers, const RowReader& next,
-           QString* error = nullptr);
+           QString* error = nullptr, const PrintSetup& print = {});
 
 // The rows of an open query from its first row on; the headers are the
 // field names. The last `leaveOut` fields are not written (the trailing key

@@ -1,0 +1,223 @@
+#include "reports/engine/textfit.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QRawFont>
+#include <QTextBoundaryFinder>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "reports/engine/reportrender.h"
+#include "reports/engine/reporttemplate.h"
+
+namespace rpt {
+
+namespace {
+constexpr double kRefPixels = 1000;  // the pixel size advances are taken at
+constexpr double kDpi = 600;         // the resolution other metrics are taken at
+constexpr double kEps = 1e-6;
+double mmOf(double px600) { return px600 * 25.4 / kDpi; }
+}  // namespace
+
+struct TextMeasure::Font {
+  QFont font;
+  double points = 9;
+  QRawFont raw;                 // invalid: every advance through the metrics
+  QImage device{1, 1, QImage::Format_Mono};
+  std::optional<QFontMetricsF> fm;
+  std::vector<float> advance;   // mm per UTF-16 unit, -1 not yet taken
+  double lineHeight = 0;        // mm
+};
+
+TextMeasure::TextMeasure(const ReportTemplate& tpl) : tpl_(tpl) {
+  QHash<QString, int> seen;
+  for (const ReportObject& o : tpl.objects) {
+    const FontSpec& s = o.font;
+    const QString key = QStringLiteral("%1|%2|%3%4%5").arg(s.family).arg(s.size).arg(s.bold).arg(s.italic).arg(s.underline);
+    auto it = seen.constFind(key);
+    if (it == seen.constEnd()) {
+      it = seen.insert(key, int(fonts_.size()));
+      auto f = std::make_unique<Font>();
+      f->font = makeFont(s);
+      f->points = s.size;
+      fonts_.push_back(std::move(f));
+    }
+    fontIndex_.append(it.value());
+  }
+}
+
+TextMeasure::~TextMeasure() = default;
+
+TextMeasure::Font& TextMeasure::fontOf(int object) {
+  Font& f = *fonts_[size_t(fontIndex_[object])];
+  if (!f.fm) {
+    const int dpm = int(std::lround(kDpi / 0.0254));
+    f.device.setDotsPerMeterX(dpm);
+    f.device.setDotsPerMeterY(dpm);
+    f.fm.emplace(f.font, &f.device);
+    f.lineHeight = mmOf(f.fm->height());
+    if (!f.font.italic()) {
+      f.raw = QRawFont::fromFont(f.font);
+      if (f.raw.isValid()) f.raw.setPixelSize(kRefPixels);
+    }
+    f.advance.assign(0x10000, -1.f);
+  }
+  return f;
+}
+
+double TextMeasure::charsAdvance(Font& f, QStringView text) {
+  const double perPixel = f.points / 72.0 * 25.4 / kRefPixels;  // mm per reference pixel
+  double w = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size()) {
+      w += mmOf(f.fm->horizontalAdvance(text.mid(i, 2).toString()));
+      ++i;
+      continue;
+    }
+    float& a = f.advance[c.unicode()];
+    if (a < 0) {
+      quint32 glyph = 0;
+      if (f.raw.isValid()) {
+        const QList<quint32> g = f.raw.glyphIndexesForString(QString(c));
+        glyph = g.value(0);
+        if (glyph != 0) a = float(f.raw.advancesForGlyphIndexes(g).value(0).x() * perPixel);
+      }
+      if (glyph == 0) a = float(mmOf(f.fm->horizontalAdvance(QString(c))));
+    }
+    w += a;
+  }
+  return w;
+}
+
+double TextMeasure::advance(int object, QStringView text) { return charsAdvance(fontOf(object), text); }
+
+double TextMeasure::lineHeight(int object) { return fontOf(object).lineHeight; }
+
+QStringList TextMeasure::breakLines(int object, const QString& text, double width, double scale) {
+  Font& f = fontOf(object);
+  const double room = width / scale + kEps;  // compared at the font's own size
+  QStringList out;
+  auto trimmedEnd = [](QStringView s) {
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace()) --n;
+    return s.left(n);
+  };
+  for (const QString& para : text.split(QLatin1Char('\n'))) {
+    if (para.isEmpty()) {
+      out << QString();
+      continue;
+    }
+    QString line;
+    double lineW = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, para);
+    qsizetype from = 0;
+    for (qsizetype to = finder.toNextBoundary(); to > 0 && from < para.size(); to = finder.toNextBoundary()) {
+      QStringView piece = QStringView(para).mid(from, to - from);
+      from = to;
+      const double pieceW = charsAdvance(f, trimmedEnd(piece));
+      if (!line.isEmpty() && lineW + pieceW <= room) {
+        line += piece;
+        lineW += charsAdvance(f, piece);
+        continue;
+      }
+      if (!line.isEmpty()) {
+        out << trimmedEnd(line).toString();
+        line.clear();
+        lineW = 0;
+      }
+      if (pieceW <= room) {
+        line = piece.toString();
+        lineW = charsAdvance(f, piece);
+        continue;
+      }
+      // A word wider than the line: broken where the line is full.
+      for (qsizetype i = 0; i < piece.size(); ++i) {
+        qsizetype n = (piece[i].isHighSurrogate() && i + 1 < piece.size()) ? 2 : 1;
+        const QStringView ch = piece.mid(i, n);
+        const double w = charsAdvance(f, ch);
+        if (!line.isEmpty() && lineW + w > room && !ch.front().isSpace()) {
+          out << line;
+          line.clear();
+          lineW = 0;
+        }
+        line += ch;
+        lineW += w;
+        i += n - 1;
+      }
+    }
+    out << trimmedEnd(line).toString();
+  }
+  return out;
+}
+
+TextFit TextMeasure::fit(int object, const QString& text, double width, double height, bool grow) {
+  const ReportObject& o = tpl_.objects[object];
+  Font& f = fontOf(object);
+  const double room = width - 2 * kMemoPadding;
+  const bool multi = o.wrap || text.contains(QLatin1Char('\n'));
+  TextFit r;
+  r.lineHeight = f.lineHeight;
+  const double one = multi ? 0 : charsAdvance(f, text);
+  auto oneLine = [&](double scale) {
+    r.lines = QStringList{text};
+    r.scale = scale;
+    r.lineHeight = f.lineHeight * scale;
+    r.height = r.lineHeight;
+  };
+  auto wrapped = [&](double scale) {
+    r.lines = breakLines(object, text, room, scale);
+    r.scale = scale;
+    r.lineHeight = f.lineHeight * scale;
+    r.height = r.lineHeight * r.lines.size();
+  };
+  if (!multi && one <= room + kEps) {
+    oneLine(1);
+    if (grow || r.height <= height + kEps) return r;
+  } else if (multi && !text.contains(QLatin1Char('\n')) && charsAdvance(f, text) <= room + kEps) {
+    oneLine(1);
+    if (grow || r.height <= height + kEps) return r;
+  } else {
+    if (grow) {
+      // One line a little smaller, else lines at the memo's own size.
+      const double scale = multi || one <= 0 ? 0 : room / one;
+      if (!multi && scale * f.points >= qMin(kShrinkFloor, f.points) - kEps) oneLine(scale);
+      else wrapped(1);
+      return r;
+    }
+    if (multi) {
+      wrapped(1);
+      if (r.height <= height + kEps) return r;
+    }
+  }
+  // A box that keeps its size: the largest font the text fits at, on one
+  // line while the font stays above the floor, else over lines.
+  for (double pt = f.points - 0.25; pt >= kShrinkLeast - kEps; pt -= 0.25) {
+    const double scale = pt / f.points;
+    if (!multi && one * scale <= room + kEps && f.lineHeight * scale <= height + kEps &&
+        (pt >= kShrinkFloor - kEps || f.lineHeight * scale * 2 > height)) {
+      oneLine(scale);
+      return r;
+    }
+    if (multi || pt < kShrinkFloor) {
+      wrapped(scale);
+      if (r.height <= height + kEps) return r;
+    }
+  }
+  if (multi) wrapped(1);
+  else oneLine(1);
+  r.fits = false;
+  return r;
+}
+
+double TextMeasure::neededHeight(int object, const QString& text) {
+  const ReportObject& o = tpl_.objects[object];
+  const TextFit r = fit(object, text, o.rect.width(), o.rect.height(), true);
+  if (r.lines.size() <= 1 && r.height <= o.rect.height() + kEps) return o.rect.height();
+  // Half a millimetre above and below the lines of a cell that grows.
+  return qMax(o.rect.height(), r.height + 1.0);
+}
+
+}  // namespace rpt

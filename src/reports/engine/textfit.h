@@ -1,0 +1,66 @@
+#pragma once
+// How a memo's text sits in its box: the lines it breaks into and the size
+// its font is drawn at. The layout asks for the height a data row needs and
+// the painter for what to draw; both get the same answer from the same
+// measure (glyph advances in millimetres, taken once per character).
+//
+// A memo in the data band never loses text: a wrapping memo breaks into as
+// many lines as it needs (at blanks, and inside a word wider than the box)
+// and its row grows; a memo that does not wrap shrinks its font down to
+// kShrinkFloor points and, below that, wraps too. A memo in any other band
+// keeps its box (a form on pre-printed paper keeps its geometry): what does
+// not fit there is drawn smaller until it does.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <memory>
+
+namespace rpt {
+
+class ReportTemplate;
+
+inline constexpr double kMemoPadding = 0.5;  // mm left and right of a memo's text
+inline constexpr double kShrinkFloor = 5.0;  // pt: the least a data cell's font shrinks to
+inline constexpr double kShrinkLeast = 3.0;  // pt: the least a fixed box's font shrinks to
+
+struct TextFit {
+  QStringList lines;      // the lines to draw, in order
+  double scale = 1;       // font size against the memo's own
+  double lineHeight = 0;  // mm from one line to the next, at the scale
+  double height = 0;      // mm the lines take
+  bool fits = true;       // false: the box cannot show the text whole even so
+};
+
+class TextMeasure {
+ public:
+  explicit TextMeasure(const ReportTemplate& tpl);
+  ~TextMeasure();
+  TextMeasure(const TextMeasure&) = delete;
+  TextMeasure& operator=(const TextMeasure&) = delete;
+
+  // mm the text takes on one line in the object's font at its own size.
+  double advance(int object, QStringView text);
+  // mm from one line to the next in the object's font at its own size.
+  double lineHeight(int object);
+  // The lines the text breaks into at `width` mm (inside the padding) in
+  // the object's font at `scale`: at blanks and line-break opportunities,
+  // and inside a word that is wider than the line on its own.
+  QStringList breakLines(int object, const QString& text, double width, double scale = 1);
+  // How the object's text sits in a box of `width` x `height` mm. `grow`:
+  // the box may grow downwards (a data row), so only its width binds.
+  TextFit fit(int object, const QString& text, double width, double height, bool grow);
+  // The height (mm) a data-band object needs for the text, at least its own.
+  double neededHeight(int object, const QString& text);
+
+ private:
+  struct Font;
+  Font& fontOf(int object);
+  double charsAdvance(Font& f, QStringView text);
+
+  const ReportTemplate& tpl_;
+  std::vector<std::unique_ptr<Font>> fonts_;
+  QList<int> fontIndex_;  // per object
+};
+
+}  // namespace rpt
