@@ -73,6 +73,7 @@ class SqliteDialect final : public Dialect {
   }
   QString dayOf(const QString& d) const override { return QStringLiteral("date(") + d + QLatin1Char(')'); }
   QString unindexed(const QString& expr) const override { return QLatin1Char('+') + expr; }
+  bool latestByGrouping() const override { return false; }
   QString groupingText(const QString& column) const override { return column; }
   QString moneyText(const QString& expr) const override {
     return QStringLiteral("printf('%.2f',COALESCE(") + expr + QStringLiteral(",0))");
@@ -267,6 +268,7 @@ class PgDialect final : public Dialect {
   QString dayOf(const QString& d) const override { return QStringLiteral("CAST(") + d + QStringLiteral(" AS date)"); }
   // PostgreSQL's planner weighs a condition by its statistics, not by its form.
   QString unindexed(const QString& expr) const override { return expr; }
+  bool latestByGrouping() const override { return true; }
   QString groupingText(const QString& column) const override {
     return QStringLiteral("CAST(") + column + QStringLiteral(" AS text)");
   }

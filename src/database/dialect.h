@@ -79,6 +79,10 @@ class Dialect {
   // in its collation, as its indexes are ordered; PostgreSQL groups plain
   // text, whose hashing is cheaper than citext's (codes of one spelling).
   virtual QString groupingText(const QString& column) const = 0;
+  // Whether each key's latest row in a view of computed values is better
+  // found by one grouping joined back (PostgreSQL) than by probing the key's
+  // index once per listed row (SQLite).
+  virtual bool latestByGrouping() const = 0;
   // a = b without regard to case, for expressions that are not text columns
   // of the schema (which compare without case by themselves).
   virtual QString equalsIgnoringCase(const QString& a, const QString& b) const;

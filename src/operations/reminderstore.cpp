@@ -75,9 +75,9 @@ db::Stmt dueStatement(const QSqlDatabase& db, Tab tab, int days, const QDate& to
   // last day count) and whose key has no due date on a later day: the rows
   // on each key's latest due day, when that day is in the window. Both
   // tests are ranges of the due-date indexes (by date, and by key and date).
-  if (tab == Tab::Maintenance && db::engineOf(db) == db::Engine::PostgreSQL) {
-    // PostgreSQL does better joining each plate's latest due day (one
-    // grouping over the view) than probing the view once per listed row.
+  if (tab == Tab::Maintenance && d.latestByGrouping()) {
+    // Each plate's latest due day by one grouping over the view, joined
+    // back, where the engine does that better than probing per listed row.
     const QString inner = due.due.arg(QString());
     db::Stmt s;
     s.sql = QStringLiteral("SELECT v.* FROM %1 v JOIN (SELECT %2 AS k,MAX(%3) AS d FROM %1 GROUP BY %2) m "

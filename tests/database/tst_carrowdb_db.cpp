@@ -224,7 +224,7 @@ class TestCarrowdb : public QObject {
   }
 
   // The standard shell reads, checks and sorts our file once it has loaded
-  // the collation.
+  // the extension (the collation and add_months()).
   void sqliteShellChecksTheFileWithTheExtension() {
     if (TestDb::usePg()) QSKIP("the embedded database");
     QVERIFY(carrowdb(at()).code == 0);
@@ -238,7 +238,11 @@ class TestCarrowdb : public QObject {
     }
     const QString shell = QStringLiteral("sqlite3");
     const Run without = runProgram(shell, {file(), QStringLiteral("PRAGMA integrity_check;")});
-    QVERIFY2(without.all().contains(QLatin1String("no such collation sequence: ZH")), qPrintable(without.all()));
+    // Without the extension the shell lacks what the schema names: the
+    // collation, or add_months() of the fee due-date index.
+    QVERIFY2(without.all().contains(QLatin1String("no such collation sequence: ZH")) ||
+                 without.all().contains(QLatin1String("unknown function: add_months()")),
+             qPrintable(without.all()));
     const Run with = runProgram(shell, {file(), QStringLiteral(".load ") + binDir() + QStringLiteral("/carrowzh"),
                                         QStringLiteral("PRAGMA integrity_check;"),
                                         QStringLiteral("SELECT cName FROM tBase WHERE cCCode='05' ORDER BY cName;"),
