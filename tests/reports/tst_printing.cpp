@@ -281,7 +281,9 @@ class TestPrinting : public QObject {
     const QString job = newestJobDocument();
     QVERIFY2(!job.isEmpty() && job != before, "no job reached the print server");
     // The job's attributes as the server keeps them (its control file c<job>).
+    // The server writes it after the job's state settles.
     QFile control(QFileInfo(job).dir().filePath(QStringLiteral("c") + QFileInfo(job).fileName().mid(1).section(QLatin1Char('-'), 0, 0)));
+    QVERIFY2(QTest::qWaitFor([&] { return control.exists(); }, 60000), qPrintable(control.fileName()));
     QVERIFY2(control.open(QIODevice::ReadOnly), qPrintable(control.fileName()));
     const QByteArray attributes = control.readAll();
     QVERIFY(attributes.contains("job-priority"));
