@@ -23,6 +23,7 @@
 #include "database/dialect.h"
 #include "database/sql.h"
 #include "fixtures.h"
+#include "testwidgets.h"
 #include "operations/dailyforms.h"
 #include "operations/dailyspecs.h"
 #include "operations/frmgfglquick.h"
@@ -187,20 +188,7 @@ QStringList gridColumn(TDailyRecordForm* f, const QString& field) {
   return out;
 }
 
-// Answers the next picker by clicking the row whose name is `name` and 确定.
-void answerPicker(const QString& name) {
-  Modal::setHook([name](QDialog* d) -> int {
-    auto* p = qobject_cast<TfrmGRefer*>(d);
-    if (!p) return QDialog::Rejected;
-    p->show();
-    auto* v = p->findChild<QTableView*>(QStringLiteral("rzdbgrdData"));
-    for (int r = 0; r < v->model()->rowCount(); ++r)
-      if (v->model()->index(r, 1).data().toString() == name)
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(r, 1)).center());
-    QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
-    return p->result();
-  });
-}
+using TestWidgets::answerPicker;
 
 // A maintenance form with the dispatch and repair forms' status guard.
 class GuardedForm : public TfrmBYGL {

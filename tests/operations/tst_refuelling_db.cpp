@@ -20,6 +20,7 @@
 #include "core/session.h"
 #include "database/sql.h"
 #include "fixtures.h"
+#include "testwidgets.h"
 #include "operations/dailyspecs.h"
 #include "operations/frmjygl.h"
 #include "operations/frmjyglquick.h"
@@ -88,20 +89,7 @@ qint64 addFill(qint64 car, const QDate& date, double odometer, double quantity, 
       QStringLiteral("AutoID"));
 }
 
-// Answers the next picker by clicking the row named `name` and 确定.
-void answerPicker(const QString& name) {
-  Modal::setHook([name](QDialog* d) -> int {
-    auto* p = qobject_cast<TfrmGRefer*>(d);
-    if (!p) return QDialog::Rejected;
-    p->show();
-    auto* v = p->findChild<QTableView*>(QStringLiteral("rzdbgrdData"));
-    for (int r = 0; r < v->model()->rowCount(); ++r)
-      if (v->model()->index(r, 1).data().toString() == name)
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(r, 1)).center());
-    QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
-    return p->result();
-  });
-}
+using TestWidgets::answerPicker;
 
 // The stored refuelling's vehicle and figures: "car:reading:quantity:distance:consumption".
 QString storedFigures() {

@@ -20,6 +20,7 @@
 #include "core/session.h"
 #include "database/sql.h"
 #include "fixtures.h"
+#include "testwidgets.h"
 #include "masterdata/frmjyk.h"
 #include "operations/dailyspecs.h"
 #include "operations/frmccdj.h"
@@ -54,20 +55,7 @@ QString scalarText(const QString& sql, const QVariantList& binds = {}) {
 
 int count(const QString& table) { return db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
 
-// Answers the next picker by clicking the row named `name` and 确定.
-void answerPicker(const QString& name) {
-  Modal::setHook([name](QDialog* d) -> int {
-    auto* p = qobject_cast<TfrmGRefer*>(d);
-    if (!p) return QDialog::Rejected;
-    p->show();
-    auto* v = p->findChild<QTableView*>(QStringLiteral("rzdbgrdData"));
-    for (int r = 0; r < v->model()->rowCount(); ++r)
-      if (v->model()->index(r, 1).data().toString() == name)
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(r, 1)).center());
-    QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
-    return p->result();
-  });
-}
+using TestWidgets::answerPicker;
 
 // Types into a box that has the focus and moves on to another (Tab), as a
 // user does; the box's handling of leaving runs.

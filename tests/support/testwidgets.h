@@ -19,4 +19,7 @@ T* child(const QObject* parent, const char* name) {
 // Types text as key presses (QTest::keyClicks takes Latin-1 only).
 void typeKeys(QWidget* w, const QString& text);
 
+// Answers the next reference picker by clicking the row named `name` and 确定.
+void answerPicker(const QString& name);
+
 }  // namespace TestWidgets
