@@ -105,9 +105,9 @@ Figures measure(Session& session, int runs) {
   // plate index, each vehicle's records from (vehicle, date), 50 rows.
   QStringList cols;
   for (const QueryReports::PrintColumn& c : form.def().print) cols << c.expr;
-  const db::Stmt best{QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM tCar zc, ") +
+  const db::Stmt best{QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM (SELECT AutoID AS zid,cCode AS zplate FROM tCar) zc, ") +
                           form.def().from +
-                          QStringLiteral(" WHERE a.iCarID=zc.AutoID ORDER BY zc.cCode,zc.AutoID,a.dtDate,a.AutoID LIMIT 50"),
+                          QStringLiteral(" WHERE a.iCarID=zc.zid ORDER BY zc.zplate,zc.zid,a.dtDate,a.AutoID LIMIT 50"),
                       {}};
   Bench::Floor floor(d);
   const Bench::FloorRun r = floor.median(best, runs);
