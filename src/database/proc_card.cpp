@@ -23,8 +23,8 @@
 // empty number, an unreadable date or balance, a balance beyond the money
 // columns' range (db::money). A balance below zero is refused with the
 // message for the user (procedures::refusal, db::money::negativeCardBalance)
-// wherever it would be written: a card never holds less than nothing. Result: one row with the column ID,
-// the card's key.
+// wherever it would be written: a card never holds less than nothing.
+// Result: one row with the column ID, the card's key.
 #include <QDate>
 #include <QRegularExpression>
 #include <QSqlQuery>
