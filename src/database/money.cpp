@@ -62,6 +62,10 @@ QString cardBalanceRefusal(const QString& number, qint64 balanceCents) {
          QStringLiteral(" 元.");
 }
 
+QString negativeCardBalance(const QString& number) {
+  return QStringLiteral("对不起加油卡: ") + number.trimmed() + QStringLiteral(" 当前金额不能小于0!");
+}
+
 QString tooLarge() {
   return QStringLiteral("对不起,金额超出范围(整数部分最多%1位)!").arg(kWholeDigits);
 }

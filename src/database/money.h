@@ -49,6 +49,9 @@ QString tooLarge();
 // The refusal of a card move its balance does not cover:
 // "对不起加油卡: " + number + " 当前余额:" + balance + " 元."
 QString cardBalanceRefusal(const QString& number, qint64 balanceCents);
+// The refusal of a card balance typed below zero (the fuel-card form and
+// its routine): "对不起加油卡: " + number + " 当前金额不能小于0!"
+QString negativeCardBalance(const QString& number);
 
 // A double already computed (the spreadsheet import's numbers) rounded to
 // cents (half away from zero); false for a value that is no finite number

@@ -21,8 +21,10 @@
 // kStaleBalance (procedures.h) and writes nothing. The routine refuses
 // (fails without writing) an unknown card key, a key that is no number, an
 // empty number, an unreadable date or balance, a balance beyond the money
-// columns' range (db::money). Result: one row with the
-// column ID, the card's key.
+// columns' range (db::money). A balance below zero is refused with the
+// message for the user (procedures::refusal, db::money::negativeCardBalance)
+// wherever it would be written: a card never holds less than nothing.
+// Result: one row with the column ID, the card's key.
 #include <QDate>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -72,6 +74,15 @@ bool cardAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResult
     }
   }
 
+  // The loaded balance (a change with 8 parameters): the balance is written
+  // only when it differs from it.
+  qint64 loaded = 0;
+  const bool conditional = n != 0 && args.size() == 8;
+  if (conditional && db::money::parse(arg(7), &loaded) != db::money::Parsed::Ok)
+    return fail(error, QStringLiteral("prCardAddCha: the loaded balance is no number"));
+  if (je < 0 && !(conditional && loaded == je))
+    return fail(error, db::procedures::refusal(db::money::negativeCardBalance(card)));
+
   qint64 key = n;
   if (n == 0) {
     key = db::insertReturningKey(
@@ -83,10 +94,7 @@ bool cardAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResult
     const bool exists = db::hasRow(db, QStringLiteral("SELECT 1 FROM tCard WHERE ID=?"), {n}, &ok);
     if (!ok) return fail(error, QStringLiteral("prCardAddCha: the card cannot be read"));
     if (!exists) return fail(error, QStringLiteral("prCardAddCha: no card with this key"));
-    if (args.size() == 8) {
-      qint64 loaded = 0;
-      if (db::money::parse(arg(7), &loaded) != db::money::Parsed::Ok)
-        return fail(error, QStringLiteral("prCardAddCha: the loaded balance is no number"));
+    if (conditional) {
       if (!db::exec(db, QStringLiteral("UPDATE tCard SET Card=?,DT=?,JBR=?,GSYZ=?,Remark=? WHERE ID=?"),
                     {card, dates::param(dt), arg(3), arg(4), arg(6), n}, error))
         return false;

@@ -15,6 +15,8 @@
 //             away from zero; more than 13 whole digits are refused)
 //   6 JBR     the handler's staff code
 //   7 Remark  the remark
+//   8 Loaded  optional, a change only: the amount the caller showed when it
+//             loaded the top-up
 // Rules:
 //   - Adding (N "0"), whatever op says: the card is credited (JE and LJJE
 //     grow by the amount) and the new row's YE is the card's balance that
@@ -32,6 +34,11 @@
 //   - Refused (nothing written): an unknown op, a key that is no number, a
 //     card key that names no card (or, on a change, another card than the
 //     top-up's), an unreadable date or amount.
+//   - A change with the loaded amount given is refused with the message
+//     procedures::staleRecord() when the top-up holds another amount by
+//     now: another desk changed it since the caller loaded it, and saving
+//     what the caller shows would put the old amount back (and move the
+//     card by the difference).
 //   - Refused with a message for the user (procedures::refusal): an amount
 //     of zero or below where it is written (adding, or changing it), an
 //     amount or balance beyond the bound, a top-up that is gone (another
@@ -55,6 +62,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <optional>
 
 #include "database/dates.h"
 #include "database/dialect.h"
@@ -133,7 +141,7 @@ bool readAmount(const QString& text, qint64* cents, QString* error) {
 }
 
 bool cardCzAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* result, QString* error) {
-  if (args.size() != 7) return fail(error, QStringLiteral("prCardCZAddCha takes 7 parameters"));
+  if (args.size() != 7 && args.size() != 8) return fail(error, QStringLiteral("prCardCZAddCha takes 7 or 8 parameters"));
   auto arg = [&](int i) { return args.at(i).toString().trimmed(); };
   const QString op = arg(0);
   if (op != QLatin1String("1") && op != QLatin1String("-1") && op != QLatin1String("-2"))
@@ -147,6 +155,13 @@ bool cardCzAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResu
   if (!dt.isValid()) return fail(error, QStringLiteral("prCardCZAddCha: the date is no date"));
   qint64 cents = 0;
   if (!readAmount(arg(4), &cents, error)) return false;
+  std::optional<qint64> loaded;
+  if (args.size() == 8 && n != 0) {
+    qint64 l = 0;
+    if (db::money::parse(arg(7), &l) != db::money::Parsed::Ok)
+      return fail(error, QStringLiteral("prCardCZAddCha: the loaded amount is no number"));
+    loaded = l;
+  }
 
   qint64 key = n;
   qint64 balance = 0;
@@ -176,6 +191,7 @@ bool cardCzAddCha(const QSqlDatabase& db, const QVariantList& args, db::ProcResu
     const qint64 old = db::money::centsOf(q.value(1));
     q.finish();
     if (storedCard != card) return fail(error, QStringLiteral("prCardCZAddCha: the top-up belongs to another card"));
+    if (loaded && *loaded != old) return refuse(error, db::procedures::staleRecord());
     QString sql;
     QVariantList binds;
     if (op == QLatin1String("1") && cents != old) {

@@ -24,6 +24,8 @@ const QString kRefusalPrefix = QStringLiteral("refused: ");
 
 QString refusal(const QString& message) { return kRefusalPrefix + message; }
 
+QString staleRecord() { return QStringLiteral("对不起,该记录已被其他用户修改,请刷新后再操作!"); }
+
 QString refusalOf(const QString& error) {
   return error.startsWith(kRefusalPrefix) ? error.mid(kRefusalPrefix.size()) : QString();
 }

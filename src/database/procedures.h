@@ -35,6 +35,9 @@ inline constexpr const char* kStaleBalance = "stale balance";
 // error text of any other failure.
 QString refusal(const QString& message);
 QString refusalOf(const QString& error);
+// The message of a routine that refuses to change a record another desk
+// changed since the caller loaded it.
+QString staleRecord();
 }  // namespace procedures
 
 }  // namespace db

@@ -21,14 +21,16 @@ int CheckCard(const QSqlDatabase& db, const QString& number) {
   return ok ? n.toInt() : -2;
 }
 
-qint64 save(const QSqlDatabase& db, const QString& key, const Values& v) {
+qint64 save(const QSqlDatabase& db, const QString& key, const Values& v, QString* refusal) {
   db::ProcResult r;
   QVariantList args{key.trimmed(),         v.number.trimmed(),  v.date.trimmed(), v.handler.trimmed(),
                     v.station.trimmed(),   v.balance.trimmed(), v.remark.trimmed()};
   if (key.trimmed() != QLatin1String("0") && !v.loadedBalance.trimmed().isEmpty()) args << v.loadedBalance.trimmed();
   QString error;
-  if (!db::procedures::call(db, QStringLiteral("prCardAddCha"), args, &r, &error))
+  if (!db::procedures::call(db, QStringLiteral("prCardAddCha"), args, &r, &error)) {
+    if (refusal) *refusal = db::procedures::refusalOf(error);
     return error.endsWith(QLatin1String(db::procedures::kStaleBalance)) ? kStaleBalance : -1;
+  }
   return r.rows.isEmpty() ? -1 : r.rows.first().value(0).toLongLong();
 }
 

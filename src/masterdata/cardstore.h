@@ -29,9 +29,10 @@ struct Values {
 // card with that key is changed; its balance only when it was changed on the
 // screen and the card still holds the loaded balance. The card's key, -1
 // when it fails, kStaleBalance when another desk changed the balance since
-// it was loaded (nothing is written then).
+// it was loaded (nothing is written then). A failure the routine explains to
+// the user (a balance below zero) leaves its message in *refusal.
 constexpr qint64 kStaleBalance = -2;
-qint64 save(const QSqlDatabase& db, const QString& key, const Values& v);
+qint64 save(const QSqlDatabase& db, const QString& key, const Values& v, QString* refusal = nullptr);
 // Deletes the card: 1 deleted, 0 no such card, -1 the statement failed.
 int remove(const QSqlDatabase& db, const QString& key);
 

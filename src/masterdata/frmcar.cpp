@@ -6,6 +6,7 @@
 #include "core/dm.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "masterdata/archiveform.h"
 #include "masterdata/archivestore.h"
 #include "masterdata/recordtabs.h"
@@ -255,6 +256,13 @@ void TfrmCar::ToolButton2Click() {
                          Num{ui->rznedtBYLC, "dBYJGLC", "保养间隔里程"}, Num{ui->rznedtHYL, "dHYL", "耗油量"},
                          Num{ui->rznedtZZ, "dZZ", "载重"}}) {
       if (n.box->isBlank()) n.box->setText(QStringLiteral("0"));
+      // Beyond the bound of the number columns (the box keeps every digit typed).
+      qint64 cents = 0;
+      if (db::money::parse(n.box->text(), &cents) == db::money::Parsed::TooLarge) {
+        Dlg::info(db::money::tooLarge(), this);
+        n.box->setFocus();
+        return;
+      }
       bool ok = false;
       const double d = n.box->value(&ok);
       if (!ok) {

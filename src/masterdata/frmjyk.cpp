@@ -52,6 +52,8 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   pal.setColor(QPalette::HighlightedText, Qt::black);
   ui->rzdbgrdJYB->setPalette(pal);
   ui->INJE->setDecimals(2);
+  // A minus sign typed is kept, so that the save refuses the balance with
+  // its message rather than the box turning -100 into 100 unseen.
   ui->INJE->setAllowNegative(true);
   ui->ejbr->setSession(&session);
   ui->ejbr->setPicker({QString(), QStringLiteral("tPerson"), QStringLiteral("cPCode"), QStringLiteral("cPName"),
@@ -240,8 +242,20 @@ void TFrmJYK::ToolButton2Click() {
     ui->INJE->setFocus();
     return;
   }
+  // A balance below zero is refused where it would be written: a new card,
+  // or a balance changed on the screen (one shown as loaded stays as it is).
+  qint64 loadedCents = 0;
+  const bool balanceKept = !adding && db::money::parse(loadedBalance_, &loadedCents) == db::money::Parsed::Ok &&
+                           loadedCents == balanceCents;
+  if (balance == db::money::Parsed::Ok && balanceCents < 0 && !balanceKept) {
+    Dlg::info(db::money::negativeCardBalance(number), this);
+    ui->INJE->setFocus();
+    return;
+  }
   const bool numberOk = balance == db::money::Parsed::Ok;
-  const qint64 saved = numberOk ? Cards::save(session_.db(), adding ? QStringLiteral("0") : shownKey_, v) : -1;
+  QString refusal;
+  const qint64 saved =
+      numberOk ? Cards::save(session_.db(), adding ? QStringLiteral("0") : shownKey_, v, &refusal) : -1;
   if (saved == Cards::kStaleBalance) {
     // Another desk refuelled with or topped up this card since it was shown:
     // nothing is written; the card is shown again with its balance now.
@@ -253,7 +267,7 @@ void TFrmJYK::ToolButton2Click() {
     return;
   }
   if (saved < 0) {
-    Dlg::info(db::failureMessage(session_.db(), kFailed), this);
+    Dlg::info(refusal.isEmpty() ? db::failureMessage(session_.db(), kFailed) : refusal, this);
     return;
   }
   if (adding) loadCard();

@@ -8,12 +8,14 @@
 #include "core/session.h"
 #include "database/dates.h"
 #include "database/money.h"
+#include "database/procedures.h"
 #include "database/sql.h"
 #include "masterdata/archiveform.h"
 #include "operations/topupstore.h"
 #include "platform/clock.h"
 #include "ui_frmcardcz.h"
 #include "widgets/commands.h"
+#include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/listmodel.h"
@@ -55,6 +57,10 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
   ui->ejbr->setSession(&session);
   ui->ejbr->setPicker({QString(), QStringLiteral("tPerson"), QStringLiteral("cPCode"), QStringLiteral("cPName"),
                        QStringLiteral("职员编码"), QStringLiteral("职员姓名"), QString()});
+  // Leaving the handler looks nothing up; a name typed without a pick is
+  // looked up by the save and stored with its code, or refused.
+  ui->ejbr->setLookup(ReferenceLookup::staff(), QStringLiteral("对不起，您输入的职员信息不存在!"));
+  ui->ejbr->setLooksUpOnLeaving(false);
   ArchiveForm::connectToolbar(this, ui.get());
   // Enter moves on from box to box; deleting asks no question: no delete key.
   EnterMovesOn::install(ui->RzGroupBox2);
@@ -76,6 +82,7 @@ void TFrmCardCZ::Enable_false() {
                        static_cast<QLineEdit*>(ui->INJE), static_cast<QLineEdit*>(ui->ejbr), ui->eremark})
     e->setEnabled(false);
   ui->ejbr->setReadOnly(true);
+  ui->ejbr->setEditing(false);
 }
 
 void TFrmCardCZ::Enable_true() {
@@ -84,6 +91,7 @@ void TFrmCardCZ::Enable_true() {
     e->setEnabled(true);
   ui->INJE->setReadOnly(false);
   ui->ejbr->setReadOnly(false);
+  ui->ejbr->setEditing(true);
   // The number names the card the top-up goes to; it is never typed.
   ui->EJYK->setEnabled(false);
 }
@@ -196,6 +204,11 @@ void TFrmCardCZ::ToolButton2Click() {
   if (ui->INJE->text().trimmed().isEmpty()) return refuse(ui->INJE, QStringLiteral("对不起充值金额不能为空!"));
   for (QLineEdit* e : {static_cast<QLineEdit*>(ui->EJYK), ui->eremark})
     if (const QString refusal = db::textRefusal(e->text()); !refusal.isEmpty()) return refuse(e, refusal);
+  // A handler typed but not picked: looked up now (the toolbar takes no focus).
+  if (const QString typed = TDailyRecordForm::lookUpTyped(ui->RzGroupBox2); !typed.isEmpty()) {
+    Dlg::info(typed, this);
+    return;
+  }
   const qint64 card = BackCardID(number);
   if (card == 0)
     return refuse(ui->INJE, QStringLiteral("对不起卡号不存在,请选创建卡号: ") + number + QStringLiteral(" "));
@@ -210,9 +223,9 @@ void TFrmCardCZ::ToolButton2Click() {
   // Changing: the amount the top-up holds (a lock that set in since the
   // edit began, at midnight at a month's end, forbids changing it).
   const int row = adding ? -1 : rowOfKey(ui->EJYK->helpKeyword());
-  const bool amountChanged =
-      adding || row < 0 ||
-      cents != db::money::centsOf(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("JE"))));
+  const qint64 loaded =
+      row < 0 ? 0 : db::money::centsOf(model_->rows().value(row, model_->rows().columnIndex(QStringLiteral("JE"))));
+  const bool amountChanged = adding || row < 0 || cents != loaded;
   if (amountChanged && cents <= 0) return refuse(ui->INJE, QStringLiteral("对不起充值金额必须大于0!"));
   if (!adding && amountChanged && lock != MonthLock::Inside)
     return refuse(ui->INJE, QStringLiteral("对不起,当前充值记录已月结不能修改金额!"));
@@ -225,9 +238,19 @@ void TFrmCardCZ::ToolButton2Click() {
   v.amount = db::money::text(cents);
   v.handler = ui->ejbr->text().trimmed().isEmpty() ? QString() : ui->ejbr->helpKeyword();
   v.remark = ui->eremark->text();
+  // The amount shown when the top-up was loaded: a change another desk made
+  // to it since is never overwritten.
+  if (!adding && row >= 0) v.loadedAmount = db::money::text(loaded);
   const TopUp::Outcome saved = TopUp::save(session_.db(), v);
   if (!saved.ok) {
     Dlg::info(saved.message, this);
+    if (saved.message == db::procedures::staleRecord()) {
+      // Nothing was written; the top-up is shown again as it is now.
+      EditMode.clear();
+      ShowData(cardKey_, v.key);
+      Enable_false();
+      setBrowsing(true);
+    }
     return;
   }
   ShowData(v.card, adding ? QString() : QString::number(saved.key));

@@ -102,6 +102,10 @@ void RefuelFields::gradeLeft() {
     return;
   }
   price->setText(last ? Refuel::shortest(*last) : QStringLiteral("0"));
+  // The grade is left by moving on to the price, which has taken the focus
+  // (and selected its text) before this runs: the proposal is selected
+  // again, so that a price typed now replaces it rather than landing in it.
+  if (price->hasFocus()) price->selectAll();
 }
 
 void RefuelFields::priceOrMoneyLeft() {

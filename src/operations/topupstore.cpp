@@ -36,10 +36,10 @@ Outcome save(const QSqlDatabase& db, const Values& v) {
   if (!t.ok() && !db::inTransaction(db)) return failed(db, QString());
   db::ProcResult r;
   QString error;
-  if (!db::procedures::call(db, QStringLiteral("prCardCZAddCha"),
-                            {v.op.trimmed(), v.key.trimmed(), v.card.trimmed(), v.date.trimmed(), v.amount.trimmed(),
-                             v.handler.trimmed(), v.remark.trimmed()},
-                            &r, &error))
+  QVariantList args{v.op.trimmed(),     v.key.trimmed(),     v.card.trimmed(),  v.date.trimmed(),
+                    v.amount.trimmed(), v.handler.trimmed(), v.remark.trimmed()};
+  if (v.key.trimmed() != QLatin1String("0") && !v.loadedAmount.trimmed().isEmpty()) args << v.loadedAmount.trimmed();
+  if (!db::procedures::call(db, QStringLiteral("prCardCZAddCha"), args, &r, &error))
     return failed(db, error);
   Outcome o;
   o.key = r.rows.isEmpty() ? -1 : r.rows.first().value(0).toLongLong();

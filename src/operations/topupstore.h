@@ -22,6 +22,10 @@ struct Values {
   QString amount;  // the amount box's text
   QString handler; // staff code
   QString remark;
+  // A change: the amount the form showed when it loaded the top-up (cents
+  // text). The change is refused when the top-up holds another amount by
+  // now (another desk changed it), with db::procedures::staleRecord().
+  QString loadedAmount;
 };
 // What a save or delete came to: the top-up's key (a save), or the message
 // to show when it was refused or failed (a refusal of the routine, the busy

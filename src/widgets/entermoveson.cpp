@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +18,26 @@ bool takesTab(const QWidget* w) {
   return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
 }
 
+bool isMemo(const QObject* w) { return qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w); }
+
+// Selects the whole text of a box entered by the keyboard.
+void selectWhole(QObject* w) {
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    if (line->inputMask().isEmpty()) line->selectAll();
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+    memo->selectAll();
+  } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+    rich->selectAll();
+  }
+}
+
+// The widget a window without a focus widget gives the focus to first.
+QWidget* firstInTabOrder(QWidget* window) {
+  for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+    if (takesTab(w) && w->window() == window) return w;
+  return nullptr;
+}
+
 }  // namespace
 
 void EnterMovesOn::install(QWidget* panel) {
@@ -26,16 +47,32 @@ void EnterMovesOn::install(QWidget* panel) {
     if (qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
     if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
       w->installEventFilter(filter);
-    else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
       memo->setTabChangesFocus(true);
-    else if (auto* rich = qobject_cast<QTextEdit*>(w))
+      memo->installEventFilter(filter);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
       rich->setTabChangesFocus(true);
+      rich->installEventFilter(filter);
+    }
   }
+  // A dialog that is all boxes: it opens on its first box to fill.
+  if (panel->isWindow()) panel->installEventFilter(filter);
 }
 
-bool EnterMovesOn::moveFocus(QWidget* from, bool forward) {
+bool EnterMovesOn::isReadOnlyBox(const QWidget* w) {
+  if (auto* line = qobject_cast<const QLineEdit*>(w)) return line->isReadOnly();
+  if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return spin->isReadOnly();
+  if (auto* memo = qobject_cast<const QPlainTextEdit*>(w)) return memo->isReadOnly();
+  if (auto* rich = qobject_cast<const QTextEdit*>(w)) return rich->isReadOnly();
+  return false;
+}
+
+bool EnterMovesOn::moveFocus(QWidget* from, bool forward, bool toFill) {
+  const auto candidate = [&](QWidget* w) {
+    return takesTab(w) && w->window() == from->window() && !(toFill && isReadOnlyBox(w));
+  };
   QWidget* target = forward ? from->nextInFocusChain() : from->previousInFocusChain();
-  while (target && target != from && !(takesTab(target) && target->window() == from->window()))
+  while (target && target != from && !candidate(target))
     target = forward ? target->nextInFocusChain() : target->previousInFocusChain();
   if (!target || target == from) return false;
   target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -58,13 +95,33 @@ bool enterPressesButton(QKeyEvent* event, QWidget* form) {
 }
 
 bool EnterMovesOn::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* w = qobject_cast<QWidget*>(watched);
-  const auto* key = static_cast<QKeyEvent*>(event);
   if (!w) return QObject::eventFilter(watched, event);
-  // Leaving the box runs its look-up (focus out) before the next box has the focus.
-  if (isEnter(key) && !(key->modifiers() & ~Qt::KeypadModifier)) {
-    moveFocus(w, true);
+  if (w->isWindow()) {
+    // Opening on a read-only box (the first of the tab order, or the one the
+    // dialog last had): the first box to fill after it takes the focus. The
+    // window's own keys are its own.
+    if (event->type() == QEvent::Show) {
+      QWidget* first = w->focusWidget() ? w->focusWidget() : firstInTabOrder(w);
+      if (first && isReadOnlyBox(first)) moveFocus(first, true, true);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  if (event->type() == QEvent::FocusIn) {
+    switch (static_cast<QFocusEvent*>(event)->reason()) {
+      case Qt::TabFocusReason:
+      case Qt::BacktabFocusReason:
+      case Qt::ShortcutFocusReason: selectWhole(w); break;
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  // Leaving the box runs its look-up (focus out) before the next box has the
+  // focus. A memo keeps Enter for a new line while it can be typed into.
+  if (isEnter(key) && !(key->modifiers() & ~Qt::KeypadModifier) && !(isMemo(w) && !isReadOnlyBox(w))) {
+    moveFocus(w, true, true);
     return true;
   }
   if (qobject_cast<QAbstractSpinBox*>(w) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {

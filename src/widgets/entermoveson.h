@@ -8,6 +8,13 @@
 // any other box, instead of walking their hour, minute and second (typing
 // fills the sections one after the other, and the arrow keys still move
 // between them). Memos keep Enter for a new line; Tab leaves them.
+//
+// Enter moves on to the next box to fill: read-only boxes (memos included)
+// are passed over, and Enter in a read-only box moves on as well. A box
+// entered by Enter, Tab or Shift+Tab has its whole text selected, memos
+// included, so that what is typed replaces what the box kept. A dialog
+// whose whole window is installed opens on its first box to fill, never on
+// a read-only one.
 #include <QObject>
 
 class QKeyEvent;
@@ -20,9 +27,11 @@ class EnterMovesOn : public QObject {
   // Installs one filter (owned by `panel`) on the panel's boxes.
   static void install(QWidget* panel);
   // Moves the focus from `from` to the next (or previous) widget of the tab
-  // order that is enabled, visible and takes the focus by Tab. False when
-  // there is none.
-  static bool moveFocus(QWidget* from, bool forward = true);
+  // order that is enabled, visible and takes the focus by Tab; with toFill,
+  // read-only boxes are passed over too. False when there is none.
+  static bool moveFocus(QWidget* from, bool forward = true, bool toFill = false);
+  // Whether the widget is a box (line edit, spin box, memo) set read-only.
+  static bool isReadOnlyBox(const QWidget* w);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,8 @@
 #include <QRegularExpressionValidator>
 #include <cmath>
 
+#include "database/money.h"
+
 TNumericEdit::TNumericEdit(QWidget* parent) : QLineEdit(parent) {
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   updateValidator();
@@ -11,6 +13,11 @@ TNumericEdit::TNumericEdit(QWidget* parent) : QLineEdit(parent) {
 void TNumericEdit::setDecimals(int decimals) {
   decimals_ = qBound(0, decimals, 6);
   updateValidator();
+}
+
+int TNumericEdit::integerDigits() const {
+  if (integerDigits_ > 0) return integerDigits_;
+  return decimals_ > 0 ? db::money::kWholeDigits : 10;
 }
 
 void TNumericEdit::setIntegerDigits(int digits) {
@@ -25,7 +32,10 @@ void TNumericEdit::setAllowNegative(bool on) {
 
 void TNumericEdit::updateValidator() {
   QString re = allowNegative_ ? QStringLiteral("-?") : QString();
-  re += QStringLiteral("\\d{0,%1}").arg(integerDigits_);
+  // A box with decimals at the default bound keeps every digit (the save
+  // refuses beyond the bound); any other box takes no digit beyond its own.
+  const bool keepsBeyond = integerDigits_ == 0 && decimals_ > 0;
+  re += keepsBeyond ? QStringLiteral("\\d*") : QStringLiteral("\\d{0,%1}").arg(integerDigits());
   if (decimals_ > 0) re += QStringLiteral("(\\.\\d{0,%1})?").arg(decimals_);
   // Blanks around the number are allowed while typing; they are trimmed.
   re = QStringLiteral("\\s*") + re + QStringLiteral("\\s*");

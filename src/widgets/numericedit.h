@@ -7,6 +7,14 @@
 //   box->isBlank();               // nothing typed
 //   box->textOrZero();            // "empty means 0": "0" for a blank box
 //   box->setValue(12345.6 - 12000.2);  // shows "345.4": the shortest text
+//
+// Whole digits: a box with decimals (amounts, prices, readings) has by
+// default the bound of an amount of money (db::money, 13 whole digits) and
+// keeps every digit typed beyond it, so that the save refuses the number
+// with db::money::tooLarge() instead of storing a number cut short as it was
+// typed. An integer box (codes, counts, months) takes at most 10 whole
+// digits by default; a bound given with setIntegerDigits is the box's own,
+// and no digit beyond it is taken.
 #include <QLineEdit>
 #include <QString>
 
@@ -21,7 +29,7 @@ class TNumericEdit : public QLineEdit {
 
   int decimals() const { return decimals_; }
   void setDecimals(int decimals);
-  int integerDigits() const { return integerDigits_; }
+  int integerDigits() const;
   void setIntegerDigits(int digits);
   bool allowNegative() const { return allowNegative_; }
   void setAllowNegative(bool on);
@@ -42,6 +50,6 @@ class TNumericEdit : public QLineEdit {
  private:
   void updateValidator();
   int decimals_ = 2;
-  int integerDigits_ = 10;
+  int integerDigits_ = 0;  // 0: the default of the box's kind
   bool allowNegative_ = false;
 };

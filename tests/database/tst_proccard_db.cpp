@@ -59,10 +59,9 @@ class TestProcCard : public QObject {
     QTest::newRow("third decimal up") << "100.456" << 100.46;
     QTest::newRow("third decimal down") << "100.454" << 100.45;
     QTest::newRow("carries into the whole") << "2.999" << 3.0;
-    QTest::newRow("negative") << "-7.126" << -7.13;
     QTest::newRow("half a cent rounds away from zero") << "10.005" << 10.01;
     QTest::newRow("largest amount") << "9999999999999.99" << 9999999999999.99;
-    QTest::newRow("largest negative") << "-9999999999999.99" << -9999999999999.99;
+    QTest::newRow("below zero by less than half a cent") << "-0.004" << 0.0;
   }
   void balanceRoundsToCents() {
     QFETCH(QString, typed);
@@ -92,6 +91,10 @@ class TestProcCard : public QObject {
     QTest::newRow("balance of 14 whole digits") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("10000000000000"));
     QTest::newRow("balance rounding up to 14 whole digits") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("9999999999999.995"));
     QTest::newRow("balance beyond 2^53 cents") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("90071992547409.93"));
+    // A card never holds less than nothing.
+    QTest::newRow("balance below zero") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("-7.126"));
+    QTest::newRow("balance a cent below zero") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("-0.005"));
+    QTest::newRow("largest negative balance") << args(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("-9999999999999.99"));
     QTest::newRow("too few parameters") << QVariantList{QStringLiteral("0"), QStringLiteral("1")};
   }
   void refusals() {

@@ -1,6 +1,7 @@
 // The vehicle archive through its buttons: add, edit, delete with the in-use
-// refusal, duplicate plates, status, numbers with thousands separators, the
-// locate, the record tabs by their codes, and the photographs page.
+// refusal, duplicate plates, status, numbers with thousands separators,
+// numbers beyond the bound of the number columns, the locate, the record
+// tabs by their codes, and the photographs page.
 #include <QBuffer>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -115,6 +116,40 @@ class TestVehicles : public QObject {
     QCOMPARE(carValue(plate, QStringLiteral("dMoney")).toDouble(), 0.0);
     QVERIFY(carValue(plate, QStringLiteral("dtDate")).isNull());
     QCOMPARE(panel(*f)->currentText(), plate);
+  }
+
+  // The number boxes keep every digit typed; one beyond 13 whole digits is
+  // refused with the amount's message and nothing is saved; the largest
+  // price is saved to the cent.
+  void numbersBeyondTheBound_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("price, 14 whole digits") << "rznedtMoney" << "12345678901234" << false;
+    QTest::newRow("initial reading, 14 whole digits") << "rznedtInit" << "10000000000000.5" << false;
+    QTest::newRow("price, the largest") << "rznedtMoney" << "9999999999999.99" << true;
+  }
+  void numbersBeyondTheBound() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    auto f = openForm();
+    QVERIFY(RecordForms::click(f.get(), "ToolButton4"));
+    RecordForms::type(f.get(), "rzedtCode", QStringLiteral("京M1"));
+    auto* number = f->findChild<QLineEdit*>(box);
+    number->clear();
+    number->setFocus();
+    QTest::keyClicks(number, typed);
+    QCOMPARE(number->text(), typed);
+    QVERIFY(RecordForms::click(f.get(), "ToolButton2"));
+    if (!saved) {
+      QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起,金额超出范围(整数部分最多13位)!")});
+      QCOMPARE(carCount(), 0);
+      QCOMPARE(number->text(), typed);
+      return;
+    }
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
+    QCOMPARE(carValue(QStringLiteral("京M1"), QStringLiteral("dMoney")).toDouble(), 9999999999999.99);
   }
 
   void duplicatePlatesAndEditKeepingThePlate() {

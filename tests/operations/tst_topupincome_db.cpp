@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 #include <sqlite3.h>
 
@@ -28,6 +29,7 @@
 #include "operations/dailyspecs.h"
 #include "operations/frminmoney.h"
 #include "operations/incomestore.h"
+#include "operations/topupstore.h"
 #include "platform/clock.h"
 #include "recordforms.h"
 #include "testdb.h"
@@ -237,6 +239,11 @@ class TestTopUpIncome : public QObject {
                                                      << "对不起,金额超出范围(整数部分最多13位)!";
     QTest::newRow("saved") << true << "2024-03-15" << "7.25" << "操作成功!";
     QTest::newRow("third decimal rounds half up") << true << "2024-03-15" << "10.005" << "操作成功!";
+    // Amounts whose nearest double lies just below the cent.
+    QTest::newRow("0.29") << true << "2024-03-15" << "0.29" << "操作成功!";
+    QTest::newRow("1.15") << true << "2024-03-15" << "1.15" << "操作成功!";
+    QTest::newRow("4.35") << true << "2024-03-15" << "4.35" << "操作成功!";
+    QTest::newRow("100.29") << true << "2024-03-15" << "100.29" << "操作成功!";
   }
   void topUpChecks() {
     QFETCH(bool, chosen);
@@ -258,6 +265,8 @@ class TestTopUpIncome : public QObject {
       QCOMPARE(db::money::parse(amount, &typed), db::money::Parsed::Ok);
       QCOMPARE(cardCents(c), 1000 + typed);
       QCOMPARE(topUpCents(lastTopUp()), typed);
+      // The balance after the top-up, as the routine worked it out.
+      QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT YE FROM tCardCZ WHERE id=?"), {lastTopUp()})), 1000 + typed);
       QCOMPARE(f->EditMode, QString());
     } else {
       QCOMPARE(f->EditMode, QStringLiteral("增加"));
@@ -360,12 +369,12 @@ class TestTopUpIncome : public QObject {
     QCOMPARE(db::procedures::refusalOf(error), db::money::tooLarge());
     QCOMPARE(cardCents(c), bound);
 
-    // The card's own balance.
+    // The card's own balance (never below zero).
     db::ProcResult r;
     QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardAddCha"),
                                  {QStringLiteral("0"), QStringLiteral("C081"), QStringLiteral("2024-01-01"), QString(),
-                                  QString(), QStringLiteral("-") + text, QString()}, &r));
-    QCOMPARE(cardCents(r.rows.at(0).at(0).toLongLong()), -bound);
+                                  QString(), text, QString()}, &r));
+    QCOMPARE(cardCents(r.rows.at(0).at(0).toLongLong()), bound);
 
     // Income and its commission.
     const qint64 car = Fixture::addCar(QStringLiteral("京A080"));
@@ -617,6 +626,257 @@ class TestTopUpIncome : public QObject {
     QVERIFY(click(f.get(), "ToolButton2"));
     QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
     QCOMPARE(card(c).je, 100.0);
+  }
+
+  // A stored amount read back in cents rounds to the nearest cent: the
+  // doubles of these amounts lie just below the cent (0.29 is
+  // 0.28999999999999998...). Read as the engine gives it back, and as a
+  // double.
+  void storedAmountsReadToTheCent_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<qint64>("want");
+    QTest::newRow("0.29") << "0.29" << qint64(29);
+    QTest::newRow("1.15") << "1.15" << qint64(115);
+    QTest::newRow("4.35") << "4.35" << qint64(435);
+    QTest::newRow("100.29") << "100.29" << qint64(10029);
+    QTest::newRow("-0.29") << "-0.29" << qint64(-29);
+    QTest::newRow("-100.29") << "-100.29" << qint64(-10029);
+    QTest::newRow("the largest amount") << "9999999999999.99" << qint64(999999999999999);
+  }
+  void storedAmountsReadToTheCent() {
+    QFETCH(QString, amount);
+    QFETCH(qint64, want);
+    QCOMPARE(db::money::centsOf(QVariant(amount.toDouble())), want);
+    const qint64 c = addCard(QStringLiteral("C200"), 0);
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET JE=? WHERE ID=?"), {amount, c}));
+    QCOMPARE(cardCents(c), want);
+    QCOMPARE(db::money::centsOf(db::scalar(Db(), QStringLiteral("SELECT JE FROM tCard WHERE ID=?"), {c}).toDouble()),
+             want);
+  }
+
+  // Desk A shows a top-up of 1000; desk B, on its own connection, changes it
+  // to 800. A's save (a new remark, or a new amount) is refused with the
+  // stale-record message and writes nothing: B's 800 stays and the card is
+  // credited with 800 alone. B's change either was committed before A saved
+  // or is committed while A's save waits for it.
+  void topUpChangedByAnotherDesk_data() {
+    QTest::addColumn<bool>("whileWaiting");
+    QTest::addColumn<QString>("amountOnA");  // empty: A changes the remark only
+    QTest::newRow("remark only") << false << "";
+    QTest::newRow("amount too") << false << "900";
+    QTest::newRow("same amount typed again") << false << "1000";
+    QTest::newRow("remark only, B commits while A waits") << true << "";
+  }
+  void topUpChangedByAnotherDesk() {
+    QFETCH(bool, whileWaiting);
+    QFETCH(QString, amountOnA);
+    const qint64 c = addCard(QStringLiteral("C210"), 0);
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), topUpArgs("1", 0, c, "2024-03-10", "1000")));
+    const qint64 id = lastTopUp();
+    auto f = openTopUps();
+    chooseCard(f.get(), QStringLiteral("C210"));
+    QVERIFY(click(f.get(), "ToolButton5"));
+    QCOMPARE(box(f.get(), "INJE"), QStringLiteral("1000"));
+    type(f.get(), "eremark", QStringLiteral("A的备注"));
+    if (!amountOnA.isEmpty()) type(f.get(), "INJE", amountOnA);
+
+    const db::Params params = m_db.params();
+    const bool pg = TestDb::usePg();
+    QString openError, onB;
+    std::atomic<bool> held{false}, waiting{false};
+    std::atomic<qint64> backendA{0};
+    if (pg) backendA = db::scalar(Db(), QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    // Desk B: the change to 800, committed at once or held until A waits.
+    auto deskB = [&] {
+      db::ScopedConnection other(params, &openError);
+      if (!other.isOpen()) {
+        held = true;
+        return;
+      }
+      {
+        db::Transaction t(other.db());
+        TopUp::Values v;
+        v.op = QStringLiteral("1");
+        v.key = QString::number(id);
+        v.card = QString::number(c);
+        v.date = QStringLiteral("2024-03-10");
+        v.amount = QStringLiteral("800");
+        v.handler = QStringLiteral("P01");
+        v.remark = QStringLiteral("B的备注");
+        v.loadedAmount = QStringLiteral("1000");
+        const TopUp::Outcome o = TopUp::save(other.db(), v);
+        onB = o.ok ? QStringLiteral("ok") : o.message;
+        held = true;
+        // Until A waits for this desk (bounded).
+        for (int i = 0; whileWaiting && i < 1000 && !waiting; ++i) {
+          QThread::msleep(10);
+          if (pg)
+            waiting = db::scalar(other.db(), QStringLiteral("SELECT cardinality(pg_blocking_pids(?))"),
+                                 {qlonglong(backendA)})
+                          .toInt() > 0;
+        }
+        if (o.ok) t.commit();
+      }
+      db::forgetStatements(other.db().connectionName());
+    };
+    std::unique_ptr<QThread> b(QThread::create(deskB));
+    if (whileWaiting) {
+      if (!pg)
+        sqlite3_busy_handler(
+            db::Dialect::of(Db()).embeddedHandle(Db()),
+            [](void* flag, int calls) -> int {
+              static_cast<std::atomic<bool>*>(flag)->store(true);
+              if (calls > 1000) return 0;
+              sqlite3_sleep(10);
+              return 1;
+            },
+            &waiting);
+      b->start();
+      while (!held) QThread::msleep(5);
+    } else {
+      b->start();
+      QVERIFY(b->wait(30000));
+    }
+    Dlg::clearShown();
+    QVERIFY(click(f.get(), "ToolButton2"));  // A's save
+    QVERIFY(b->wait(30000));
+    if (whileWaiting && !pg) sqlite3_busy_timeout(db::Dialect::of(Db()).embeddedHandle(Db()), 5000);
+    QVERIFY2(openError.isEmpty(), qPrintable(openError));
+    QCOMPARE(onB, QStringLiteral("ok"));
+    if (whileWaiting) QVERIFY(waiting);
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起,该记录已被其他用户修改,请刷新后再操作!")});
+    QCOMPARE(topUpCents(id), qint64(80000));
+    QCOMPARE(cardCents(c), qint64(80000));
+    QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT LJJE FROM tCard WHERE ID=?"), {c})), qint64(80000));
+    QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT YE FROM tCardCZ WHERE id=?"), {id})), qint64(80000));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT Remark FROM tCardCZ WHERE id=?"), {id}).toString(),
+             QStringLiteral("B的备注"));
+    // The form shows the top-up as it is now; changed again from there, it saves.
+    QCOMPARE(f->EditMode, QString());
+    QCOMPARE(box(f.get(), "INJE"), QStringLiteral("800"));
+    QVERIFY(click(f.get(), "ToolButton5"));
+    type(f.get(), "eremark", QStringLiteral("A的备注"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    QCOMPARE(topUpCents(id), qint64(80000));
+    QCOMPARE(cardCents(c), qint64(80000));
+  }
+
+  // The routine itself: a change under a loaded amount the top-up no longer
+  // holds is refused, whatever it changes; under the amount it holds, it goes.
+  void topUpRoutineStaleAmount_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("after");
+    QTest::newRow("loaded as stored") << "1" << "50" << "60" << false << qint64(6000);
+    QTest::newRow("loaded as stored, other spelling") << "1" << "50.000" << "60" << false << qint64(6000);
+    QTest::newRow("loaded stale, amount kept") << "1" << "40" << "40" << true << qint64(5000);
+    QTest::newRow("loaded stale, amount changed") << "1" << "40" << "60" << true << qint64(5000);
+    QTest::newRow("loaded stale, last month") << "-1" << "40" << "40" << true << qint64(5000);
+  }
+  void topUpRoutineStaleAmount() {
+    QFETCH(QString, op);
+    QFETCH(QString, loaded);
+    QFETCH(QString, amount);
+    QFETCH(bool, refused);
+    QFETCH(qint64, after);
+    const qint64 c = addCard(QStringLiteral("C220"), 0);
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), topUpArgs("1", 0, c, "2024-03-10", "50")));
+    const qint64 id = lastTopUp();
+    QVariantList args = topUpArgs(op, id, c, "2024-03-10", amount);
+    args[6] = QStringLiteral("新备注");
+    args << loaded;
+    QString error;
+    QCOMPARE(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), args, nullptr, &error), !refused);
+    if (refused) QCOMPARE(db::procedures::refusalOf(error), db::procedures::staleRecord());
+    QCOMPARE(topUpCents(id), after);
+    QCOMPARE(cardCents(c), after);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT Remark FROM tCardCZ WHERE id=?"), {id}).toString(),
+             refused ? QString() : QStringLiteral("新备注"));
+  }
+
+  // The fuel-card form and its routine refuse a balance below zero where it
+  // would be written (a new card, a balance changed on the screen), with the
+  // card's message; nothing is written. A card that holds a balance below
+  // zero already keeps it through a change of its remark.
+  void cardBalanceBelowZeroRefused_data() {
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("new card, -100") << true << "-100" << true;
+    QTest::newRow("new card, -0.01") << true << "-0.01" << true;
+    QTest::newRow("new card, 0") << true << "0" << false;
+    QTest::newRow("edited to -100") << false << "-100" << true;
+    QTest::newRow("edited to 0") << false << "0" << false;
+  }
+  void cardBalanceBelowZeroRefused() {
+    QFETCH(bool, adding);
+    QFETCH(QString, balance);
+    QFETCH(bool, refused);
+    const qint64 existing = addCard(QStringLiteral("C300"), 50);
+    auto f = std::make_unique<TFrmJYK>(TestSession());
+    f->Enable_false();
+    f->loadCard();
+    f->ShowData(QString());
+    f->show();
+    QVERIFY(click(f.get(), adding ? "ToolButton4" : "ToolButton5"));
+    if (adding) type(f.get(), "EJYK", QStringLiteral("C301"));
+    type(f.get(), "INJE", balance);
+    Dlg::clearShown();
+    QVERIFY(click(f.get(), "ToolButton2"));
+    const QString number = adding ? QStringLiteral("C301") : QStringLiteral("C300");
+    if (refused) {
+      QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起加油卡: ") + number + QStringLiteral(" 当前金额不能小于0!")});
+      QCOMPARE(f->EditMode, adding ? QStringLiteral("增加") : QStringLiteral("编辑"));
+      QCOMPARE(box(f.get(), "INJE"), balance);
+      QCOMPARE(count(QStringLiteral("tCard")), 1);
+      QCOMPARE(cardCents(existing), qint64(5000));
+    } else {
+      QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
+      QCOMPARE(cents(db::scalar(Db(), QStringLiteral("SELECT JE FROM tCard WHERE Card=?"), {number})), qint64(0));
+    }
+
+    // The routine, called as the form calls it: create, change with and
+    // without the loaded balance.
+    QString error;
+    db::ProcResult r;
+    const bool created = db::procedures::call(
+        Db(), QStringLiteral("prCardAddCha"),
+        {QStringLiteral("0"), QStringLiteral("C302"), QStringLiteral("2024-01-01"), QString(), QString(), balance, QString()},
+        &r, &error);
+    QCOMPARE(created, !refused);
+    if (refused) QCOMPARE(db::procedures::refusalOf(error), QStringLiteral("对不起加油卡: C302 当前金额不能小于0!"));
+    for (const QVariantList& change :
+         {QVariantList{QString::number(existing), QStringLiteral("C300"), QStringLiteral("2024-01-01"), QString(), QString(),
+                       balance, QString()},
+          QVariantList{QString::number(existing), QStringLiteral("C300"), QStringLiteral("2024-01-01"), QString(), QString(),
+                       balance, QString(), QStringLiteral("50")}}) {
+      error.clear();
+      QCOMPARE(db::procedures::call(Db(), QStringLiteral("prCardAddCha"), change, nullptr, &error), !refused);
+      if (refused) {
+        QCOMPARE(db::procedures::refusalOf(error), QStringLiteral("对不起加油卡: C300 当前金额不能小于0!"));
+        QCOMPARE(cardCents(existing), qint64(5000));
+      }
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET JE=50 WHERE ID=?"), {existing}));
+    }
+
+    // A balance below zero already stored (older data) stays through a
+    // change of the remark alone.
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCard SET JE=-12.5 WHERE ID=?"), {existing}));
+    if (!f->EditMode.isEmpty()) QVERIFY(click(f.get(), "ToolButton1"));
+    f->ShowData(QString());
+    f->cardChosen(QString::number(existing));
+    QCOMPARE(box(f.get(), "EJYK"), QStringLiteral("C300"));
+    QCOMPARE(box(f.get(), "INJE"), QStringLiteral("-12.5"));
+    QVERIFY(click(f.get(), "ToolButton5"));
+    type(f.get(), "eremark", QStringLiteral("旧卡"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    QCOMPARE(cardCents(existing), qint64(-1250));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT Remark FROM tCard WHERE ID=?"), {existing}).toString(),
+             QStringLiteral("旧卡"));
   }
 
   // Income: add (amount 0, several-line remark), the checks with their

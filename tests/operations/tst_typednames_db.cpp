@@ -1,12 +1,12 @@
 // Names typed into reference boxes and saved at once, outside the daily-record
 // kit, through the real forms on both engines: the income form's vehicle,
 // category, unit, driver and handler, the fuel-card form's handler and
-// station, the dispatch department (typed without a pick, picked and then
-// erased or typed over; full and quick form), the pick-up dialog's category
-// typed just before 取 车, and the quick forms' boxes typed just before 确 定.
-// A typed name is stored with its key or refused with its box's message;
-// it is never dropped without a word. Leaving a box whose form looks
-// nothing up on leaving still looks nothing up.
+// station, the top-up form's handler, the dispatch department (typed without
+// a pick, picked and then erased or typed over; full and quick form), the
+// pick-up dialog's category typed just before 取 车, and the quick forms'
+// boxes typed just before 确 定. A typed name is stored with its key or
+// refused with its box's message; it is never dropped without a word.
+// Leaving a box whose form looks nothing up on leaving still looks nothing up.
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +23,7 @@
 #include "testwidgets.h"
 #include "masterdata/frmjyk.h"
 #include "operations/dailyspecs.h"
+#include "operations/frmcardcz.h"
 #include "operations/frmccdj.h"
 #include "operations/frminmoney.h"
 #include "operations/frmjyglquick.h"
@@ -37,6 +38,7 @@
 #include "widgets/modal.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
+#include "widgets/vehiclelistpanel.h"
 
 using namespace RecordForms;
 
@@ -242,6 +244,59 @@ class TestTypedNames : public QObject {
     QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
     QCOMPARE(count(QStringLiteral("tCard")), 1);
     QCOMPARE(scalarText(QStringLiteral("SELECT %1 FROM tCard").arg(column)), stored);
+  }
+
+  // The top-up form: the handler (a staff code) typed and saved at once,
+  // adding and editing.
+  void topUp_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("handler") << false << "赵六" << "P02" << "";
+    QTest::newRow("handler by pinyin, editing") << true << "zs" << "P01" << "";
+    QTest::newRow("handler typed over the shown one, editing") << true << "赵" << "P02" << "";
+    QTest::newRow("handler unknown") << false << "孙八" << "" << "对不起，您输入的职员信息不存在!";
+    QTest::newRow("handler unknown, editing") << true << "孙八" << "" << "对不起，您输入的职员信息不存在!";
+  }
+  void topUp() {
+    QFETCH(bool, editing);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCard (Card,DT,JE,LJJE) VALUES ('C7701','2024-01-01 00:00:00',0,0)")));
+    TFrmCardCZ f(TestSession());
+    f.Enable_false();
+    f.loadCard();
+    f.ShowData(QString(), QString());
+    QVERIFY(activate(&f));
+    auto* panel = f.findChild<VehicleListPanel*>(QStringLiteral("CardPanel"));
+    panel->locateBox()->setText(QStringLiteral("C7701"));
+    panel->locate();
+    QVERIFY(click(&f, "ToolButton4"));
+    type(&f, "INJE", QStringLiteral("150"));
+    if (editing) {
+      // Saved first with a picked handler; then edited.
+      ref(&f, "ejbr")->setReference(QStringLiteral("P01"), QStringLiteral("张三"));
+      QVERIFY(click(&f, "ToolButton2"));
+      QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+      QVERIFY(click(&f, "ToolButton5"));
+    }
+    typeAndLeave(&f, "ejbr", typed, f.findChild<QWidget*>(QStringLiteral("eremark")));
+    QCOMPARE(Dlg::shownTexts().size(), editing ? 1 : 0);  // nothing looked up on leaving
+    Dlg::clearShown();
+    QVERIFY(click(&f, "ToolButton2"));
+    if (stored.isEmpty()) {
+      QCOMPARE(Dlg::shownTexts(), QStringList{message});
+      QCOMPARE(f.EditMode, editing ? QStringLiteral("编辑") : QStringLiteral("增加"));
+      QCOMPARE(count(QStringLiteral("tCardCZ")), editing ? 1 : 0);
+      if (editing) QCOMPARE(scalarText(QStringLiteral("SELECT JBR FROM tCardCZ")), QStringLiteral("P01"));
+      QCOMPARE(RecordForms::box(&f, "ejbr"), QString());
+      return;
+    }
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作成功!")});
+    QCOMPARE(count(QStringLiteral("tCardCZ")), 1);
+    QCOMPARE(scalarText(QStringLiteral("SELECT JBR FROM tCardCZ")), stored);
   }
 
   // The dispatch department, full and quick form: a name typed without a

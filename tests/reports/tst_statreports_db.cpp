@@ -219,6 +219,31 @@ class TestStatReports : public QObject {
     QCOMPARE(toCents(total.last()), all);
   }
 
+  // Kind codes are compared without regard to case: a ledger row of 'f1' is
+  // fuel with those of 'F1' (one 油费 column), 'g1' the dictionary's G1.
+  void costStatisticsKindsIgnoreCase() {
+    const qint64 id = cars_[0].id;
+    const QList<QPair<QString, double>> rows = {
+        {"f1", 1.00}, {"F1", 2.00}, {"f1 ", 0.29}, {"g1", 0.50}, {"G1", 0.25}, {"f2", 4.35}};
+    for (const auto& r : rows)
+      QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tFYMX (iPID,iCarID,dtDate,cFB,dMoney) VALUES (0,?,?,?,?)"),
+                           {id, dates::param(at(2030, 6, 1)), r.first, r.second}));
+    db::ProcResult r;
+    QString error;
+    QVERIFY2(db::procedures::call(Db(), QStringLiteral("sp_FYTJ"), {QString(), "2030-01-01", "2030-12-31", QString()}, &r,
+                                  &error),
+             qPrintable(error));
+    QCOMPARE(r.columns, QStringList({"车牌号", "部门", "车辆类别", "油费", "维修费", "保养费", "违章罚款", "年检费", "保险费",
+                                     "养路费", "路桥费", "停车费", "合计"}));
+    QCOMPARE(r.rows.size(), 2);  // the vehicle and the total
+    const QVariantList& row = r.rows.first();
+    QCOMPARE(row[0].toString(), cars_[0].plate);
+    QCOMPARE(toCents(row[3]), qint64(329));   // 油费
+    QCOMPARE(toCents(row[4]), qint64(435));   // 维修费
+    QCOMPARE(toCents(row[11]), qint64(75));   // 停车费
+    QCOMPARE(toCents(row[12]), qint64(839));  // 合计
+  }
+
   // The statistics agree with the ledger and with the cost detail report of
   // the same period, kind by kind.
   void costStatisticsAgreeWithDetail_data() {
