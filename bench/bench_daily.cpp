@@ -181,6 +181,35 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     std::printf("%-10s open on the first vehicle with paint: form %7.1f ms   bare QTableView %7.1f ms   ratio %.2f "
                 "(target <= 2)\n",
                 engine, Bench::median(form), Bench::median(bare), Bench::median(form) / std::max(0.001, Bench::median(bare)));
+
+    // Its column fitting alone (every column of the grid's rows measured,
+    // as the open does), beside the bare view's over the same texts.
+    TfrmBYGL f(session);
+    f.show();
+    QStandardItemModel texts;
+    for (int r = 0; r < f.gridModel()->rowCount(); ++r) {
+      QList<QStandardItem*> row;
+      for (int c = 0; c < f.gridModel()->columnCount(); ++c)
+        row << new QStandardItem(f.shownText(r, f.gridModel()->columns().at(c).field));
+      texts.appendRow(row);
+    }
+    QTableView v;
+    v.setModel(&texts);
+    v.resize(size);
+    v.show();
+    QList<double> fit, bareFit;
+    for (int i = 0; i < 21; ++i) {
+      QElapsedTimer t;
+      t.start();
+      fitColumnsToContents(f.grid());
+      fit << t.nsecsElapsed() / 1e6;
+      t.restart();
+      v.resizeColumnsToContents();
+      bareFit << t.nsecsElapsed() / 1e6;
+    }
+    std::printf("%-10s   its column fitting (%d columns x %d rows): form %6.2f ms   bare QTableView %6.2f ms   ratio %.2f\n",
+                engine, int(f.gridModel()->columnCount()), int(f.gridModel()->rowCount()), Bench::median(fit),
+                Bench::median(bareFit), Bench::median(fit) / std::max(0.001, Bench::median(bareFit)));
   }
 
   // The grid's statement alone under 全部: as one statement with the total

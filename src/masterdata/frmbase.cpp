@@ -20,6 +20,9 @@ TfrmBase::TfrmBase(Session& session, QWidget* parent)
   ui->setupUi(this);
   // Only the page of the selected category shows; the tree chooses it.
   ui->RzPageControl1->tabBar()->hide();
+  // Nor does Tab stop at the hidden page tabs (it would stay in the tree).
+  ui->RzPageControl1->setFocusPolicy(Qt::NoFocus);
+  ui->RzPageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
   ui->RzTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
   ui->RzTreeView1->setRootIsDecorated(false);
   ui->RzTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);

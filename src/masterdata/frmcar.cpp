@@ -15,6 +15,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/photostrip.h"
+#include "widgets/recordgrid.h"
 #include "widgets/referencelookup.h"
 #include "widgets/rights.h"
 #include "widgets/vehiclelistpanel.h"
@@ -43,6 +44,7 @@ QString numberText(const QVariant& v) {
 TfrmCar::TfrmCar(Session& session, QWidget* parent)
     : TArchiveForm(session, parent), ui(std::make_unique<Ui::TfrmCar>()) {
   ui->setupUi(this);
+  RecordGrid::letTabLeave(this);
   ui->CarPanel->setSource(session, VehicleListPanel::vehicles());
   ui->PhotoStrip1->setSpec(session, PhotoStrip::vehicleSpec());
   ui->ToolButton9->hide();

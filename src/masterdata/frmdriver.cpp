@@ -15,6 +15,7 @@
 #include "widgets/entermoveson.h"
 #include "widgets/listmodel.h"
 #include "widgets/photostrip.h"
+#include "widgets/recordgrid.h"
 #include "widgets/referencelookup.h"
 #include "widgets/rights.h"
 #include "widgets/vehiclelistpanel.h"
@@ -38,6 +39,7 @@ const QString kViolations = QStringLiteral("050604");
 TfrmDriver::TfrmDriver(Session& session, QWidget* parent)
     : TArchiveForm(session, parent), ui(std::make_unique<Ui::TfrmDriver>()), reviews_(new ListModel(this)) {
   ui->setupUi(this);
+  RecordGrid::letTabLeave(this);
   ui->PhotoStrip1->setSpec(session, PhotoStrip::driverSpec());
   ui->ToolButton9->hide();
   ui->ToolButton10->hide();

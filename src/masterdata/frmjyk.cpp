@@ -18,6 +18,7 @@
 #include "widgets/entermoveson.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
+#include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
 #include "widgets/toolbarkeys.h"
@@ -33,6 +34,7 @@ const QString kDone = QStringLiteral("操作成功!");
 TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
     : QDialog(parent), session_(session), ui(std::make_unique<Ui::TFrmJYK>()), model_(new ListModel(this)) {
   ui->setupUi(this);
+  RecordGrid::letTabLeave(this);
   ui->CardPanel->setSource(session, VehicleListPanel::cards(), VehicleListPanel::LocateMode::Exact);
   ui->CardPanel->list()->setObjectName(QStringLiteral("Card"));
   model_->setColumns({{QStringLiteral("Card"), QStringLiteral("卡号")},

@@ -21,6 +21,7 @@
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
+#include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
 #include "widgets/toolbarkeys.h"
@@ -35,6 +36,7 @@ const QString kDone = QStringLiteral("操作成功!");
 TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
     : QDialog(parent), session_(session), ui(std::make_unique<Ui::TFrmCardCZ>()), model_(new ListModel(this)) {
   ui->setupUi(this);
+  RecordGrid::letTabLeave(this);
   ui->CardPanel->setSource(session, VehicleListPanel::cards(), VehicleListPanel::LocateMode::Exact);
   ui->CardPanel->list()->setObjectName(QStringLiteral("Card"));
   model_->setColumns({{QStringLiteral("Card"), QStringLiteral("卡号")},
@@ -127,6 +129,8 @@ void TFrmCardCZ::ShowData(const QString& cardKey, const QString& topUpKey) {
     Dlg::info(QStringLiteral("加载加油卡失败!"), this);
     return;
   }
+  // Columns sized to their titles and texts (the card number whole).
+  fitColumnsToContents(ui->rzdbgrdJYB);
   int row = rowOfKey(topUpKey);
   if (row < 0 && model_->rowCount() > 0) row = 0;
   showRow(row);

@@ -21,6 +21,7 @@
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
+#include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
 #include "widgets/toolbarkeys.h"
@@ -34,6 +35,7 @@ Commands::Registration reg(QStringLiteral("TFrmInMoney"),
 TFrmInMoney::TFrmInMoney(Session& session, QWidget* parent)
     : QDialog(parent), session_(session), ui(std::make_unique<Ui::TFrmInMoney>()), model_(new ListModel(this)) {
   ui->setupUi(this);
+  RecordGrid::letTabLeave(this);
   ui->pnlVehicles->setSource(session, VehicleListPanel::vehicles(), VehicleListPanel::LocateMode::Exact);
   model_->setColumns({{QStringLiteral("cCode"), QStringLiteral("车牌号")},
                       {QStringLiteral("dtDate"), QStringLiteral("收入日期")},
@@ -172,6 +174,8 @@ void TFrmInMoney::ShowData(bool keepRow, const QString& carKey) {
   QString error;
   ui->rzdbgrdsrb->setUpdatesEnabled(false);
   const bool opened = model_->open(session_.db(), st.sql, st.binds, QString(), QString(), &error);
+  // Columns sized to their titles and texts (dates with their time whole).
+  if (opened) fitColumnsToContents(ui->rzdbgrdsrb);
   ui->rzdbgrdsrb->setUpdatesEnabled(true);
   if (!opened) return;
   int row = model_->rowCount() > 0 ? 0 : -1;

@@ -62,6 +62,7 @@ struct TfrmMRTX::Page {
 TfrmMRTX::TfrmMRTX(Session& session, QWidget* parent)
     : QDialog(parent), session_(session), ui(std::make_unique<Ui::TfrmMRTX>()) {
   ui->setupUi(this);
+  RecordGrid::letTabLeave(this);
   // Semi-transparent: 180 of 255.
   setWindowOpacity(180.0 / 255.0);
   using T = Reminder::Tab;

@@ -44,6 +44,7 @@
 #include "widgets/listmodel.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
+#include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
 
@@ -424,6 +425,7 @@ TQueryForm::TQueryForm(Session& session, const Def& def, QWidget* parent)
   // The fixed skeleton comes from queryform.ui; the filter controls of the
   // report are generated into RzGroupBox1 and the grid bound to its columns.
   ui_->setupUi(this);
+  RecordGrid::letTabLeave(this);
   setObjectName(def.className);
   setWindowTitle(def.caption);
   if (!def.groupB) setAttribute(Qt::WA_DeleteOnClose, false);

@@ -10,6 +10,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/authtree.h"
 #include "widgets/listitems.h"
+#include "widgets/recordgrid.h"
 #include "widgets/rights.h"
 
 TfrmUserAuth::TfrmUserAuth(Session& session, QWidget* parent)
@@ -17,6 +18,7 @@ TfrmUserAuth::TfrmUserAuth(Session& session, QWidget* parent)
       ui(std::make_unique<Ui::TfrmUserAuth>()),
       roles_(new QSqlQueryModel(this)) {
   ui->setupUi(this);
+  RecordGrid::letTabLeave(this);
   init({ui->edtLocate, ui->rzlstCard, ui->rzlblCode, ui->rzlblName, ui->rztrvGoodsType, ui->RzBitBtn1, ui->RzBitBtn2,
         ui->RzBitBtn3, ui->RzBitBtn4});
   ui->rzdbgrdRole->setModel(roles_);

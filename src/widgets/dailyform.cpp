@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include "widgets/entermoveson.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
+#include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
 #include "widgets/toolbarkeys.h"
@@ -45,10 +47,20 @@ class StripeDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     if (stripes) {
-      const QColor stripe = (index.row() % 2 == 0) ? option->palette.color(QPalette::Base) : QColor(233, 240, 246);
-      option->backgroundBrush = stripe;
-      option->palette.setColor(QPalette::Highlight, stripe);
-      option->palette.setColor(QPalette::HighlightedText, Qt::black);
+      // The two rows' palettes are made once per grid palette, not per cell.
+      if (option->palette.cacheKey() != paletteKey_) {
+        paletteKey_ = option->palette.cacheKey();
+        for (int odd = 0; odd < 2; ++odd) {
+          QPalette& p = rowPalettes_[odd];
+          p = option->palette;
+          const QColor stripe = odd ? QColor(233, 240, 246) : p.color(QPalette::Base);
+          p.setColor(QPalette::Highlight, stripe);
+          p.setColor(QPalette::HighlightedText, Qt::black);
+        }
+      }
+      const QPalette& p = rowPalettes_[index.row() % 2];
+      option->backgroundBrush = p.color(QPalette::Highlight);
+      option->palette = p;
     }
     option->text = textOf(index);
     if (moneyColumns.contains(model_->columns().value(index.column()).field, Qt::CaseInsensitive))
@@ -66,15 +78,17 @@ class StripeDelegate : public QStyledItemDelegate {
     if (field.startsWith(QLatin1String("dt"), Qt::CaseInsensitive)) return dates::displayValue(v).toString().trimmed();
     return v.toString().trimmed();
   }
-  // Column fitting measures the shown text alone (one line, no layout).
+  // Column fitting measures the shown text alone in the grid's font (one
+  // line, no layout; neither the style option nor the stripes' palette is
+  // filled for it).
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    return shownTextSize(opt);
+    return shownTextSize(option, textOf(index));
   }
 
  private:
   ListModel* model_;
+  mutable qint64 paletteKey_ = -1;
+  mutable QPalette rowPalettes_[2];  // even, odd rows
 };
 
 QString trimmedText(const QWidget* w) {
@@ -89,6 +103,7 @@ QString trimmedText(const QWidget* w) {
 TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
     : QDialog(parent), session_(session), ui(std::make_unique<Ui::TDailyFrame>()), model_(new ListModel(this)) {
   ui->setupUi(this);
+  RecordGrid::letTabLeave(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
   ui->rzdbgrdJYB->setModel(model_);
@@ -106,7 +121,12 @@ TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
   ui->pnlVehicles->group()->setObjectName(QStringLiteral("RzGroupBox2"));
   ui->pnlVehicles->setSource(session_, VehicleListPanel::vehicles());
   connect(ui->pnlVehicles, &VehicleListPanel::chosen, this, [this] { guarded([&] { ShowDetail(); }); });
+  // The detail shows the grid's current row however it became current (a
+  // click, the keys, the form's positioning), so that 编辑 and 删除 act on
+  // the row under the cursor.
   connect(ui->rzdbgrdJYB, &QTableView::clicked, this, &TDailyRecordForm::rzdbgrdJYBCellClick);
+  connect(ui->rzdbgrdJYB->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &TDailyRecordForm::rzdbgrdJYBCellClick);
 }
 
 TDailyRecordForm::~TDailyRecordForm() = default;
@@ -152,6 +172,13 @@ QString TDailyRecordForm::shownText(int row, const QString& field) const {
     if (model_->columns().at(i).field.compare(field, Qt::CaseInsensitive) == 0) column = i;
   if (column < 0) return {};
   return static_cast<const StripeDelegate*>(ui->rzdbgrdJYB->itemDelegate())->textOf(model_->index(row, column));
+}
+
+QString TDailyRecordForm::namedRecord(int row) const {
+  QStringList parts{model_->text(row, QStringLiteral("cCode")), shownText(row, config_.spec.dateColumn),
+                    shownText(row, QStringLiteral("dMoney"))};
+  parts.removeAll(QString());
+  return parts.join(QStringLiteral("  "));
 }
 
 int TDailyRecordForm::currentRow() const {
@@ -265,7 +292,8 @@ bool TDailyRecordForm::ShowDetail() {
     setCurrentRow(rows - 2);
   else if (rows == 1)
     setCurrentRow(0);
-  rzdbgrdJYBCellClick();
+  // Made current, the row is shown; and so is a row that was current already.
+  if (shownKey_ < 0) rzdbgrdJYBCellClick();
   return true;
 }
 
@@ -485,7 +513,7 @@ void TDailyRecordForm::ToolButton6Click() {
       return;
     }
     if (!deleteAllowed()) return;
-    if (!Dlg::confirm(config_.spec.deleteQuestion, this)) return;
+    if (!Dlg::confirm(config_.spec.deleteQuestion + QLatin1Char('\n') + namedRecord(currentRow()), this)) return;
     const Daily::Outcome o = store_.remove(session_.db(), shownKey_);
     Dlg::info(o.message, this);
     if (!o.ok) return;

@@ -127,7 +127,8 @@ class TDailyRecordForm : public QDialog {
   // A grid cell's text as the grid shows it (amounts "0.00", dates with their
   // time of day when they have one); empty for a column the grid lacks.
   QString shownText(int row, const QString& field) const;
-  // The grid's current row (-1 without rows).
+  // The grid's current row (-1 without rows). While browsing the detail
+  // shows it: moving it by any means loads the row.
   int currentRow() const;
   void setCurrentRow(int row);
 
@@ -138,7 +139,8 @@ class TDailyRecordForm : public QDialog {
   // Enter in edtLocate (only while browsing).
   void locate();
   void rzlstCardClick();
-  // A click in the grid: loads the current row (only while browsing, not the total row).
+  // The grid's current row moved (a click, the keys, the form): loads it
+  // (only while browsing, not the total row).
   void rzdbgrdJYBCellClick();
   void ToolButton4Click();   // 添加
   void ToolButton5Click();   // 编辑
@@ -208,6 +210,8 @@ class TDailyRecordForm : public QDialog {
   void emptyFields();
   void setFieldsEditable(bool editable);
   void loadRow(int row);
+  // A row as the delete question names it: plate, date and amount.
+  QString namedRecord(int row) const;
   QList<QWidget*> allFields() const;
 
   std::unique_ptr<Ui::TDailyFrame> ui;

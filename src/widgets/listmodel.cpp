@@ -1,10 +1,12 @@
 #include "widgets/listmodel.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QtMath>
 
 #include "database/dates.h"
 
@@ -72,10 +74,10 @@ void fitColumnsToContents(QTableView* grid) {
   grid->resizeColumnsToContents();
 }
 
-QSize shownTextSize(const QStyleOptionViewItem& option) {
+QSize shownTextSize(const QStyleOptionViewItem& option, const QString& text) {
   const QWidget* w = option.widget;
   const QStyle* style = w ? w->style() : QApplication::style();
   const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, w) + 1;
-  const QFontMetrics& fm = option.fontMetrics;
-  return QSize(fm.horizontalAdvance(option.text) + 2 * margin, fm.height());
+  const int width = qCeil(QFontMetricsF(option.font).horizontalAdvance(text));
+  return QSize(width + 2 * margin, option.fontMetrics.height());
 }

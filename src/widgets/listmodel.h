@@ -55,7 +55,9 @@ class ListModel : public QAbstractTableModel {
 // (kFitRows), so a long list is not read to its end for it.
 constexpr int kFitRows = 100;
 void fitColumnsToContents(QTableView* grid);
-// The size a grid cell needs for its text on one line (option.text in
-// option.font), as the style sizes a text-only cell, measured without a
-// text layout: the record grids' delegates answer sizeHint with it.
-QSize shownTextSize(const QStyleOptionViewItem& option);
+// The size a grid cell needs for text on one line in option.font, as the
+// style sizes a text-only cell: the text's advance rounded up (a cell whose
+// room falls short of its text by a fraction of a pixel is drawn cut, "京A100…")
+// and the style's margins. No text layout, no style option filled per cell:
+// the record grids' delegates answer sizeHint with it.
+QSize shownTextSize(const QStyleOptionViewItem& option, const QString& text);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
@@ -17,6 +18,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/frmfilter.h"
+#include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
 #include "widgets/toolbarkeys.h"
@@ -51,9 +53,15 @@ void TMasterDataForm::setPage(const Page& page, const Master::Spec& spec) {
     g->verticalHeader()->hide();
     g->horizontalHeader()->setSectionsMovable(false);
     disconnect(g, &QAbstractItemView::clicked, this, nullptr);
-    // The detail follows a mouse click, not keyboard movement.
+    disconnect(g->selectionModel(), nullptr, this, nullptr);
+    // The detail shows the grid's current row however it became current (a
+    // click, the keys, the form's positioning), so that the commands act on
+    // the row under the cursor.
     connect(g, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { rowClick(i.row()); });
+    connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { rowClick(current.row()); });
   }
+  RecordGrid::letTabLeave(this);
   if (page_.name) connect(page_.name, &QLineEdit::textChanged, this, &TMasterDataForm::nameChange);
   for (QWidget* w : detailWidgets()) {
     w->removeEventFilter(this);
@@ -329,7 +337,11 @@ void TMasterDataForm::ToolButton6Click() {
       Dlg::info(answer, this);
       return;
     }
-    if (!Dlg::confirm(spec.deleteQuestion, this)) return;
+    // The question names the record it deletes (its code and name).
+    QStringList named{code};
+    if (page_.name) named << page_.name->text().trimmed();
+    named.removeAll(QString());
+    if (!Dlg::confirm(spec.deleteQuestion + QLatin1Char('\n') + named.join(QStringLiteral("  ")), this)) return;
     if (!store_.remove(session_.db(), code)) {
       Dlg::info(db::failureMessage(session_.db(), spec.deleteFailure), this);
       return;

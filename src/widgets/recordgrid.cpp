@@ -30,11 +30,10 @@ class FormatDelegate : public QStyledItemDelegate {
     }
     return v.toString().trimmed();
   }
-  // Column fitting measures the shown text alone (one line, no layout).
+  // Column fitting measures the shown text alone in the grid's font (one
+  // line, no layout, no style option filled for it).
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    return shownTextSize(opt);
+    return shownTextSize(option, textOf(index));
   }
 
  protected:
@@ -62,6 +61,13 @@ void setUp(QTableView* view, ListModel* model, const QStringList& moneyColumns, 
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  letTabLeave(view);
+}
+
+void letTabLeave(QWidget* root) {
+  if (!root) return;
+  if (auto* view = qobject_cast<QAbstractItemView*>(root)) view->setTabKeyNavigation(false);
+  for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) view->setTabKeyNavigation(false);
 }
 
 QString shownText(const QTableView* view, int row, int column) {

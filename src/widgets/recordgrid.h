@@ -2,10 +2,12 @@
 // A read-only grid over a ListModel as the record tabs and the reminder show
 // it: whole-row selection, amounts with two decimals ("0.00") aligned right,
 // dates as yyyy-MM-dd (with their time of day, yyyy-MM-dd HH:mm:ss, when they
-// have one), other values trimmed, empty values empty.
+// have one), other values trimmed, empty values empty; and the Tab key
+// leaving every grid of a form.
 #include <QStringList>
 
 class QTableView;
+class QWidget;
 class ListModel;
 
 namespace RecordGrid {
@@ -17,5 +19,11 @@ void setUp(QTableView* view, ListModel* model, const QStringList& moneyColumns,
 
 // The text a cell shows (tests read the grid through it).
 QString shownText(const QTableView* view, int row, int column);
+
+// Tab and Shift+Tab leave every grid under root (root included) as they
+// leave any box; the arrow keys move inside a grid. Every form calls it once
+// its grids exist (a table view otherwise walks its cells with Tab and
+// never lets the focus out).
+void letTabLeave(QWidget* root);
 
 }  // namespace RecordGrid

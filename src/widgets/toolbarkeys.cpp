@@ -1,6 +1,8 @@
 #include "widgets/toolbarkeys.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QShortcut>
 #include <QWidget>
 
@@ -50,7 +52,11 @@ void install(QWidget* form, unsigned buttons) {
     shortcut->setKeys(keys);
     shortcut->setContext(Qt::WindowShortcut);
     shortcut->setAutoRepeat(false);
-    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+    const bool fromListsOnly = e.button == Delete;
+    QObject::connect(shortcut, &QShortcut::activated, button, [button, fromListsOnly] {
+      // Del deletes only from the grid or the list: in a box (a read-only
+      // one too, which leaves the key to the form) it is the box's key.
+      if (fromListsOnly && !qobject_cast<QAbstractItemView*>(QApplication::focusWidget())) return;
       // As for the mouse: a disabled or hidden button does nothing.
       if (button->isEnabled() && button->isVisibleTo(button->window())) button->click();
     });

@@ -53,17 +53,19 @@ int HiddenKeyListModel::rowOfKey(const QString& key) const {
 
 VehicleListPanel::Source VehicleListPanel::vehicles() {
   return {QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"), QStringLiteral("cCode"),
-          QStringLiteral("打开车辆表失败!")};
+          QStringLiteral("打开车辆表失败!"), QStringLiteral("对不起，没有车牌号为“%1”的车辆!")};
 }
 
 VehicleListPanel::Source VehicleListPanel::drivers() {
   return {QStringLiteral("tDriver"), QStringLiteral("cCode"), QStringLiteral("cName"),
-          QStringLiteral("cName,cCode"), QStringLiteral("打开驾驶员表失败!")};
+          QStringLiteral("cName,cCode"), QStringLiteral("打开驾驶员表失败!"),
+          QStringLiteral("对不起，没有名为“%1”的驾驶员!")};
 }
 
 VehicleListPanel::Source VehicleListPanel::cards() {
   return {QStringLiteral("tCard"), QStringLiteral("ID"), QStringLiteral("Card"), QStringLiteral("Card DESC"),
-          QStringLiteral("加载加油卡失败!")};
+          QStringLiteral("加载加油卡失败!"),
+          QStringLiteral("对不起，没有卡号为“%1”的加油卡!")};
 }
 
 VehicleListPanel::VehicleListPanel(QWidget* parent) : QWidget(parent) {
@@ -142,6 +144,12 @@ void VehicleListPanel::locate() {
         return;
       }
     }
+    if (t.isEmpty()) return;
+    list_->setCurrentIndex(QModelIndex());
+    list_->clearSelection();
+    Dlg::info(source_.notFound.arg(t), window());
+    locate_->setFocus();
+    locate_->selectAll();
     return;
   }
   if (!refillMatching(t)) return;

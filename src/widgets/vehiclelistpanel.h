@@ -17,7 +17,10 @@
 //    text lists every row.
 //  - Exact (card lists, the income form's plates): the first item whose shown
 //    text equals the trimmed typed text (without regard to case) is chosen;
-//    nothing happens when none is equal, and the list is not refilled.
+//    the list is not refilled. When none is equal the panel says so
+//    (Source::notFound) and no item stays selected, so that the records of
+//    the item chosen before do not look found; the typed text is kept,
+//    selected for typing again.
 //
 // Clicks and Enter act only while the panel is browsing (setBrowsing(true));
 // the form disables the locate group while it adds or edits.
@@ -67,6 +70,8 @@ class VehicleListPanel : public QWidget {
     QString textColumn;
     QString orderBy;
     QString openFailure;
+    // An exact locate that finds nothing: "%1" the typed text.
+    QString notFound;
   };
   enum class LocateMode { Refill, Exact };
   static constexpr const char* kNone = "-999";

@@ -156,7 +156,7 @@ class TestDictionary : public QObject {
     // Destinations are stored as text: always deletable.
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCSCB (iCarID,cMDD) VALUES (1,'已有')")));
     QVERIFY(click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts(), QStringList({"请确认是否删除当前记录", "删除记录成功!"}));
+    QCOMPARE(Dlg::shownTexts(), QStringList({"请确认是否删除当前记录\n0009  已有", "删除记录成功!"}));
     QCOMPARE(namesOf(c->category), QStringList({"另有", "同名"}));
     QCOMPARE(f->currentRow(), 1);
   }

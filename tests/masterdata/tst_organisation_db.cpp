@@ -287,8 +287,9 @@ class TestOrganisation : public QObject {
     QCOMPARE(namesIn(kind).size(), 3);
     QVERIFY(click(f.get(), "ToolButton6"));
     const QString what = kind == Kind::Department ? QStringLiteral("部门") : kind == Kind::Staff ? QStringLiteral("职员") : QStringLiteral("单位");
-    QCOMPARE(Dlg::shownTexts(), QStringList({"请确认是否删除当前" + what + "信息", "请确认是否删除当前" + what + "信息",
-                                             "删除" + what + "信息成功!"}));
+    // The question names the record it deletes: the current row's code and name.
+    const QString ask = "请确认是否删除当前" + what + "信息\n" + firstCode + "  改过的";
+    QCOMPARE(Dlg::shownTexts(), QStringList({ask, ask, "删除" + what + "信息成功!"}));
     QCOMPARE(Dlg::shown().at(0).caption, QStringLiteral("确认"));
     QCOMPARE(namesIn(kind), QStringList({"第二", "第三"}));
     QCOMPARE(f->currentRow(), 1);
@@ -514,7 +515,7 @@ class TestOrganisation : public QObject {
                            {code}));
       Dlg::clearShown();
       QVERIFY(click(f.get(), "ToolButton6"));
-      QCOMPARE(Dlg::shownTexts(), QStringList({"请确认是否删除当前职员信息", "删除职员信息成功!"}));
+      QCOMPARE(Dlg::shownTexts(), QStringList({"请确认是否删除当前职员信息\n" + code + "  王五", "删除职员信息成功!"}));
       QVERIFY(namesIn(kind).isEmpty());
     }
   }
@@ -582,13 +583,15 @@ class TestOrganisation : public QObject {
     QVERIFY(failStatements(QStringLiteral("tUnit"), QStringLiteral("1=1"), QStringLiteral("DELETE")));
     auto f = openForm(Kind::Unit);
     QVERIFY(click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts(), QStringList({"请确认是否删除当前单位信息", "删除单位信息失败!"}));
+    QCOMPARE(Dlg::shownTexts(), QStringList({"请确认是否删除当前单位信息\n0002  顺风", "删除单位信息失败!"}));
     QCOMPARE(namesIn(Kind::Unit).size(), 2);
     QCOMPARE(column(f.get(), 1), QStringList({"通达", "顺风"}));
     QCOMPARE(f->currentRow(), 1);
   }
 
-  void detailFollowsClicksNotKeys() {
+  // The detail shows the current row however it became current: moved by
+  // the keys or clicked.
+  void detailFollowsTheCurrentRow() {
     QVERIFY(addRow(Kind::Department, QStringLiteral("0001"), QStringLiteral("办公室")));
     QVERIFY(addRow(Kind::Department, QStringLiteral("0002"), QStringLiteral("车队")));
     auto f = openForm(Kind::Department);
@@ -597,7 +600,7 @@ class TestOrganisation : public QObject {
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Up);
     QCOMPARE(f->currentRow(), 0);
-    QCOMPARE(box(f.get(), "rzedtDepName"), QStringLiteral("车队"));
+    QCOMPARE(box(f.get(), "rzedtDepName"), QStringLiteral("办公室"));
     const QRect cell = grid->visualRect(f->listModel()->index(1, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(box(f.get(), "rzedtDepName"), QStringLiteral("车队"));

@@ -614,7 +614,7 @@ class TestKeyboard : public QObject {
     Dlg::clearShown();
     Dlg::queueAnswer(Dlg::Answer::No);
     key(Qt::Key_Delete);
-    QCOMPARE(Dlg::shownTexts(), QStringList({QStringLiteral("请确认是否删除当前保养记录")}));
+    QCOMPARE(Dlg::shownTexts(), QStringList({QStringLiteral("请确认是否删除当前保养记录\n京A001  2024-03-15  120.00")}));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM tBYB")).toInt(), 1);
   }
 

@@ -341,7 +341,8 @@ class TestRefuelling : public QObject {
     Dlg::queueAnswer(Dlg::Answer::No);
     QVERIFY(click(f.get(), "ToolButton6"));
     if (expected == 1) {
-      QCOMPARE(Dlg::shown().last().text, QStringLiteral("请确认是否删除当前加油记录"));
+      QCOMPARE(Dlg::shown().last().text, QStringLiteral("请确认是否删除当前加油记录\n京A001  ") +
+                                              record.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("  100.00"));
       QCOMPARE(count(QStringLiteral("tJYB")), 1);
     } else {
       QCOMPARE(Dlg::shown().size(), 1);

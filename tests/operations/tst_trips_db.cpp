@@ -704,7 +704,14 @@ class TestTrips : public QObject {
       back->RzBitBtn1Click();
       return back->result();
     });
-    QVERIFY(click(&f, "ToolButton9"));
+    if (byOtherDesk) {
+      QVERIFY(click(&f, "ToolButton9"));
+    } else {
+      // Moved onto the returned trip, the form shows it: 收车 is off, and
+      // the grid opens the trip as its return.
+      QVERIFY(!click(&f, "ToolButton9"));
+      f.rzdbgrdJYBDblClick();
+    }
     QCOMPARE(shown, QStringLiteral("车辆出车信息   (状态：已收车)| 保 存|1500|车库"));
     if (mayEdit)
       QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
@@ -757,7 +764,14 @@ class TestTrips : public QObject {
       pick->RzBitBtn1Click();
       return pick->result();
     });
-    QVERIFY(click(&f, "ToolButton9"));
+    if (byOtherDesk) {
+      QVERIFY(click(&f, "ToolButton9"));
+    } else {
+      // Moved onto the picked-up repair, the form shows it: 取车 is off, and
+      // the grid opens the repair as its pick-up.
+      QVERIFY(!click(&f, "ToolButton9"));
+      f.rzdbgrdJYBDblClick();
+    }
     QCOMPARE(shown, QStringLiteral("维修登记信息   (状态：已取车)| 保 存|300|大修"));
     if (mayEdit)
       QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
