@@ -720,6 +720,7 @@ class TestReportEngine : public QObject {
         "Memo no: 0,0,15,10 | frame=all | text=[LINE#]\n"
         "Memo text: 15,0,60,10 | frame=all | wrap=yes | text=[plate]\n"
         "Line under: 0,10,128,10\n"
+        "Line rule: 100,0,100,10\n"
         "[Band PageFooter]\nHeight=10\nMemo foot: 0,0,128,10 | text=第 [PAGE#] 页 / 共 [TOTALPAGES] 页\n";
     QList<QVariantList> data;
     for (int i = 1; i <= rows; ++i)
@@ -779,6 +780,11 @@ class TestReportEngine : public QObject {
           // Every cell of the row as high as the row, its frame aligned.
           QCOMPARE(box.top(), rowTop);
           QCOMPARE(box.height(), rowH);
+        } else if (doc.tpl->objects[it.object].kind == ReportObject::Line && box.left() == box.right()) {
+          // The rule between the cells runs from the row's top to its bottom.
+          QVERIFY2(qAbs(box.top() - rowTop) < 1e-3 && qAbs(box.bottom() - (rowTop + rowH)) < 1e-3,
+                   qPrintable(QStringLiteral("row %1: rule %2..%3, row %4..%5")
+                                  .arg(seen).arg(box.top()).arg(box.bottom()).arg(rowTop).arg(rowTop + rowH)));
         } else if (doc.tpl->objects[it.object].kind == ReportObject::Line) {
           QVERIFY2(qAbs(box.top() - (rowTop + rowH)) < 1e-3, "the line under the row moves with its bottom");
         }
