@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -54,6 +56,9 @@ struct Walker {
   QVariantList lastRow;    // the row placed last: what a page footer shows
   qint64 lastRowNo = 0;
   qint64 placed = 0;       // rows placed so far
+  // A row too tall for a page that goes on over the next: per data memo
+  // (Impl::dataMemos), the next of its lines to place. Empty between rows.
+  QList<int> lineAt;
 };
 
 constexpr int kCachedPages = 8;
@@ -76,6 +81,7 @@ struct ReportDocument::Impl {
   QRectF content;
   double limit = 0;
   double dataH = 0;
+  double laterBody = 0;  // mm between the headers and the footer of a page after the first
   bool hasData = false;
   // The data band's memos (in drawing order) and their texts for the row
   // being measured; the measure gives the height each row needs.
@@ -88,6 +94,7 @@ struct ReportDocument::Impl {
   // lays out the pages that are asked for while it passes them.
   Walker counter;
   QList<qint64> pageStarts;  // rows placed before each page found so far
+  QHash<int, QList<int>> pageLines;  // page -> Walker::lineAt, for a page that starts inside a row
   bool counted = false;
   qint64 totalRows = 0;
   bool broken = false;        // the rows could not be read again
@@ -169,6 +176,7 @@ struct ReportDocument::Impl {
     content = tpl->page.contentRect();
     limit = content.bottom() - height(BandKind::PageFooter) + 1e-6;
     dataH = height(BandKind::Data);
+    laterBody = limit - content.top() - height(BandKind::PageHeader) - height(BandKind::ColumnHeader);
     hasData = tpl->band(BandKind::Data).present;
     measure = std::make_unique<TextMeasure>(*tpl);
     for (int idx : tpl->band(BandKind::Data).objects)
@@ -333,6 +341,126 @@ struct ReportDocument::Impl {
     }
   }
 
+  // One page's part of a row taller than a page, measured last by
+  // measureRow: it starts at `y` with `room` mm left above the footer. The
+  // memos that need more than their boxes (the flowing ones) give it as many
+  // of their lines as fit and keep the rest for the next page, where they
+  // carry on at the top. Returns true when the row ends on this page;
+  // *partH: the height the part takes.
+  bool flowRow(Walker& w, Page* out, double y, double room, double* partH) {
+    const bool first = w.lineAt.isEmpty();
+    const int n = int(dataMemos.size());
+    QList<int> at = first ? QList<int>(n, 0) : w.lineAt;
+    QList<int> take(n, 0);
+    QList<TextFit> fits(n);
+    for (int k = 0; k < n; ++k) {
+      if (rowNeeds.value(k) <= 0) continue;  // its box holds it: placed with the row's first part
+      const int idx = dataMemos[k];
+      const ReportObject& o = tpl->objects[idx];
+      fits[k] = measure->fit(idx, rowTexts[k], o.rect.width(), o.rect.height(), true);
+      const double lineH = fits[k].lineHeight;
+      const int left = qMax(0, int(fits[k].lines.size()) - at[k]);
+      // Above the lines: the box's place in the band (first part only);
+      // below them: the band below the box; half a millimetre each side.
+      const double above = first ? o.rect.top() : 0;
+      const double below = first ? qMax(0.0, dataH - o.rect.bottom()) : 0;
+      const double fit = lineH > 0 ? std::floor((room - above - below - 1.0 + 1e-6) / lineH) : left;
+      take[k] = qBound(0, int(fit), left);
+    }
+    auto leftOver = [&] {
+      for (int k = 0; k < n; ++k)
+        if (at[k] + take[k] < fits[k].lines.size()) return true;
+      return false;
+    };
+    bool more = leftOver();
+    if (more && !first && std::all_of(take.begin(), take.end(), [](int t) { return t == 0; })) {
+      // Not one line fits a whole page: one line each all the same, so that
+      // the row comes to an end (the painter reports what it cuts).
+      for (int k = 0; k < n; ++k)
+        if (at[k] < fits[k].lines.size()) take[k] = 1;
+      more = leftOver();
+    }
+    double need = first ? dataH : 0;
+    for (int k = 0; k < n; ++k) {
+      if (take[k] == 0) continue;
+      const ReportObject& o = tpl->objects[dataMemos[k]];
+      const double above = first ? o.rect.top() : 0;
+      const double below = first ? qMax(0.0, dataH - o.rect.bottom()) : 0;
+      need = qMax(need, above + take[k] * fits[k].lineHeight + 1.0 + below);
+    }
+    const double h = more ? room : need;
+    if (out) placePart(out, y, h, first, at, take, fits);
+    w.lastRow = w.row;
+    w.lastRowNo = w.rowNo;
+    *partH = h;
+    if (!more) {
+      w.lineAt.clear();
+      return true;
+    }
+    for (int k = 0; k < n; ++k) at[k] += take[k];
+    w.lineAt = at;
+    return false;
+  }
+
+  // Places one part of a row split over pages, `h` high at `y`. The first
+  // part holds every object of the band as placeRow does; a later part holds
+  // what goes down to the band's bottom (cells' frames, rectangles, rules),
+  // spanning the whole part, and the flowing memos' next lines.
+  void placePart(Page* page, double y, double h, bool first, const QList<int>& at, const QList<int>& take,
+                 const QList<TextFit>& fits) const {
+    const Band& b = tpl->band(BandKind::Data);
+    const double bottom = dataH - 0.01;
+    const float x = static_cast<float>(content.left());
+    int k = 0;
+    for (int idx : b.objects) {
+      const ReportObject& o = tpl->objects[idx];
+      DrawItem it;
+      it.object = idx;
+      it.x = x;
+      it.y = static_cast<float>(y);
+      const double top = qMin(o.rect.top(), o.rect.bottom());  // a line may run upwards
+      const double low = qMax(o.rect.top(), o.rect.bottom());
+      const bool reaches = low >= bottom;
+      double boxH = -1;  // the height it takes in this part (-1: as in the template)
+      if (o.kind == ReportObject::Memo) {
+        const CompiledMemo& m = memos[idx];
+        if (m.skip) continue;
+        const int mk = k++;
+        it.pageRefs = m.pageRefs;
+        it.flowing = true;
+        const TextFit& f = fits[mk];
+        if (!f.lines.isEmpty()) {
+          if (!first && take[mk] == 0 && !reaches) continue;
+          it.text = f.lines.mid(at[mk], take[mk]).join(QLatin1Char('\n'));
+          const double own = take[mk] > 0 ? take[mk] * f.lineHeight + 1.0 : 0;
+          if (reaches) boxH = h - (first ? o.rect.top() : 0);
+          else boxH = first ? qMax(o.rect.height(), own) : own;
+        } else if (first) {
+          it.text = rowTexts.value(mk);
+          if (reaches) boxH = h - o.rect.top();
+        } else if (reaches) {
+          boxH = h;  // the cell's frame goes on, empty
+        } else {
+          continue;
+        }
+      } else if (o.kind == ReportObject::Picture) {
+        if (!first || doc->images.value(o.file).isNull()) continue;
+      } else if (o.kind == ReportObject::Line && top >= bottom) {
+        // A rule along the band's bottom closes every part.
+        it.y = static_cast<float>(y + h - dataH);
+      } else if (reaches) {
+        boxH = h - (first ? top : 0);
+      } else if (!first) {
+        continue;
+      }
+      if (boxH >= 0) {
+        if (!first) it.y = static_cast<float>(y - top);
+        it.grow = static_cast<float>(boxH - (low - top));
+      }
+      page->items.append(std::move(it));
+    }
+  }
+
   void readRow(Walker& w) const {
     for (int c : used) w.row[c] = in.rows->value(c);
   }
@@ -407,16 +535,34 @@ struct ReportDocument::Impl {
     };
     while (w.have) {
       if (hasData) {
-        // A row that does not fit goes to the next page; one taller than a
-        // whole page is cut off at the footer.
         double rowH = measureRow(w.rowNo, w.row);
-        if (y + rowH > limit && y > bodyTop + 1e-6) {
-          endPage();
-          return;
+        if (!w.lineAt.isEmpty() || y + rowH > limit) {
+          // A row that does not fit goes to the next page. One taller than a
+          // whole page starts here when the band's own height fits and goes
+          // on over the next pages; so does one begun on a page before.
+          const bool onward = !w.lineAt.isEmpty();
+          const double room = limit - y;
+          if (!onward && y > bodyTop + 1e-6 && (rowH <= laterBody || room < dataH)) {
+            endPage();
+            return;
+          }
+          if (!onward && room < dataH) {
+            // The band alone is taller than the page: it runs into the footer.
+            if (out) placeRow(out, y, dataH);
+            y += dataH;
+          } else {
+            double partH = 0;
+            const bool done = flowRow(w, out, y, room, &partH);
+            y += partH;
+            if (!done) {
+              endPage();
+              return;
+            }
+          }
+        } else {
+          if (out) placeRow(out, y, rowH);
+          y += rowH;
         }
-        if (y + rowH > limit) rowH = qMax(dataH, limit - y);
-        if (out) placeRow(out, y, rowH);
-        y += rowH;
       }
       ++w.placed;
       w.lastRow = w.row;
@@ -444,7 +590,10 @@ struct ReportDocument::Impl {
   // The counter lays out its next page (kept when `keep`), noting where it starts.
   std::shared_ptr<Page> countPage(bool keep) {
     if (counter.finished || broken) return nullptr;
-    if (pageStarts.size() <= counter.page) pageStarts.append(counter.placed);
+    if (pageStarts.size() <= counter.page) {
+      pageStarts.append(counter.placed);
+      if (!counter.lineAt.isEmpty()) pageLines.insert(counter.page, counter.lineAt);
+    }
     auto page = keep || keepAll ? std::make_shared<Page>() : nullptr;
     walkPage(counter, page.get(), true);
     if (broken) return nullptr;
@@ -477,6 +626,7 @@ struct ReportDocument::Impl {
       }
       side.have = nextRow(side, false);
       if (broken) return nullptr;
+      side.lineAt = pageLines.value(index);
       sideValid = true;
     }
     auto page = std::make_shared<Page>();
