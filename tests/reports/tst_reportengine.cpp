@@ -1079,6 +1079,65 @@ class TestReportEngine : public QObject {
     QCOMPARE(read, description);
   }
 
+  // Counting the pages skips measuring the numbers and dates that surely
+  // fit their cells: the count must agree with the pages laid out from it,
+  // whose every cell is measured, for values on either side of a cell's
+  // width (numbers that fit, shrink or wrap; dates, and text that is no
+  // date, in a date cell; line numbers outgrowing their cell).
+  void countAgreesWithLaidOutPages_data() {
+    QTest::addColumn<QByteArray>("memo");
+    QTest::addColumn<QVariantList>("values");
+    const QVariantList amounts{0.5, 12.25, -987.5, 123456.78, 9999999.99, 1e12 + 0.25, -1e14, QVariant()};
+    QTest::newRow("amounts, grouped") << QByteArray("Memo v: 20,0,13,6 | frame=all | align=right | format=#,##0.00 | text=[v]")
+                                      << amounts;
+    QTest::newRow("amounts with a sign") << QByteArray("Memo v: 20,0,11,6 | frame=all | format=¥0.0# | text=[v]")
+                                         << amounts;
+    QTest::newRow("whole numbers, no pattern")
+        << QByteArray("Memo v: 20,0,8,6 | frame=all | text=[v]")
+        << QVariantList{7, 123456, qint64(-9876543210LL), 42u, QVariant(), 3, qint64(123456789012345LL)};
+    const QVariantList dates{QDate(2026, 12, 8), QDateTime(QDate(2026, 12, 10), QTime(19, 1, 19)),
+                             QStringLiteral("2026-12-10 09:03:57"), QStringLiteral("2026-12-10"),
+                             QStringLiteral("未定"), QStringLiteral("下周一上午九点以后再出车"), QDate(12026, 1, 1), QVariant()};
+    QTest::newRow("dates, narrow") << QByteArray("Memo v: 20,0,14,6 | frame=all | format=yyyy-MM-dd | text=[v]") << dates;
+    QTest::newRow("date-times, narrow")
+        << QByteArray("Memo v: 20,0,18,6 | frame=all | format=yyyy-MM-dd hh:mm:ss | text=[v]") << dates;
+    QTest::newRow("dates in words") << QByteArray("Memo v: 20,0,22,6 | frame=all | format=yyyy年M月d日 | text=[v]") << dates;
+    QTest::newRow("line numbers") << QByteArray("Memo v: 20,0,3.2,6 | frame=all | text=[LINE#]") << QVariantList{1};
+  }
+  void countAgreesWithLaidOutPages() {
+    QFETCH(QByteArray, memo);
+    QFETCH(QVariantList, values);
+    const QByteArray tpl = "[Page]\nPaper=A5\nMargins=10\nFont=宋体,9\n"
+                           "[Band ColumnHeader]\nHeight=6\nMemo: 0,0,60,6 | text=列\n"
+                           "[Band Data]\nHeight=6\nMemo no: 0,0,20,6 | frame=all | text=行\n" +
+                           memo +
+                           "\n[Band PageFooter]\nHeight=6\nMemo: 0,0,60,6 | text=第 [PAGE#] 页 / 共 [TOTALPAGES] 页\n";
+    QList<QVariantList> data;
+    for (int i = 0; i < 140; ++i) data.append({values[(i * 7 + i / values.size()) % values.size()]});
+    const DataSource source({QStringLiteral("v")}, data);
+    // The pages as the counting pass finds them, then each laid out again
+    // from where the count says it starts.
+    Report counted;
+    QVERIFY2(prepareFrom(counted, tpl, QStringLiteral("计数.rmf"), source), qPrintable(counted.errorString()));
+    const int pages = counted.pageCount();
+    // The same pages laid out one after another without a count first.
+    Report walked;
+    QVERIFY(prepareFrom(walked, tpl, QStringLiteral("计数.rmf"), source));
+    QList<qint64> ends;
+    for (int pg = 0; walked.document()->hasPage(pg); ++pg) ends << walked.document()->page(pg)->endRow;
+    QCOMPARE(int(ends.size()), pages);
+    QVERIFY2(ends.size() > 2, "several pages");
+    bool grew = false;
+    for (int pg = pages - 1; pg >= 0; --pg) {
+      const auto page = counted.document()->page(pg);
+      QVERIFY(page);
+      QCOMPARE(page->endRow, ends[pg]);
+      for (const DrawItem& it : page->items) grew = grew || it.grow > 0;
+    }
+    QVERIFY2(!counted.document()->dataChanged(), qPrintable(counted.document()->errorString()));
+    QVERIFY2(grew, "some rows grow");
+  }
+
   void templateWithoutBands() {
     ReportTemplate t;
     QString err;

@@ -36,6 +36,7 @@ struct CompiledMemo {
 
 struct Accumulator {
   int column = -1;
+  bool shown = false;  // the pages show the column too: its value is read once, with the row
   double sum = 0;
   qint64 numbers = 0;   // non-NULL numeric values
   qint64 nonEmpty = 0;  // non-NULL, non-empty values
@@ -63,6 +64,29 @@ struct Walker {
 
 constexpr int kCachedPages = 8;
 
+// What is known of a data band memo before any row, so that counting the
+// pages measures only the cells whose text may need more than one line.
+struct RowMemo {
+  int object = -1;
+  double room = 0;        // mm for the text inside the padding
+  bool tallLine = false;  // one line of its font is taller than the box: any text grows it
+  double staticNeed = -1; // a text the same in every row: mm it needs beyond the box (-1: not so)
+  // A number alone (a field or the line number), shown through a number
+  // pattern or as a plain integer, or a date shown through a pattern of
+  // numeric parts: its width has a bound without formatting it: the
+  // pattern's other characters, then at most so many of the widest of the
+  // characters a number is written with.
+  bool number = false;
+  bool date = false;
+  int column = -1;        // the field; -1: the line number
+  QString format;
+  int zeros = 0, fraction = 0;  // '0's of the pattern; digits it may show after the point
+  bool grouping = false;
+  int dateChars = 0;      // characters a date's numeric parts take at most
+  double literals = 0;    // mm the pattern's other characters take
+  double digit = 0;       // mm the widest of "0123456789,.-" takes
+};
+
 }  // namespace
 
 struct ReportDocument::Impl {
@@ -87,6 +111,8 @@ struct ReportDocument::Impl {
   // being measured; the measure gives the height each row needs.
   std::unique_ptr<TextMeasure> measure;
   QList<int> dataMemos;
+  QList<RowMemo> rowMemos;  // per data memo
+  double baseH = 0;         // the band's height, or more for a memo the same in every row
   QStringList rowTexts;
   QList<double> rowNeeds;  // mm each memo needs beyond its own height (0: none)
 
@@ -173,6 +199,7 @@ struct ReportDocument::Impl {
       }
       m.skip = m.isStatic && m.staticText.isEmpty() && o.frame == FrameNone && !o.fill.isValid();
     }
+    for (Accumulator& a : accumulators) a.shown = std::find(used.begin(), used.end(), a.column) != used.end();
     content = tpl->page.contentRect();
     limit = content.bottom() - height(BandKind::PageFooter) + 1e-6;
     dataH = height(BandKind::Data);
@@ -181,7 +208,118 @@ struct ReportDocument::Impl {
     measure = std::make_unique<TextMeasure>(*tpl);
     for (int idx : tpl->band(BandKind::Data).objects)
       if (tpl->objects[idx].kind == ReportObject::Memo && !memos[idx].skip) dataMemos.append(idx);
+    baseH = dataH;
+    for (int idx : dataMemos) rowMemos.append(rowMemo(idx));
     return true;
+  }
+
+  RowMemo rowMemo(int idx) {
+    const ReportObject& o = tpl->objects[idx];
+    const CompiledMemo& m = memos[idx];
+    RowMemo rm;
+    rm.object = idx;
+    rm.room = o.rect.width() - 2 * kMemoPadding;
+    rm.tallLine = measure->lineHeight(idx) > o.rect.height() + 1e-6;
+    if (m.isStatic) {
+      const double need = m.staticText.isEmpty() ? 0 : measure->neededHeight(idx, m.staticText);
+      rm.staticNeed = need > o.rect.height() ? need - o.rect.height() : 0;
+      if (rm.staticNeed > 0) baseH = qMax(baseH, o.rect.top() + need + qMax(0.0, dataH - o.rect.bottom()));
+      return rm;
+    }
+    if (m.parts.size() != 1 || rm.tallLine) return rm;
+    const CompiledPart& p = m.parts.first();
+    for (QChar c : QStringLiteral("0123456789,.-")) rm.digit = qMax(rm.digit, measure->advance(idx, QStringView(&c, 1)));
+    if (p.kind == TextPart::Field && isDateTimeFormat(p.format)) {
+      // Only numeric parts (no names of months or days, no AM/PM, nothing quoted).
+      QString others;
+      int chars = 0;
+      for (qsizetype i = 0; i < p.format.size(); ++i) {
+        const QChar c = p.format[i];
+        if (c == QLatin1Char('\'')) return rm;
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))) {
+          others += c;
+          continue;
+        }
+        qsizetype run = 1;
+        while (i + run < p.format.size() && p.format[i + run] == c) ++run;
+        i += run - 1;
+        switch (c.unicode()) {
+          case u'y':
+            if (run != 2 && run != 4) return rm;
+            chars += int(run) + 1;  // a sign before the year
+            break;
+          case u'M': case u'd': case u'h': case u'H': case u'm': case u's':
+            if (run > 2) return rm;
+            chars += 2;
+            break;
+          case u'z':
+            if (run != 1 && run != 3) return rm;
+            chars += 3;
+            break;
+          default: return rm;
+        }
+      }
+      rm.date = true;
+      rm.column = p.column;
+      rm.format = p.format;
+      rm.dateChars = chars;
+      rm.literals = measure->advance(idx, others);
+      return rm;
+    }
+    const bool pattern = p.format.contains(QLatin1Char('0')) || p.format.contains(QLatin1Char('#'));
+    if (!(p.kind == TextPart::Field || p.kind == TextPart::LineNo) || !(pattern || p.format.isEmpty())) return rm;
+    rm.number = true;
+    rm.column = p.kind == TextPart::Field ? p.column : -1;
+    rm.format = p.format;
+    QString others;
+    for (QChar c : p.format) {
+      if (c == QLatin1Char('0')) ++rm.zeros;
+      else if (c == QLatin1Char('#')) ++rm.fraction;
+      else if (c == QLatin1Char(',')) rm.grouping = true;
+      else if (c != QLatin1Char('.')) others += c;
+    }
+    rm.fraction += rm.zeros;
+    rm.literals = measure->advance(idx, others);
+    return rm;
+  }
+
+  // True when the memo's value certainly shows on one line of its box,
+  // found without formatting it: a number or a date whose widest form fits.
+  bool surelyOneLine(const RowMemo& rm, qint64 rowNo, const QVariantList& row) {
+    if (rm.date) {
+      const QVariant& v = row.at(rm.column);
+      if (!v.isValid() || v.isNull()) return true;
+      const double dateW = rm.literals + rm.dateChars * rm.digit;
+      switch (v.metaType().id()) {
+        case QMetaType::QString: {
+          // Shown as a date when it reads as one (a year of four digits), else as it is.
+          const QString s = v.toString();
+          return !s.contains(QLatin1Char('\n')) && dateW <= rm.room + 1e-6 &&
+                 measure->advance(rm.object, s) <= rm.room + 1e-6;
+        }
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+          const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
+          return d.isValid() && qAbs(d.year()) <= 9999 && dateW <= rm.room + 1e-6;
+        }
+        default: return false;
+      }
+    }
+    if (!rm.number) return false;
+    const QVariant v = rm.column < 0 ? QVariant(qMax<qint64>(rowNo, 0)) : row.value(rm.column);
+    if (!v.isValid() || v.isNull()) return true;  // shows nothing
+    const int type = v.metaType().id();
+    // Without a pattern only integers are written plainly (digits and a sign).
+    if (rm.format.isEmpty() ? (!isNumericType(type) || type == QMetaType::Double || type == QMetaType::Float)
+                            : !(isNumericType(type) || type == QMetaType::Bool))
+      return false;
+    const double a = std::fabs(v.toDouble());
+    if (!(a < 1e15)) return false;
+    int digits = 2;  // one more than the integer part has, for rounding up
+    for (double ten = 10; a >= ten; ten *= 10) ++digits;
+    const int whole = qMax(rm.zeros, digits);
+    const int chars = 1 + whole + (rm.grouping ? whole / 3 : 0) + (rm.fraction > 0 ? 1 + rm.fraction : 0);
+    return rm.literals + chars * rm.digit <= rm.room + 1e-6;
   }
 
   QString missingField(const ReportObject& o, const QString& field) const {
@@ -279,19 +417,32 @@ struct ReportDocument::Impl {
 
   // The texts of the data band's memos for a row (into rowTexts) and the
   // height the row takes: the band's height, or more where a memo needs
-  // more lines than its box holds. Only a text wider than its box is
-  // measured further than its one line.
-  double measureRow(qint64 rowNo, const QVariantList& row) {
-    double h = dataH;
-    rowTexts.resize(dataMemos.size());
-    rowNeeds.fill(0.0, dataMemos.size());
-    for (int k = 0; k < dataMemos.size(); ++k) {
-      const int idx = dataMemos[k];
+  // more lines than its box holds. A text on one line that its box holds is
+  // not measured further; with `texts` false (counting pages) a number
+  // that surely fits is not even formatted, and its rowTexts entry is left
+  // as it was.
+  double measureRow(qint64 rowNo, const QVariantList& row, bool texts) {
+    double h = baseH;
+    const int n = int(dataMemos.size());
+    rowTexts.resize(n);
+    rowNeeds.fill(0.0, n);
+    for (int k = 0; k < n; ++k) {
+      const RowMemo& rm = rowMemos[k];
+      const int idx = rm.object;
       const CompiledMemo& m = memos[idx];
-      rowTexts[k] = m.isStatic ? m.staticText : build(m, rowNo, row);
-      if (rowTexts[k].isEmpty()) continue;
+      if (m.isStatic) {
+        rowTexts[k] = m.staticText;
+        rowNeeds[k] = rm.staticNeed;
+        continue;
+      }
+      if (!texts && surelyOneLine(rm, rowNo, row)) continue;
+      rowTexts[k] = build(m, rowNo, row);
+      const QString& text = rowTexts[k];
+      if (text.isEmpty()) continue;
+      if (!rm.tallLine && !text.contains(QLatin1Char('\n')) && measure->advance(idx, text) <= rm.room + 1e-6)
+        continue;  // one line, as wide as the box at most: the box holds it
       const ReportObject& o = tpl->objects[idx];
-      const double need = measure->neededHeight(idx, rowTexts[k]);
+      const double need = measure->neededHeight(idx, text);
       if (need > o.rect.height()) {
         rowNeeds[k] = need - o.rect.height();
         h = qMax(h, o.rect.top() + need + qMax(0.0, dataH - o.rect.bottom()));
@@ -465,9 +616,9 @@ struct ReportDocument::Impl {
     for (int c : used) w.row[c] = in.rows->value(c);
   }
 
-  void accumulate() {
+  void accumulate(const Walker& w) {
     for (Accumulator& a : accumulators) {
-      const QVariant v = in.rows->value(a.column);
+      const QVariant v = a.shown ? w.row.at(a.column) : in.rows->value(a.column);
       if (!v.isValid() || v.isNull()) continue;
       double d;
       if (toNumber(v, &d)) {
@@ -495,7 +646,7 @@ struct ReportDocument::Impl {
     w.sourceAt = src->position();
     ++w.rowNo;
     readRow(w);
-    if (accumulating) accumulate();
+    if (accumulating) accumulate(w);
     return true;
   }
 
@@ -535,7 +686,7 @@ struct ReportDocument::Impl {
     };
     while (w.have) {
       if (hasData) {
-        double rowH = measureRow(w.rowNo, w.row);
+        double rowH = measureRow(w.rowNo, w.row, out != nullptr);
         if (!w.lineAt.isEmpty() || y + rowH > limit) {
           // A row that does not fit goes to the next page. One taller than a
           // whole page starts here when the band's own height fits and goes
