@@ -1087,14 +1087,15 @@ class TestReportEngine : public QObject {
   void countAgreesWithLaidOutPages_data() {
     QTest::addColumn<QByteArray>("memo");
     QTest::addColumn<QVariantList>("values");
-    const QVariantList amounts{0.5, 12.25, -987.5, 123456.78, 9999999.99, 1e12 + 0.25, -1e14, QVariant()};
+    const QVariantList amounts{0.5,         12.25, -987.5, 99.995, 999.995, -0.004, 123456.78, 9999999.99,
+                               1e12 + 0.25, -1e14, 9999,   -999,   true,    QVariant()};
     QTest::newRow("amounts, grouped") << QByteArray("Memo v: 20,0,13,6 | frame=all | align=right | format=#,##0.00 | text=[v]")
                                       << amounts;
     QTest::newRow("amounts with a sign") << QByteArray("Memo v: 20,0,11,6 | frame=all | format=¥0.0# | text=[v]")
                                          << amounts;
     QTest::newRow("whole numbers, no pattern")
         << QByteArray("Memo v: 20,0,8,6 | frame=all | text=[v]")
-        << QVariantList{7, 123456, qint64(-9876543210LL), 42u, QVariant(), 3, qint64(123456789012345LL)};
+        << QVariantList{7, 123456, qint64(-9876543210LL), 42u, QVariant(), 3, qint64(123456789012345LL), 9999, -999, 10000};
     const QVariantList dates{QDate(2026, 12, 8), QDateTime(QDate(2026, 12, 10), QTime(19, 1, 19)),
                              QStringLiteral("2026-12-10 09:03:57"), QStringLiteral("2026-12-10"),
                              QStringLiteral("未定"), QStringLiteral("下周一上午九点以后再出车"), QDate(12026, 1, 1), QVariant()};

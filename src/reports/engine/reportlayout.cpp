@@ -313,12 +313,14 @@ struct ReportDocument::Impl {
     if (rm.format.isEmpty() ? (!isNumericType(type) || type == QMetaType::Double || type == QMetaType::Float)
                             : !(isNumericType(type) || type == QMetaType::Bool))
       return false;
-    const double a = std::fabs(v.toDouble());
+    const double d = v.toDouble();
+    const double a = std::fabs(d);
     if (!(a < 1e15)) return false;
-    int digits = 2;  // one more than the integer part has, for rounding up
+    // The integer part's digits, one more where rounding may carry into a new one.
+    int digits = type == QMetaType::Double || type == QMetaType::Float ? 2 : 1;
     for (double ten = 10; a >= ten; ten *= 10) ++digits;
     const int whole = qMax(rm.zeros, digits);
-    const int chars = 1 + whole + (rm.grouping ? whole / 3 : 0) + (rm.fraction > 0 ? 1 + rm.fraction : 0);
+    const int chars = (d < 0 ? 1 : 0) + whole + (rm.grouping ? whole / 3 : 0) + (rm.fraction > 0 ? 1 + rm.fraction : 0);
     return rm.literals + chars * rm.digit <= rm.room + 1e-6;
   }
 
