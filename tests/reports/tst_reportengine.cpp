@@ -720,6 +720,7 @@ class TestReportEngine : public QObject {
         "Memo no: 0,0,15,10 | frame=all | text=[LINE#]\n"
         "Memo text: 15,0,60,10 | frame=all | wrap=yes | text=[plate]\n"
         "Line under: 0,10,128,10\n"
+        "Line rule: 100,0,100,10\n"
         "[Band PageFooter]\nHeight=10\nMemo foot: 0,0,128,10 | text=第 [PAGE#] 页 / 共 [TOTALPAGES] 页\n";
     QList<QVariantList> data;
     for (int i = 1; i <= rows; ++i)
@@ -779,6 +780,11 @@ class TestReportEngine : public QObject {
           // Every cell of the row as high as the row, its frame aligned.
           QCOMPARE(box.top(), rowTop);
           QCOMPARE(box.height(), rowH);
+        } else if (doc.tpl->objects[it.object].kind == ReportObject::Line && box.left() == box.right()) {
+          // The rule between the cells runs from the row's top to its bottom.
+          QVERIFY2(qAbs(box.top() - rowTop) < 1e-3 && qAbs(box.bottom() - (rowTop + rowH)) < 1e-3,
+                   qPrintable(QStringLiteral("row %1: rule %2..%3, row %4..%5")
+                                  .arg(seen).arg(box.top()).arg(box.bottom()).arg(rowTop).arg(rowTop + rowH)));
         } else if (doc.tpl->objects[it.object].kind == ReportObject::Line) {
           QVERIFY2(qAbs(box.top() - (rowTop + rowH)) < 1e-3, "the line under the row moves with its bottom");
         }
@@ -786,6 +792,351 @@ class TestReportEngine : public QObject {
     }
     QCOMPARE(seen, rows);
     QVERIFY2(qAbs(at - lastY) < 1e-3, qPrintable(QStringLiteral("%1 != %2").arg(at).arg(lastY)));
+  }
+
+  // A row taller than a page goes on over the next pages: its cells carry
+  // on line by line where they stopped, at the top of each page's part, the
+  // headings repeated; nothing is cut, nothing drawn outside the body, and
+  // the page count agrees. Laid out in order and again from the count's
+  // page starts, the pages are the same.
+  void rowTallerThanAPage_data() {
+    QTest::addColumn<int>("before");  // rows of one line before the tall one
+    QTest::addColumn<int>("lines");   // lines of the tall cell
+    QTest::addColumn<int>("others");  // lines of the second tall cell
+    QTest::addColumn<int>("after");   // rows of one line after it
+    QTest::newRow("first row, a little over a page") << 0 << 45 << 3 << 2;
+    QTest::newRow("after rows, three pages tall") << 4 << 100 << 60 << 25;
+    QTest::newRow("second cell the taller") << 13 << 20 << 90 << 0;
+  }
+  void rowTallerThanAPage() {
+    QFETCH(int, before);
+    QFETCH(int, lines);
+    QFETCH(int, others);
+    QFETCH(int, after);
+    // A5: rows from y=40 (page 1) or 20 to y=190; rows at least 10 high.
+    const QByteArray tpl =
+        "[Page]\nPaper=A5\nMargins=10\nFont=宋体,9\n"
+        "[Band Title]\nHeight=20\nMemo: 0,0,128,10 | text=标题\n"
+        "[Band ColumnHeader]\nHeight=10\nMemo head: 0,0,128,10 | text=列标题\n"
+        "[Band Data]\nHeight=10\n"
+        "Memo no: 0,0,15,10 | frame=all | align=center | text=[LINE#]\n"
+        "Memo text: 15,0,50,10 | frame=all | wrap=yes | align=center | text=[note]\n"
+        "Memo other: 65,0,40,10 | frame=all | wrap=yes | align=right,bottom | text=[other]\n"
+        "Line under: 0,10,128,10\n"
+        "Line rule: 110,0,110,10\n"
+        "[Band PageFooter]\nHeight=10\nMemo foot: 0,0,128,10 | text=第 [PAGE#] 页 / 共 [TOTALPAGES] 页\n";
+    QStringList noteLines, otherLines;
+    for (int i = 1; i <= lines; ++i) noteLines << QStringLiteral("甲%1行").arg(i, 3, 10, QLatin1Char('0'));
+    for (int i = 1; i <= others; ++i) otherLines << QStringLiteral("乙%1").arg(i, 3, 10, QLatin1Char('0'));
+    QList<QVariantList> data;
+    for (int i = 0; i < before; ++i) data.append({QStringLiteral("前"), QString()});
+    data.append({noteLines.join(QLatin1Char('\n')), otherLines.join(QLatin1Char('\n'))});
+    for (int i = 0; i < after; ++i) data.append({QStringLiteral("后"), QString()});
+    const DataSource source({QStringLiteral("note"), QStringLiteral("other")}, data);
+    Report r;
+    QVERIFY2(prepareFrom(r, tpl, QStringLiteral("长行.rmf"), source), qPrintable(r.errorString()));
+    const ReportDocument& doc = *r.document();
+
+    // Where the rows should go: a line is the font's line height; a cell
+    // keeps half a millimetre above and below its lines.
+    QImage device(1, 1, QImage::Format_Mono);
+    device.setDotsPerMeterX(23622);
+    device.setDotsPerMeterY(23622);
+    FontSpec spec;
+    spec.size = 9;
+    const double lineMm = QFontMetricsF(makeFont(spec), &device).height() * 25.4 / 600;
+    QVERIFY(qMax(lines, others) * lineMm + 1 > 170);  // taller than any page's body
+    struct Part {
+      int page;
+      double top, height;
+      int notes, others;  // lines of each cell in this part
+    };
+    QList<Part> parts;  // of the tall row
+    int pages = 1;
+    double y = 40;
+    auto shortRow = [&] {
+      if (y + 10 > 190 + 1e-6) {
+        ++pages;
+        y = 20;
+      }
+      y += 10;
+    };
+    for (int i = 0; i < before; ++i) shortRow();
+    for (int noteAt = 0, otherAt = 0; noteAt < lines || otherAt < others;) {
+      if (!parts.isEmpty()) {
+        ++pages;
+        y = 20;
+      }
+      const int fit = int(std::floor((190 - y - 1 + 1e-6) / lineMm));
+      const int n = qMin(fit, lines - noteAt), o = qMin(fit, others - otherAt);
+      noteAt += n;
+      otherAt += o;
+      const bool last = noteAt == lines && otherAt == others;
+      const double h = last ? qMax(parts.isEmpty() ? 10.0 : 0.0, qMax(n, o) * lineMm + 1) : 190 - y;
+      parts.append({pages - 1, y, h, n, o});
+      y += h;
+    }
+    for (int i = 0; i < after; ++i) shortRow();
+    QVERIFY(parts.size() >= 2);
+    QCOMPARE(doc.pageCount(), pages);
+
+    const int no = doc.tpl->memoIndex(QStringLiteral("no"));
+    const int text = doc.tpl->memoIndex(QStringLiteral("text"));
+    const int other = doc.tpl->memoIndex(QStringLiteral("other"));
+    QStringList notesSeen, othersSeen;
+    int rowsNumbered = 0;
+    for (int pg = 0; pg < pages; ++pg) {
+      QCOMPARE(memoTexts(doc, pg, QStringLiteral("foot")), QStringList{QStringLiteral("第 %1 页 / 共 %2 页").arg(pg + 1).arg(pages)});
+      QCOMPARE(memoTexts(doc, pg, QStringLiteral("head")), QStringList{QStringLiteral("列标题")});
+      const double bodyTop = pg == 0 ? 40 : 20;
+      double rowTop = -1, rowBottom = -1;
+      for (const DrawItem& it : doc.page(pg)->items) {
+        const ReportObject& o = doc.tpl->objects[it.object];
+        if (o.band != int(BandKind::Data)) continue;
+        const QRectF box = doc.itemRect(it);
+        const QRectF span = o.kind == ReportObject::Line ? QRectF(box.topLeft(), box.bottomRight()).normalized() : box;
+        // Nothing of a row outside the page's body.
+        QVERIFY2(span.top() >= bodyTop - 1e-3 && span.bottom() <= 190 + 1e-3,
+                 qPrintable(QStringLiteral("page %1: %2..%3").arg(pg + 1).arg(span.top()).arg(span.bottom())));
+        if (it.object == no) {
+          rowTop = box.top();
+          rowBottom = box.bottom();
+          if (!it.text.isEmpty()) QCOMPARE(it.text, QString::number(++rowsNumbered));
+        } else if (it.object == text || it.object == other) {
+          if (!it.text.isEmpty()) (it.object == text ? notesSeen : othersSeen) << it.text.split(QLatin1Char('\n'));
+          QCOMPARE(box.top(), rowTop);
+          QCOMPARE(box.bottom(), rowBottom);
+        } else if (box.left() == box.right()) {
+          QVERIFY2(qAbs(span.top() - rowTop) < 1e-3 && qAbs(span.bottom() - rowBottom) < 1e-3,
+                   qPrintable(QStringLiteral("page %1: rule %2..%3, row %4..%5")
+                                  .arg(pg + 1).arg(span.top()).arg(span.bottom()).arg(rowTop).arg(rowBottom)));
+        } else {
+          QVERIFY2(qAbs(span.top() - rowBottom) < 1e-3, "the line under the row moves with its bottom");
+        }
+      }
+      // The tall row's part on this page: where it should be, as high as it should be.
+      for (const Part& part : std::as_const(parts)) {
+        if (part.page != pg) continue;
+        bool found = false;
+        for (const DrawItem& it : doc.page(pg)->items) {
+          if (it.object != text) continue;
+          const QRectF box = doc.itemRect(it);
+          if (qAbs(box.top() - part.top) > 1e-3) continue;
+          found = true;
+          QVERIFY2(qAbs(box.height() - part.height) < 1e-3,
+                   qPrintable(QStringLiteral("page %1: %2 high, not %3").arg(pg + 1).arg(box.height()).arg(part.height)));
+          QCOMPARE(it.text.isEmpty() ? 0 : int(it.text.split(QLatin1Char('\n')).size()), part.notes);
+        }
+        QVERIFY2(found, qPrintable(QStringLiteral("page %1: no part at %2").arg(pg + 1).arg(part.top)));
+      }
+    }
+    QCOMPARE(rowsNumbered, int(data.size()));
+    QCOMPARE(notesSeen, QStringList(before, QStringLiteral("前")) + noteLines + QStringList(after, QStringLiteral("后")));
+    QCOMPARE(othersSeen, otherLines);
+
+    // Laid out again from where the count found each page starts (the
+    // count first, then the pages from the last): the same pages.
+    Report again;
+    QVERIFY(prepareFrom(again, tpl, QStringLiteral("长行.rmf"), source));
+    QCOMPARE(again.pageCount(), pages);
+    for (int pg = pages - 1; pg >= 0; --pg) {
+      const auto a = doc.page(pg), b = again.document()->page(pg);
+      QVERIFY(a && b);
+      QCOMPARE(b->items.size(), a->items.size());
+      for (int i = 0; i < a->items.size(); ++i) {
+        QCOMPARE(b->items[i].object, a->items[i].object);
+        QCOMPARE(again.document()->itemText(b->items[i], pg), doc.itemText(a->items[i], pg));
+        QCOMPARE(again.document()->itemRect(b->items[i]), doc.itemRect(a->items[i]));
+      }
+      QCOMPARE(b->firstRow, a->firstRow);
+      QCOMPARE(b->endRow, a->endRow);
+    }
+    QVERIFY(!again.document()->dataChanged());
+
+    // Painted: no cell cut; read back, every line once, in order, inside
+    // the body, each page's part starting at its top.
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    {
+      QPdfWriter writer(&buffer);
+      writer.setResolution(600);
+      writer.setPageLayout(pageLayout(doc.tpl->page));
+      PageRenderer renderer(doc);
+      QPainter p(&writer);
+      for (int i = 0; i < pages; ++i) {
+        if (i > 0) writer.newPage();
+        QVERIFY(renderer.paint(p, i));
+      }
+      p.end();
+      QCOMPARE(renderer.cutCellCount(), 0);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("长行.pdf"));
+    QVERIFY2(r.exportPdf(path), qPrintable(r.errorString()));
+    const QList<QList<PdfWord>> words = pdfWords(path);
+    QCOMPARE(words.size(), pages);
+    const double pt = 72 / 25.4;
+    QStringList notesRead, othersRead;
+    for (int pg = 0; pg < pages; ++pg) {
+      QList<PdfWord> tall;
+      for (const PdfWord& w : words[pg])
+        if (w.text.contains(QRegularExpression(QStringLiteral("[甲乙]")))) tall << w;
+      std::sort(tall.begin(), tall.end(), [](const PdfWord& a, const PdfWord& b) { return a.box.top() < b.box.top(); });
+      const double bodyTop = pg == 0 ? 40 : 20;
+      for (const PdfWord& w : std::as_const(tall)) {
+        QVERIFY2(w.box.top() >= bodyTop * pt - 0.5 && w.box.bottom() <= 190 * pt + 0.5,
+                 qPrintable(QStringLiteral("page %1: “%2” at %3..%4 pt").arg(pg + 1).arg(w.text).arg(w.box.top()).arg(w.box.bottom())));
+        (w.text.startsWith(QStringLiteral("甲")) ? notesRead : othersRead) << w.text;
+      }
+      for (const Part& part : std::as_const(parts)) {
+        if (part.page != pg || part.notes == 0) continue;
+        // The part's first line right under the top of its box.
+        bool atTop = false;
+        for (const PdfWord& w : std::as_const(tall))
+          if (w.text.startsWith(QStringLiteral("甲")) && qAbs(w.box.top() - part.top * pt) < (0.5 + lineMm) * pt)
+            atTop = true;
+        QVERIFY2(atTop, qPrintable(QStringLiteral("page %1: the cell does not go on at the top").arg(pg + 1)));
+      }
+    }
+    QCOMPARE(notesRead, noteLines);
+    QCOMPARE(othersRead, otherLines);
+  }
+
+  // The trip list with a trip whose description runs to 900 characters,
+  // over three pages: read back from the PDF, the description is whole, in
+  // order and inside the pages' bodies, and the footers count the pages.
+  void longTripDescription() {
+    Report r;
+    QVERIFY2(r.load(QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("rpt/车辆运行记录表.rmf"))),
+             qPrintable(r.errorString()));
+    const ReportTemplate& t = *r.reportTemplate();
+    // Characters no other text of the page has, in a sequence that shows the order.
+    const QString stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸"), branches = QStringLiteral("子丑寅卯辰巳午未申酉戌亥");
+    QString description;
+    for (int i = 0; description.size() < 900; ++i) description += QString(stems[i % 10]) + branches[i % 12];
+    QStringList fields;
+    for (const ReportObject& o : t.objects)
+      for (const TextPart& part : o.parts)
+        if (part.kind == TextPart::Field && !fields.contains(part.text)) fields << part.text;
+    QVERIFY(fields.contains(QStringLiteral("出车说明")));
+    QList<QVariantList> rows;
+    for (int i = 0; i < 3; ++i) {
+      QVariantList row;
+      for (const QString& f : std::as_const(fields)) {
+        if (f == QStringLiteral("出车说明")) row << (i == 1 ? QVariant(description) : QVariant(QStringLiteral("送件")));
+        else if (f.endsWith(QStringLiteral("时间"))) row << QDateTime(QDate(2026, 12, 10), QTime(9, 3, 57));
+        else if (f.contains(QStringLiteral("里程"))) row << 12345.0;
+        else row << QStringLiteral("值");
+      }
+      rows << row;
+    }
+    r.setData(DataSource(fields, rows));
+    QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+    const int pages = r.pageCount();
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    {
+      QBuffer buffer;
+      QVERIFY(buffer.open(QIODevice::WriteOnly));
+      QPdfWriter writer(&buffer);
+      writer.setResolution(600);
+      writer.setPageLayout(pageLayout(t.page));
+      PageRenderer renderer(*r.document());
+      QPainter p(&writer);
+      for (int i = 0; i < pages; ++i) {
+        if (i > 0) writer.newPage();
+        QVERIFY(renderer.paint(p, i));
+      }
+      p.end();
+      QCOMPARE(renderer.cutCellCount(), 0);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("长说明.pdf"));
+    QVERIFY2(r.exportPdf(path), qPrintable(r.errorString()));
+    const QList<QList<PdfWord>> words = pdfWords(path);
+    QCOMPARE(words.size(), pages);
+    const QRectF content = t.page.contentRect();
+    const double footerTop = content.bottom() - t.band(BandKind::PageFooter).height;
+    const double pt = 72 / 25.4;
+    QString read;
+    for (int pg = 0; pg < pages; ++pg) {
+      const double bodyTop = content.top() + (pg == 0 ? t.band(BandKind::Title).height : 0) +
+                             t.band(BandKind::ColumnHeader).height;
+      QString all;
+      QList<PdfWord> cell;
+      for (const PdfWord& w : words[pg]) {
+        all += w.text;
+        bool ours = false;
+        for (QChar c : w.text) ours = ours || stems.contains(c) || branches.contains(c);
+        if (!ours) continue;
+        QVERIFY2(w.box.top() >= bodyTop * pt - 0.5 && w.box.bottom() <= footerTop * pt + 0.5,
+                 qPrintable(QStringLiteral("page %1: “%2” at %3..%4 pt, the body is %5..%6 pt")
+                                .arg(pg + 1).arg(w.text).arg(w.box.top()).arg(w.box.bottom())
+                                .arg(bodyTop * pt).arg(footerTop * pt)));
+        cell << w;
+      }
+      QVERIFY2(all.contains(QStringLiteral("第%1页/共%2页").arg(pg + 1).arg(pages)), qPrintable(all));
+      std::sort(cell.begin(), cell.end(), [](const PdfWord& a, const PdfWord& b) { return a.box.top() < b.box.top(); });
+      for (const PdfWord& w : std::as_const(cell)) read += w.text;
+    }
+    QCOMPARE(read, description);
+  }
+
+  // Counting the pages skips measuring the numbers and dates that surely
+  // fit their cells: the count must agree with the pages laid out from it,
+  // whose every cell is measured, for values on either side of a cell's
+  // width (numbers that fit, shrink or wrap; dates, and text that is no
+  // date, in a date cell; line numbers outgrowing their cell).
+  void countAgreesWithLaidOutPages_data() {
+    QTest::addColumn<QByteArray>("memo");
+    QTest::addColumn<QVariantList>("values");
+    const QVariantList amounts{0.5,         12.25, -987.5, 99.995, 999.995, -0.004, 123456.78, 9999999.99,
+                               1e12 + 0.25, -1e14, 9999,   -999,   true,    QVariant()};
+    QTest::newRow("amounts, grouped") << QByteArray("Memo v: 20,0,13,6 | frame=all | align=right | format=#,##0.00 | text=[v]")
+                                      << amounts;
+    QTest::newRow("amounts with a sign") << QByteArray("Memo v: 20,0,11,6 | frame=all | format=¥0.0# | text=[v]")
+                                         << amounts;
+    QTest::newRow("whole numbers, no pattern")
+        << QByteArray("Memo v: 20,0,8,6 | frame=all | text=[v]")
+        << QVariantList{7, 123456, qint64(-9876543210LL), 42u, QVariant(), 3, qint64(123456789012345LL), 9999, -999, 10000};
+    const QVariantList dates{QDate(2026, 12, 8), QDateTime(QDate(2026, 12, 10), QTime(19, 1, 19)),
+                             QStringLiteral("2026-12-10 09:03:57"), QStringLiteral("2026-12-10"),
+                             QStringLiteral("未定"), QStringLiteral("下周一上午九点以后再出车"), QDate(12026, 1, 1), QVariant()};
+    QTest::newRow("dates, narrow") << QByteArray("Memo v: 20,0,14,6 | frame=all | format=yyyy-MM-dd | text=[v]") << dates;
+    QTest::newRow("date-times, narrow")
+        << QByteArray("Memo v: 20,0,18,6 | frame=all | format=yyyy-MM-dd hh:mm:ss | text=[v]") << dates;
+    QTest::newRow("dates in words") << QByteArray("Memo v: 20,0,22,6 | frame=all | format=yyyy年M月d日 | text=[v]") << dates;
+    QTest::newRow("line numbers") << QByteArray("Memo v: 20,0,3.2,6 | frame=all | text=[LINE#]") << QVariantList{1};
+  }
+  void countAgreesWithLaidOutPages() {
+    QFETCH(QByteArray, memo);
+    QFETCH(QVariantList, values);
+    const QByteArray tpl = "[Page]\nPaper=A5\nMargins=10\nFont=宋体,9\n"
+                           "[Band ColumnHeader]\nHeight=6\nMemo: 0,0,60,6 | text=列\n"
+                           "[Band Data]\nHeight=6\nMemo no: 0,0,20,6 | frame=all | text=行\n" +
+                           memo +
+                           "\n[Band PageFooter]\nHeight=6\nMemo: 0,0,60,6 | text=第 [PAGE#] 页 / 共 [TOTALPAGES] 页\n";
+    QList<QVariantList> data;
+    for (int i = 0; i < 140; ++i) data.append({values[(i * 7 + i / values.size()) % values.size()]});
+    const DataSource source({QStringLiteral("v")}, data);
+    // The pages as the counting pass finds them, then each laid out again
+    // from where the count says it starts.
+    Report counted;
+    QVERIFY2(prepareFrom(counted, tpl, QStringLiteral("计数.rmf"), source), qPrintable(counted.errorString()));
+    const int pages = counted.pageCount();
+    // The same pages laid out one after another without a count first.
+    Report walked;
+    QVERIFY(prepareFrom(walked, tpl, QStringLiteral("计数.rmf"), source));
+    QList<qint64> ends;
+    for (int pg = 0; walked.document()->hasPage(pg); ++pg) ends << walked.document()->page(pg)->endRow;
+    QCOMPARE(int(ends.size()), pages);
+    QVERIFY2(ends.size() > 2, "several pages");
+    bool grew = false;
+    for (int pg = pages - 1; pg >= 0; --pg) {
+      const auto page = counted.document()->page(pg);
+      QVERIFY(page);
+      QCOMPARE(page->endRow, ends[pg]);
+      for (const DrawItem& it : page->items) grew = grew || it.grow > 0;
+    }
+    QVERIFY2(!counted.document()->dataChanged(), qPrintable(counted.document()->errorString()));
+    QVERIFY2(grew, "some rows grow");
   }
 
   void templateWithoutBands() {

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -34,6 +36,7 @@ struct CompiledMemo {
 
 struct Accumulator {
   int column = -1;
+  bool shown = false;  // the pages show the column too: its value is read once, with the row
   double sum = 0;
   qint64 numbers = 0;   // non-NULL numeric values
   qint64 nonEmpty = 0;  // non-NULL, non-empty values
@@ -54,9 +57,35 @@ struct Walker {
   QVariantList lastRow;    // the row placed last: what a page footer shows
   qint64 lastRowNo = 0;
   qint64 placed = 0;       // rows placed so far
+  // A row too tall for a page that goes on over the next: per data memo
+  // (Impl::dataMemos), the next of its lines to place. Empty between rows.
+  QList<int> lineAt;
 };
 
 constexpr int kCachedPages = 8;
+
+// What is known of a data band memo before any row, so that counting the
+// pages measures only the cells whose text may need more than one line.
+struct RowMemo {
+  int object = -1;
+  double room = 0;        // mm for the text inside the padding
+  bool tallLine = false;  // one line of its font is taller than the box: any text grows it
+  double staticNeed = -1; // a text the same in every row: mm it needs beyond the box (-1: not so)
+  // A number alone (a field or the line number), shown through a number
+  // pattern or as a plain integer, or a date shown through a pattern of
+  // numeric parts: its width has a bound without formatting it: the
+  // pattern's other characters, then at most so many of the widest of the
+  // characters a number is written with.
+  bool number = false;
+  bool date = false;
+  int column = -1;        // the field; -1: the line number
+  QString format;
+  int zeros = 0, fraction = 0;  // '0's of the pattern; digits it may show after the point
+  bool grouping = false;
+  int dateChars = 0;      // characters a date's numeric parts take at most
+  double literals = 0;    // mm the pattern's other characters take
+  double digit = 0;       // mm the widest of "0123456789,.-" takes
+};
 
 }  // namespace
 
@@ -76,11 +105,14 @@ struct ReportDocument::Impl {
   QRectF content;
   double limit = 0;
   double dataH = 0;
+  double laterBody = 0;  // mm between the headers and the footer of a page after the first
   bool hasData = false;
   // The data band's memos (in drawing order) and their texts for the row
   // being measured; the measure gives the height each row needs.
   std::unique_ptr<TextMeasure> measure;
   QList<int> dataMemos;
+  QList<RowMemo> rowMemos;  // per data memo
+  double baseH = 0;         // the band's height, or more for a memo the same in every row
   QStringList rowTexts;
   QList<double> rowNeeds;  // mm each memo needs beyond its own height (0: none)
 
@@ -88,6 +120,7 @@ struct ReportDocument::Impl {
   // lays out the pages that are asked for while it passes them.
   Walker counter;
   QList<qint64> pageStarts;  // rows placed before each page found so far
+  QHash<int, QList<int>> pageLines;  // page -> Walker::lineAt, for a page that starts inside a row
   bool counted = false;
   qint64 totalRows = 0;
   bool broken = false;        // the rows could not be read again
@@ -166,14 +199,129 @@ struct ReportDocument::Impl {
       }
       m.skip = m.isStatic && m.staticText.isEmpty() && o.frame == FrameNone && !o.fill.isValid();
     }
+    for (Accumulator& a : accumulators) a.shown = std::find(used.begin(), used.end(), a.column) != used.end();
     content = tpl->page.contentRect();
     limit = content.bottom() - height(BandKind::PageFooter) + 1e-6;
     dataH = height(BandKind::Data);
+    laterBody = limit - content.top() - height(BandKind::PageHeader) - height(BandKind::ColumnHeader);
     hasData = tpl->band(BandKind::Data).present;
     measure = std::make_unique<TextMeasure>(*tpl);
     for (int idx : tpl->band(BandKind::Data).objects)
       if (tpl->objects[idx].kind == ReportObject::Memo && !memos[idx].skip) dataMemos.append(idx);
+    baseH = dataH;
+    for (int idx : dataMemos) rowMemos.append(rowMemo(idx));
     return true;
+  }
+
+  RowMemo rowMemo(int idx) {
+    const ReportObject& o = tpl->objects[idx];
+    const CompiledMemo& m = memos[idx];
+    RowMemo rm;
+    rm.object = idx;
+    rm.room = o.rect.width() - 2 * kMemoPadding;
+    rm.tallLine = measure->lineHeight(idx) > o.rect.height() + 1e-6;
+    if (m.isStatic) {
+      const double need = m.staticText.isEmpty() ? 0 : measure->neededHeight(idx, m.staticText);
+      rm.staticNeed = need > o.rect.height() ? need - o.rect.height() : 0;
+      if (rm.staticNeed > 0) baseH = qMax(baseH, o.rect.top() + need + qMax(0.0, dataH - o.rect.bottom()));
+      return rm;
+    }
+    if (m.parts.size() != 1 || rm.tallLine) return rm;
+    const CompiledPart& p = m.parts.first();
+    for (QChar c : QStringLiteral("0123456789,.-")) rm.digit = qMax(rm.digit, measure->advance(idx, QStringView(&c, 1)));
+    if (p.kind == TextPart::Field && isDateTimeFormat(p.format)) {
+      // Only numeric parts (no names of months or days, no AM/PM, nothing quoted).
+      QString others;
+      int chars = 0;
+      for (qsizetype i = 0; i < p.format.size(); ++i) {
+        const QChar c = p.format[i];
+        if (c == QLatin1Char('\'')) return rm;
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))) {
+          others += c;
+          continue;
+        }
+        qsizetype run = 1;
+        while (i + run < p.format.size() && p.format[i + run] == c) ++run;
+        i += run - 1;
+        switch (c.unicode()) {
+          case u'y':
+            if (run != 2 && run != 4) return rm;
+            chars += int(run) + 1;  // a sign before the year
+            break;
+          case u'M': case u'd': case u'h': case u'H': case u'm': case u's':
+            if (run > 2) return rm;
+            chars += 2;
+            break;
+          case u'z':
+            if (run != 1 && run != 3) return rm;
+            chars += 3;
+            break;
+          default: return rm;
+        }
+      }
+      rm.date = true;
+      rm.column = p.column;
+      rm.format = p.format;
+      rm.dateChars = chars;
+      rm.literals = measure->advance(idx, others);
+      return rm;
+    }
+    const bool pattern = p.format.contains(QLatin1Char('0')) || p.format.contains(QLatin1Char('#'));
+    if (!(p.kind == TextPart::Field || p.kind == TextPart::LineNo) || !(pattern || p.format.isEmpty())) return rm;
+    rm.number = true;
+    rm.column = p.kind == TextPart::Field ? p.column : -1;
+    rm.format = p.format;
+    QString others;
+    for (QChar c : p.format) {
+      if (c == QLatin1Char('0')) ++rm.zeros;
+      else if (c == QLatin1Char('#')) ++rm.fraction;
+      else if (c == QLatin1Char(',')) rm.grouping = true;
+      else if (c != QLatin1Char('.')) others += c;
+    }
+    rm.fraction += rm.zeros;
+    rm.literals = measure->advance(idx, others);
+    return rm;
+  }
+
+  // True when the memo's value certainly shows on one line of its box,
+  // found without formatting it: a number or a date whose widest form fits.
+  bool surelyOneLine(const RowMemo& rm, qint64 rowNo, const QVariantList& row) {
+    if (rm.date) {
+      const QVariant& v = row.at(rm.column);
+      if (!v.isValid() || v.isNull()) return true;
+      const double dateW = rm.literals + rm.dateChars * rm.digit;
+      switch (v.metaType().id()) {
+        case QMetaType::QString: {
+          // Shown as a date when it reads as one (a year of four digits), else as it is.
+          const QString s = v.toString();
+          return !s.contains(QLatin1Char('\n')) && dateW <= rm.room + 1e-6 &&
+                 measure->advance(rm.object, s) <= rm.room + 1e-6;
+        }
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+          const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
+          return d.isValid() && qAbs(d.year()) <= 9999 && dateW <= rm.room + 1e-6;
+        }
+        default: return false;
+      }
+    }
+    if (!rm.number) return false;
+    const QVariant v = rm.column < 0 ? QVariant(qMax<qint64>(rowNo, 0)) : row.value(rm.column);
+    if (!v.isValid() || v.isNull()) return true;  // shows nothing
+    const int type = v.metaType().id();
+    // Without a pattern only integers are written plainly (digits and a sign).
+    if (rm.format.isEmpty() ? (!isNumericType(type) || type == QMetaType::Double || type == QMetaType::Float)
+                            : !(isNumericType(type) || type == QMetaType::Bool))
+      return false;
+    const double d = v.toDouble();
+    const double a = std::fabs(d);
+    if (!(a < 1e15)) return false;
+    // The integer part's digits, one more where rounding may carry into a new one.
+    int digits = type == QMetaType::Double || type == QMetaType::Float ? 2 : 1;
+    for (double ten = 10; a >= ten; ten *= 10) ++digits;
+    const int whole = qMax(rm.zeros, digits);
+    const int chars = (d < 0 ? 1 : 0) + whole + (rm.grouping ? whole / 3 : 0) + (rm.fraction > 0 ? 1 + rm.fraction : 0);
+    return rm.literals + chars * rm.digit <= rm.room + 1e-6;
   }
 
   QString missingField(const ReportObject& o, const QString& field) const {
@@ -271,19 +419,32 @@ struct ReportDocument::Impl {
 
   // The texts of the data band's memos for a row (into rowTexts) and the
   // height the row takes: the band's height, or more where a memo needs
-  // more lines than its box holds. Only a text wider than its box is
-  // measured further than its one line.
-  double measureRow(qint64 rowNo, const QVariantList& row) {
-    double h = dataH;
-    rowTexts.resize(dataMemos.size());
-    rowNeeds.fill(0.0, dataMemos.size());
-    for (int k = 0; k < dataMemos.size(); ++k) {
-      const int idx = dataMemos[k];
+  // more lines than its box holds. A text on one line that its box holds is
+  // not measured further; with `texts` false (counting pages) a number
+  // that surely fits is not even formatted, and its rowTexts entry is left
+  // as it was.
+  double measureRow(qint64 rowNo, const QVariantList& row, bool texts) {
+    double h = baseH;
+    const int n = int(dataMemos.size());
+    rowTexts.resize(n);
+    rowNeeds.fill(0.0, n);
+    for (int k = 0; k < n; ++k) {
+      const RowMemo& rm = rowMemos[k];
+      const int idx = rm.object;
       const CompiledMemo& m = memos[idx];
-      rowTexts[k] = m.isStatic ? m.staticText : build(m, rowNo, row);
-      if (rowTexts[k].isEmpty()) continue;
+      if (m.isStatic) {
+        rowTexts[k] = m.staticText;
+        rowNeeds[k] = rm.staticNeed;
+        continue;
+      }
+      if (!texts && surelyOneLine(rm, rowNo, row)) continue;
+      rowTexts[k] = build(m, rowNo, row);
+      const QString& text = rowTexts[k];
+      if (text.isEmpty()) continue;
+      if (!rm.tallLine && !text.contains(QLatin1Char('\n')) && measure->advance(idx, text) <= rm.room + 1e-6)
+        continue;  // one line, as wide as the box at most: the box holds it
       const ReportObject& o = tpl->objects[idx];
-      const double need = measure->neededHeight(idx, rowTexts[k]);
+      const double need = measure->neededHeight(idx, text);
       if (need > o.rect.height()) {
         rowNeeds[k] = need - o.rect.height();
         h = qMax(h, o.rect.top() + need + qMax(0.0, dataH - o.rect.bottom()));
@@ -333,13 +494,133 @@ struct ReportDocument::Impl {
     }
   }
 
+  // One page's part of a row taller than a page, measured last by
+  // measureRow: it starts at `y` with `room` mm left above the footer. The
+  // memos that need more than their boxes (the flowing ones) give it as many
+  // of their lines as fit and keep the rest for the next page, where they
+  // carry on at the top. Returns true when the row ends on this page;
+  // *partH: the height the part takes.
+  bool flowRow(Walker& w, Page* out, double y, double room, double* partH) {
+    const bool first = w.lineAt.isEmpty();
+    const int n = int(dataMemos.size());
+    QList<int> at = first ? QList<int>(n, 0) : w.lineAt;
+    QList<int> take(n, 0);
+    QList<TextFit> fits(n);
+    for (int k = 0; k < n; ++k) {
+      if (rowNeeds.value(k) <= 0) continue;  // its box holds it: placed with the row's first part
+      const int idx = dataMemos[k];
+      const ReportObject& o = tpl->objects[idx];
+      fits[k] = measure->fit(idx, rowTexts[k], o.rect.width(), o.rect.height(), true);
+      const double lineH = fits[k].lineHeight;
+      const int left = qMax(0, int(fits[k].lines.size()) - at[k]);
+      // Above the lines: the box's place in the band (first part only);
+      // below them: the band below the box; half a millimetre each side.
+      const double above = first ? o.rect.top() : 0;
+      const double below = first ? qMax(0.0, dataH - o.rect.bottom()) : 0;
+      const double fit = lineH > 0 ? std::floor((room - above - below - 1.0 + 1e-6) / lineH) : left;
+      take[k] = qBound(0, int(fit), left);
+    }
+    auto leftOver = [&] {
+      for (int k = 0; k < n; ++k)
+        if (at[k] + take[k] < fits[k].lines.size()) return true;
+      return false;
+    };
+    bool more = leftOver();
+    if (more && !first && std::all_of(take.begin(), take.end(), [](int t) { return t == 0; })) {
+      // Not one line fits a whole page: one line each all the same, so that
+      // the row comes to an end (the painter reports what it cuts).
+      for (int k = 0; k < n; ++k)
+        if (at[k] < fits[k].lines.size()) take[k] = 1;
+      more = leftOver();
+    }
+    double need = first ? dataH : 0;
+    for (int k = 0; k < n; ++k) {
+      if (take[k] == 0) continue;
+      const ReportObject& o = tpl->objects[dataMemos[k]];
+      const double above = first ? o.rect.top() : 0;
+      const double below = first ? qMax(0.0, dataH - o.rect.bottom()) : 0;
+      need = qMax(need, above + take[k] * fits[k].lineHeight + 1.0 + below);
+    }
+    const double h = more ? room : need;
+    if (out) placePart(out, y, h, first, at, take, fits);
+    w.lastRow = w.row;
+    w.lastRowNo = w.rowNo;
+    *partH = h;
+    if (!more) {
+      w.lineAt.clear();
+      return true;
+    }
+    for (int k = 0; k < n; ++k) at[k] += take[k];
+    w.lineAt = at;
+    return false;
+  }
+
+  // Places one part of a row split over pages, `h` high at `y`. The first
+  // part holds every object of the band as placeRow does; a later part holds
+  // what goes down to the band's bottom (cells' frames, rectangles, rules),
+  // spanning the whole part, and the flowing memos' next lines.
+  void placePart(Page* page, double y, double h, bool first, const QList<int>& at, const QList<int>& take,
+                 const QList<TextFit>& fits) const {
+    const Band& b = tpl->band(BandKind::Data);
+    const double bottom = dataH - 0.01;
+    const float x = static_cast<float>(content.left());
+    int k = 0;
+    for (int idx : b.objects) {
+      const ReportObject& o = tpl->objects[idx];
+      DrawItem it;
+      it.object = idx;
+      it.x = x;
+      it.y = static_cast<float>(y);
+      const double top = qMin(o.rect.top(), o.rect.bottom());  // a line may run upwards
+      const double low = qMax(o.rect.top(), o.rect.bottom());
+      const bool reaches = low >= bottom;
+      double boxH = -1;  // the height it takes in this part (-1: as in the template)
+      if (o.kind == ReportObject::Memo) {
+        const CompiledMemo& m = memos[idx];
+        if (m.skip) continue;
+        const int mk = k++;
+        it.pageRefs = m.pageRefs;
+        it.flowing = true;
+        const TextFit& f = fits[mk];
+        if (!f.lines.isEmpty()) {
+          if (!first && take[mk] == 0 && !reaches) continue;
+          it.text = f.lines.mid(at[mk], take[mk]).join(QLatin1Char('\n'));
+          const double own = take[mk] > 0 ? take[mk] * f.lineHeight + 1.0 : 0;
+          if (reaches) boxH = h - (first ? o.rect.top() : 0);
+          else boxH = first ? qMax(o.rect.height(), own) : own;
+        } else if (first) {
+          it.text = rowTexts.value(mk);
+          if (reaches) boxH = h - o.rect.top();
+        } else if (reaches) {
+          boxH = h;  // the cell's frame goes on, empty
+        } else {
+          continue;
+        }
+      } else if (o.kind == ReportObject::Picture) {
+        if (!first || doc->images.value(o.file).isNull()) continue;
+      } else if (o.kind == ReportObject::Line && top >= bottom) {
+        // A rule along the band's bottom closes every part.
+        it.y = static_cast<float>(y + h - dataH);
+      } else if (reaches) {
+        boxH = h - (first ? top : 0);
+      } else if (!first) {
+        continue;
+      }
+      if (boxH >= 0) {
+        if (!first) it.y = static_cast<float>(y - top);
+        it.grow = static_cast<float>(boxH - (low - top));
+      }
+      page->items.append(std::move(it));
+    }
+  }
+
   void readRow(Walker& w) const {
     for (int c : used) w.row[c] = in.rows->value(c);
   }
 
-  void accumulate() {
+  void accumulate(const Walker& w) {
     for (Accumulator& a : accumulators) {
-      const QVariant v = in.rows->value(a.column);
+      const QVariant v = a.shown ? w.row.at(a.column) : in.rows->value(a.column);
       if (!v.isValid() || v.isNull()) continue;
       double d;
       if (toNumber(v, &d)) {
@@ -367,7 +648,7 @@ struct ReportDocument::Impl {
     w.sourceAt = src->position();
     ++w.rowNo;
     readRow(w);
-    if (accumulating) accumulate();
+    if (accumulating) accumulate(w);
     return true;
   }
 
@@ -407,16 +688,34 @@ struct ReportDocument::Impl {
     };
     while (w.have) {
       if (hasData) {
-        // A row that does not fit goes to the next page; one taller than a
-        // whole page is cut off at the footer.
-        double rowH = measureRow(w.rowNo, w.row);
-        if (y + rowH > limit && y > bodyTop + 1e-6) {
-          endPage();
-          return;
+        double rowH = measureRow(w.rowNo, w.row, out != nullptr);
+        if (!w.lineAt.isEmpty() || y + rowH > limit) {
+          // A row that does not fit goes to the next page. One taller than a
+          // whole page starts here when the band's own height fits and goes
+          // on over the next pages; so does one begun on a page before.
+          const bool onward = !w.lineAt.isEmpty();
+          const double room = limit - y;
+          if (!onward && y > bodyTop + 1e-6 && (rowH <= laterBody || room < dataH)) {
+            endPage();
+            return;
+          }
+          if (!onward && room < dataH) {
+            // The band alone is taller than the page: it runs into the footer.
+            if (out) placeRow(out, y, dataH);
+            y += dataH;
+          } else {
+            double partH = 0;
+            const bool done = flowRow(w, out, y, room, &partH);
+            y += partH;
+            if (!done) {
+              endPage();
+              return;
+            }
+          }
+        } else {
+          if (out) placeRow(out, y, rowH);
+          y += rowH;
         }
-        if (y + rowH > limit) rowH = qMax(dataH, limit - y);
-        if (out) placeRow(out, y, rowH);
-        y += rowH;
       }
       ++w.placed;
       w.lastRow = w.row;
@@ -444,7 +743,10 @@ struct ReportDocument::Impl {
   // The counter lays out its next page (kept when `keep`), noting where it starts.
   std::shared_ptr<Page> countPage(bool keep) {
     if (counter.finished || broken) return nullptr;
-    if (pageStarts.size() <= counter.page) pageStarts.append(counter.placed);
+    if (pageStarts.size() <= counter.page) {
+      pageStarts.append(counter.placed);
+      if (!counter.lineAt.isEmpty()) pageLines.insert(counter.page, counter.lineAt);
+    }
     auto page = keep || keepAll ? std::make_shared<Page>() : nullptr;
     walkPage(counter, page.get(), true);
     if (broken) return nullptr;
@@ -477,6 +779,7 @@ struct ReportDocument::Impl {
       }
       side.have = nextRow(side, false);
       if (broken) return nullptr;
+      side.lineAt = pageLines.value(index);
       sideValid = true;
     }
     auto page = std::make_shared<Page>();

@@ -34,13 +34,19 @@ struct DrawItem {
   // (a line along the band's bottom moves down whole: y holds that).
   float grow = 0;
   bool pageRefs = false;  // text holds page markers
+  // Part of a data row too tall for one page, which goes on over the next
+  // pages: the memo's lines start at the top of its box (below the padding
+  // a grown cell keeps), so that a cell read down the pages carries on where
+  // it stopped, whatever the memo's vertical alignment.
+  bool flowing = false;
   QString text;           // memos: the text to show
 };
 
 struct Page {
   QList<DrawItem> items;
   qint64 firstRow = 0;  // rows placed before this page
-  qint64 endRow = 0;    // rows placed up to the end of this page
+  qint64 endRow = 0;    // rows placed up to the end of this page (a row that
+                        // goes on over the next page is not counted yet)
 };
 
 struct LayoutInput {

@@ -279,7 +279,8 @@ void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
           const double ascent = fm->ascent() * (plain ? 1.0 : fit.scale);
           double top;
           const double block = lineH * fit.lines.size();
-          if (o.align & Qt::AlignTop) top = tr.top();
+          if (item.flowing) top = tr.top() + kMemoPadding * sy;  // a row going on over pages: from the top
+          else if (o.align & Qt::AlignTop) top = tr.top();
           else if (o.align & Qt::AlignBottom) top = tr.bottom() - block;
           else top = tr.top() + (tr.height() - block) / 2;
           // Each line's glyphs (empty: through Qt's text layout) and advance.
