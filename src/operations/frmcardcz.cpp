@@ -45,10 +45,8 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
                       {QStringLiteral("YE"), QStringLiteral("余额")},
                       {QStringLiteral("cPName"), QStringLiteral("经办人")},
                       {QStringLiteral("Remark"), QStringLiteral("备注")}});
-  ui->rzdbgrdJYB->setModel(model_);
-  ui->rzdbgrdJYB->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ui->rzdbgrdJYB->setSelectionMode(QAbstractItemView::SingleSelection);
-  ui->rzdbgrdJYB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Amounts as money ("0.00"), dates with their time of day when they have one.
+  RecordGrid::setUp(ui->rzdbgrdJYB, model_, {QStringLiteral("JE"), QStringLiteral("YE")});
   ui->rzdbgrdJYB->setAlternatingRowColors(true);
   QPalette pal = ui->rzdbgrdJYB->palette();
   pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));

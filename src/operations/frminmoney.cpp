@@ -47,10 +47,8 @@ TFrmInMoney::TFrmInMoney(Session& session, QWidget* parent)
                       {QStringLiteral("JBDT"), QStringLiteral("经办日期")},
                       {QStringLiteral("DWNC"), QStringLiteral("收入单位")},
                       {QStringLiteral("cMemo"), QStringLiteral("备注")}});
-  ui->rzdbgrdsrb->setModel(model_);
-  ui->rzdbgrdsrb->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ui->rzdbgrdsrb->setSelectionMode(QAbstractItemView::SingleSelection);
-  ui->rzdbgrdsrb->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Amounts as money ("0.00"), dates with their time of day when they have one.
+  RecordGrid::setUp(ui->rzdbgrdsrb, model_, {QStringLiteral("dMoney"), QStringLiteral("DriverSR")}, {QStringLiteral("JBDT")});
   ui->rzdbgrdsrb->setAlternatingRowColors(true);
   QPalette pal = ui->rzdbgrdsrb->palette();
   pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));

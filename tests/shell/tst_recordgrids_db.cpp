@@ -30,6 +30,7 @@
 #include "widgets/listmodel.h"
 #include "widgets/modal.h"
 #include "widgets/numericedit.h"
+#include "widgets/recordgrid.h"
 #include "widgets/vehiclelistpanel.h"
 
 namespace {
@@ -375,36 +376,46 @@ class TestRecordGrids : public QObject {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("gridName");
     QTest::addColumn<QString>("insert");
+    // Amounts the row must show whole, to the cent (no rounding to a few
+    // significant digits).
+    QTest::addColumn<QStringList>("amounts");
     QTest::newRow("加油") << "TfrmJYGL" << QString()
                         << "INSERT INTO tJYB (iCarID,dtDate,cPZ,dQuantity,dPrice,dMoney,cHandler,cDWBH,dDQLC,dSCLC,"
                            "dSCXC,dSCYL,dSCYH,Cardid,CardJe,CardYe,cMemo) VALUES (?,'2026-12-13 08:30:15','01',"
                            "9876.54,12.34,987654.32,'欧阳建国','U01',1234567.8,1234000.5,9876.5,8765.43,99.87,0,0,0,"
-                           "'夜间加油，发票另寄')";
+                           "'夜间加油，发票另寄')"
+                        << QStringList{"987654.32"};
     QTest::newRow("出车") << "TfrmCCDJ" << QString()
                         << "INSERT INTO tCSCB (iCarID,dtCCDate,cDriver,cYCR,cSXRY,cMDD,dCCLC,dtYJHCDate,cCCSM,dtSCDate,"
                            "dSCLC,cTFWZ,cMemo) VALUES (?,'2026-12-13 08:30:15','D01','诸葛孔明','司马懿、周公瑾',"
                            "'天津市滨海新区塘沽港','1234567.8','2026-12-14 18:45:59','接送外地考察团','2026-12-13 23:59:58',"
-                           "1239876.5,'地下二层B区127号','回程绕行京津高速')";
+                           "1239876.5,'地下二层B区127号','回程绕行京津高速')"
+                        << QStringList{};
     QTest::newRow("维修") << "TfrmWXDJ" << QString()
                         << "INSERT INTO tWXB (iCarID,dtSXDate,cDWBH,dtYJDate,cWXLB,dMoney,cSXYY,dtQCDate,cWXXM,cSYCL,"
                            "cHandler,cMemo) VALUES (?,'2026-12-13 08:30:15','U01','2026-12-20 17:30:00','01',"
                            "123456.78,'发动机异响，怠速抖动','2026-12-21 09:15:42','\\更换正时皮带\\清洗节气门',"
-                           "'正时皮带套件、火花塞','欧阳建国','保修期内')";
+                           "'正时皮带套件、火花塞','欧阳建国','保修期内')"
+                        << QStringList{"123456.78"};
     QTest::newRow("规费") << "TfrmGFGL" << QString()
                         << "INSERT INTO tGFB (iCarID,dtDate,cFB,dMoney,cHandler,cDWBH,cJFFS,iJFZQ,cMemo) VALUES "
-                           "(?,'2026-12-13 08:30:15','F8',987654.32,'欧阳建国','U01','按月缴纳',120,'含滞纳金')";
+                           "(?,'2026-12-13 08:30:15','F8',987654.32,'欧阳建国','U01','按月缴纳',120,'含滞纳金')"
+                        << QStringList{"987654.32"};
     QTest::newRow("充值") << "TFrmCardCZ" << "rzdbgrdJYB"
                         << "INSERT INTO tCardCZ (Card,dt,JBR,JE,YE,Remark) VALUES "
-                           "((SELECT MIN(ID) FROM tCard),'2026-12-13 08:30:15','P01',123456.78,987654.32,'年底集中充值')";
+                           "((SELECT MIN(ID) FROM tCard),'2026-12-13 08:30:15','P01',123456.78,987654.32,'年底集中充值')"
+                        << QStringList{"123456.78", "987654.32"};
     QTest::newRow("收入") << "TFrmInMoney" << "rzdbgrdsrb"
                         << "INSERT INTO tInMoney (iCarID,dtDate,cFB,dMoney,cHandler,cDWBH,Driver,DriverSR,JBDT,cMemo) "
                            "VALUES (?,'2026-12-13 08:30:15','01',123456.78,'P01','U01','D01',12345.67,"
-                           "'2026-12-13 17:45:30','半天租车，含司机')";
+                           "'2026-12-13 17:45:30','半天租车，含司机')"
+                        << QStringList{"123456.78", "12345.67"};
   }
   void cellsShowTheirWholeText() {
     QFETCH(QString, form);
     QFETCH(QString, gridName);
     QFETCH(QString, insert);
+    QFETCH(QStringList, amounts);
     Clock::set(QDateTime(QDate(2026, 12, 13), QTime(18, 0)));
     const qint64 car = Fixture::addCar(QStringLiteral("京A10001"));
     QVERIFY(car > 0);
@@ -423,20 +434,19 @@ class TestRecordGrids : public QObject {
     QTableView* grid = daily ? daily->grid() : f->findChild<QTableView*>(gridName);
     QVERIFY(grid);
     QVERIFY(grid->model()->rowCount() >= 2);
-    auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegate());
-    // The view hands its delegate its locale without group separators.
-    QLocale locale = grid->locale();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     QStringList cut;
+    QStringList firstRow;
     for (int row = 0; row < grid->model()->rowCount(); ++row)
       for (int column = 0; column < grid->model()->columnCount(); ++column) {
         if (grid->isColumnHidden(column)) continue;
-        const QModelIndex index = grid->model()->index(row, column);
         const QString text = daily ? daily->shownText(row, daily->gridModel()->columns().at(column).field)
-                                   : delegate->displayText(index.data(), locale);
+                                   : RecordGrid::shownText(grid, row, column);
+        if (row == 0) firstRow << text;
         if (drawnCut(grid, column, text)) cut << QStringLiteral("%1 (%2 px)").arg(text).arg(grid->columnWidth(column));
       }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    for (const QString& amount : amounts)
+      QVERIFY2(firstRow.contains(amount), qPrintable(amount + QStringLiteral(" not in: ") + firstRow.join(u'|')));
   }
 
   // --- the exact locate boxes --------------------------------------------------
