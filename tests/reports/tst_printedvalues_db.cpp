@@ -155,6 +155,25 @@ class TestPrintedValues : public QObject {
     checkPdf(*last_, e);
   }
 
+  // A list's total of nine amounts at the bound, beyond the cents a double
+  // carries (89,999,999,999,999.91 reads back from a double as ...999.90).
+  void listTotalBeyondADouble() {
+    for (qint64 cents : {kBound, kBound, kBound, kBound, kBound, qint64(1234)})
+      QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,dMoney,dQuantity) VALUES (?,?,?,0)"),
+                           {cars_.first(), dates::param(kTimes[0]), db::money::param(cents)}));
+    std::unique_ptr<QDialog> w(Commands::createForm(QStringLiteral("TfrmJYQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(w.get());
+    QVERIFY(f);
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart"))->setValue(QDate(2026, 1, 1));
+    f->dateEdit(QStringLiteral("rzdtpEnd"))->setValue(QDate(2026, 12, 31));
+    f->ToolButton5Click();
+    QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+    QVERIFY(last_);
+    QCOMPARE(amountsSum() + 5 * kBound + 1234, 9 * kBound);
+    checkPdf(*last_, Expect{{db::money::text(9 * kBound)}, QStringLiteral("车辆加油记录表-九笔")});
+  }
+
   // The vehicle-use sheet of a trip, as the dispatch form prints it.
   void useSheet() {
     QVERIFY(UseSheet::print(TestSession(), trips_.first(), UseSheet::Margin::Dispatch, nullptr));
@@ -283,7 +302,8 @@ class TestPrintedValues : public QObject {
     }
     if (!sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cAddress) VALUES ('S1','玛依拉·艾合买提江',?)"), {kAddress}))
       return false;
-    QList<qint64> cars;
+    QList<qint64>& cars = cars_;
+    cars.clear();
     for (int i = 0; i < kPlates.size(); ++i) {
       const qint64 id = Fixture::addCar(kPlates[i]);
       if (id < 0) return false;
@@ -357,6 +377,7 @@ class TestPrintedValues : public QObject {
   QTemporaryDir dir_;
   std::unique_ptr<rpt::Report> last_;
   QList<qint64> trips_;
+  QList<qint64> cars_;
 };
 
 QTEST_MAIN(TestPrintedValues)

@@ -667,7 +667,7 @@ class TestStatReports : public QObject {
     }
   }
 
-  // With four, eight and twelve kinds besides the standard ones in the
+  // With one, four, eight and twelve kinds besides the standard ones in the
   // period, the printed statistics hold every kind and 合计, with the right
   // total, and no cell is cut; no empty framed column follows 合计. With
   // twelve kinds and the yearly sums of a busy fleet (about 1.16 million
@@ -680,6 +680,7 @@ class TestStatReports : public QObject {
     QTest::addColumn<qint64>("cents");      // each further kind's amount
     QTest::addColumn<qint64>("fuelCents");  // more fuel per vehicle (0: none)
     QTest::addColumn<int>("columnPages");
+    QTest::newRow("the dictionary kind only") << 1 << qint64(987654321) << qint64(0) << 1;
     QTest::newRow("four other kinds") << 4 << qint64(987654321) << qint64(0) << 1;
     QTest::newRow("eight other kinds") << 8 << qint64(987654321) << qint64(0) << 2;
     QTest::newRow("twelve other kinds, yearly sums") << 12 << qint64(115945222) << qint64(462716032) << 2;
