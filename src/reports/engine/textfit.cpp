@@ -230,9 +230,12 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
   r.lineHeight = f.lineHeight;
   const double one = multi ? 0 : charsAdvance(f, text);
   // The largest scale at which every number, date and time of the text
-  // fits the line whole: they shrink rather than break.
-  const double figure = widestFigure(object, text);
-  const double figureScale = figure > room && figure > 0 ? qMax(room, 0.0) / figure : 1.0;
+  // fits the line whole: they shrink rather than break (measured only for
+  // text that does not fit one line).
+  auto figureScale = [&] {
+    const double figure = widestFigure(object, text);
+    return figure > room && figure > 0 ? qMax(room, 0.0) / figure : 1.0;
+  };
   double widest = 0;  // mm the widest line of the last wrapping takes
   auto oneLine = [&](double scale) {
     r.lines = QStringList{text};
@@ -260,7 +263,7 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
       // smaller where a number would not fit a line whole).
       const double scale = multi || one <= 0 ? 0 : room / one;
       if (!multi && scale * f.points >= qMin(kShrinkFloor, f.points) - kEps) oneLine(scale);
-      else wrapped(figureScale);
+      else wrapped(figureScale());
       return r;
     }
     if (multi) {
@@ -283,8 +286,8 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
     }
   }
   // A number still too wide at the least size: smaller still, never broken.
-  if (figureScale * f.points < kShrinkLeast) {
-    wrapped(figureScale);
+  if (const double least = figureScale(); least * f.points < kShrinkLeast) {
+    wrapped(least);
     if (r.height <= height + kEps && widest <= room + kEps) return r;
   }
   if (multi) wrapped(1);
