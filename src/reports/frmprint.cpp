@@ -351,9 +351,9 @@ bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<Q
   if (!frm.loadTemplate(templateName)) return false;
   // Columns numbered beyond the template's (memCaption12 where it stops at
   // 11): every numbered series spread over its width to hold them all.
+  QStringList prefixes;
   {
     static const QRegularExpression numbered(QStringLiteral("^(.*\\D)(\\d+)$"));
-    QStringList prefixes;
     int count = 0;
     for (const QStringList& keys : {memos.keys(), memoFields.keys()})
       for (const QString& key : keys) {
@@ -374,6 +374,9 @@ bool PrintReport(const QString& templateName, rpt::DataSource data, const QMap<Q
       return false;
     }
   frm.setData(std::move(data));
+  // Numbered amount columns too narrow for their figures go on over a
+  // further page of columns.
+  if (!prefixes.isEmpty()) frm.report().pageMemoSeries(prefixes);
   if (!frm.prepare()) return false;
   Modal::exec(&frm);
   return true;

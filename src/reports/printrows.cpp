@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 
 #include "database/dialect.h"
+#include "database/money.h"
 #include "database/schema.h"
 
 namespace QueryReports {
@@ -168,8 +169,11 @@ void PrintRows::finishTotal() {
     else if (ownTotal(col))
       own << col.total;
   }
+  // Amounts as decimal text from their cents: a sum beyond what a double
+  // holds to the cent prints exactly.
   for (const db::ColumnSum& s : sums_)
-    if (columns_.at(s.column).total == QLatin1String("sum")) total_[s.column] = s.value();
+    if (columns_.at(s.column).total == QLatin1String("sum"))
+      total_[s.column] = s.real && s.seen ? QVariant(db::money::shortest(s.cents)) : s.value();
   if (own.isEmpty()) return;
   // The totals of their own, over one row holding the sums they name (the
   // aggregate of one row is its value).

@@ -249,6 +249,35 @@ class TestReportDesigner : public QObject {
     QVERIFY(w.contains(QStringLiteral("fill=#80ff0000 | text=a|b \\\\n\\n[[x] 反斜杠\\\\q\n")));
   }
 
+  // An alignment is written without the parts at their defaults (left,
+  // middle), and reads back the same.
+  void writtenAlignment_data() {
+    QTest::addColumn<QString>("align");
+    QTest::addColumn<QString>("written");  // empty: no align= at all
+    QTest::newRow("right, middle by default") << "right" << "align=right |";
+    QTest::newRow("right, middle written") << "right,middle" << "align=right |";
+    QTest::newRow("centre, middle") << "middle center" << "align=center |";
+    QTest::newRow("left, top") << "left,top" << "align=top |";
+    QTest::newRow("top alone") << "top" << "align=top |";
+    QTest::newRow("justify, bottom") << "bottom,justify" << "align=justify,bottom |";
+    QTest::newRow("centre, top") << "center,top" << "align=center,top |";
+    QTest::newRow("both defaults") << "left,middle" << "";
+  }
+  void writtenAlignment() {
+    QFETCH(QString, align);
+    QFETCH(QString, written);
+    const QByteArray text = ("[Band Data]\nHeight=6\nMemo: 0,0,10,6 | align=" + align + " | text=x\n").toUtf8();
+    const auto first = parsed(text);
+    QVERIFY(first);
+    const QString w = QString::fromUtf8(writeTemplate(*first));
+    if (written.isEmpty()) QVERIFY2(!w.contains(QStringLiteral("align=")), qPrintable(w));
+    else QVERIFY2(w.contains(QStringLiteral("| ") + written + QStringLiteral(" text=x")), qPrintable(w));
+    QVERIFY2(!w.contains(QStringLiteral("middle")) && !w.contains(QStringLiteral("left")), qPrintable(w));
+    const auto second = parsed(w.toUtf8());
+    QVERIFY(second);
+    QCOMPARE(second->objects[0].align, first->objects[0].align);
+  }
+
   void writtenNumbersAreTidy() {
     ReportTemplate t;
     QVERIFY(t.parse("[Band Data]\nHeight=6\nMemo: 0,0,10,6 | text=x\n", QStringLiteral("t.rmf"), nullptr));

@@ -27,6 +27,7 @@
 #include "reports/engine/reportrender.h"
 #include "reports/engine/reporttemplate.h"
 #include "reports/engine/rowsource.h"
+#include "reports/engine/textfit.h"
 #include "reports/engine/valueformat.h"
 #include "testfiles.h"
 
@@ -1139,6 +1140,142 @@ class TestReportEngine : public QObject {
     QVERIFY2(grew, "some rows grow");
   }
 
+  // Where a data cell's text breaks: at blanks and between Chinese
+  // characters, never inside a number, a date or a time (a date and time
+  // breaks at its blank: the day on one line, the time on the next). A
+  // figure wider than the line is drawn smaller instead, below the floor if
+  // need be; a word with digits in it (a VIN) still breaks where it must.
+  void lineBreaks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fitting");  // the cell holds this text's advance and a little
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<QStringList>("lines");  // empty: only the rules are checked
+    QTest::addColumn<bool>("smaller");
+    QTest::newRow("date-time wrapping, cell one digit wider than the day")
+        << "2026-12-08 19:01:19" << "2026-12-08 1" << true << QStringList{"2026-12-08", "19:01:19"} << false;
+    QTest::newRow("date-time not wrapping, cell as wide as the day")
+        << "2026-12-10 09:03:57" << "2026-12-10" << false << QStringList{"2026-12-10", "09:03:57"} << false;
+    QTest::newRow("date-time in a cell narrower than the day")
+        << "2027-01-31 23:58:58" << "2027-01" << true << QStringList{"2027-01-31", "23:58:58"} << true;
+    QTest::newRow("amount at the bound, negative") << "-9999999999999.99" << "99999" << false
+                                                   << QStringList{"-9999999999999.99"} << true;
+    QTest::newRow("amount with groups, wrapping cell") << "9,999,999,999,999.99" << "9,999,999" << true
+                                                       << QStringList{"9,999,999,999,999.99"} << true;
+    QTest::newRow("sum of the yearly fuel") << "13881480.96" << "1388148" << false << QStringList{"13881480.96"}
+                                            << true;
+    QTest::newRow("number inside a remark") << "本次加油1234567.89元后继续行驶至广州" << "本次加油1234" << true
+                                            << QStringList() << false;
+    QTest::newRow("time inside a remark") << "于 2026-12-10 09:03:57 返回车队停车场" << "于 2026-12-10 09:03" << true
+                                          << QStringList() << false;
+    QTest::newRow("VIN breaks inside the word") << "LSVWM2180N2183294" << "LSVWM2180" << true << QStringList()
+                                                << false;
+    QTest::newRow("plate with a dot") << "新A·M9999新A·M9999" << "新A·M9999" << true
+                                      << QStringList{"新A·M9999", "新A·M9999"} << false;
+  }
+  void lineBreaks() {
+    QFETCH(QString, text);
+    QFETCH(QString, fitting);
+    QFETCH(bool, wrap);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, smaller);
+    ReportTemplate t;
+    QString error;
+    QVERIFY2(t.parse(QStringLiteral("[Page]\nFont=宋体,9\n[Band Data]\nHeight=5\nMemo m: 0,0,100,5 | wrap=%1 | text=x\n")
+                         .arg(wrap ? QStringLiteral("yes") : QStringLiteral("no"))
+                         .toUtf8(),
+                     QStringLiteral("折行.rmf"), &error),
+             qPrintable(error));
+    TextMeasure m(t);
+    const double width = m.advance(0, fitting) + 2 * kMemoPadding + 0.3;
+    t.objects[0].rect.setWidth(width);
+    const TextFit fit = m.fit(0, text, width, 5, true);
+    if (!lines.isEmpty()) QCOMPARE(fit.lines, lines);
+    QCOMPARE(fit.scale < 1 - 1e-9, smaller);
+    QVERIFY(fit.fits);
+    QString joined;
+    for (const QString& line : fit.lines) {
+      // Every line inside the cell at the size it is drawn.
+      QVERIFY2(m.advance(0, line) * fit.scale <= width - 2 * kMemoPadding + 1e-6,
+               qPrintable(line + QStringLiteral(" at %1").arg(fit.scale)));
+      joined += line;
+    }
+    QCOMPARE(QString(joined).remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
+    // Every number, date and time whole on one line.
+    for (const auto& span : TextMeasure::figures(text)) {
+      const QString figure = text.mid(span.first, span.second - span.first);
+      bool whole = false;
+      for (const QString& line : fit.lines) whole = whole || line.contains(figure);
+      QVERIFY2(whole, qPrintable(figure + QStringLiteral(" split: ") + fit.lines.join(QLatin1Char('|'))));
+    }
+    // The data row is as tall as its lines.
+    if (fit.lines.size() > 1) QVERIFY(m.neededHeight(0, text) >= fit.height + 1.0 - 1e-9);
+  }
+
+  // The figures that never break: digits joined by . : - / , with a sign
+  // before or a per cent sign after, but not the digits of a word.
+  void figuresOfText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("figures");
+    QTest::newRow("date and time") << "2026-12-10 09:03:57" << QStringList{"2026-12-10", "09:03:57"};
+    QTest::newRow("signed amount in text") << "退款-1,234.50元，约3%" << QStringList{"-1,234.50", "3%"};
+    QTest::newRow("count in the total") << "总计:999999条" << QStringList{"999999"};
+    QTest::newRow("VIN and plate digits belong to their words") << "WMWZC3C55BWH12345 粤Z1234港" << QStringList{};
+    QTest::newRow("a single digit is no run") << "第1页" << QStringList{};
+    QTest::newRow("phone") << "0755-88886666-808" << QStringList{"0755-88886666-808"};
+  }
+  void figuresOfText() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, figures);
+    QStringList found;
+    for (const auto& span : TextMeasure::figures(text)) found << text.mid(span.first, span.second - span.first);
+    QCOMPARE(found, figures);
+  }
+
+  // The display format the fall-back list layout gives a column, and what
+  // a printed list then shows for a value of it.
+  void listColumnFormats_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("单价 as money") << "单价" << QVariant(7.5) << "0.00" << "7.50";
+    QTest::newRow("金额 as money") << "金额" << QVariant(300.0) << "0.00" << "300.00";
+    QTest::newRow("CardJe as money") << "CardJe" << QVariant(12.0) << "0.00" << "12.00";
+    QTest::newRow("上次加油 as money") << "上次加油" << QVariant(20.5) << "0.00" << "20.50";
+    QTest::newRow("扣分 whole") << "扣分" << QVariant(3.0) << "0" << "3";
+    QTest::newRow("行驶里程 whole") << "行驶里程" << QVariant(130.4) << "0" << "130";
+    QTest::newRow("上次行程 whole") << "上次行程" << QVariant(99.5) << "0" << "100";
+    QTest::newRow("收车里程 as stored") << "收车里程" << QVariant(130.45) << "" << "130.45";
+    QTest::newRow("公里数 as stored") << "公里数" << QVariant(130.45) << "" << "130.45";
+    QTest::newRow("出车时间") << "出车时间" << QVariant(QDateTime(QDate(2026, 12, 10), QTime(9, 3, 57)))
+                           << "yyyy-MM-dd hh:mm:ss" << "2026-12-10 09:03:57";
+    QTest::newRow("加油日期") << "加油日期" << QVariant(QDateTime(QDate(2026, 12, 10), QTime(0, 0))) << "yyyy-MM-dd"
+                          << "2026-12-10";
+  }
+  void listColumnFormats() {
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QCOMPARE(listFormat(field), format);
+    ListSpec spec;
+    spec.title = QStringLiteral("列表");
+    spec.columns = {ListColumn{QStringLiteral("车牌号"), {}}, ListColumn{field, {}}};
+    const QString text = listTemplate(spec);
+    QVERIFY(!text.isEmpty());
+    Report r;
+    QVERIFY2(prepareFrom(r, text.toUtf8(), QStringLiteral("列表.rmf"),
+                         DataSource({QStringLiteral("车牌号"), field}, {{QStringLiteral("粤Z1234港"), value}})),
+             qPrintable(r.errorString()));
+    const ReportDocument& doc = *r.document();
+    QStringList cells;
+    for (const DrawItem& it : doc.page(0)->items) {
+      const ReportObject& o = doc.tpl->objects[it.object];
+      if (o.band == int(BandKind::Data) && o.parts.size() == 1 && o.parts[0].text == field) cells << it.text;
+    }
+    QCOMPARE(cells, QStringList{shown});
+  }
+
   void templateWithoutBands() {
     ReportTemplate t;
     QString err;
@@ -1268,6 +1405,13 @@ class TestReportEngine : public QObject {
     QTest::newRow("suffix") << 12.5 << "0.0元" << "12.5元";
     QTest::newRow("small") << 0.000123 << "0.0000" << "0.0001";
     QTest::newRow("large") << 123456789012.345 << "#,##0.00" << "123,456,789,012.35";
+    // Amounts at the bound and sums of them: their cents as they are.
+    QTest::newRow("the bound") << 9999999999999.99 << "#,##0.00" << "9,999,999,999,999.99";
+    QTest::newRow("negative bound") << -9999999999999.99 << "0.00" << "-9999999999999.99";
+    QTest::newRow("sum of four at the bound") << 39999999999999.96 << "0.00" << "39999999999999.96";
+    QTest::newRow("statistics total") << 40000000010877.86 << "0.00" << "40000000010877.86";
+    QTest::newRow("sum of seven with groups") << 69999999999999.93 << "#,##0.00" << "69,999,999,999,999.93";
+    QTest::newRow("beyond the bound, no decimals") << 40000000010877.86 << "#,##0" << "40,000,000,010,878";
   }
   void numberFormats() {
     QFETCH(double, value);
@@ -1348,6 +1492,17 @@ class TestReportEngine : public QObject {
     QTest::newRow("number with date format") << QVariant(5) << "yyyy-MM-dd" << "5";
     QTest::newRow("bool") << QVariant(true) << "" << "是";
     QTest::newRow("text kept") << QVariant(QStringLiteral("  两边空格 ")) << "" << "  两边空格 ";
+    // Money carried exactly, as decimal text or whole cents, beyond what a
+    // double holds to the cent (ten amounts at the bound).
+    QTest::newRow("sum as text beyond a double's cents") << QVariant(QStringLiteral("99999999999999.90")) << "#,##0.00"
+                                                       << "99,999,999,999,999.90";
+    QTest::newRow("negative sum as text") << QVariant(QStringLiteral("-99999999999999.9")) << "0.00"
+                                          << "-99999999999999.90";
+    QTest::newRow("text rounds half away from zero") << QVariant(QStringLiteral("-0.125")) << "0.00" << "-0.13";
+    QTest::newRow("text rounding to zero has no sign") << QVariant(QStringLiteral("-0.001")) << "0.00" << "0.00";
+    QTest::newRow("whole number beyond 2^53") << QVariant(qlonglong(9007199254740993LL)) << "#,##0"
+                                              << "9,007,199,254,740,993";
+    QTest::newRow("double beyond 10^13, no format") << QVariant(40000000010877.86) << "" << "40000000010877.86";
   }
   void valueFormats() {
     QFETCH(QVariant, value);
@@ -1473,6 +1628,38 @@ class TestReportEngine : public QObject {
     Report r;
     QVERIFY2(prepareFrom(r, tpl, QStringLiteral("汇总.rmf"),
                          DataSource({QStringLiteral("v"), QStringLiteral("memo"), QStringLiteral("empty")}, rows)),
+             qPrintable(r.errorString()));
+    QCOMPARE(memoTexts(*r.document(), r.pageCount() - 1, QStringLiteral("s")), QStringList{expected});
+  }
+
+  // SUM over amounts at the bound: exact to the cent however many there
+  // are and in whatever form they come (double, text, whole numbers).
+  void sumsAtTheBound_data() {
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("expected");
+    QVariantList ten;
+    for (int i = 0; i < 10; ++i) ten << 9999999999999.99;
+    QTest::newRow("ten at the bound") << ten << "99,999,999,999,999.90";
+    QTest::newRow("three at the bound and a cent")
+        << QVariantList{9999999999999.99, 9999999999999.99, 9999999999999.99, 0.01} << "29,999,999,999,999.98";
+    QTest::newRow("bound, its negative and zero") << QVariantList{9999999999999.99, -9999999999999.99, 0.0, 12.34}
+                                                  << "12.34";
+    QTest::newRow("text and numbers") << QVariantList{QStringLiteral("9999999999999.99"), 9999999999999.99,
+                                                      qlonglong(1)}
+                                      << "20,000,000,000,000.98";
+    QTest::newRow("whole numbers") << QVariantList{qlonglong(4000000000000000LL), qlonglong(3)}
+                                   << "4,000,000,000,000,003.00";
+  }
+  void sumsAtTheBound() {
+    QFETCH(QVariantList, values);
+    QFETCH(QString, expected);
+    QList<QVariantList> rows;
+    for (const QVariant& v : values) rows << QVariantList{v};
+    Report r;
+    QVERIFY2(prepareFrom(r,
+                         "[Band Data]\nHeight=5\nMemo: 0,0,10,5 | text=[v]\n[Band Summary]\nHeight=5\n"
+                         "Memo s: 0,0,100,5 | format=#,##0.00 | text=[SUM(v)]\n",
+                         QStringLiteral("大额汇总.rmf"), DataSource({QStringLiteral("v")}, rows)),
              qPrintable(r.errorString()));
     QCOMPARE(memoTexts(*r.document(), r.pageCount() - 1, QStringLiteral("s")), QStringList{expected});
   }

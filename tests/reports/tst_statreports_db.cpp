@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,7 @@
 #include "reports/frmprint.h"
 #include "reports/reportforms.h"
 #include "testdb.h"
+#include "testfiles.h"
 #include "testwidgets.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
@@ -641,7 +643,7 @@ class TestStatReports : public QObject {
 
   // A template with four pairs and more amount columns prints them all: its
   // pairs are spread over their width, one per column; one with more pairs
-  // than columns leaves the others as they are.
+  // than columns leaves the others where they are and does not print them.
   void costTemplatePairs_data() {
     QTest::addColumn<int>("pairs");
     QTest::newRow("four pairs") << 4;
@@ -652,9 +654,9 @@ class TestStatReports : public QObject {
     QString t = QStringLiteral("[Page]\n[Band Title]\nHeight=10\nMemo memCompanyName: 0,0,100,5 | text=\n"
                                "[Band ColumnHeader]\nHeight=6\n");
     for (int k = 0; k < pairs; ++k)
-      t += QStringLiteral("Memo memCaption%1: %2,0,12,6 | text=左%1\n").arg(k).arg(k * 12);
+      t += QStringLiteral("Memo memCaption%1: %2,0,30,6 | text=左%1\n").arg(k).arg(k * 30);
     t += QStringLiteral("[Band Data]\nHeight=6\nMemo: 0,0,20,6 | text=[车牌号]\n");
-    for (int k = 0; k < pairs; ++k) t += QStringLiteral("Memo memData%1: %2,0,12,6 | text=-\n").arg(k).arg(k * 12);
+    for (int k = 0; k < pairs; ++k) t += QStringLiteral("Memo memData%1: %2,0,30,6 | text=-\n").arg(k).arg(k * 30);
     QFile file(db_.programDir() + QStringLiteral("/rpt/车辆费用统计表.rmf"));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(t.toUtf8());
@@ -677,36 +679,59 @@ class TestStatReports : public QObject {
       // Caption over its column, all within the width the pairs had.
       QCOMPARE(caption.rect.left(), data.rect.left());
       QCOMPARE(caption.rect.width(), data.rect.width());
-      QVERIFY(data.rect.right() <= pairs * 12 + 1e-6);
+      QVERIFY(data.rect.right() <= pairs * 30 + 1e-6);
+      const bool printed = tpl->band(rpt::BandKind::Data).objects.contains(tpl->memoIndex(QStringLiteral("memData%1").arg(k)));
       if (k < amounts.size()) {
         QCOMPARE(data.text, QStringLiteral("[\"%1\"]").arg(amounts[k]));
+        QVERIFY(printed);
       } else {
+        // More memos than columns: those beyond the last are not printed.
         QCOMPARE(data.text, QStringLiteral("-"));
+        QVERIFY(!printed);
       }
     }
   }
 
-  // With four and with eight kinds besides the standard ones in the period,
-  // the printed statistics hold every kind and 合计, with the right total,
-  // and no cell is cut.
+  // With one, four, eight and twelve kinds besides the standard ones in the
+  // period, the printed statistics hold every kind and 合计, with the right
+  // total, and no cell is cut; no empty framed column follows 合计. With
+  // twelve kinds and the yearly sums of a busy fleet (about 1.16 million
+  // per kind and vehicle, 13.9 million of fuel in all) the amounts do not fit
+  // their columns legibly on one page: they go on over a second page of
+  // columns with the plate repeated, every figure whole on one line and at
+  // least kLegibleFigure points, the captions as large as the figures.
   void costStatisticsPrintEveryColumn_data() {
     QTest::addColumn<int>("others");
-    QTest::newRow("four other kinds") << 4;
-    QTest::newRow("eight other kinds") << 8;
+    QTest::addColumn<qint64>("cents");      // each further kind's amount
+    QTest::addColumn<qint64>("fuelCents");  // more fuel per vehicle (0: none)
+    QTest::addColumn<int>("columnPages");
+    QTest::newRow("the dictionary kind only") << 1 << qint64(987654321) << qint64(0) << 1;
+    QTest::newRow("four other kinds") << 4 << qint64(987654321) << qint64(0) << 1;
+    QTest::newRow("eight other kinds") << 8 << qint64(987654321) << qint64(0) << 2;
+    QTest::newRow("twelve other kinds, yearly sums") << 12 << qint64(115945222) << qint64(462716032) << 2;
   }
   void costStatisticsPrintEveryColumn() {
     QFETCH(int, others);
-    const QStringList names{"洗车费", "过路过桥费", "加班餐费", "审车代办费", "车辆清洁费", "轮胎更换费", "临时租车费"};
+    QFETCH(qint64, cents);
+    QFETCH(qint64, fuelCents);
+    QFETCH(int, columnPages);
+    const QStringList names{"洗车费", "过路过桥费", "加班餐费", "审车代办费", "车辆清洁费", "轮胎更换费",
+                            "临时租车费", "高速公路通行费", "车辆装潢费", "代驾服务费", "停车场月租费"};
     QStringList captions{"油费", "维修费", "保养费", "违章罚款", "年检费", "保险费", "养路费", "路桥费", "停车费"};
     for (int k = 0; k + 1 < others; ++k) {
-      const QString code = QStringLiteral("H%1").arg(k + 1);
+      const QString code = QStringLiteral("H%1").arg(k + 1, 2, 10, QLatin1Char('0'));
       QVERIFY(Fixture::addBase("13", code, names[k]));
       captions << names[k];
       // Large amounts, so that the narrower columns are put to the test.
-      const qint64 cents = 987654321 + 1111 * k;
+      const qint64 c = cents + 1111 * k;
       QVERIFY(Fixture::sql("INSERT INTO tFYMX (iPID,iCarID,dtDate,cFB,dMoney) VALUES (0,?,?,?,?)",
-                           {cars_[k % 3].id, dates::param(at(2024, 2, 10 + k)), code, cents / 100.0}));
-      costs_.append({k % 3, at(2024, 2, 10 + k), code, cents});
+                           {cars_[k % 3].id, dates::param(at(2024, 2, 10 + k)), code, c / 100.0}));
+      costs_.append({k % 3, at(2024, 2, 10 + k), code, c});
+    }
+    for (int car = 0; fuelCents > 0 && car < 3; ++car) {
+      QVERIFY(Fixture::sql("INSERT INTO tFYMX (iPID,iCarID,dtDate,cFB,dMoney) VALUES (0,?,?,'F1',?)",
+                           {cars_[car].id, dates::param(at(2024, 3, 2)), (fuelCents + car) / 100.0}));
+      costs_.append({car, at(2024, 3, 2), "F1", fuelCents + car});
     }
     qint64 total = 0;
     for (const Cost& c : costs_)
@@ -717,10 +742,23 @@ class TestStatReports : public QObject {
     f->show();
     f->dateEdit(QStringLiteral("rzdtpStart"))->setValue(QDate(2024, 1, 1));
     QCOMPARE(f->model()->columnCount(), 3 + 8 + others + 1);
+    // The figures the print must show whole: every amount of the grid.
+    QStringList figures;
+    for (int r = 0; r < f->model()->rowCount(); ++r)
+      for (int c = 3; c < f->model()->columnCount(); ++c)
+        figures << QString::number(f->model()->index(r, c).data(Qt::EditRole).toDouble(), 'f', 2);
     f->ToolButton5Click();
-    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
     QCOMPARE(printed_, 1);
     QVERIFY(lastPrint_);
+    // No framed memo of the template is left without a column.
+    const auto tpl = lastPrint_->reportTemplate();
+    for (rpt::BandKind band : {rpt::BandKind::ColumnHeader, rpt::BandKind::Data})
+      for (int i : tpl->band(band).objects) {
+        const rpt::ReportObject& o = tpl->objects[i];
+        if (o.name.startsWith(QStringLiteral("memData")))
+          QVERIFY2(!o.text.isEmpty(), qPrintable(o.name + QStringLiteral(" is printed without a column")));
+      }
     const QString pdf = dir_.filePath(QStringLiteral("stats.pdf"));
     QVERIFY2(lastPrint_->exportPdf(pdf), qPrintable(lastPrint_->errorString()));
     QProcess p;
@@ -739,7 +777,31 @@ class TestStatReports : public QObject {
     for (int i = 0; i < lastPrint_->pageCount(); ++i) QVERIFY(renderer.paint(painter, i));
     painter.end();
     QCOMPARE(renderer.cutCellCount(), 0);
-    if (qEnvironmentVariableIsSet("CARROW_KEEP_PDF")) QFile::copy(pdf, qEnvironmentVariable("CARROW_KEEP_PDF") + QStringLiteral("/stats%1.pdf").arg(others));
+
+    // From the word boxes: every figure whole as one word, none smaller
+    // than kLegibleFigure; each page of columns starts with the plates.
+    const QList<QList<TestFiles::PdfWord>> pages = TestFiles::pdfWords(pdf);
+    QCOMPARE(pages.size(), lastPrint_->pageCount());
+    QCOMPARE(pages.size(), columnPages);  // the few vehicles fit one page down
+    QSet<QString> words;
+    double figureSize = 1e9, captionSize = 1e9;
+    static const QRegularExpression number(QStringLiteral("^-?\\d+\\.\\d\\d$"));
+    for (const auto& words1 : pages) {
+      bool plates = false;
+      for (const TestFiles::PdfWord& w : words1) {
+        words << w.text;
+        if (number.match(w.text).hasMatch()) figureSize = qMin(figureSize, w.box.height());
+        if (captions.contains(w.text)) captionSize = qMin(captionSize, w.box.height());
+        plates = plates || w.text == cars_[0].plate;
+      }
+      QVERIFY(plates);
+    }
+    for (const QString& fig : std::as_const(figures)) QVERIFY2(words.contains(fig), qPrintable(fig + " is not one word"));
+    QVERIFY2(words.contains(sum), qPrintable(sum));
+    QVERIFY2(figureSize >= rpt::kLegibleFigure - 0.3, qPrintable(QString::number(figureSize)));
+    QVERIFY2(captionSize >= figureSize - 0.3, qPrintable(QStringLiteral("%1 < %2").arg(captionSize).arg(figureSize)));
+    if (qEnvironmentVariableIsSet("CARROW_KEEP_PDF"))
+      QFile::copy(pdf, qEnvironmentVariable("CARROW_KEEP_PDF") + QStringLiteral("/stats%1.pdf").arg(others));
   }
 
   // The monthly report's year and month: messages, bounds, the list of years.

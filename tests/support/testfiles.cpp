@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "buildinfo.h"
@@ -41,6 +42,33 @@ QString pdfText(const QString& path, ExitCode exit) {
 }
 
 QString pdfInfo(const QString& path) { return programOutput(QStringLiteral("/usr/bin/pdfinfo"), {path}); }
+
+QList<QList<PdfWord>> pdfWords(const QString& path) {
+  const QString html = programOutput(
+      QStringLiteral("/usr/bin/pdftotext"),
+      {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")},
+      ExitCode::MustBeZero);
+  QList<QList<PdfWord>> pages;
+  static const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  for (const QString& page : html.split(QStringLiteral("<page ")).mid(1)) {
+    QList<PdfWord> words;
+    auto it = word.globalMatch(page);
+    while (it.hasNext()) {
+      const auto m = it.next();
+      QString text = m.captured(5);
+      text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+          .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+          .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+          .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+      words.append({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                    text});
+    }
+    pages.append(words);
+  }
+  return pages;
+}
 
 QString fixedTemplatePath() {
   return QDir(QStringLiteral(CARROW_SOURCE_DIR)).filePath(QStringLiteral("tests/reports/data/fixedlayout.rmf"));

@@ -2,6 +2,8 @@
 // Files the tests write and read back, and the output of the programs that
 // read them (pdftotext, pdfinfo).
 #include <QByteArray>
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,14 @@ QString programOutput(const QString& program, const QStringList& args, ExitCode 
 QString pdfText(const QString& path, ExitCode exit = ExitCode::Any);
 // pdfinfo's description of a PDF (pages, paper size, ...).
 QString pdfInfo(const QString& path);
+// The words of a PDF, page by page, as pdftotext -bbox gives them: the box
+// in points (its height is the size of the font the word is drawn at, the
+// font's ascent to its descent) and the text.
+struct PdfWord {
+  QRectF box;
+  QString text;
+};
+QList<QList<PdfWord>> pdfWords(const QString& path);
 
 // A template of fixed geometry (a copy of an earlier sample report, kept in
 // tests/reports/data) that the paging, navigation and designer tests count

@@ -22,7 +22,7 @@ double mm(double px) { return px * 25.4 / kDpi; }
 double ceilTo(double v, double step) { return std::ceil(v / step - 1e-9) * step; }
 
 bool isWhole(const QString& field) {
-  for (const char16_t* w : {u"扣分", u"行驶里程", u"公里数", u"上次行程", u"周期", u"座位"})
+  for (const char16_t* w : {u"扣分", u"行驶里程", u"上次行程", u"周期", u"座位"})
     if (field.contains(QString::fromUtf16(w))) return true;
   return false;
 }

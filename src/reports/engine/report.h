@@ -15,6 +15,10 @@ class QPrinter;
 
 namespace rpt {
 
+// pt: the least size a figure of a numbered series (the cost statistics'
+// amounts) is printed at; narrower columns go on over a further page.
+inline constexpr double kLegibleFigure = 6.0;
+
 class Report {
  public:
   Report() = default;
@@ -42,10 +46,23 @@ class Report {
   // memCaption1, ...): when the data has more columns than the template has
   // memos, the series are laid out again over the same width, `count` memos
   // each, the last memo of a series copied for the ones it lacks. A value too
-  // wide for its narrower box then shrinks (see textfit.h). Does nothing
-  // when the template has `count` or more of each. Prefixes the template has
-  // no memo "<prefix>0" of are passed over.
+  // wide for its narrower box then shrinks (see textfit.h). When the
+  // template has more memos than `count`, those beyond are not printed (no
+  // empty framed columns after the last). Prefixes the template has no memo
+  // "<prefix>0" of are passed over.
   void spreadMemoSeries(const QStringList& prefixes, int count);
+
+  // After setData() and the memos' texts: where the numbered data memos
+  // (a series of `prefixes` in the data band, each showing one field)
+  // cannot hold their widest figures at kLegibleFigure points, the columns
+  // go on over further pages of columns, as a spreadsheet prints a wide
+  // sheet: every row is printed once per page of columns, with the memos
+  // left of the series (the plate) repeated and the series' captions (its
+  // memos in the column header) naming that page's columns; the last page
+  // shows the last columns, so that no slot is empty. The column
+  // header grows so that the captions keep the memo's own size. Needs rows
+  // that can be read again; does nothing without such a series.
+  void pageMemoSeries(const QStringList& prefixes);
 
   void setData(DataSource data);
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "database/money.h"
 #include "platform/clock.h"
 #include "reports/engine/rowsource.h"
 #include "reports/engine/textfit.h"
@@ -38,6 +39,11 @@ struct Accumulator {
   int column = -1;
   bool shown = false;  // the pages show the column too: its value is read once, with the row
   double sum = 0;
+  // The sum again in cents while every value is a whole number of cents
+  // (integers, amounts): SUM is then exact at any size, as money is.
+  qint64 cents = 0;
+  bool inCents = true;
+  bool whole = true;  // integers only
   qint64 numbers = 0;   // non-NULL numeric values
   qint64 nonEmpty = 0;  // non-NULL, non-empty values
   double min = std::numeric_limits<double>::max();
@@ -60,6 +66,7 @@ struct Walker {
   // A row too tall for a page that goes on over the next: per data memo
   // (Impl::dataMemos), the next of its lines to place. Empty between rows.
   QList<int> lineAt;
+  bool breakBefore = false;  // `row` begins a new page (RowSource::startsPage)
 };
 
 constexpr int kCachedPages = 8;
@@ -369,7 +376,15 @@ struct ReportDocument::Impl {
           if (p.column < 0) s += formatValue(totalRows, p.format);
           else s += formatValue(accumulator(p.column).nonEmpty, p.format);
           break;
-        case TextPart::Sum: s += formatValue(accumulator(p.column).sum, p.format); break;
+        case TextPart::Sum: {
+          const Accumulator& a = accumulator(p.column);
+          if (a.numbers > 0 && a.inCents)
+            s += formatValue(a.whole ? QVariant(qlonglong(a.cents / 100)) : QVariant(db::money::shortest(a.cents)),
+                             p.format);
+          else
+            s += formatValue(a.sum, p.format);
+          break;
+        }
         case TextPart::Avg: {
           const Accumulator& a = accumulator(p.column);
           if (a.numbers > 0) s += formatValue(a.sum / double(a.numbers), p.format);
@@ -626,6 +641,7 @@ struct ReportDocument::Impl {
       if (toNumber(v, &d)) {
         ++a.nonEmpty;
         a.sum += d;
+        if (a.inCents) addCents(a, v, d);
         ++a.numbers;
         a.min = qMin(a.min, d);
         a.max = qMax(a.max, d);
@@ -633,6 +649,35 @@ struct ReportDocument::Impl {
         ++a.nonEmpty;
       }
     }
+  }
+
+  // Adds a value to the sum in cents, or ends it there for a value that is
+  // no whole number of cents.
+  static void addCents(Accumulator& a, const QVariant& v, double d) {
+    qint64 c = 0;
+    const int type = v.metaType().id();
+    bool ok = true;
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+        type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long) {
+      ok = !__builtin_mul_overflow(qint64(v.toLongLong()), qint64(100), &c);
+    } else {
+      a.whole = false;
+      constexpr double kExactCents = 9007199254740992.0;  // 2^53
+      const double scaled = d * 100.0;
+      ok = std::isfinite(scaled) && std::fabs(scaled) < kExactCents;
+      if (ok) {
+        c = std::llround(scaled);
+        ok = double(c) / 100.0 == d;
+      }
+      if (ok && type == QMetaType::QString) {
+        // Text: at most two decimals, else it is no amount.
+        const QString t = v.toString().trimmed();
+        const qsizetype dot = t.indexOf(QLatin1Char('.'));
+        ok = dot < 0 || t.size() - dot - 1 <= 2;
+        if (ok) ok = db::money::parse(t, &c) == db::money::Parsed::Ok;
+      }
+    }
+    if (!ok || __builtin_add_overflow(a.cents, c, &a.cents)) a.inCents = false;
   }
 
   // Reads the walker's next row. False at the end, or with `broken` set
@@ -647,6 +692,7 @@ struct ReportDocument::Impl {
     if (!src->read()) return false;
     w.sourceAt = src->position();
     ++w.rowNo;
+    w.breakBefore = src->startsPage();
     readRow(w);
     if (accumulating) accumulate(w);
     return true;
@@ -687,6 +733,10 @@ struct ReportDocument::Impl {
       ++w.page;
     };
     while (w.have) {
+      if (w.breakBefore && y > bodyTop + 1e-6) {
+        endPage();
+        return;
+      }
       if (hasData) {
         double rowH = measureRow(w.rowNo, w.row, out != nullptr);
         if (!w.lineAt.isEmpty() || y + rowH > limit) {

@@ -653,9 +653,11 @@ QString writeAlign(Qt::Alignment a) {
   if (a & Qt::AlignHCenter) h = QStringLiteral("center");
   else if (a & Qt::AlignRight) h = QStringLiteral("right");
   else if (a & Qt::AlignJustify) h = QStringLiteral("justify");
-  QString v = QStringLiteral("middle");
+  QString v;  // middle, the default, is not written
   if (a & Qt::AlignTop) v = QStringLiteral("top");
   else if (a & Qt::AlignBottom) v = QStringLiteral("bottom");
+  if (v.isEmpty()) return h;
+  if (h == QLatin1String("left")) return v;  // left, the default, neither
   return h + QLatin1Char(',') + v;
 }
 

@@ -42,6 +42,9 @@ class RowSource {
   // False for rows that can be read only once: the report then keeps every
   // page it lays out instead of reading the rows again.
   virtual bool canReadAgain() const { return true; }
+  // True when the current row begins a new page (a source that prints its
+  // rows again for another page of columns).
+  virtual bool startsPage() const { return false; }
 
   // Reading with a known position, as the report layout does.
   // The index of the row read() gives next (the rows read since the start).

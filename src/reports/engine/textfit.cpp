@@ -96,6 +96,54 @@ double TextMeasure::advance(int object, QStringView text) { return charsAdvance(
 
 double TextMeasure::lineHeight(int object) { return fontOf(object).lineHeight; }
 
+namespace {
+
+bool figureChar(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || u == u'.' || u == u':' || u == u'-' || u == u'/' || u == u',' || u == u'+' ||
+         u == u'%';
+}
+bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+// A letter of a word written in an alphabet (not CJK): digits glued to it
+// belong to the word (a VIN, "Golf7"), which may break where it must.
+bool wordLetter(QChar c) { return c.isLetter() && c.unicode() < 0x2E80; }
+
+}  // namespace
+
+QList<QPair<qsizetype, qsizetype>> TextMeasure::figures(QStringView text) {
+  QList<QPair<qsizetype, qsizetype>> out;
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    if (!figureChar(text[i])) {
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < n && figureChar(text[end])) ++end;
+    // The figure runs from its first digit (a sign just before it
+    // included) to its last (a per cent sign just after it included).
+    qsizetype a = i, b = end;
+    while (a < b && !isDigit(text[a])) ++a;
+    while (b > a && !isDigit(text[b - 1])) --b;
+    if (a < b) {
+      if (a > i && (text[a - 1] == u'-' || text[a - 1] == u'+')) --a;
+      if (b < end && text[b] == u'%') ++b;
+      const bool glued = (a > 0 && wordLetter(text[a - 1])) || (b < n && wordLetter(text[b]));
+      if (!glued && b - a > 1) out.append({a, b});
+    }
+    i = end;
+  }
+  return out;
+}
+
+double TextMeasure::widestFigure(int object, QStringView text) {
+  Font& f = fontOf(object);
+  double w = 0;
+  for (const auto& span : figures(text)) w = qMax(w, charsAdvance(f, text.mid(span.first, span.second - span.first)));
+  return w;
+}
+
 QStringList TextMeasure::breakLines(int object, const QString& text, double width, double scale) {
   Font& f = fontOf(object);
   const double room = width / scale + kEps;  // compared at the font's own size
@@ -110,12 +158,29 @@ QStringList TextMeasure::breakLines(int object, const QString& text, double widt
       out << QString();
       continue;
     }
+    // Where a line may end: the line-break opportunities, and after every
+    // blank; never inside a number, a date or a time.
+    const QList<QPair<qsizetype, qsizetype>> spans = figures(para);
+    QList<bool> inside(para.size() + 1, false);  // no break before this position
+    for (const auto& span : spans)
+      for (qsizetype k = span.first + 1; k < span.second; ++k) inside[k] = true;
+    QList<qsizetype> cuts;
+    {
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Line, para);
+      QList<bool> at(para.size() + 1, false);
+      for (qsizetype to = finder.toNextBoundary(); to > 0; to = finder.toNextBoundary()) at[to] = true;
+      for (qsizetype k = 1; k < para.size(); ++k)
+        if (para[k - 1].isSpace() && !para[k].isSpace()) at[k] = true;
+      at[para.size()] = true;
+      for (qsizetype k = 1; k <= para.size(); ++k)
+        if (at[k] && !inside[k]) cuts << k;
+    }
     QString line;
     double lineW = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, para);
     qsizetype from = 0;
-    for (qsizetype to = finder.toNextBoundary(); to > 0 && from < para.size(); to = finder.toNextBoundary()) {
+    for (qsizetype to : std::as_const(cuts)) {
       QStringView piece = QStringView(para).mid(from, to - from);
+      const qsizetype pieceAt = from;
       from = to;
       const double pieceW = charsAdvance(f, trimmedEnd(piece));
       if (!line.isEmpty() && lineW + pieceW <= room) {
@@ -133,19 +198,22 @@ QStringList TextMeasure::breakLines(int object, const QString& text, double widt
         lineW = charsAdvance(f, piece);
         continue;
       }
-      // A word wider than the line: broken where the line is full.
-      for (qsizetype i = 0; i < piece.size(); ++i) {
+      // A word wider than the line: broken where the line is full, but a
+      // number, date or time inside it stays whole (wider than the line,
+      // it stands alone and the caller draws the text smaller).
+      for (qsizetype i = 0; i < piece.size();) {
         qsizetype n = (piece[i].isHighSurrogate() && i + 1 < piece.size()) ? 2 : 1;
-        const QStringView ch = piece.mid(i, n);
-        const double w = charsAdvance(f, ch);
-        if (!line.isEmpty() && lineW + w > room && !ch.front().isSpace()) {
+        while (i + n < piece.size() && inside[pieceAt + i + n]) ++n;
+        const QStringView unit = piece.mid(i, n);
+        const double w = charsAdvance(f, unit);
+        if (!line.isEmpty() && lineW + w > room && !unit.front().isSpace()) {
           out << line;
           line.clear();
           lineW = 0;
         }
-        line += ch;
+        line += unit;
         lineW += w;
-        i += n - 1;
+        i += n;
       }
     }
     out << trimmedEnd(line).toString();
@@ -161,6 +229,14 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
   TextFit r;
   r.lineHeight = f.lineHeight;
   const double one = multi ? 0 : charsAdvance(f, text);
+  // The largest scale at which every number, date and time of the text
+  // fits the line whole: they shrink rather than break (measured only for
+  // text that does not fit one line).
+  auto figureScale = [&] {
+    const double figure = widestFigure(object, text);
+    return figure > room && figure > 0 ? qMax(room, 0.0) / figure : 1.0;
+  };
+  double widest = 0;  // mm the widest line of the last wrapping takes
   auto oneLine = [&](double scale) {
     r.lines = QStringList{text};
     r.scale = scale;
@@ -172,6 +248,8 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
     r.scale = scale;
     r.lineHeight = f.lineHeight * scale;
     r.height = r.lineHeight * r.lines.size();
+    widest = 0;
+    for (const QString& l : std::as_const(r.lines)) widest = qMax(widest, charsAdvance(f, l) * scale);
   };
   if (!multi && one <= room + kEps) {
     oneLine(1);
@@ -181,15 +259,16 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
     if (grow || r.height <= height + kEps) return r;
   } else {
     if (grow) {
-      // One line a little smaller, else lines at the memo's own size.
+      // One line a little smaller, else lines at the memo's own size (or
+      // smaller where a number would not fit a line whole).
       const double scale = multi || one <= 0 ? 0 : room / one;
       if (!multi && scale * f.points >= qMin(kShrinkFloor, f.points) - kEps) oneLine(scale);
-      else wrapped(1);
+      else wrapped(figureScale());
       return r;
     }
     if (multi) {
       wrapped(1);
-      if (r.height <= height + kEps) return r;
+      if (r.height <= height + kEps && widest <= room + kEps) return r;
     }
   }
   // A box that keeps its size: the largest font the text fits at, on one
@@ -203,8 +282,13 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
     }
     if (multi || pt < kShrinkFloor) {
       wrapped(scale);
-      if (r.height <= height + kEps) return r;
+      if (r.height <= height + kEps && widest <= room + kEps) return r;
     }
+  }
+  // A number still too wide at the least size: smaller still, never broken.
+  if (const double least = figureScale(); least * f.points < kShrinkLeast) {
+    wrapped(least);
+    if (r.height <= height + kEps && widest <= room + kEps) return r;
   }
   if (multi) wrapped(1);
   else oneLine(1);

@@ -7,10 +7,14 @@
 // A memo in the data band never loses text: a wrapping memo breaks into as
 // many lines as it needs (at blanks, and inside a word wider than the box)
 // and its row grows; a memo that does not wrap shrinks its font down to
-// kShrinkFloor points and, below that, wraps too. A memo in any other band
+// kShrinkFloor points and, below that, wraps too. A number, a date or a
+// time never breaks: where it is wider than its line, the text is drawn
+// smaller until it fits (below the floor if need be); a date and time
+// breaks at its blank, the day on one line and the time on the next. A memo in any other band
 // keeps its box (a form on pre-printed paper keeps its geometry): what does
 // not fit there is drawn smaller until it does.
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -45,11 +49,20 @@ class TextMeasure {
   double lineHeight(int object);
   // The lines the text breaks into at `width` mm (inside the padding) in
   // the object's font at `scale`: at blanks and line-break opportunities,
-  // and inside a word that is wider than the line on its own.
+  // and inside a word that is wider than the line on its own; never inside
+  // a number, a date or a time (see figures()), which stands alone on a
+  // line even when wider than it.
   QStringList breakLines(int object, const QString& text, double width, double scale = 1);
   // How the object's text sits in a box of `width` x `height` mm. `grow`:
   // the box may grow downwards (a data row), so only its width binds.
   TextFit fit(int object, const QString& text, double width, double height, bool grow);
+  // The numbers, dates and times of the text that never break, as
+  // [begin, end) positions: runs of digits joined by . : - / , (a sign
+  // before, a per cent sign after), not glued to the letters of a word (a
+  // VIN's digits belong to the VIN, which may break).
+  static QList<QPair<qsizetype, qsizetype>> figures(QStringView text);
+  // mm the widest of them takes in the object's font at its own size (0: none).
+  double widestFigure(int object, QStringView text);
   // The height (mm) a data-band object needs for the text, at least its own.
   double neededHeight(int object, const QString& text);
 

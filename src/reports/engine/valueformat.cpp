@@ -41,23 +41,10 @@ bool fixedDigitsFast(double a, int decimals, QString* out) {
   return true;
 }
 
-// |value| with exactly `decimals` decimals, rounded half away from zero on
-// the value's 15-significant-digit decimal form.
-QString fixedDigits(double a, int decimals, bool fast = true) {
-  a = std::fabs(a);
-  if (a == 0 || !std::isfinite(a)) {
-    QString z = QStringLiteral("0");
-    if (decimals > 0) z += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-    return z;
-  }
-  QString quick;
-  if (fast && fixedDigitsFast(a, decimals, &quick)) return quick;
-  const QString e = QString::number(a, 'e', 14);  // d.dddddddddddddde±XX
-  const int ePos = e.indexOf(QLatin1Char('e'));
-  const int exp = e.mid(ePos + 1).toInt();
-  QString digits = e.left(ePos);
-  digits.remove(QLatin1Char('.'));
-  int point = exp + 1;  // digits before the decimal point
+// The digits of a decimal form rounded to `decimals` decimals, half away
+// from zero: `digits` without a point, `point` of them before it (at least
+// one). Returns the integer part without leading zeros and the decimals.
+QString roundDigits(QString digits, int point, int decimals) {
   if (point <= 0) {
     digits.prepend(QString(1 - point, QLatin1Char('0')));
     point = 1;
@@ -90,6 +77,65 @@ QString fixedDigits(double a, int decimals, bool fast = true) {
   return intPart + QLatin1Char('.') + digits.mid(point, decimals);
 }
 
+// Fifteen significant digits hold every amount below 10^13 to the cent
+// (13 whole digits and two decimals); from there on a value's decimal form
+// is the shortest one that reads back as it (16 or 17 digits), so that the
+// cents of 40,000,000,010,877.86 stay what they are.
+constexpr double kFifteenDigitsUpTo = 1e13;
+
+// |value| with exactly `decimals` decimals, rounded half away from zero on
+// the value's decimal form: its 15 significant digits below 10^13, its
+// shortest exact form from there on.
+QString fixedDigits(double a, int decimals, bool fast = true) {
+  a = std::fabs(a);
+  if (a == 0 || !std::isfinite(a)) {
+    QString z = QStringLiteral("0");
+    if (decimals > 0) z += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    return z;
+  }
+  QString quick;
+  if (fast && fixedDigitsFast(a, decimals, &quick)) return quick;
+  QString e;  // d.ddddde±XX
+  if (a < kFifteenDigitsUpTo) {
+    e = QString::number(a, 'e', 14);
+  } else {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    e = QString::fromLatin1(buf, int(res.ptr - buf));
+  }
+  const int ePos = e.indexOf(QLatin1Char('e'));
+  const int exp = e.mid(ePos + 1).toInt();
+  QString digits = e.left(ePos);
+  digits.remove(QLatin1Char('.'));
+  return roundDigits(digits, exp + 1, decimals);
+}
+
+// A number written as text without exponent or groups ("-12.05",
+// "39999999999999.96"): its digits as they are, |value| with exactly
+// `decimals` decimals. False for other text.
+bool fixedDigitsOfText(const QString& text, int decimals, QString* out, bool* negative) {
+  const QString s = text.trimmed();
+  qsizetype i = 0;
+  *negative = false;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) *negative = s[i++] == u'-';
+  QString digits;
+  int point = -1;
+  for (; i < s.size(); ++i) {
+    const QChar c = s[i];
+    if (c.unicode() >= u'0' && c.unicode() <= u'9') {
+      digits += c;
+    } else if (c == u'.' && point < 0) {
+      point = int(digits.size());
+    } else {
+      return false;
+    }
+  }
+  if (digits.isEmpty()) return false;
+  if (point < 0) point = int(digits.size());
+  *out = roundDigits(digits, point, decimals);
+  return true;
+}
+
 bool allZeroDigits(const QString& s) {
   for (QChar c : s)
     if (c.isDigit() && c != QLatin1Char('0')) return false;
@@ -99,6 +145,12 @@ bool allZeroDigits(const QString& s) {
 QString defaultNumber(double v, bool fast = true) {
   if (!std::isfinite(v)) return QString::number(v);
   if (v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(static_cast<qint64>(v));
+  if (std::fabs(v) >= kFifteenDigitsUpTo) {
+    // The shortest text that reads back as the value, as it is.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec == std::errc()) return QString::fromLatin1(buf, int(res.ptr - buf));
+  }
   if (fast) {
     // The shortest text that reads back as the value: when it has at most
     // 15 significant digits it is the 15-digit form with its zeros dropped
@@ -310,16 +362,14 @@ const NumberPattern& cachedPattern(const QString& pattern) {
   return last;
 }
 
-QString applyPattern(double value, const NumberPattern& np, bool fast) {
-  if (!np.valid) return defaultNumber(value, fast);
+// The pattern applied to |value| given with exactly np.fracMax decimals.
+QString applyPatternTo(const QString& fixed, bool negativeValue, const NumberPattern& np) {
   const QString& prefix = np.prefix;
   const QString& suffix = np.suffix;
   const bool grouping = np.grouping;
   const int intMin = np.intMin;
   const int fracMin = np.fracMin;
-  const int fracMax = np.fracMax;
 
-  const QString fixed = fixedDigits(value, fracMax, fast);
   const int p = fixed.indexOf(QLatin1Char('.'));
   QString intPart = p < 0 ? fixed : fixed.left(p);
   QString frac = p < 0 ? QString() : fixed.mid(p + 1);
@@ -337,9 +387,14 @@ QString applyPattern(double value, const NumberPattern& np, bool fast) {
   }
   QString number = intPart;
   if (!frac.isEmpty()) number += QLatin1Char('.') + frac;
-  const bool negative = value < 0 && !allZeroDigits(number);
+  const bool negative = negativeValue && !allZeroDigits(number);
   if (!negative && prefix.isEmpty() && suffix.isEmpty()) return number;
   return (negative ? QStringLiteral("-") : QString()) + prefix + number + suffix;
+}
+
+QString applyPattern(double value, const NumberPattern& np, bool fast) {
+  if (!np.valid) return defaultNumber(value, fast);
+  return applyPatternTo(fixedDigits(value, np.fracMax, fast), value < 0, np);
 }
 
 }  // namespace
@@ -362,6 +417,17 @@ QString formatValue(const QVariant& value, const QString& format) {
   if (!value.isValid() || value.isNull()) return {};
   if (!format.isEmpty()) {
     if (isNumberPattern(format)) {
+      // Money carried exactly (decimal text, whole numbers) is formatted
+      // from its own digits, never through a double.
+      const int type = value.metaType().id();
+      if (type == QMetaType::QString || type == QMetaType::LongLong || type == QMetaType::ULongLong ||
+          type == QMetaType::Int || type == QMetaType::UInt) {
+        const NumberPattern& np = cachedPattern(format);
+        QString fixed;
+        bool negative = false;
+        if (np.valid && fixedDigitsOfText(value.toString(), np.fracMax, &fixed, &negative))
+          return applyPatternTo(fixed, negative, np);
+      }
       double d;
       if (toNumber(value, &d)) return formatNumber(d, format);
     } else if (isDateTimeFormat(format)) {

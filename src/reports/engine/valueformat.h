@@ -9,17 +9,21 @@ namespace rpt {
 // A number pattern uses '0' (a digit always shown), '#' (a digit shown when
 // not zero), ',' (thousands groups) and '.' (decimal point); other text
 // before or after the pattern is kept. Halves round away from zero on the
-// number's decimal form (1.005 -> "1.01").
+// number's decimal form (1.005 -> "1.01"): its 15 significant digits below
+// 10^13, where they hold every cent; from there on the shortest form that
+// reads back as the value (40000000010877.86 keeps its cents).
 QString formatNumber(double value, const QString& pattern);
-// The same, always through the value's 15-digit decimal form: slow, the
-// yardstick the quick ways of formatNumber are checked against.
+// The same, always through the value's decimal form: slow, the yardstick
+// the quick ways of formatNumber are checked against.
 QString formatNumberExact(double value, const QString& pattern);
 
 // True when the format is a date/time pattern (y, M, d, h, H, m, s, z, AP)
 // rather than a number pattern.
 bool isDateTimeFormat(const QString& format);
 
-// The display text of a value. Empty format: numbers without needless
+// The display text of a value. A number pattern on decimal text ("-12.05",
+// money as the database layer carries it) or on a whole number works on its
+// digits as they are, never through a double. Empty format: numbers without needless
 // decimals, dates as yyyy-MM-dd, date-times as yyyy-MM-dd hh:mm:ss, NULL as "".
 // A number pattern on text that is not a number, or a date pattern on text
 // that is not a date, leaves the text as it is.
