@@ -1,5 +1,5 @@
 // Start-up benchmark: process start to login window ready (without the fixed
-// splash time), login to main window ready, CheckUserRight calls per second,
+// splash time; the median of seven starts), login to main window ready, CheckUserRight calls per second,
 // and the reference picker over 100,000 vehicles (list opened, a search with
 // many matches, a search for one late row), on SQLite and, when
 // CARROW_TEST_PGPORT names a server, PostgreSQL.
@@ -88,9 +88,48 @@ void benchPicker(const char* engine, Session& session) {
               engine, median(lists), median(broads), qPrintable(broadFound), median(lates), qPrintable(lateFound));
 }
 
+bool startOnly = false;  // --start-only: no login, rights or picker figures
+
+// One start: the connection checked (Startup::connect) and the login window
+// shown; the milliseconds it took, or -1.
+double startToLogin(const char* engine) {
+  QElapsedTimer t;
+  t.start();
+  TDM dm;
+  Session session = NewSession(dm);
+  auto* splash = new TfrmSplash(session);
+  auto* login = new TfrmLogin(session);
+  if (!splash->CheckConnect()) {
+    std::printf("%s: cannot connect\n", engine);
+    delete splash;
+    delete login;
+    return -1;
+  }
+  login->setUserName(ReadLocalConfig().userLogin);
+  delete splash;
+  login->show();
+  QApplication::processEvents();
+  const double ms = t.nsecsElapsed() / 1e6;
+  delete login;
+  dm.adoCon.close();
+  return ms;
+}
+
 void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
   WriteConnectionSettings(ConnectionFilePath(), {server, dbName, pwd}, nullptr);
   CreateDefaultLocalConfig();
+
+  // Seven starts after a first one (the first loads the drivers and fonts).
+  QList<double> starts;
+  for (int i = 0; i < 8; ++i) {
+    const double ms = startToLogin(engine);
+    if (ms < 0) return;
+    if (i > 0) starts << ms;
+  }
+  std::printf("%-10s start to login window, median of 7: %7.1f ms (fastest %.1f, slowest %.1f)\n", engine,
+              median(starts), *std::min_element(starts.begin(), starts.end()),
+              *std::max_element(starts.begin(), starts.end()));
+  if (startOnly) return;
 
   QElapsedTimer t;
   t.start();
@@ -154,6 +193,7 @@ void run(const char* engine, const QString& server, const QString& dbName, const
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  startOnly = QCoreApplication::arguments().contains(QStringLiteral("--start-only"));
   Dlg::setScripted(true);
   QTemporaryDir dir;
   AppPaths::setProgramDir(dir.path());

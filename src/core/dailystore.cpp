@@ -69,6 +69,20 @@ bool isWholeNumber(const QString& text) {
   return re.match(text.trimmed()).hasMatch();
 }
 
+QString Range::refusal(const QString& text) const {
+  static const QRegularExpression re(QStringLiteral("^([+-]?)0*(\\d*)$"));
+  const QRegularExpressionMatch m = re.match(text.trimmed());
+  if (!m.hasMatch() || text.trimmed().isEmpty() || text.trimmed() == QLatin1String("+") ||
+      text.trimmed() == QLatin1String("-"))
+    return {};
+  const QString digits = m.captured(2);  // without leading zeros: any length
+  if (digits.isEmpty()) return {};       // zero
+  if (m.captured(1) == QLatin1String("-")) return QStringLiteral("%1不能为负数!").arg(label);
+  if (digits.size() > 18 || digits.toLongLong() > max)
+    return QStringLiteral("%1不能超过%2%3!").arg(label).arg(max).arg(unit);
+  return {};
+}
+
 db::Stmt Store::gridRecords(const QSqlDatabase& db, const QString& selectedCarId) const {
   const db::Engine e = db::Dialect::of(db).engine();
   const QString k = selectedCarId.trimmed();
@@ -102,8 +116,12 @@ QString Store::refusal(const Record& r, bool adding) const {
   if (adding && r.carId <= 0) return QStringLiteral("车牌号不能为空!");
   if (spec_.costKind.isEmpty() && !spec_.kindColumn.isEmpty() && r.kind.trimmed().isEmpty())
     return spec_.kindMissing.isEmpty() ? spec_.updateFailure : spec_.kindMissing;
-  for (const auto& v : r.values)
+  for (const auto& v : r.values) {
+    for (const Range& range : spec_.ranges)
+      if (range.column == v.first)
+        if (const QString no = range.refusal(v.second.toString()); !no.isEmpty()) return no;
     if (spec_.integerColumns.contains(v.first) && !isWholeNumber(v.second.toString())) return spec_.updateFailure;
+  }
   return {};
 }
 

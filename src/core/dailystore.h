@@ -50,6 +50,18 @@ struct Steps {
   bool any() const { return beforeAdd || beforeEdit || afterRemove; }
 };
 
+// A whole-number column with a sensible bound (a fee's period in months):
+// the store refuses a value outside 0..max, the form says the same.
+struct Range {
+  QString column;  // iJFZQ
+  QString label;   // 交费周期
+  qint64 max = 0;  // 1200
+  QString unit;    // 个月
+  // The refusal of the typed or stored text; empty when it is within the
+  // bound or not a whole number (that has its own message).
+  QString refusal(const QString& text) const;
+};
+
 struct Spec {
   QString table;               // tBYB
   db::TotalRowSpec grid;       // the view and its total row
@@ -59,6 +71,7 @@ struct Spec {
   bool handlerIsCode = false;  // the record stores the handler's code (violations: the driver)
   bool writesUnit = true;      // the ledger row names the partner unit (not for F4)
   QStringList integerColumns;  // columns that take whole numbers only (iKF, iJFZQ)
+  QList<Range> ranges;         // whole-number columns with a bound (iJFZQ)
   QString dateColumn = QStringLiteral("dtDate");  // the record's date (dtCCDate, dtSXDate)
   bool ledgerOnSave = true;    // add and edit write the ledger row (not trips and repairs)
   QString claimStatus;         // adding claims the vehicle for this status ("02" trip, "03" repair;

@@ -73,9 +73,9 @@ bool backupTo(db::Connection& con, const QString& file, QString* error) {
   return methodFor(con.params()).backup(con, target, error);
 }
 
-bool cleanLeftovers(const db::Params& p, const QStringList& backupFolders) {
+bool cleanLeftovers(const db::Params& p, const QStringList& backupFolders, Leftovers which) {
   for (const QString& folder : backupFolders) detail::cleanPartFiles(folder);
-  return methodFor(p).cleanLeftovers(p);
+  return methodFor(p).cleanLeftovers(p, which);
 }
 
 Outcome restore(db::Connection& con, const QString& file, QString* error, bool* reopened, int* backupVersion) {

@@ -84,13 +84,25 @@ Outcome restore(db::Connection& con, const QString& file, QString* error = nullp
 // restore() == Outcome::Restored.
 bool restoreFrom(db::Connection& con, const QString& file, QString* error = nullptr);
 
+// Which of a server's leftovers cleanLeftovers() looks for. A PostgreSQL
+// restore that makes databases on the server lists them first in a pending
+// file of this machine's user (held while the restore runs, removed once
+// nothing of it is left).
+//   Everything: every restore database of the database on the server,
+//               whichever workstation's restore left it (the server is asked).
+//   Listed:     those an interrupted restore of this machine listed; the
+//               server is asked only when there is such a list, so that a
+//               start with nothing left over opens no second connection.
+enum class Leftovers { Everything, Listed };
+
 // Removes what an interrupted backup or restore left behind: SQLite restore
 // copies beside the database file, PostgreSQL restore databases named
 // <name>_new_<id> / <name>_old_<id> (a database renamed aside and never
 // replaced is given its name back), partial backups named .<file>.part-<id>
 // in the given folders. Only work files that no running program holds.
 // True when a database was given its name back.
-bool cleanLeftovers(const db::Params& p, const QStringList& backupFolders = {});
+bool cleanLeftovers(const db::Params& p, const QStringList& backupFolders = {},
+                    Leftovers which = Leftovers::Everything);
 
 // How long a backup or restore waits for another workstation or program to
 // release the database (default 15 s).
@@ -123,7 +135,7 @@ class Method {
   virtual Outcome restore(db::Connection& con, const QString& file, QString* error, int* version) const = 0;
   // Removes the engine's work files and databases that an interrupted run
   // left; true when a database was given its name back.
-  virtual bool cleanLeftovers(const db::Params& p) const = 0;
+  virtual bool cleanLeftovers(const db::Params& p, Leftovers which) const = 0;
 };
 
 }  // namespace Backup

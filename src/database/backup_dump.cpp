@@ -8,9 +8,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <functional>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -156,6 +160,51 @@ struct ToolRun {
 // The lines of a tool's output.
 QStringList linesOf(const QByteArray& out) { return QString::fromUtf8(out).split(QLatin1Char('\n')); }
 
+// The pending lists: one private file of this machine's user per restore
+// that makes databases on a server, held (locked) while that restore runs
+// and naming the server, the database and the restore's suffix. A list that
+// no running restore holds was left by one that did not finish.
+QString pendingFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/carrow");
+}
+
+const QRegularExpression& pendingName() {
+  static const QRegularExpression re(QStringLiteral("^\\.restore-pending-([0-9a-f]{12})$"));
+  return re;
+}
+
+QByteArray pendingText(const db::Params& p) {
+  return (p.host + QLatin1Char('\n') + QString::number(p.port) + QLatin1Char('\n') + p.dbName + QLatin1Char('\n'))
+      .toUtf8();
+}
+
+struct Pending {
+  QString path;
+  QString suffix;
+};
+
+// The lists of the database of `p` that no running restore holds.
+QList<Pending> abandonedPending(const db::Params& p) {
+  QList<Pending> out;
+  const QDir dir(pendingFolder());
+  if (!dir.exists()) return out;
+  const QByteArray wanted = pendingText(p);
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+    const QRegularExpressionMatch m = pendingName().match(name);
+    if (!m.hasMatch()) continue;
+    const QString path = dir.filePath(name);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      char buf[1024];
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0 && QByteArray(buf, int(n)) == wanted) out.append({path, m.captured(1)});
+    }
+    ::close(fd);
+  }
+  return out;
+}
+
 class ServerDumpMethod final : public Method {
  public:
   explicit ServerDumpMethod(const db::Dialect& dialect) : dialect_(dialect) {}
@@ -246,13 +295,20 @@ class ServerDumpMethod final : public Method {
     return outcome;
   }
 
-  bool cleanLeftovers(const db::Params& p) const override {
+  bool cleanLeftovers(const db::Params& p, Leftovers which) const override {
     const QDir temp(QDir::tempPath());
     for (const QString& name : temp.entryList(QDir::Files | QDir::Hidden))
       if (listFileName().match(name).hasMatch()) removeIfAbandoned(temp.filePath(name));
     if (p.dbName.isEmpty()) return false;
+    const QList<Pending> listed = abandonedPending(p);
+    if (which == Leftovers::Listed && listed.isEmpty()) return false;
     db::ScopedConnection admin(maintenance(p));
-    return admin.isOpen() && cleanDatabases(admin.db(), p.dbName);
+    if (!admin.isOpen()) return false;
+    const bool renamed = cleanDatabases(admin.db(), p.dbName);
+    // A list goes once nothing of its restore is left.
+    for (const Pending& l : listed)
+      if (!restoreDatabaseLeft(admin.db(), p.dbName, l.suffix)) removeIfAbandoned(l.path);
+    return renamed;
   }
 
  private:
@@ -396,6 +452,13 @@ class ServerDumpMethod final : public Method {
     return r.ok;
   }
 
+  // Whether a database of the restore named by `suffix` is on the server.
+  static bool restoreDatabaseLeft(const QSqlDatabase& admin, const QString& dbName, const QString& suffix) {
+    const QString base = dbName.left(40);
+    return databaseExists(admin, base + QStringLiteral("_new_") + suffix) ||
+           databaseExists(admin, base + QStringLiteral("_old_") + suffix);
+  }
+
   void dropDatabase(const QSqlDatabase& admin, const QString& name) const {
     db::exec(admin, dialect_.dropDatabaseSql(name));
   }
@@ -444,6 +507,17 @@ class ServerDumpMethod final : public Method {
     // Held on this connection until the work is done (or the program ends):
     // the clean-up leaves the databases of a running restore alone.
     if (!holdWorkLock(admin, suffix, true, error)) return false;
+    // Listed before the databases are made, for the next start should this
+    // restore not finish; the list goes when nothing of it is left.
+    QDir().mkpath(pendingFolder());
+    const WorkFile pending(pendingFolder() + QStringLiteral("/.restore-pending-") + suffix);
+    if (pending.ok()) {
+      const QByteArray text = pendingText(p);
+      if (::write(pending.fd(), text.constData(), size_t(text.size())) != text.size()) QFile::remove(pending.path());
+    }
+    const auto forget = qScopeGuard([&] {
+      if (pending.ok() && !restoreDatabaseLeft(admin, p.dbName, suffix)) QFile::remove(pending.path());
+    });
     if (!adminExec(admin, QStringLiteral("CREATE DATABASE ") + db::quoteIdent(fresh) + options, error)) return false;
     const ToolRun r = runTool(dialect_.restoreTool(), dialect_.restoreArguments(p, fresh, file), &p);
     if (!r.ok) {

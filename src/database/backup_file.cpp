@@ -355,7 +355,8 @@ class EmbeddedFileMethod final : public Method {
     return sqliteRestore(dialect_, con, file, error, version);
   }
 
-  bool cleanLeftovers(const db::Params& p) const override {
+  // The work files lie beside the database file: always looked for.
+  bool cleanLeftovers(const db::Params& p, Leftovers) const override {
     if (!p.sqliteFile.isEmpty()) cleanBeside(QFileInfo(p.sqliteFile).absolutePath());
     return false;
   }

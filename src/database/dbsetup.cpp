@@ -1,6 +1,7 @@
 #include "database/dbsetup.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,11 +14,30 @@
 namespace DbSetup {
 namespace {
 
+// What a set-up statement makes or changes, for the message of a failed one:
+// "index ix_tGFB_due_iCarID on tGFB", "view vGFB", "column cMemo of tCar",
+// "function add_months"; the first words of any other statement.
+QString objectOf(const QString& sql) {
+  const QString s = sql.simplified();
+  const auto match = [&s](const char* pattern) {
+    return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption).match(s);
+  };
+  QRegularExpressionMatch m = match("^CREATE (?:UNIQUE )?INDEX (?:IF NOT EXISTS )?(\\w+) ON (\\w+)");
+  if (m.hasMatch()) return QStringLiteral("index %1 on %2").arg(m.captured(1), m.captured(2));
+  m = match("^ALTER TABLE (\\w+) ADD (?:COLUMN )?(\\w+)");
+  if (m.hasMatch()) return QStringLiteral("column %1 of %2").arg(m.captured(2), m.captured(1));
+  m = match("^(?:CREATE|DROP) (?:OR REPLACE )?(VIEW|TABLE|FUNCTION|EXTENSION) (?:IF (?:NOT )?EXISTS )?(\\w+)");
+  if (m.hasMatch()) return m.captured(1).toLower() + QLatin1Char(' ') + m.captured(2);
+  m = match("^(?:INSERT INTO|DELETE FROM|UPDATE) (\\w+)");
+  if (m.hasMatch()) return QStringLiteral("table ") + m.captured(1);
+  return s.section(QLatin1Char(' '), 0, 2);
+}
+
 bool execOrFail(const QSqlDatabase& d, const QString& sql, QString* error, const QVariantList& binds = {}) {
   QString err;
   if (db::exec(d, sql, binds, &err)) return true;
-  // The statement's first words name what failed; its text is not shown.
-  if (error) *error = sql.simplified().section(QLatin1Char(' '), 0, 2) + QStringLiteral(": ") + err;
+  // The object the statement makes names what failed; its text is not shown.
+  if (error) *error = objectOf(sql) + QStringLiteral(": ") + err;
   return false;
 }
 

@@ -324,10 +324,15 @@ class PgDialect final : public Dialect {
     return {
         QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"),
         // add_months as SQLite has it: PostgreSQL's month arithmetic clamps to
-        // the month's end; the months are whole (truncated) as there.
+        // the month's end; the months are whole (truncated) and the seconds
+        // whole (cut, not rounded) as there; a date or a result outside the
+        // years 1-9999 gives NULL, never an error (an index over the
+        // function must take any stored row).
         QStringLiteral("CREATE OR REPLACE FUNCTION add_months(d timestamp without time zone, n numeric) "
                        "RETURNS timestamp(0) without time zone LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
-                       "AS 'SELECT d + make_interval(months => trunc(n)::integer)'"),
+                       "AS 'SELECT CASE WHEN d >= ''0001-01-01'' AND d < ''10000-01-01'' "
+                       "AND extract(year FROM d) * 12 + extract(month FROM d) - 1 + trunc(n) BETWEEN 12 AND 119999 "
+                       "THEN date_trunc(''second'', d) + make_interval(months => trunc(n)::integer) END'"),
     };
   }
   QString dropViewSql(const QString& view) const override {

@@ -42,7 +42,9 @@ namespace db::schema {
 //     computed due date as an expression); the odometer readings by
 //     vehicle; violations by driver and date; vBYLCDQ reads each vehicle's
 //     readings once
-constexpr int kVersion = 5;
+//  6  add_months() on PostgreSQL gives NULL outside the years 1-9999 (as on
+//     SQLite) instead of failing the statement
+constexpr int kVersion = 6;
 
 enum class Type {
   Text,      // names and codes: case-insensitive, pinyin order

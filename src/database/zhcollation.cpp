@@ -98,6 +98,9 @@ bool addMonths(const char* text, int len, long long months, std::string* out) {
     }
   }
   if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysIn(y, mo) || h > 23 || mi > 59 || s > 59) return false;
+  // Beyond the years 1-9999 either way (also a count of months so large that
+  // the sum would overflow): no date.
+  if (months <= -10000LL * 12 || months >= 10000LL * 12) return false;
   const long long total = static_cast<long long>(y) * 12 + (mo - 1) + months;
   if (total < 12 || total >= 10000LL * 12) return false;
   const int ny = static_cast<int>(total / 12);

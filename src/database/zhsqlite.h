@@ -32,12 +32,15 @@ void addMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
-// SQLITE_OK when both are registered on the handle.
+// SQLITE_OK when both are registered on the handle. add_months() is
+// deterministic and has no side effects: marked innocuous, the schema's
+// index over it stays usable under PRAGMA trusted_schema=OFF. (Collations
+// are not subject to that pragma.)
 int registerAll(sqlite3* db) {
   int rc = sqlite3_create_collation_v2(db, "ZH", SQLITE_UTF8, nullptr, collate, nullptr);
   if (rc == SQLITE_OK)
-    rc = sqlite3_create_function_v2(db, "add_months", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, addMonths,
-                                    nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(db, "add_months", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    nullptr, addMonths, nullptr, nullptr, nullptr);
   return rc;
 }
 

@@ -42,7 +42,14 @@ Daily::Spec fees() {
   s.kindColumn = QStringLiteral("cFB");
   s.kindMissing = QStringLiteral("交费类别不能为空!");
   s.integerColumns = {QStringLiteral("iJFZQ")};
+  s.ranges = {feePeriod()};
   return s;
+}
+
+Daily::Range feePeriod() {
+  // A hundred years: a due date always falls within the calendar the
+  // reminder and its index reckon with.
+  return {QStringLiteral("iJFZQ"), QStringLiteral("交费周期"), 1200, QStringLiteral("个月")};
 }
 
 Daily::Spec violations() {

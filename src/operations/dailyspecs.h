@@ -11,6 +11,7 @@ namespace DailySpecs {
 
 Daily::Spec maintenance();  // tBYB, vBYB, F3, 0205
 Daily::Spec fees();         // tGFB, vGFB, the fee's category, 0203
+Daily::Range feePeriod();   // iJFZQ: 0-1200 months
 Daily::Spec violations();   // tWZB, vWZB, F4 (driver, no unit), 0206
 Daily::Spec inspections();  // tNJB, vNJB, F5, 0207
 Daily::Spec insurance();    // tBXB, vBXB, F6, 0208

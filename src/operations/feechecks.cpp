@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "operations/dailyspecs.h"
 #include "ui_frmgfglpanel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -59,6 +60,7 @@ QString checks(Ui::TfrmGFGLPanel& ui) {
   if (TDailyRecordForm::blank(ui.rzcmbYLPZ)) return QStringLiteral("交费方式不能为空!");
   if (ui.rzcmbYLPZ->currentText().trimmed() != kOnce && TDailyRecordForm::zeroOrBad(ui.rznedtMonth))
     return QStringLiteral("交费周期不能为空或零!");
+  if (const QString no = DailySpecs::feePeriod().refusal(ui.rznedtMonth->text()); !no.isEmpty()) return no;
   return {};
 }
 

@@ -98,11 +98,15 @@ QString connect(Session& session) {
     con.close();
     return healthMessage(found);
   }
-  // What an interrupted backup or restore left behind.
+  // What an interrupted backup or restore left behind (on a server, only
+  // what this machine's interrupted restores listed: the database opened,
+  // so nothing else is urgent).
   Backup::cleanLeftovers(
-      params, {db::scalar(con.db(), QStringLiteral("SELECT cName FROM tBase WHERE cCCode=?"), {OptionStore::kBackupCategory})
-               .toString(),
-           Backup::defaultFolder()});
+      params,
+      {db::scalar(con.db(), QStringLiteral("SELECT cName FROM tBase WHERE cCCode=?"), {OptionStore::kBackupCategory})
+           .toString(),
+       Backup::defaultFolder()},
+      Backup::Leftovers::Listed);
   if (!Edition::isDesk()) renewAutostart(con.db());
   session.CurDBName = dbName;
   return {};

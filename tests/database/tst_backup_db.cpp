@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
@@ -127,6 +128,28 @@ class HeldFile {
   int fd_ = -1;
 };
 
+// The pending list a PostgreSQL restore of the database of `p` keeps while
+// it runs (its databases named by `suffix`): a file of this user's, naming
+// the server and the database.
+QString pendingList(const QString& suffix) {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         QStringLiteral("/carrow/.restore-pending-") + suffix;
+}
+QByteArray pendingText(const db::Params& p) {
+  return (p.host + QLatin1Char('\n') + QString::number(p.port) + QLatin1Char('\n') + p.dbName + QLatin1Char('\n'))
+      .toUtf8();
+}
+// The pending lists that name the database of `p`.
+QStringList pendingListsOf(const db::Params& p) {
+  QStringList out;
+  const QDir dir(QFileInfo(pendingList(QStringLiteral("x"))).absolutePath());
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+    QFile f(dir.filePath(name));
+    if (f.open(QIODevice::ReadOnly) && f.readAll() == pendingText(p)) out << name;
+  }
+  return out;
+}
+
 // A backup archive of a scratch database made by `statements`: on an empty
 // database, or (fromGood) on a copy of the good backup's content.
 QString scratchArchive(const QString& target, const QString& good, bool fromGood, const QStringList& statements,
@@ -206,6 +229,7 @@ class TestBackup : public QObject {
   void backupAndRestoredFilesArePrivate();
   void backupWaitsForLocksWithALimit();
   void leftoversCleanedAtNextStart();
+  void startLooksOnTheServerOnlyWhenListed();
   void interruptedSwapGivesTheNameBack();
   void restoreKilledMidwayLeavesNothingBehind();
   void pgRestoreFailingMidwayRollsBack();
@@ -331,6 +355,8 @@ void TestBackup::roundTripRestoresEarlierContent() {
   if (TestDb::usePg())
     QCOMPARE(Backup::lastPgMethod(),
              expectedMethod == QLatin1String("swap") ? Backup::PgMethod::Swap : Backup::PgMethod::InPlace);
+  // A finished restore leaves no pending list behind.
+  if (TestDb::usePg()) QCOMPARE(pendingListsOf(TestSession().adoCon->params()), QStringList());
   // The admin login still works against the restored data, the text columns
   // still compare without regard to case, and the views are back.
   QVERIFY(CheckUserRight(Db(), QStringLiteral("Admin"), QStringLiteral("0701")));
@@ -762,6 +788,7 @@ void TestBackup::leftoversCleanedAtNextStart() {
   QStringList abandoned = QStringList{abandonedPart} + abandonedSides;
   QStringList keptDatabases;
   std::unique_ptr<LockHolder> heldSwap;
+  std::unique_ptr<HeldFile> runningList;
   const QString name = db_.dbName();
   if (!TestDb::usePg()) {
     const QString data = QFileInfo(TestSession().adoCon->params().sqliteFile).absolutePath();
@@ -776,6 +803,11 @@ void TestBackup::leftoversCleanedAtNextStart() {
       QVERIFY(PgAdmin::exec(QStringLiteral("postgres"),
                             QStringLiteral("CREATE DATABASE ") + db::quoteIdent(db) + QStringLiteral(" OWNER sa")));
     keptDatabases << name + QStringLiteral("_new_0123456789ad") << name + QStringLiteral("_new_notmine");
+    // The interrupted restores listed theirs; the running one holds its list.
+    QVERIFY(QDir().mkpath(QFileInfo(pendingList(QStringLiteral("x"))).absolutePath()));
+    for (const char* suffix : {"0123456789ab", "0123456789ac", "0123456789ad"})
+      QVERIFY(writeAll(pendingList(QLatin1String(suffix)), pendingText(TestSession().adoCon->params())));
+    runningList = std::make_unique<HeldFile>(pendingList(QStringLiteral("0123456789ad")));
   }
   // A restore still running elsewhere holds its databases (PostgreSQL).
   QSqlDatabase other;
@@ -804,6 +836,9 @@ void TestBackup::leftoversCleanedAtNextStart() {
     QStringList left;
     while (q.next()) left << q.value(0).toString();
     QCOMPARE(left, keptDatabases);
+    // The lists of what is gone go too; the running restore's stays.
+    QCOMPARE(pendingListsOf(TestSession().adoCon->params()), QStringList{QStringLiteral(".restore-pending-0123456789ad")});
+    QFile::remove(pendingList(QStringLiteral("0123456789ad")));
     other.close();
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase(otherConn);
@@ -820,6 +855,40 @@ void TestBackup::leftoversCleanedAtNextStart() {
   QVERIFY(!QFileInfo::exists(abandonedPart + QStringLiteral("-journal")));
   QVERIFY(QFileInfo::exists(heldPart));
   QVERIFY(QFileInfo::exists(heldPart + QStringLiteral("-journal")));
+}
+
+// A start whose database opens looks for a restore's databases on the
+// server only when a pending list of this machine names that database (no
+// second connection otherwise); the full clean-up still finds them.
+void TestBackup::startLooksOnTheServerOnlyWhenListed() {
+  if (!TestDb::usePg()) QSKIP("PostgreSQL only: databases on the server");
+  const db::Params p = TestSession().adoCon->params();
+  const QString left = db_.dbName() + QStringLiteral("_new_0123456789ae");
+  QVERIFY(PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") + db::quoteIdent(left) +
+                                                        QStringLiteral(" OWNER sa")));
+  const auto exists = [&] {
+    return db::hasRow(Db(), QStringLiteral("SELECT 1 FROM pg_database WHERE datname=?"), {left});
+  };
+  QVERIFY(QDir().mkpath(QFileInfo(pendingList(QStringLiteral("x"))).absolutePath()));
+  // Unlisted, or listed for another database: left alone at the start.
+  db::Params other = p;
+  other.dbName += QStringLiteral("x");
+  QVERIFY(writeAll(pendingList(QStringLiteral("0123456789ae")), pendingText(other)));
+  QCOMPARE(Startup::connect(TestSession()), QString());
+  QVERIFY(exists());
+  QVERIFY(QFileInfo::exists(pendingList(QStringLiteral("0123456789ae"))));
+  // Listed for this database: dropped, and the list with it.
+  QVERIFY(writeAll(pendingList(QStringLiteral("0123456789ae")), pendingText(p)));
+  QCOMPARE(Startup::connect(TestSession()), QString());
+  QVERIFY(!exists());
+  QVERIFY(!QFileInfo::exists(pendingList(QStringLiteral("0123456789ae"))));
+  // Unlisted, the full clean-up finds it.
+  QVERIFY(PgAdmin::exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") + db::quoteIdent(left) +
+                                                        QStringLiteral(" OWNER sa")));
+  QCOMPARE(Startup::connect(TestSession()), QString());
+  QVERIFY(exists());
+  QVERIFY(!Backup::cleanLeftovers(p));
+  QVERIFY(!exists());
 }
 
 // A swap stopped between its renames left the database under the aside

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "core/configfile.h"
@@ -251,6 +253,70 @@ class TestCarrowdb : public QObject {
     QCOMPARE(with.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("ok"), QStringLiteral("abc"), QStringLiteral("ABD"), QStringLiteral("京A"),
                           QStringLiteral("粤B"), QStringLiteral("2024-02-29 00:00:00")}));
+  }
+
+  // Under PRAGMA trusted_schema=OFF, which SQLite advises applications to
+  // set, the schema's use of add_months() (the fee due-date index) still
+  // works: on a handle with the loadable extension (the C API, as any tool
+  // loads it) and on the programs' own connection. The check, a fee saved
+  // (the index computes its due date) and names in ZH order.
+  void untrustedSchemaStillWorks() {
+    if (TestDb::usePg()) QSKIP("the embedded database");
+    QVERIFY(carrowdb(at()).code == 0);
+    const QString fee = QStringLiteral(
+        "INSERT INTO tGFB (iCarID,dtDate,cFB,dMoney,cJFFS,iJFZQ) VALUES (1,'2024-01-31 00:00:00','F8',10,'x',1)");
+    const QString names = QStringLiteral("SELECT cName FROM tBase WHERE cCCode='05' ORDER BY cName");
+    const QStringList sorted{QStringLiteral("abc"), QStringLiteral("ABD"), QStringLiteral("京A")};
+
+    sqlite3* h = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file()).constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    auto closeHandle = qScopeGuard([&] { sqlite3_close(h); });
+    QCOMPARE(sqlite3_enable_load_extension(h, 1), SQLITE_OK);
+    char* message = nullptr;
+    const int loaded = sqlite3_load_extension(h, QFile::encodeName(binDir() + QStringLiteral("/carrowzh")).constData(),
+                                              nullptr, &message);
+    QVERIFY2(loaded == SQLITE_OK, message);
+    const auto rows = [&](const QString& sql, QString* error) {
+      QStringList out;
+      char* err = nullptr;
+      const int rc = sqlite3_exec(
+          h, sql.toUtf8().constData(),
+          [](void* list, int, char** values, char**) {
+            static_cast<QStringList*>(list)->append(QString::fromUtf8(values[0] ? values[0] : ""));
+            return 0;
+          },
+          &out, &err);
+      if (rc != SQLITE_OK) *error = QString::fromUtf8(err ? err : "failed");
+      sqlite3_free(err);
+      return out;
+    };
+    QString error;
+    rows(QStringLiteral("PRAGMA trusted_schema=OFF"), &error);
+    QCOMPARE(rows(QStringLiteral("PRAGMA trusted_schema"), &error), QStringList{QStringLiteral("0")});
+    for (const QString& name : {QStringLiteral("京A"), QStringLiteral("ABD"), QStringLiteral("abc")})
+      rows(QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('05','%1','%1')").arg(name), &error);
+    rows(fee, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(rows(QStringLiteral("PRAGMA integrity_check"), &error), QStringList{QStringLiteral("ok")});
+    QCOMPARE(rows(names, &error), sorted);
+    QCOMPARE(error, QString());
+    closeHandle.dismiss();
+    sqlite3_close(h);
+
+    db::Params p;
+    p.sqliteFile = file();
+    db::ScopedConnection c(p);
+    QVERIFY(c.isOpen());
+    QVERIFY(db::exec(c.db(), QStringLiteral("PRAGMA trusted_schema=OFF")));
+    QCOMPARE(db::scalar(c.db(), QStringLiteral("PRAGMA trusted_schema")).toInt(), 0);
+    QVERIFY2(db::exec(c.db(), fee, {}, &error), qPrintable(error));
+    QCOMPARE(db::scalar(c.db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(db::scalar(c.db(), QStringLiteral("SELECT COUNT(*) FROM tGFB")).toInt(), 2);
+    QStringList got;
+    QSqlQuery q(c.db());
+    QVERIFY(db::run(q, names));
+    while (q.next()) got << q.value(0).toString();
+    QCOMPARE(got, sorted);
   }
 
   void checkOnPostgreSqlConnectsAndReadsTheVersion() {

@@ -156,6 +156,11 @@ class TestDialect : public QObject {
     QTest::newRow("T and milliseconds") << "2024-05-31T08:00:00.250" << -3 << "2024-02-29 08:00:00";
     QTest::newRow("minutes only, blanks") << "  2024-03-15 07:05 " << 12 << "2025-03-15 07:05:00";
     QTest::newRow("back over a year") << "2024-01-10" << -13 << "2022-12-10 00:00:00";
+    QTest::newRow("last day of the calendar") << "9999-11-30 23:59:59" << 1 << "9999-12-30 23:59:59";
+    QTest::newRow("past the calendar") << "9999-12-01" << 1 << "";
+    QTest::newRow("before the calendar") << "0001-01-31" << -1 << "";
+    QTest::newRow("a fee period far past it") << "2024-03-15" << 999999999 << "";
+    QTest::newRow("far before it") << "2024-03-15" << -999999999 << "";
     QTest::newRow("30 February") << "2024-02-30" << 1 << "";
     QTest::newRow("hour 24") << "2024-02-01 24:00:00" << 1 << "";
     QTest::newRow("words") << "tomorrow" << 1 << "";

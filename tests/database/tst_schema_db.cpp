@@ -68,6 +68,35 @@ bool blockVersionStamp(const QSqlDatabase& d) {
                                     "BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
 }
 
+// add_months() as the programs up to schema version 5 installed it on
+// PostgreSQL: a result beyond the timestamp range fails the statement.
+const char* const kRaisingPgAddMonths =
+    "CREATE OR REPLACE FUNCTION add_months(d timestamp without time zone, n numeric) "
+    "RETURNS timestamp(0) without time zone LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
+    "AS 'SELECT d + make_interval(months => trunc(n)::integer)'";
+
+// A fee paid on 15 March 2024 for `months` months, straight into the table.
+bool insertFee(const QSqlDatabase& d, qint64 months, QString* error = nullptr) {
+  return db::exec(d,
+                  QStringLiteral("INSERT INTO tGFB (iCarID,dtDate,cFB,dMoney,cJFFS,iJFZQ) VALUES (1,?,'F8',10,?,?)"),
+                  {dates::param(QDate(2024, 3, 15)), QStringLiteral("周期付"), months}, error);
+}
+
+// Each fee's period and due date ("" for none), by period.
+QStringList feeDueDates(const QSqlDatabase& d) {
+  QSqlQuery q(d);
+  QStringList out;
+  if (!db::run(q, QStringLiteral("SELECT iJFZQ, ") + db::schema::feeDueExpression(db::engineOf(d)) +
+                      QStringLiteral(" FROM tGFB ORDER BY iJFZQ")))
+    return {QStringLiteral("query failed: ") + q.lastError().text()};
+  while (q.next()) {
+    const QDateTime due = q.value(1).isNull() ? QDateTime() : dates::parse(q.value(1));
+    out << q.value(0).toString() + QLatin1Char(':') +
+               (due.isValid() ? due.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+  }
+  return out;
+}
+
 }  // namespace
 
 class TestSchema : public QObject {
@@ -150,6 +179,100 @@ class TestSchema : public QObject {
     }
   }
 
+  // A fee whose period runs past the calendar (999999999 months, saved
+  // before the period had a bound) does not stop the upgrade: add_months()
+  // gives no date on either engine, the fee's due-date index takes the row.
+  // On PostgreSQL the database keeps the add_months() of its version until
+  // the upgrade replaces it.
+  void upgradeTakesAFeeBeyondTheCalendar_data() {
+    QTest::addColumn<int>("from");
+    QTest::newRow("schema 4") << 4;
+    QTest::newRow("schema 5") << 5;
+  }
+  void upgradeTakesAFeeBeyondTheCalendar() {
+    QFETCH(int, from);
+    EmptyDb e(t);
+    QVERIFY(e.ok);
+    db::ScopedConnection c(e.params, nullptr, true);
+    QVERIFY(c.isOpen());
+    QString error;
+    QVERIFY2(DbSetup::installVersion(c.db(), DbInstall::options(), from, &error), qPrintable(error));
+    const bool pg = TestDb::usePg();
+    if (pg) QVERIFY2(db::exec(c.db(), QString::fromLatin1(kRaisingPgAddMonths), {}, &error), qPrintable(error));
+    QVERIFY2(insertFee(c.db(), 12, &error), qPrintable(error));
+    // Schema 5 on PostgreSQL indexes the due date over the raising function:
+    // such a fee could not be saved there.
+    const bool heldBefore = !(pg && from >= 5);
+    QCOMPARE(insertFee(c.db(), 999999999), heldBefore);
+    QList<int> reached;
+    QVERIFY2(DbSetup::upgrade(c.db(), &error, [&](int v) { reached << v; }), qPrintable(error));
+    QCOMPARE(reached.last(), db::schema::kVersion);
+    QCOMPARE(DbSetup::check(c.db(), &error), QStringList());
+    // The programs connect anew to the upgraded database (a server session
+    // keeps the index expressions it has read).
+    db::ScopedConnection after(e.params);
+    QVERIFY(after.isOpen());
+    if (!heldBefore) QVERIFY2(insertFee(after.db(), 999999999, &error), qPrintable(error));
+    QCOMPARE(feeDueDates(after.db()), (QStringList{QStringLiteral("12:2025-03-14"), QStringLiteral("999999999:")}));
+  }
+
+  // The step that fails is named by what it makes: here the fee's due-date
+  // index, over an add_months() that fails for a period past the calendar
+  // (as the programs up to schema version 5 installed it on PostgreSQL,
+  // given precedence over the replaced one by its integer months).
+  void failedStepNamesItsObject() {
+    if (!TestDb::usePg()) QSKIP("add_months() cannot fail on SQLite");
+    EmptyDb e(t);
+    QVERIFY(e.ok);
+    db::ScopedConnection c(e.params, nullptr, true);
+    QVERIFY(c.isOpen());
+    QString error;
+    QVERIFY2(DbSetup::installVersion(c.db(), DbInstall::options(), 4, &error), qPrintable(error));
+    QVERIFY2(db::exec(c.db(),
+                      QStringLiteral("CREATE FUNCTION add_months(d timestamp without time zone, n integer) "
+                                     "RETURNS timestamp(0) without time zone LANGUAGE sql IMMUTABLE STRICT "
+                                     "AS 'SELECT d + make_interval(months => n)'"),
+                      {}, &error),
+             qPrintable(error));
+    QVERIFY(insertFee(c.db(), 999999999));
+    QVERIFY(!DbSetup::upgrade(c.db(), &error));
+    QVERIFY2(error.contains(QStringLiteral("the step to version 5 failed (the database stays at version 4): "
+                                           "index ix_tGFB_due_iCarID on tGFB: ")) ||
+                 error.contains(QStringLiteral("the step to version 5 failed (the database stays at version 4): "
+                                               "index ix_tGFB_iCarID_due on tGFB: ")),
+             qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("timestamp out of range")), qPrintable(error));
+  }
+
+  // add_months() agrees on both engines, also at the ends of the calendar
+  // (years 1-9999) and beyond them (no date), and cuts fractions of a second.
+  void addMonthsAtTheBounds_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<qint64>("months");
+    QTest::addColumn<QString>("expected");  // "" for NULL
+    QTest::newRow("month end clamps") << "2024-01-31 00:00:00" << qint64(1) << "2024-02-29 00:00:00";
+    QTest::newRow("last month of the calendar") << "9999-11-30 10:20:30" << qint64(1) << "9999-12-30 10:20:30";
+    QTest::newRow("past the last month") << "9999-12-01 00:00:00" << qint64(1) << "";
+    QTest::newRow("first month of the calendar") << "0001-02-28 00:00:00" << qint64(-1) << "0001-01-28 00:00:00";
+    QTest::newRow("before the first month") << "0001-01-31 00:00:00" << qint64(-1) << "";
+    QTest::newRow("a fee period far past it") << "2024-03-15 00:00:00" << qint64(999999999) << "";
+    QTest::newRow("far before it") << "2024-03-15 00:00:00" << qint64(-999999999) << "";
+    QTest::newRow("beyond any integer") << "2024-03-15 00:00:00" << qint64(9000000000000000000LL) << "";
+    QTest::newRow("a hundred years") << "2024-03-15 23:59:59" << qint64(1200) << "2124-03-15 23:59:59";
+    QTest::newRow("fraction of a second cut") << "2024-05-31 08:00:00.750" << qint64(0) << "2024-05-31 08:00:00";
+  }
+  void addMonthsAtTheBounds() {
+    QFETCH(QString, date);
+    QFETCH(qint64, months);
+    QFETCH(QString, expected);
+    bool ok = false;
+    const QVariant v = db::scalar(Db(), QStringLiteral("SELECT ") + db::Dialect::of(Db()).addMonths(QStringLiteral("?"), QStringLiteral("?")),
+                                  {date, months}, &ok);
+    QVERIFY(ok);
+    const QString got = v.isNull() ? QString() : dates::parse(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QCOMPARE(got, expected);
+  }
+
   void failedStepLeavesTheDatabaseAsItWas() {
     EmptyDb e(t);
     QVERIFY(e.ok);
@@ -161,6 +284,7 @@ class TestSchema : public QObject {
     const QStringList indexesBefore = Query::values(c.db(), db::Dialect::of(c.db()).listIndexesSql(), {QStringLiteral("tFYMX")});
     QVERIFY(!DbSetup::upgrade(c.db(), &error));
     QVERIFY2(error.contains(QString::number(db::schema::kVersion)), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("table tDBVersion: ")), qPrintable(error));
     int version = 0;
     QCOMPARE(DbSetup::schemaState(c.db(), &version), DbSetup::SchemaState::Older);
     QCOMPARE(version, db::schema::kVersion - 1);

@@ -894,6 +894,53 @@ class TestDailyForms : public QObject {
                                            QStringLiteral("ledger %1:F8:10").arg(o.key)}));
   }
 
+  // A fee's period goes up to a hundred years: beyond it the store refuses
+  // the add and the edit, and the fee form says so when 保存 is pressed
+  // (the box takes ten digits); nothing is written.
+  void feePeriodBound_data() {
+    QTest::addColumn<QString>("months");
+    QTest::addColumn<QString>("message");  // empty: saved
+    const QString beyond = QStringLiteral("交费周期不能超过1200个月!");
+    QTest::newRow("a hundred years") << "1200" << "";
+    QTest::newRow("a month more") << "1201" << beyond;
+    QTest::newRow("nine digits") << "999999999" << beyond;
+    QTest::newRow("ten digits") << "9999999999" << beyond;
+    QTest::newRow("negative") << "-1" << QStringLiteral("交费周期不能为负数!");
+  }
+  void feePeriodBound() {
+    QFETCH(QString, months);
+    QFETCH(QString, message);
+    const Daily::Store fees(DailySpecs::fees());
+    Daily::Record r = feeRecord(car1, QStringLiteral("F8"), 1000);
+    for (auto& v : r.values)
+      if (v.first == QLatin1String("iJFZQ"))
+        v.second = Daily::isWholeNumber(months) ? QVariant(months.toLongLong()) : QVariant(months);
+    const Daily::Outcome added = fees.add(Db(), r);
+    QCOMPARE(added.ok, message.isEmpty());
+    QCOMPARE(added.message, message);
+    QCOMPARE(count(QStringLiteral("tGFB")), message.isEmpty() ? 1 : 0);
+    QCOMPARE(ledger().count, message.isEmpty() ? 1 : 0);
+    if (message.isEmpty()) {
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT iJFZQ FROM tGFB")).toString(), months);
+      return;
+    }
+    const Daily::Outcome kept = fees.add(Db(), feeRecord(car1, QStringLiteral("F8"), 1000));
+    QVERIFY(kept.ok);
+    const Daily::Outcome edited = fees.edit(Db(), kept.key, r);
+    QVERIFY(!edited.ok);
+    QCOMPARE(edited.message, message);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT iJFZQ FROM tGFB")).toInt(), 0);
+    if (months.startsWith(QLatin1Char('-'))) return;  // the box takes no sign
+    auto f = openForm(Kind::Fee);
+    QVERIFY(click(f.get(), "ToolButton4"));
+    fill(Kind::Fee, f.get(), QStringLiteral("300"));
+    type(f.get(), "rznedtMonth", months);
+    QCOMPARE(box(f.get(), "rznedtMonth"), months);
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), message);
+    QCOMPARE(count(QStringLiteral("tGFB")), 1);
+  }
+
   // A fee and its ledger row of a NULL kind (saved before the category was
   // required): the edit moves that very row to the new kind, the delete
   // removes it.

@@ -40,6 +40,7 @@
 #include "reports/frmprint.h"
 #include "reports/designer/reportdesigner.h"
 #include "reports/reportforms.h"
+#include "sheetfile.h"
 #include "testdb.h"
 #include "testwidgets.h"
 #include "widgets/commands.h"
@@ -718,6 +719,99 @@ class TestQueryForms : public QObject {
     // A date cell holds the spreadsheet serial (2024-05-02 20:00 = 45414.8333...), a text cell the text.
     QVERIFY2(cell.startsWith(QStringLiteral("45414.83")) || cell.startsWith(QStringLiteral("2024-05-02 20:00")),
              qPrintable(cell));
+  }
+
+  // The vehicle archive's and the refuelling list's sheets with long
+  // remarks, addresses and descriptions print legibly: no column wider than
+  // a long text's 30 characters (the text wraps in it), fitted to the page
+  // width only at 60 % or more (the refuelling list's 20 columns now are),
+  // else at full size across pages with the plate column and the header row
+  // on every page (the archive's 21 columns with their long texts).
+  void exportedSheetsPrintLegibly_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("longColumn");
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("vehicle archive") << "TfrmCarQuery" << "备注" << false;
+    QTest::newRow("refuelling list") << "TfrmJYQuery" << "备注" << true;
+  }
+  void exportedSheetsPrintLegibly() {
+    QFETCH(QString, form);
+    QFETCH(QString, longColumn);
+    QFETCH(bool, fitted);
+    const QString remark = QStringLiteral("加油站排队较长，司机反映油枪故障，已联系站长处理。\n"
+                                          "详见 http://example.com/fleet/report/2024/05/03/remark ")
+                               .repeated(3);
+    const QString address = QStringLiteral("广东省深圳市南山区粤海街道科技园南区高新南七道数字技术园B栋三楼停车场");
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cMemo=?,cPosition=?,cDescription=?,cCJH=?"),
+                         {remark, address, remark.left(90), QStringLiteral("WMWMWMWMWMWMWMWMW")}));
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tJYB SET cMemo=?"), {remark}));
+    std::unique_ptr<QDialog> d(Commands::createForm(form, nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    QVERIFY(f);
+    f->show();
+    if (f->dateEdit(QStringLiteral("rzdtpStart"))) {
+      f->dateEdit(QStringLiteral("rzdtpStart"))->clear();
+      f->dateEdit(QStringLiteral("rzdtpEnd"))->clear();
+    }
+    f->ToolButton6Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存成功!")});
+    const QString file = dir_.filePath(QStringLiteral("out.xlsx"));
+    const SheetFile::Print p = SheetFile::print(file);
+    QVERIFY(p.ok);
+    const QStringList headers = sheetRow(file, 3);
+    QCOMPARE(p.widths.size(), headers.size());
+    for (auto it = p.widths.begin(); it != p.widths.end(); ++it)
+      QVERIFY2(it.value() < 33, qPrintable(headers.value(it.key() - 1) + QLatin1Char(' ') + QString::number(it.value())));
+    const int memo = int(headers.indexOf(longColumn));
+    QVERIFY(memo >= 0 && memo < 26);
+    QVERIFY(SheetFile::cellFormat(file, QString(QChar(u'A' + memo)) + QStringLiteral("4")).wraps);
+    QVERIFY(!SheetFile::cellFormat(file, QStringLiteral("A4")).wraps);  // the plate
+    const double scale = SheetFile::fitScale(p);
+    QVERIFY2((scale >= 0.6) == fitted, qPrintable(QString::number(scale)));
+    QCOMPARE(p.fitToPage, fitted);
+    QCOMPARE(p.scale, 100);
+    QCOMPARE(headers.value(0), QStringLiteral("车牌号"));
+    if (fitted) {
+      QCOMPARE(p.fitToWidth, 1);
+      QCOMPARE(p.printTitles, QStringLiteral("Sheet1!$3:$3"));
+    } else {
+      QVERIFY(p.acrossFirst);
+      QCOMPARE(p.printTitles, QStringLiteral("Sheet1!$A:$A,Sheet1!$3:$3"));
+    }
+  }
+
+  // A trip leaving at exactly midnight: its 出车时间 cell keeps the time
+  // format (2024-05-02 00:00:00), as every cell of that column.
+  void tripLeavingAtMidnightKeepsItsTime() {
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,cDriver,dCCLC,dtSCDate,dSCLC) VALUES (?,?,'9',10,?,20)"),
+                         {c3_, day(2, 0), day(2, 13)}));
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmCLCCQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    QVERIFY(f);
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart"))->setValue(QDate(2024, 5, 2));
+    f->dateEdit(QStringLiteral("rzdtpEnd"))->setValue(QDate(2024, 5, 2));
+    f->ToolButton6Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存成功!")});
+    const QString file = dir_.filePath(QStringLiteral("out.xlsx"));
+    QCOMPARE(sheetRows(file), 2);  // the trip and the total row
+    const QStringList headers = sheetRow(file, 3);
+    for (const QString& name : {QStringLiteral("出车时间"), QStringLiteral("收车时间")}) {
+      const int col = int(headers.indexOf(name));
+      QVERIFY2(col >= 0 && col < 26, qPrintable(name));
+      const QString ref = QString(QChar(u'A' + col)) + QStringLiteral("4");
+      const SheetFile::CellFormat cell = SheetFile::cellFormat(file, ref);
+      QVERIFY2(cell.numberFormat.contains(QLatin1String("hh:mm:ss")), qPrintable(name + QLatin1Char(' ') + cell.numberFormat));
+    }
+    // The cell holds the moment itself: 2024-05-02 00:00 is day 45414.
+    const QString ref = QString(QChar(u'A' + int(headers.indexOf(QStringLiteral("出车时间"))))) + QStringLiteral("4");
+    static const QRegularExpression cellRe(QStringLiteral("<c r=\"([A-Z]+\\d+)\"[^>]*><v>([^<]*)</v>"));
+    QString value;
+    for (auto it = cellRe.globalMatch(QString::fromUtf8(sheetXml(file))); it.hasNext();) {
+      const auto m = it.next();
+      if (m.captured(1) == ref) value = m.captured(2);
+    }
+    QCOMPARE(value, QStringLiteral("45414"));
   }
 
   void exportedColumns() {

@@ -25,6 +25,7 @@
 #include "reports/export/exportdialog.h"
 #include "reports/export/xlsxexport.h"
 #include "core/dm.h"
+#include "sheetfile.h"
 #include "testdb.h"
 
 namespace {
@@ -286,6 +287,135 @@ class TestXlsxExport : public QObject {
     QCOMPARE(s.rowTexts(3), (QStringList{"车牌号", "金额"}));
     QCOMPARE(s.rows.size(), 2 + 300);
     QCOMPARE(s.cells.value("B303"), (Cell{"", "373.75"}));
+  }
+
+  // A text column is at most 30 characters wide (two a Chinese character),
+  // its longer or multi-line values wrapped in their cells. The sheet is
+  // fitted to the page width only where that keeps it at 60 % of its size
+  // or more; a wider one prints at its size over pages across, row of pages
+  // by row of pages, with the header row and the columns that name a row
+  // (the plate; a code and its name) on every page.
+  void sheetColumnsAndPrintScale_data() {
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QVariantList>("row");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<bool>("fitted");
+    QTest::addColumn<QString>("titles");
+    const QString remark = QStringLiteral("右后轮胎更换，").repeated(20) + QStringLiteral("http://example.com/a/very/long/link/1");
+    const QString address = QStringLiteral("新疆维吾尔自治区乌鲁木齐市天山区解放北路第一百二十八号院");
+    QTest::newRow("three columns fit") << QStringList{"车牌号", "金额", "备注"}
+                                       << QVariantList{QStringLiteral("粤Z1234港"), 9999999999999.99, remark} << false
+                                       << true << "Sheet1!$3:$3";
+    QStringList archive{"车牌号", "车辆说明", "车辆品牌", "车辆型号", "车辆类别", "车架号", "发动机号", "购置日期",
+                        "购买价格", "初始里程", "所属部门", "购入单位", "驾驶员", "保养间隔里程", "保养周期",
+                        "停放位置", "耗油量", "载重", "座位数", "状态", "备注"};
+    QVariantList wide{QStringLiteral("新A·M9999"), remark, QStringLiteral("东风天龙重型牵引车系列"), QStringLiteral("DFL4251A15"),
+                      QStringLiteral("重型半挂牵引车"), QStringLiteral("WMWMWMWMWMWMWMWMW"), QStringLiteral("WM12345678"),
+                      QStringLiteral("2024-03-15 00:00:00"), 1234567.5, 120000, QStringLiteral("第一运输分公司车队调度科"),
+                      address, QStringLiteral("欧阳·买买提江"), 5000, 90, address, 35.5, 40000, 5,
+                      QStringLiteral("在用"), remark};
+    QTest::newRow("vehicle archive, portrait") << archive << wide << false << false << "Sheet1!$A:$A,Sheet1!$3:$3";
+    QTest::newRow("vehicle archive, landscape") << archive << wide << true << false << "Sheet1!$A:$A,Sheet1!$3:$3";
+    QStringList drivers = archive;
+    drivers[0] = QStringLiteral("编号");
+    drivers[1] = QStringLiteral("姓名");
+    QVariantList driverRow = wide;
+    driverRow[0] = QStringLiteral("D0001");
+    driverRow[1] = QStringLiteral("欧阳·买买提江·艾尼瓦尔");
+    QTest::newRow("a code and its name repeated") << drivers << driverRow << false << false
+                                                  << "Sheet1!$A:$B,Sheet1!$3:$3";
+    // Six columns of 30 characters: 60 % or more of their size on a
+    // landscape page, less on a portrait one.
+    const QStringList six{"说明一", "说明二", "说明三", "说明四", "说明五", "说明六"};
+    const QVariantList sixRow(6, address);
+    QTest::newRow("six wide columns, landscape") << six << sixRow << true << true << "Sheet1!$3:$3";
+    QTest::newRow("six wide columns, portrait") << six << sixRow << false << false << "Sheet1!$A:$A,Sheet1!$3:$3";
+  }
+  void sheetColumnsAndPrintScale() {
+    QFETCH(QStringList, headers);
+    QFETCH(QVariantList, row);
+    QFETCH(bool, landscape);
+    QFETCH(bool, fitted);
+    QFETCH(QString, titles);
+    const QString file = out(QStringLiteral("print-%1.xlsx").arg(QTest::currentDataTag()));
+    int next = 0;
+    XlsxExport::PrintSetup setup;
+    setup.landscape = landscape;
+    QString error;
+    QVERIFY2(XlsxExport::write(file, QStringLiteral("蓝鹊运输公司车辆档案表"), headers,
+                               [&](QVariantList& r) {
+                                 if (next++ >= 40) return false;
+                                 r = row;
+                                 return true;
+                               },
+                               &error, setup),
+             qPrintable(error));
+    const SheetFile::Print p = SheetFile::print(file);
+    QVERIFY(p.ok);
+    QCOMPARE(p.fitToPage, fitted);
+    QCOMPARE(p.fitToWidth, fitted ? 1 : 0);
+    QCOMPARE(p.scale, 100);
+    QCOMPARE(p.acrossFirst, !fitted);
+    QCOMPARE(p.printTitles, titles);
+    QCOMPARE(p.widths.size(), headers.size());
+    for (int c = 0; c < headers.size(); ++c) {
+      const QString ref = QString(QChar(u'A' + c)) + QStringLiteral("4");
+      const SheetFile::CellFormat f = SheetFile::cellFormat(file, ref);
+      QVERIFY2(f.found, qPrintable(ref));
+      const double width = p.widths.value(c + 1);
+      // (as written: with the cell's padding, 32 characters are 32.71)
+      QVERIFY2(width >= 8 && width < 33, qPrintable(headers[c] + QLatin1Char(' ') + QString::number(width)));
+      if (row[c].typeId() != QMetaType::QString || row[c].toString().startsWith(QLatin1String("2024-"))) continue;
+      // A text wider than the column wraps; a shorter one is as wide as it.
+      const QString text = row[c].toString();
+      int textWidth = 0;
+      for (const QChar ch : text) textWidth += ch.unicode() >= 0x2E80 ? 2 : 1;
+      QCOMPARE(f.wraps, textWidth > 30);
+      if (textWidth > 30) QCOMPARE(width, 32.7109375);
+      else QVERIFY2(width >= textWidth, qPrintable(text));
+    }
+  }
+
+  // A date-time column (出车时间, 收车时间) keeps its time in every cell,
+  // a departure at exactly midnight included; a day column (加油日期) shows
+  // the day, and the time only where one is stored. Stored text (SQLite)
+  // and date-time values (PostgreSQL) alike.
+  void dateTimeColumnsKeepTheirTime_data() {
+    QTest::addColumn<QVariant>("midnight");
+    QTest::addColumn<QVariant>("afternoon");
+    QTest::newRow("stored text") << QVariant(QStringLiteral("2024-05-02 00:00:00"))
+                                 << QVariant(QStringLiteral("2024-05-02 14:30:00"));
+    QTest::newRow("date-time") << QVariant(QDateTime(QDate(2024, 5, 2), QTime(0, 0)))
+                               << QVariant(QDateTime(QDate(2024, 5, 2), QTime(14, 30)));
+  }
+  void dateTimeColumnsKeepTheirTime() {
+    QFETCH(QVariant, midnight);
+    QFETCH(QVariant, afternoon);
+    const QString file = out(QStringLiteral("times-%1.xlsx").arg(QTest::currentDataTag()));
+    const QList<QVariantList> rows{{midnight, afternoon, midnight, afternoon}, {afternoon, midnight, afternoon, midnight}};
+    int next = 0;
+    QString error;
+    QVERIFY2(XlsxExport::write(file, QStringLiteral("车辆运行记录表"), {"出车时间", "收车时间", "加油日期", "CCdt"},
+                               [&](QVariantList& r) {
+                                 if (next >= rows.size()) return false;
+                                 r = rows[next++];
+                                 return true;
+                               },
+                               &error),
+             qPrintable(error));
+    const QStringList dateTimeCells{"A4", "B4", "A5", "B5", "D4", "D5", "C5"};
+    for (const QString& ref : dateTimeCells) {
+      const SheetFile::CellFormat f = SheetFile::cellFormat(file, ref);
+      QVERIFY2(f.numberFormat.contains(QLatin1String("hh:mm:ss")), qPrintable(ref + QLatin1Char(' ') + f.numberFormat));
+    }
+    const SheetFile::CellFormat day = SheetFile::cellFormat(file, QStringLiteral("C4"));
+    QVERIFY2(day.numberFormat.startsWith(QLatin1String("yyyy")) && !day.numberFormat.contains(QLatin1String("hh")),
+             qPrintable(day.numberFormat));
+    // The cells hold the moment: 2024-05-02 is day 45414.
+    const Sheet s = readSheet(file);
+    QCOMPARE(s.text("A4"), QStringLiteral("45414"));
+    QVERIFY(qAbs(s.text("B4").toDouble() - (45414 + 14.5 / 24)) < 1e-9);
+    QVERIFY(SheetFile::print(file).widths.value(1) >= 19);  // room for the time
   }
 
   void exportedColumns_data() {

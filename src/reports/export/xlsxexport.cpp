@@ -21,6 +21,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "reports/engine/fieldsizes.h"
 #include "reports/engine/valueformat.h"
 
 namespace XlsxExport {
@@ -80,10 +81,18 @@ QByteArray cellText(const QString& text) {
 }
 
 // The width a text takes in a sheet, in characters of the default font: a
-// Chinese (or other full-width) character takes two.
+// Chinese (or other full-width) character takes two; a text of several
+// lines is as wide as its widest line.
 int textWidth(const QString& s) {
-  int w = 0;
-  for (const QChar c : s) w += c.unicode() >= 0x2E80 ? 2 : 1;
+  int w = 0, line = 0;
+  for (const QChar c : s) {
+    if (c == QLatin1Char('\n')) {
+      line = 0;
+      continue;
+    }
+    line += c.unicode() >= 0x2E80 ? 2 : 1;
+    w = qMax(w, line);
+  }
   return w;
 }
 
@@ -98,12 +107,28 @@ int numberWidth(double d) {
   return qMin(w, 15);
 }
 
-// Column widths: the widest text plus a margin, never narrower than the
-// default, never wider than a long remark needs on screen.
+// Column widths: the widest value plus a margin, never narrower than the
+// default. A text column is at most kTextWidth characters wide: a longer
+// text (a remark, an address) wraps inside its cell over more lines.
 constexpr double kMinColumnWidth = LXW_DEF_COL_WIDTH;
-constexpr int kMaxColumnWidth = 60;
+constexpr int kTextWidth = 30;
+constexpr int kMargin = 2;
 constexpr int kDateWidth = 10;      // yyyy-mm-dd
 constexpr int kDateTimeWidth = 19;  // yyyy-mm-dd hh:mm:ss
+
+// Printing: the columns are fitted to the page width only while that keeps
+// the sheet at kMinFitScale of its size or more; a wider sheet prints at
+// its size over several pages across, its first columns on every page.
+constexpr double kMinFitScale = 0.6;
+constexpr double kSideMargin = 0.4;  // inches, left and right
+// The printable width of A4 in pixels at 96 per inch, as a spreadsheet
+// reckons a column's width (seven pixels a character of the default font,
+// five more for the cell's padding).
+int printableWidthPx(bool landscape) {
+  const double paper = landscape ? 11.69 : 8.27;
+  return int((paper - 2 * kSideMargin) * 96);
+}
+int columnWidthPx(double width) { return int(width * 7 + 0.5) + 5; }
 
 // One workbook being written under a temporary name.
 class Writer {
@@ -112,14 +137,15 @@ class Writer {
     if (wb_) workbook_close(wb_);
   }
 
-  // A4, the template's orientation, one page wide (as many pages down as
-  // it takes), the header row on every page, the title in the page header.
+  // A4, the template's orientation, the header row on every page, the
+  // title in the page header. How the columns meet the page width is
+  // settled at close, when their widths are known.
   bool printSetup(const QString& title, const PrintSetup& print) {
     worksheet_set_paper(ws_, 9);  // A4
+    landscape_ = print.landscape;
     if (print.landscape) worksheet_set_landscape(ws_);
     else worksheet_set_portrait(ws_);
-    worksheet_fit_to_pages(ws_, 1, 0);
-    worksheet_set_margins(ws_, 0.4, 0.4, 0.6, 0.6);
+    worksheet_set_margins(ws_, kSideMargin, kSideMargin, 0.6, 0.6);
     if (!check(worksheet_repeat_rows(ws_, kHeaderRow, kHeaderRow))) return false;
     // "&" starts a code in a page header: the title's own are doubled; the
     // header holds at most 255 characters.
@@ -130,7 +156,8 @@ class Writer {
     return check(worksheet_set_footer(ws_, QStringLiteral("&C第 &P 页 / 共 &N 页").toUtf8().constData()));
   }
 
-  bool open(const QString& path, int columns, QString* error) {
+  bool open(const QString& path, const QStringList& headers, QString* error) {
+    const int columns = int(headers.size());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = nullptr;
@@ -150,7 +177,8 @@ class Writer {
     format_set_font_color(blue_, LXW_COLOR_BLUE);
     date_ = workbook_add_format(wb_);
     dateTime_ = workbook_add_format(wb_);
-    if (!date_ || !dateTime_) {
+    wrapped_ = workbook_add_format(wb_);
+    if (!date_ || !dateTime_ || !wrapped_) {
       setError(error, QStringLiteral("cannot add the date formats"));
       return false;
     }
@@ -158,6 +186,10 @@ class Writer {
     format_set_num_format(date_, "yyyy-mm-dd");
     format_set_font_color(dateTime_, LXW_COLOR_BLUE);
     format_set_num_format(dateTime_, "yyyy-mm-dd hh:mm:ss");
+    // A long or multi-line text wraps inside its column, from the cell's top.
+    format_set_font_color(wrapped_, LXW_COLOR_BLUE);
+    format_set_text_wrap(wrapped_);
+    format_set_align(wrapped_, LXW_ALIGN_VERTICAL_TOP);
     // The exported columns blue, their empty cells included. (Styling all
     // 16384 columns would widen the sheet's used range to XFD, which some
     // readers take as the data's width.)
@@ -165,15 +197,25 @@ class Writer {
     for (int c = 0; c < qMax(columns, 1); ++c)
       worksheet_set_column(ws_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), LXW_DEF_COL_WIDTH, blue_);
     widths_ = QList<int>(qMax(columns, 1), 0);
+    // Each column's kind, judged from its header as the report templates
+    // judge a field: a date-time column (出车时间) shows the time in every
+    // cell; the plate and the names are the columns that name a row.
+    kinds_.clear();
+    for (const QString& h : headers) kinds_ << rpt::fieldSize(h).kind;
     return true;
   }
 
   bool text(int row, int col, const QString& s) {
     if (s.isEmpty()) return true;
-    if (row != kTitleRow) widen(col, textWidth(s));  // the title spans the columns
     const QByteArray utf8 = cellText(s);
+    lxw_format* format = blue_;
+    if (row != kTitleRow) {  // the title spans the columns
+      const int width = textWidth(s);
+      widen(col, qMin(width, kTextWidth));
+      if (width > kTextWidth || s.contains(QLatin1Char('\n'))) format = wrapped_;
+    }
     return check(worksheet_write_string(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                                        utf8.constData(), blue_));
+                                        utf8.constData(), format));
   }
 
   // One value into its cell, as cellValue describes it, written straight
@@ -201,8 +243,7 @@ class Writer {
           const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
           if (QDate::isValid(y, mo, d) && QTime::isValid(h, mi, se)) {
             lxw_datetime dt{y, mo, d, h, mi, double(se)};
-            widen(col, (h | mi | se) ? kDateTimeWidth : kDateWidth);
-            return check(worksheet_write_datetime(ws_, r, c, &dt, (h | mi | se) ? dateTime_ : date_));
+            return dateCell(r, c, &dt, (h | mi | se) != 0);
           }
           break;  // not a real date: written as its text below
         }
@@ -217,8 +258,7 @@ class Writer {
       const QDateTime dt = cell.toDateTime();
       lxw_datetime d{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute(),
                      double(dt.time().second())};
-      widen(col, dt.time() == QTime(0, 0) ? kDateWidth : kDateTimeWidth);
-      return check(worksheet_write_datetime(ws_, r, c, &d, dt.time() == QTime(0, 0) ? date_ : dateTime_));
+      return dateCell(r, c, &d, dt.time() != QTime(0, 0));
     }
     if (cell.typeId() == QMetaType::Double) {
       widen(col, numberWidth(cell.toDouble()));
@@ -228,11 +268,19 @@ class Writer {
   }
 
   // Writes the file; the workbook is gone afterwards. Each column is as
-  // wide as its widest header or value (the values stay as written).
+  // wide as its widest header or value (a text at most kTextWidth; the
+  // values stay as written), and the print fits them to the page width or
+  // spreads them over pages across.
   bool close(QString* error) {
+    QList<double> widths;
     for (int c = 0; c < widths_.size(); ++c) {
-      const double width = qBound(kMinColumnWidth, double(widths_.at(c) + 2), double(kMaxColumnWidth));
+      const double width = qMax(kMinColumnWidth, double(widths_.at(c) + kMargin));
       worksheet_set_column(ws_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, blue_);
+      widths << width;
+    }
+    if (!fitToPageWidth(widths)) {
+      setError(error, lastError());
+      return false;
     }
     const lxw_error e = workbook_close(wb_);
     wb_ = nullptr;
@@ -248,6 +296,46 @@ class Writer {
  private:
   void widen(int col, int width) {
     if (col >= 0 && col < widths_.size() && width > widths_.at(col)) widths_[col] = width;
+  }
+
+  // A date cell: with its time in a date-time column (midnight included) or
+  // when the time is not midnight, as the day alone otherwise.
+  bool dateCell(lxw_row_t r, lxw_col_t c, lxw_datetime* dt, bool hasTime) {
+    const bool withTime = hasTime || (int(c) < kinds_.size() && kinds_.at(int(c)) == rpt::FieldKind::DateTime);
+    widen(int(c), withTime ? kDateTimeWidth : kDateWidth);
+    return check(worksheet_write_datetime(ws_, r, c, dt, withTime ? dateTime_ : date_));
+  }
+
+  // Fitted to one page wide (as many pages down as it takes) when that
+  // keeps kMinFitScale or more; otherwise printed at its size across
+  // pages, row by row of pages, the columns naming a row (the plate, a
+  // name) repeated on each.
+  bool fitToPageWidth(const QList<double>& widths) {
+    const int page = printableWidthPx(landscape_);
+    int sheet = 0;
+    for (double w : widths) sheet += columnWidthPx(w);
+    if (sheet <= 0 || double(page) / sheet >= kMinFitScale) {
+      worksheet_fit_to_pages(ws_, 1, 0);
+      return true;
+    }
+    worksheet_set_print_scale(ws_, 100);
+    worksheet_print_across(ws_);
+    // The first column, and the second too where it is the one that names
+    // the row (a plate or a person after a code); never more than a third
+    // of the page.
+    int repeated = 1;
+    const auto names = [this](int c) {
+      return c < kinds_.size() && (kinds_.at(c) == rpt::FieldKind::Plate || kinds_.at(c) == rpt::FieldKind::Person);
+    };
+    if (widths.size() > 2 && !names(0) && names(1)) repeated = 2;
+    int repeatedPx = 0;
+    for (int c = 0; c < repeated; ++c) repeatedPx += columnWidthPx(widths.at(c));
+    if (repeated == 2 && repeatedPx * 3 > page) {
+      repeated = 1;
+      repeatedPx = columnWidthPx(widths.at(0));
+    }
+    if (repeatedPx * 3 > page) return true;
+    return check(worksheet_repeat_columns(ws_, 0, static_cast<lxw_col_t>(repeated - 1)));
   }
 
   bool number(lxw_row_t r, lxw_col_t c, double d, const QVariant& v) {
@@ -269,8 +357,11 @@ class Writer {
   lxw_format* blue_ = nullptr;
   lxw_format* date_ = nullptr;      // blue, yyyy-mm-dd
   lxw_format* dateTime_ = nullptr;  // blue, yyyy-mm-dd hh:mm:ss
+  lxw_format* wrapped_ = nullptr;   // blue, wrapped, from the top
   lxw_error err_ = LXW_NO_ERROR;
-  QList<int> widths_;  // the widest text of each column so far
+  bool landscape_ = false;
+  QList<int> widths_;  // the widest text of each column so far (a text at most kTextWidth)
+  QList<rpt::FieldKind> kinds_;  // each column's kind, judged from its header
 };
 
 // The permissions a newly created file gets (0666 less the umask).
@@ -427,7 +518,7 @@ bool write(const QString& fileName, const QString& title, const QStringList& hea
   auto removeTemp = qScopeGuard([&] { QFile::remove(tempPath); });
 
   Writer w;
-  if (!w.open(tempPath, int(headers.size()), error)) return false;
+  if (!w.open(tempPath, headers, error)) return false;
   bool ok = w.printSetup(title, print);
   ok = ok && w.text(kTitleRow, 0, title);
   for (int c = 0; ok && c < headers.size(); ++c) ok = w.text(kHeaderRow, c, headers.at(c));

@@ -11,13 +11,18 @@
 // into them later are blue too). Values are written in their plain, unformatted form:
 // numbers as number cells (12.5, not the grid's "12.50"), text as text cells
 // (codes such as "0001" keep their zeros), dates and times as date cells
-// shown "yyyy-mm-dd" (with " hh:mm:ss" when the time is not midnight), so
-// that they sort and filter as dates, NULL as an empty cell.
+// shown "yyyy-mm-dd" (with " hh:mm:ss" when the time is not midnight, and
+// always in a date-time column such as 出车时间), so that they sort and
+// filter as dates, NULL as an empty cell. A column is as wide as its widest
+// value, a text column at most 30 characters: a longer or multi-line text
+// wraps inside its cell.
 //
 // The sheet prints as the report does: A4, turned to landscape when the
-// report's template is, fit to one page wide, the header row repeated on
-// every page, the title in the page header and the page number in the
-// footer.
+// report's template is, the header row repeated on every page, the title in
+// the page header and the page number in the footer. It is fitted to one
+// page wide where that keeps at least 60 % of its size; a wider sheet prints
+// at its size over pages across (row by row of pages) with its first column
+// repeated on each (the plate, or a name after a code).
 //
 // Rows stream through libxlsxwriter's constant-memory mode: memory stays
 // flat whatever the number of rows. The file is assembled under a temporary
