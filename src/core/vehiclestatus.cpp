@@ -79,7 +79,7 @@ Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QStrin
   if (!db::run(q,
                QStringLiteral("UPDATE tCar SET cStatus=? WHERE AutoID=? AND COALESCE(TRIM(cStatus),'') NOT IN ('02','03')"),
                {to, carId})) {
-    m.message = failureMessage;
+    m.message = db::failureMessage(db, failureMessage);
     return m;
   }
   if (q.numRowsAffected() == 1) {
@@ -89,7 +89,7 @@ Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QStrin
       bool ok = false;
       const OpenRecord other = openRecord(db, carId, kind, claimedBy, &ok);
       if (!ok) {
-        m.message = failureMessage;
+        m.message = db::failureMessage(db, failureMessage);
         return m;
       }
       if (other.key >= 0) {

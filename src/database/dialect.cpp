@@ -45,6 +45,9 @@ QString leadingKeyword(const QString& sql) {
 
 // The most of a database file mapped into memory (the rest is read as usual).
 constexpr qint64 kMmapBytes = qint64(1) << 30;
+// How long a statement waits for another program's lock before it fails as
+// busy (db::busyText): SQLite's busy wait and PostgreSQL's lock timeout.
+constexpr int kLockWaitMs = 5000;
 
 class SqliteDialect final : public Dialect {
  public:
@@ -91,7 +94,7 @@ class SqliteDialect final : public Dialect {
   QSqlDatabase addConnection(const Params& p, const QString& name) const override {
     QSqlDatabase d = QSqlDatabase::addDatabase(driverName(), name);
     d.setDatabaseName(p.sqliteFile);
-    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
     return d;
   }
 
@@ -307,9 +310,16 @@ class PgDialect final : public Dialect {
     return d;
   }
   bool beforeOpen(const Params&, bool, QString*) const override { return true; }
-  bool afterOpen(QSqlDatabase& d, QString*) const override {
+  bool afterOpen(QSqlDatabase& d, QString* error) const override {
     QSqlQuery q(d);
     db::run(q, QStringLiteral("SET client_min_messages TO warning"));
+    // A statement waits for another session's lock as long as SQLite's busy
+    // wait, then fails (55P03, read as busy) instead of holding the window
+    // for as long as the other write lasts. The backup's tools set their own.
+    if (!db::run(q, QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMs))) {
+      if (error) *error = q.lastError().text();
+      return false;
+    }
     return true;
   }
   // The server keeps its statistics itself (autovacuum's ANALYZE).

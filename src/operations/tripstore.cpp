@@ -200,10 +200,10 @@ Stored lockRecord(const QSqlDatabase& db, VehicleStatus::Kind kind, qint64 key) 
 QString secondOpen(const QSqlDatabase& db, qint64 carId, VehicleStatus::Kind kind, qint64 key,
                    const QString& failure) {
   VehicleStatus::Vehicle v;
-  if (!VehicleStatus::lockVehicle(db, carId, &v)) return failure;
+  if (!VehicleStatus::lockVehicle(db, carId, &v)) return db::failureMessage(db, failure);
   bool ok = false;
   const VehicleStatus::OpenRecord other = VehicleStatus::openRecord(db, carId, kind, key, &ok);
-  if (!ok) return failure;
+  if (!ok) return db::failureMessage(db, failure);
   if (other.key < 0) return {};
   return VehicleStatus::openRefusal(v.plate, kind, other,
                                     kind == VehicleStatus::Kind::Trip ? VehicleStatus::Action::ClearReturn
@@ -216,6 +216,7 @@ Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId
   Q_UNUSED(carId);  // the trip's stored vehicle moves
   if (const QString refusal = db::textRefusal(QVariantList{r.place, r.memo}); !refusal.isEmpty()) return fail(refusal);
   db::Transaction tx(db);
+  if (!tx.usable()) return fail(db::failureMessage(db, kTripFailure));
   // What is stored decides, not what the dialog was opened with: a return
   // recorded by another workstation meanwhile is not overwritten as a first
   // return, nor is a cleared one changed as if it were recorded.
@@ -234,13 +235,14 @@ Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId
   if (first && (injected(QStringLiteral("return-status")) ||
                 !VehicleStatus::settle(db, st.carId, VehicleStatus::kAvailable, tripKey, -1)))
     return fail(db::failureMessage(db, kTripFailure));
-  if (!tx.commit()) return fail(db::failureMessage(db, kTripFailure));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, kTripFailure));
   return done(tripKey);
 }
 
 Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId) {
   Q_UNUSED(carId);
   db::Transaction tx(db);
+  if (!tx.usable()) return fail(db::failureMessage(db, kTripFailure));
   const Stored st = lockRecord(db, VehicleStatus::Kind::Trip, tripKey);
   if (!st.ran) return fail(db::failureMessage(db, kTripFailure));
   if (!st.found) return fail(Daily::goneMessage());
@@ -259,7 +261,7 @@ Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId)
   if (injected(QStringLiteral("return-status")) ||
       !VehicleStatus::settle(db, st.carId, VehicleStatus::kOut, tripKey, -1))
     return fail(db::failureMessage(db, kTripFailure));
-  if (!tx.commit()) return fail(db::failureMessage(db, kTripFailure));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, kTripFailure));
   return done(tripKey);
 }
 
@@ -269,6 +271,7 @@ Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 car
       !refusal.isEmpty())
     return fail(refusal);
   db::Transaction tx(db);
+  if (!tx.usable()) return fail(db::failureMessage(db, kRepairFailure));
   const Stored st = lockRecord(db, VehicleStatus::Kind::Repair, repairKey);
   if (!st.ran) return fail(db::failureMessage(db, kRepairFailure));
   if (!st.found) return fail(Daily::goneMessage());
@@ -292,13 +295,14 @@ Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 car
                         p.unit.trimmed(), true};
   if (injected(QStringLiteral("pickup-ledger")) || !Ledger::update(db, row, QStringLiteral("F2"), false))
     return fail(db::failureMessage(db, Daily::ledgerFailure()));
-  if (!tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
   return done(repairKey);
 }
 
 Daily::Outcome clearPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId) {
   Q_UNUSED(carId);
   db::Transaction tx(db);
+  if (!tx.usable()) return fail(db::failureMessage(db, kRepairFailure));
   const Stored st = lockRecord(db, VehicleStatus::Kind::Repair, repairKey);
   if (!st.ran) return fail(db::failureMessage(db, kRepairFailure));
   if (!st.found) return fail(Daily::goneMessage());
@@ -321,7 +325,7 @@ Daily::Outcome clearPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carI
   if (injected(QStringLiteral("pickup-status")) ||
       !VehicleStatus::settle(db, st.carId, VehicleStatus::kInRepair, -1, repairKey))
     return fail(db::failureMessage(db, kRepairFailure));
-  if (!tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
   return done(repairKey);
 }
 

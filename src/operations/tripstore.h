@@ -5,7 +5,9 @@
 // clear) with their status moves and the repair's ledger row, the rows the
 // return and pick-up dialogs are loaded from, and the vehicle-use sheet's
 // statement. No widgets; every write runs in one transaction of its own and
-// moves the vehicle's status inside it (core/vehiclestatus.h).
+// moves the vehicle's status inside it (core/vehiclestatus.h); a transaction
+// that cannot begin writes nothing and the move fails with db::busyText()
+// when another program held the database.
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>

@@ -546,7 +546,7 @@ class TestTopUpIncome : public QObject {
       QVERIFY(!o.ok);
       Dlg::info(o.message);
     }
-    QCOMPARE(lastShown(), QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试。"));
+    QCOMPARE(lastShown(), QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试!"));
     QCOMPARE(lastShown(), db::busyText());
     hold->rollback();
     hold.reset();
