@@ -84,18 +84,23 @@ Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QStrin
   }
   if (q.numRowsAffected() == 1) {
     if (claimedBy >= 0 && (to == kOut || to == kInRepair)) {
-      // The vehicle's row is locked by the update: its open records are final.
+      // The vehicle's row is locked by the update: its open records are
+      // final. Any open trip or repair but the new record refuses it, whatever
+      // the status said ("04" included).
       const Kind kind = to == kOut ? Kind::Trip : Kind::Repair;
-      bool ok = false;
-      const OpenRecord other = openRecord(db, carId, kind, claimedBy, &ok);
-      if (!ok) {
-        m.message = db::failureMessage(db, failureMessage);
-        return m;
-      }
-      if (other.key >= 0) {
-        const Vehicle v = read(db, carId);
-        m.message = openRefusal(v.plate, kind, other, Action::Add);
-        return m;
+      const Kind otherKind = to == kOut ? Kind::Repair : Kind::Trip;
+      for (const Kind k : {kind, otherKind}) {
+        bool ok = false;
+        const OpenRecord other = openRecord(db, carId, k, k == kind ? claimedBy : -1, &ok);
+        if (!ok) {
+          m.message = db::failureMessage(db, failureMessage);
+          return m;
+        }
+        if (other.key >= 0) {
+          const Vehicle v = read(db, carId);
+          m.message = openRefusal(v.plate, k, other, Action::Add);
+          return m;
+        }
       }
     }
     m.ok = true;

@@ -11,8 +11,8 @@
 // finds. Status "04" (and an empty status) passes.
 //
 // The status agrees with the vehicle's open records (a trip without a return,
-// a repair without a pick-up): a vehicle has at most one open trip and at
-// most one open repair, and every move that the records make is settled
+// a repair without a pick-up): a vehicle has at most one open record, a trip
+// or a repair (never out and in repair at once), and every move that the records make is settled
 // against what is still open (settle). Each move locks the record first and
 // the vehicle's row next (lockVehicle), and reads the open records only
 // under that lock: two workstations moving one vehicle take turns.
@@ -60,9 +60,10 @@ struct Move {
 // Claims an available vehicle for a new trip ("02") or repair ("03"): the
 // conditional update above. Refused (with refusal() of the status found) when
 // the vehicle is out or in repair by now; failureMessage when the statement
-// fails or no transaction is open. With the new record's key (claimedBy), a
-// vehicle that already has an open record of that kind (whatever its status
-// says) is refused too, with openRefusal(..., Action::Add).
+// fails or no transaction is open (the busy text when another program held
+// the database). With the new record's key (claimedBy), a vehicle that
+// already has an open trip or an open repair (whatever its status says, "04"
+// included) is refused too, with openRefusal(..., Action::Add) naming it.
 Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QString& failureMessage,
            qint64 claimedBy = -1);
 // Sets the status whatever it is (a return, a pick-up, a cleared return or
