@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 namespace VehicleStatus {
 
@@ -61,11 +62,18 @@ struct Move {
 // conditional update above. Refused (with refusal() of the status found) when
 // the vehicle is out or in repair by now; failureMessage when the statement
 // fails or no transaction is open (the busy text when another program held
-// the database). With the new record's key (claimedBy), a vehicle that
+// the database). A vehicle found available again when read after a refused
+// update (another workstation moved it meanwhile) is refused with
+// movedMeanwhile(). With the new record's key (claimedBy), a vehicle that
 // already has an open trip or an open repair (whatever its status says, "04"
 // included) is refused too, with openRefusal(..., Action::Add) naming it.
 Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QString& failureMessage,
            qint64 claimedBy = -1);
+// "对不起，车牌号：<plate> 的状态已被其他用户更改,请刷新后再操作!"
+QString movedMeanwhile(const QString& plate);
+// Tests: runs when a claim's update found the vehicle taken, before the
+// vehicle is read again.
+void setClaimRefusedHook(std::function<void(qint64 carId)> hook);
 // Sets the status whatever it is (a return, a pick-up, a cleared return or
 // pick-up, a deleted open record). Exactly one row must change: a vehicle
 // that is gone fails the move.
