@@ -89,6 +89,7 @@ class SqliteDialect final : public Dialect {
 
   bool canPrepare(const QString&) const override { return true; }
   QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+  QString lockWaitSql() const override { return {}; }
   QString lockingRows(const QString& selectSql) const override { return selectSql; }
 
   QSqlDatabase addConnection(const Params& p, const QString& name) const override {
@@ -297,6 +298,10 @@ class PgDialect final : public Dialect {
   }
 
   QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
+  // A statement waits for another session's lock as long as SQLite's busy
+  // wait, then fails (55P03, read as busy) instead of holding the window for
+  // as long as the other write lasts.
+  QString lockWaitSql() const override { return QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMs); }
   QString lockingRows(const QString& selectSql) const override { return selectSql + QStringLiteral(" FOR UPDATE"); }
 
   QSqlDatabase addConnection(const Params& p, const QString& name) const override {
@@ -310,16 +315,9 @@ class PgDialect final : public Dialect {
     return d;
   }
   bool beforeOpen(const Params&, bool, QString*) const override { return true; }
-  bool afterOpen(QSqlDatabase& d, QString* error) const override {
+  bool afterOpen(QSqlDatabase& d, QString*) const override {
     QSqlQuery q(d);
     db::run(q, QStringLiteral("SET client_min_messages TO warning"));
-    // A statement waits for another session's lock as long as SQLite's busy
-    // wait, then fails (55P03, read as busy) instead of holding the window
-    // for as long as the other write lasts. The backup's tools set their own.
-    if (!db::run(q, QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMs))) {
-      if (error) *error = q.lastError().text();
-      return false;
-    }
     return true;
   }
   // The server keeps its statistics itself (autovacuum's ANALYZE).
