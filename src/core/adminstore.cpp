@@ -103,7 +103,7 @@ UserDeletion deleteUserBy(const QSqlDatabase& d, const QString& code, const QStr
   const QString by = byUser.trimmed();
   if (c.compare(kAdmin, Qt::CaseInsensitive) == 0) return UserDeletion::BuiltIn;
   db::Transaction tx(d);
-  if (!tx.ok()) {
+  if (!tx.usable()) {
     if (error) *error = QStringLiteral("cannot begin a transaction");
     return UserDeletion::Failed;
   }
@@ -133,7 +133,7 @@ UserDeletion deleteUserBy(const QSqlDatabase& d, const QString& code, const QStr
                              QStringLiteral("DELETE FROM tUserRole WHERE cUCode=?"),
                              QStringLiteral("DELETE FROM tURAuth WHERE iFlag=1 AND cURCode=?")})
     if (!db::exec(d, sql, {c}, error)) return UserDeletion::Failed;
-  if (!tx.commit()) {
+  if (tx.ok() && !tx.commit()) {
     if (error) *error = QStringLiteral("commit failed");
     return UserDeletion::Failed;
   }

@@ -128,7 +128,7 @@ QString Store::refusal(const Record& r, bool adding) const {
 Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
   if (const QString no = refusal(given, true); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
-  if (!tx.ok() && !db::inTransaction(db)) return fail(db::failureMessage(db, spec_.updateFailure));
+  if (!tx.usable()) return fail(db::failureMessage(db, spec_.updateFailure));
   Record r = given;
   if (spec_.steps.beforeAdd)
     if (const QString refused = spec_.steps.beforeAdd(db, r); !refused.isEmpty()) return fail(db::failureMessage(db, refused));
@@ -163,7 +163,7 @@ Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
 Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) const {
   if (const QString no = refusal(given, false); !no.isEmpty()) return fail(no);
   db::Transaction tx(db);
-  if (!tx.ok() && !db::inTransaction(db)) return fail(db::failureMessage(db, spec_.updateFailure));
+  if (!tx.usable()) return fail(db::failureMessage(db, spec_.updateFailure));
   Record r = given;
   // The stored record, locked until the transaction ends (a second
   // workstation saving or deleting it waits and then reads this one's
@@ -227,7 +227,7 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
 
 Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   db::Transaction tx(db);
-  if (!tx.ok() && !db::inTransaction(db)) return fail(db::failureMessage(db, spec_.deleteFailure));
+  if (!tx.usable()) return fail(db::failureMessage(db, spec_.deleteFailure));
   // The record locked until the transaction ends: the kind exactly as stored
   // (NULL included) finds the ledger row, with the kind's stored columns.
   // Trips carry no cost kind and no ledger row.

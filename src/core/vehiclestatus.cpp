@@ -22,6 +22,11 @@ Vehicle fromRow(const QSqlQuery& q) {
   return v;
 }
 
+std::function<void(qint64)>& claimRefusedHook() {
+  static std::function<void(qint64)> h;
+  return h;
+}
+
 Vehicle failed(Vehicle::Outcome o, const QString& message) {
   Vehicle v;
   v.outcome = o;
@@ -79,33 +84,53 @@ Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QStrin
   if (!db::run(q,
                QStringLiteral("UPDATE tCar SET cStatus=? WHERE AutoID=? AND COALESCE(TRIM(cStatus),'') NOT IN ('02','03')"),
                {to, carId})) {
-    m.message = failureMessage;
+    m.message = db::failureMessage(db, failureMessage);
     return m;
   }
   if (q.numRowsAffected() == 1) {
     if (claimedBy >= 0 && (to == kOut || to == kInRepair)) {
-      // The vehicle's row is locked by the update: its open records are final.
+      // The vehicle's row is locked by the update: its open records are
+      // final. Any open trip or repair but the new record refuses it, whatever
+      // the status said ("04" included).
       const Kind kind = to == kOut ? Kind::Trip : Kind::Repair;
-      bool ok = false;
-      const OpenRecord other = openRecord(db, carId, kind, claimedBy, &ok);
-      if (!ok) {
-        m.message = failureMessage;
-        return m;
-      }
-      if (other.key >= 0) {
-        const Vehicle v = read(db, carId);
-        m.message = openRefusal(v.plate, kind, other, Action::Add);
-        return m;
+      const Kind otherKind = to == kOut ? Kind::Repair : Kind::Trip;
+      for (const Kind k : {kind, otherKind}) {
+        bool ok = false;
+        const OpenRecord other = openRecord(db, carId, k, k == kind ? claimedBy : -1, &ok);
+        if (!ok) {
+          m.message = db::failureMessage(db, failureMessage);
+          return m;
+        }
+        if (other.key >= 0) {
+          const Vehicle v = read(db, carId);
+          m.message = openRefusal(v.plate, k, other, Action::Add);
+          return m;
+        }
       }
     }
     m.ok = true;
     return m;
   }
   // Claimed meanwhile (or gone): the refusal of what is there now.
+  if (claimRefusedHook()) claimRefusedHook()(carId);
   const Vehicle v = read(db, carId);
-  m.message = v.outcome == Vehicle::Outcome::Found ? refusal(v.status, v.plate) : failureMessage;
-  if (m.message.isEmpty()) m.message = failureMessage;
+  switch (v.outcome) {
+    case Vehicle::Outcome::Found:
+      m.message = refusal(v.status, v.plate);
+      // Moved on again by another workstation since (back to "01", say).
+      if (m.message.isEmpty()) m.message = movedMeanwhile(v.plate);
+      break;
+    case Vehicle::Outcome::NotFound: m.message = v.message; break;
+    default: m.message = db::failureMessage(db, failureMessage); break;
+  }
   return m;
+}
+
+void setClaimRefusedHook(std::function<void(qint64 carId)> hook) { claimRefusedHook() = std::move(hook); }
+
+QString movedMeanwhile(const QString& plate) {
+  return QStringLiteral("对不起，车牌号：") + plate.trimmed() +
+         QStringLiteral(" 的状态已被其他用户更改,请刷新后再操作!");
 }
 
 bool set(const QSqlDatabase& db, qint64 carId, const QString& to, QString* error) {

@@ -11,8 +11,8 @@
 // finds. Status "04" (and an empty status) passes.
 //
 // The status agrees with the vehicle's open records (a trip without a return,
-// a repair without a pick-up): a vehicle has at most one open trip and at
-// most one open repair, and every move that the records make is settled
+// a repair without a pick-up): a vehicle has at most one open record, a trip
+// or a repair (never out and in repair at once), and every move that the records make is settled
 // against what is still open (settle). Each move locks the record first and
 // the vehicle's row next (lockVehicle), and reads the open records only
 // under that lock: two workstations moving one vehicle take turns.
@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 namespace VehicleStatus {
 
@@ -60,11 +61,19 @@ struct Move {
 // Claims an available vehicle for a new trip ("02") or repair ("03"): the
 // conditional update above. Refused (with refusal() of the status found) when
 // the vehicle is out or in repair by now; failureMessage when the statement
-// fails or no transaction is open. With the new record's key (claimedBy), a
-// vehicle that already has an open record of that kind (whatever its status
-// says) is refused too, with openRefusal(..., Action::Add).
+// fails or no transaction is open (the busy text when another program held
+// the database). A vehicle found available again when read after a refused
+// update (another workstation moved it meanwhile) is refused with
+// movedMeanwhile(). With the new record's key (claimedBy), a vehicle that
+// already has an open trip or an open repair (whatever its status says, "04"
+// included) is refused too, with openRefusal(..., Action::Add) naming it.
 Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QString& failureMessage,
            qint64 claimedBy = -1);
+// "对不起，车牌号：<plate> 的状态已被其他用户更改,请刷新后再操作!"
+QString movedMeanwhile(const QString& plate);
+// Tests: runs when a claim's update found the vehicle taken, before the
+// vehicle is read again.
+void setClaimRefusedHook(std::function<void(qint64 carId)> hook);
 // Sets the status whatever it is (a return, a pick-up, a cleared return or
 // pick-up, a deleted open record). Exactly one row must change: a vehicle
 // that is gone fails the move.

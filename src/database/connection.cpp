@@ -92,6 +92,15 @@ bool Connection::open(const Params& p, QString* error) {
     QSqlDatabase::removeDatabase(name_);
     return false;
   }
+  // The program's connection waits for other sessions' locks no longer than
+  // the busy wait.
+  if (const QString wait = Dialect::of(p.engine).lockWaitSql(); !wait.isEmpty()) {
+    QSqlQuery q(db());
+    if (!db::run(q, wait, {}, error)) {
+      close();
+      return false;
+    }
+  }
   return true;
 }
 

@@ -45,6 +45,9 @@ QString leadingKeyword(const QString& sql) {
 
 // The most of a database file mapped into memory (the rest is read as usual).
 constexpr qint64 kMmapBytes = qint64(1) << 30;
+// How long a statement waits for another program's lock before it fails as
+// busy (db::busyText): SQLite's busy wait and PostgreSQL's lock timeout.
+constexpr int kLockWaitMs = 5000;
 
 class SqliteDialect final : public Dialect {
  public:
@@ -86,12 +89,13 @@ class SqliteDialect final : public Dialect {
 
   bool canPrepare(const QString&) const override { return true; }
   QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+  QString lockWaitSql() const override { return {}; }
   QString lockingRows(const QString& selectSql) const override { return selectSql; }
 
   QSqlDatabase addConnection(const Params& p, const QString& name) const override {
     QSqlDatabase d = QSqlDatabase::addDatabase(driverName(), name);
     d.setDatabaseName(p.sqliteFile);
-    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
     return d;
   }
 
@@ -294,6 +298,10 @@ class PgDialect final : public Dialect {
   }
 
   QString beginWriteSql() const override { return QStringLiteral("BEGIN"); }
+  // A statement waits for another session's lock as long as SQLite's busy
+  // wait, then fails (55P03, read as busy) instead of holding the window for
+  // as long as the other write lasts.
+  QString lockWaitSql() const override { return QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMs); }
   QString lockingRows(const QString& selectSql) const override { return selectSql + QStringLiteral(" FOR UPDATE"); }
 
   QSqlDatabase addConnection(const Params& p, const QString& name) const override {

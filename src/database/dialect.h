@@ -106,6 +106,12 @@ class Dialect {
   // busy time for another program's write to end; a transaction that read
   // first and took the lock only when it wrote would fail at once instead.
   virtual QString beginWriteSql() const = 0;
+  // The statement that bounds how long the program's own connection
+  // (db::Connection) waits for another session's lock, as long as SQLite's
+  // busy wait (5 s); empty where the connection's options already do (SQLite,
+  // for every connection). Other connections (backup, set-up, maintenance)
+  // keep their own setting.
+  virtual QString lockWaitSql() const = 0;
   // The SELECT with the clause that locks the rows it reads until the
   // transaction ends (PostgreSQL's FOR UPDATE), so that a second workstation
   // saving the same record waits and then reads what the first one wrote.

@@ -43,6 +43,10 @@ bool call(const QSqlDatabase& database, const QString& name, const QVariantList&
   // Our own transaction when the caller has none open; inside the caller's
   // otherwise, so that its rollback undoes the routine too.
   Transaction t(database);
+  if (!t.usable()) {
+    if (error) *error = QStringLiteral("cannot begin a transaction");
+    return false;
+  }
   if (!(*it)(database, args, out, error)) return false;  // t rolls back when it is ours
   if (t.ok() && !t.commit()) {
     if (error) *error = QStringLiteral("commit failed");

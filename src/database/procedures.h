@@ -1,7 +1,9 @@
 #pragma once
 // The stored routines of the database, written in C++ and kept in one
 // registry by name. Each runs in one transaction on the caller's
-// connection: its own when the caller has none open, else the caller's.
+// connection: its own when the caller has none open, else the caller's. A
+// routine whose transaction cannot begin does not run (lastFailureBusy tells
+// whether the database was busy).
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>

@@ -313,10 +313,38 @@ void noteFailure(const QSqlDriver* driver, const QSqlError& e) {
   f.busy.insert(driver, busy);
 }
 
+// The connections (by driver, as above) on which a db::Transaction that
+// could not begin is alive: their statements are refused meanwhile.
+struct Refusing {
+  QMutex mutex;
+  QHash<const void*, int> count;
+};
+Refusing& refusing() {
+  static Refusing r;
+  return r;
+}
+void setRefusing(const QSqlDriver* driver, bool on) {
+  Refusing& r = refusing();
+  QMutexLocker lock(&r.mutex);
+  int& n = r.count[driver];
+  n += on ? 1 : -1;
+  if (n <= 0) r.count.remove(driver);
+}
+bool isRefusing(const QSqlDriver* driver) {
+  Refusing& r = refusing();
+  QMutexLocker lock(&r.mutex);
+  return r.count.value(driver) > 0;
+}
+const QString kRefused = QStringLiteral("the transaction could not begin: no statement runs");
+
 // Runs one statement on a kept (or newly prepared) query of the connection
 // and hands it to `use` while it holds the result.
 template <typename Use>
 bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error, Use&& use) {
+  if (isRefusing(db.driver())) {
+    fail(error, kRefused);
+    return false;
+  }
   if (const QString refusal = textRefusal(binds); !refusal.isEmpty()) {
     fail(error, refusal);
     return false;
@@ -386,6 +414,10 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
 
 namespace {
 bool runOn(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* error, bool forwardOnly) {
+  if (isRefusing(q.driver())) {
+    fail(error, kRefused);
+    return false;
+  }
   if (const QString refusal = textRefusal(binds); !refusal.isEmpty()) {
     fail(error, refusal);
     return false;
@@ -458,7 +490,7 @@ bool hasRow(const QSqlDatabase& db, const QString& sql, const QVariantList& bind
 bool runBatch(const QSqlDatabase& db, const QList<Stmt>& stmts, QString* error) {
   // Inside the caller's transaction when one is open, else in our own.
   Transaction t(db);
-  if (!t.ok() && !inTransaction(db)) {
+  if (!t.usable()) {
     if (error) *error = QStringLiteral("cannot begin a transaction");
     return false;
   }
@@ -556,18 +588,31 @@ OpenTransactions& openTransactions() {
 bool inTransaction(const QSqlDatabase& db) { return openTransactions().has(db.connectionName()); }
 
 Transaction::Transaction(const QSqlDatabase& db) : db_(db) {
-  if (inTransaction(db_)) return;  // no nesting: the outer transaction decides
-  // Every transaction of the program writes: it begins as the engine's
-  // write transaction (on SQLite with the write lock, within the busy wait).
-  clearLastFailure(db_);
-  QSqlQuery begin(db_);
-  began_ = db_.isOpen() && begin.exec(Dialect::of(db_).beginWriteSql());
-  if (began_) openTransactions().set(db_.connectionName());
-  else if (db_.isOpen()) noteFailure(db_.driver(), begin.lastError());
+  if (inTransaction(db_)) {  // no nesting: the outer transaction decides
+    nested_ = true;
+    return;
+  }
+  // Inside the scope of one that could not begin: nothing begins either,
+  // and what that one met stays the last failure.
+  if (!isRefusing(db_.driver())) {
+    // Every transaction of the program writes: it begins as the engine's
+    // write transaction (on SQLite with the write lock, within the busy wait).
+    clearLastFailure(db_);
+    QSqlQuery begin(db_);
+    began_ = db_.isOpen() && begin.exec(Dialect::of(db_).beginWriteSql());
+    if (began_) {
+      openTransactions().set(db_.connectionName());
+      return;
+    }
+    if (db_.isOpen()) noteFailure(db_.driver(), begin.lastError());
+  }
+  refusing_ = true;
+  setRefusing(db_.driver(), true);
 }
 
 Transaction::~Transaction() {
   if (began_ && !done_) rollback();
+  if (refusing_) setRefusing(db_.driver(), false);
 }
 
 bool Transaction::commit() {
@@ -600,7 +645,7 @@ void clearLastFailure(const QSqlDatabase& db) {
   f.busy.remove(db.driver());
 }
 
-QString busyText() { return QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试。"); }
+QString busyText() { return QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试!"); }
 
 QString failureMessage(const QSqlDatabase& db, const QString& message) {
   return lastFailureBusy(db) ? busyText() : message;

@@ -105,20 +105,34 @@ bool inTransaction(const QSqlDatabase& db);
 // Transaction that rolls back unless committed. It begins as a write
 // transaction (Dialect::beginWriteSql): on SQLite it holds the write lock
 // from the start, waiting up to the busy time for another program's write;
-// ok() is false when the lock could not be had.
+// ok() is false when the lock could not be had. Opened while another
+// Transaction is open on the connection it begins nothing (ok() false) and
+// its statements belong to the outer one.
+//
+// A transaction that could not begin refuses every statement of its
+// connection while it lives (db::exec, db::run and the rest fail at once,
+// and lastFailureBusy() keeps what the BEGIN met): a write path whose
+// transaction failed to begin can never write in autocommit.
 class Transaction {
  public:
   explicit Transaction(const QSqlDatabase& db);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
+  // This transaction began (it is the one to commit).
   bool ok() const { return began_; }
+  // Statements may run: this transaction began, or an outer one is open.
+  // Every write path tests it first and, when false, fails with
+  // failureMessage() (the busy text when another program held the database).
+  bool usable() const { return began_ || nested_; }
   bool commit();
   void rollback();
 
  private:
   QSqlDatabase db_;
   bool began_ = false;
+  bool nested_ = false;
+  bool refusing_ = false;
   bool done_ = false;
 };
 
@@ -129,7 +143,7 @@ class Transaction {
 // failed for that reason; each write transaction begins with it cleared.
 bool lastFailureBusy(const QSqlDatabase& db);
 void clearLastFailure(const QSqlDatabase& db);
-// "另一工作站或程序正在使用数据库,请稍后再试。" — the one text for it.
+// "另一工作站或程序正在使用数据库,请稍后再试!" — the one text for it.
 QString busyText();
 // The message of a save whose statement failed: busyText() when the
 // database was busy, else the save's own message.

@@ -290,10 +290,11 @@ void TFrmInMoney::ToolButton2Click() {
     v.commission = Daily::parseCents(ui->SJTC->textOrZero(), &okCommission);
     v.memo = ui->rzmemMemo->toPlainText().trimmed();
     const bool adding = EditMode == QStringLiteral("增加");
+    bool gone = false;
     const bool saved = okMoney && okCommission &&
-                       (adding ? Income::add(session_.db(), v) >= 0 : Income::edit(session_.db(), shownKey_, v));
+                       (adding ? Income::add(session_.db(), v) >= 0 : Income::edit(session_.db(), shownKey_, v, &gone));
     if (!saved) {
-      Dlg::info(db::failureMessage(session_.db(), QStringLiteral("操作失败!")), this);
+      Dlg::info(gone ? Daily::goneMessage() : db::failureMessage(session_.db(), QStringLiteral("操作失败!")), this);
       return;
     }
     ShowData(!adding, QString::number(v.carId));

@@ -44,7 +44,8 @@ qint64 add(const QSqlDatabase& db, const Values& v) {
                                 b, QStringLiteral("AutoID"));
 }
 
-bool edit(const QSqlDatabase& db, qint64 key, const Values& v) {
+bool edit(const QSqlDatabase& db, qint64 key, const Values& v, bool* gone) {
+  if (gone) *gone = false;
   QVariantList b = binds(v);
   b << key;
   QSqlQuery q(db);
@@ -52,7 +53,9 @@ bool edit(const QSqlDatabase& db, qint64 key, const Values& v) {
                                  "DriverSR=?,cMemo=? WHERE AutoID=?"),
                b))
     return false;
-  return q.numRowsAffected() > 0;
+  if (q.numRowsAffected() > 0) return true;
+  if (gone) *gone = true;
+  return false;
 }
 
 bool remove(const QSqlDatabase& db, qint64 key) {

@@ -30,8 +30,9 @@ struct Values {
 };
 // The new key, or -1 when the statement fails.
 qint64 add(const QSqlDatabase& db, const Values& v);
-// True when the record of key was changed (false: failed or gone).
-bool edit(const QSqlDatabase& db, qint64 key, const Values& v);
+// True when the record of key was changed (false: failed, or gone: deleted
+// by another workstation, *gone then true).
+bool edit(const QSqlDatabase& db, qint64 key, const Values& v, bool* gone = nullptr);
 // True when the record of key was deleted.
 bool remove(const QSqlDatabase& db, qint64 key);
 

@@ -33,7 +33,7 @@ Outcome failed(const QSqlDatabase& db, const QString& error) {
 // program holding the database) writes nothing.
 Outcome save(const QSqlDatabase& db, const Values& v) {
   db::Transaction t(db);
-  if (!t.ok() && !db::inTransaction(db)) return failed(db, QString());
+  if (!t.usable()) return failed(db, QString());
   db::ProcResult r;
   QString error;
   QVariantList args{v.op.trimmed(),     v.key.trimmed(),     v.card.trimmed(),  v.date.trimmed(),
@@ -51,7 +51,7 @@ Outcome save(const QSqlDatabase& db, const Values& v) {
 
 Outcome remove(const QSqlDatabase& db, const QString& key) {
   db::Transaction t(db);
-  if (!t.ok() && !db::inTransaction(db)) return failed(db, QString());
+  if (!t.usable()) return failed(db, QString());
   QString error;
   if (!db::procedures::call(db, QStringLiteral("prCarCZDel"), {QStringLiteral("1"), key.trimmed()}, nullptr, &error))
     return failed(db, error);

@@ -195,19 +195,25 @@ Stored lockRecord(const QSqlDatabase& db, VehicleStatus::Kind kind, qint64 key) 
   return st;
 }
 
-// Refuses a clear that would give the vehicle a second open record of the
-// kind: empty when none, else the refusal (failure when a statement fails).
+// Refuses a clear that would reopen a record while the vehicle has another
+// open record: a second one of the kind, or one of the other kind (a vehicle
+// is never out and in repair at once). Empty when none, else the refusal
+// naming the open record (the failure, or the busy text, when a statement fails).
 QString secondOpen(const QSqlDatabase& db, qint64 carId, VehicleStatus::Kind kind, qint64 key,
                    const QString& failure) {
+  using VehicleStatus::Kind;
   VehicleStatus::Vehicle v;
-  if (!VehicleStatus::lockVehicle(db, carId, &v)) return failure;
-  bool ok = false;
-  const VehicleStatus::OpenRecord other = VehicleStatus::openRecord(db, carId, kind, key, &ok);
-  if (!ok) return failure;
-  if (other.key < 0) return {};
-  return VehicleStatus::openRefusal(v.plate, kind, other,
-                                    kind == VehicleStatus::Kind::Trip ? VehicleStatus::Action::ClearReturn
-                                                                      : VehicleStatus::Action::ClearPickup);
+  if (!VehicleStatus::lockVehicle(db, carId, &v)) return db::failureMessage(db, failure);
+  const auto action =
+      kind == Kind::Trip ? VehicleStatus::Action::ClearReturn : VehicleStatus::Action::ClearPickup;
+  const Kind otherKind = kind == Kind::Trip ? Kind::Repair : Kind::Trip;
+  for (const Kind k : {kind, otherKind}) {
+    bool ok = false;
+    const VehicleStatus::OpenRecord open = VehicleStatus::openRecord(db, carId, k, k == kind ? key : -1, &ok);
+    if (!ok) return db::failureMessage(db, failure);
+    if (open.key >= 0) return VehicleStatus::openRefusal(v.plate, k, open, action);
+  }
+  return {};
 }
 
 }  // namespace
@@ -216,6 +222,7 @@ Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId
   Q_UNUSED(carId);  // the trip's stored vehicle moves
   if (const QString refusal = db::textRefusal(QVariantList{r.place, r.memo}); !refusal.isEmpty()) return fail(refusal);
   db::Transaction tx(db);
+  if (!tx.usable()) return fail(db::failureMessage(db, kTripFailure));
   // What is stored decides, not what the dialog was opened with: a return
   // recorded by another workstation meanwhile is not overwritten as a first
   // return, nor is a cleared one changed as if it were recorded.
@@ -234,18 +241,19 @@ Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId
   if (first && (injected(QStringLiteral("return-status")) ||
                 !VehicleStatus::settle(db, st.carId, VehicleStatus::kAvailable, tripKey, -1)))
     return fail(db::failureMessage(db, kTripFailure));
-  if (!tx.commit()) return fail(db::failureMessage(db, kTripFailure));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, kTripFailure));
   return done(tripKey);
 }
 
 Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId) {
   Q_UNUSED(carId);
   db::Transaction tx(db);
+  if (!tx.usable()) return fail(db::failureMessage(db, kTripFailure));
   const Stored st = lockRecord(db, VehicleStatus::Kind::Trip, tripKey);
   if (!st.ran) return fail(db::failureMessage(db, kTripFailure));
   if (!st.found) return fail(Daily::goneMessage());
   if (!st.closed) return fail(kReturnCleared);
-  // One open trip per vehicle: not while a later trip is out.
+  // One open record per vehicle: not while a later trip is out or a repair open.
   if (const QString refused = secondOpen(db, st.carId, VehicleStatus::Kind::Trip, tripKey, kTripFailure);
       !refused.isEmpty())
     return fail(refused);
@@ -259,7 +267,7 @@ Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId)
   if (injected(QStringLiteral("return-status")) ||
       !VehicleStatus::settle(db, st.carId, VehicleStatus::kOut, tripKey, -1))
     return fail(db::failureMessage(db, kTripFailure));
-  if (!tx.commit()) return fail(db::failureMessage(db, kTripFailure));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, kTripFailure));
   return done(tripKey);
 }
 
@@ -269,6 +277,7 @@ Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 car
       !refusal.isEmpty())
     return fail(refusal);
   db::Transaction tx(db);
+  if (!tx.usable()) return fail(db::failureMessage(db, kRepairFailure));
   const Stored st = lockRecord(db, VehicleStatus::Kind::Repair, repairKey);
   if (!st.ran) return fail(db::failureMessage(db, kRepairFailure));
   if (!st.found) return fail(Daily::goneMessage());
@@ -292,18 +301,19 @@ Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 car
                         p.unit.trimmed(), true};
   if (injected(QStringLiteral("pickup-ledger")) || !Ledger::update(db, row, QStringLiteral("F2"), false))
     return fail(db::failureMessage(db, Daily::ledgerFailure()));
-  if (!tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
   return done(repairKey);
 }
 
 Daily::Outcome clearPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId) {
   Q_UNUSED(carId);
   db::Transaction tx(db);
+  if (!tx.usable()) return fail(db::failureMessage(db, kRepairFailure));
   const Stored st = lockRecord(db, VehicleStatus::Kind::Repair, repairKey);
   if (!st.ran) return fail(db::failureMessage(db, kRepairFailure));
   if (!st.found) return fail(Daily::goneMessage());
   if (!st.closed) return fail(kPickupCleared);
-  // One open repair per vehicle: not while a later repair is open.
+  // One open record per vehicle: not while a later repair is open or a trip out.
   if (const QString refused = secondOpen(db, st.carId, VehicleStatus::Kind::Repair, repairKey, kRepairFailure);
       !refused.isEmpty())
     return fail(refused);
@@ -321,7 +331,7 @@ Daily::Outcome clearPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carI
   if (injected(QStringLiteral("pickup-status")) ||
       !VehicleStatus::settle(db, st.carId, VehicleStatus::kInRepair, -1, repairKey))
     return fail(db::failureMessage(db, kRepairFailure));
-  if (!tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
+  if (tx.ok() && !tx.commit()) return fail(db::failureMessage(db, kRepairFailure));
   return done(repairKey);
 }
 

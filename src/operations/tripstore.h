@@ -5,7 +5,9 @@
 // clear) with their status moves and the repair's ledger row, the rows the
 // return and pick-up dialogs are loaded from, and the vehicle-use sheet's
 // statement. No widgets; every write runs in one transaction of its own and
-// moves the vehicle's status inside it (core/vehiclestatus.h).
+// moves the vehicle's status inside it (core/vehiclestatus.h); a transaction
+// that cannot begin writes nothing and the move fails with db::busyText()
+// when another program held the database.
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -80,9 +82,9 @@ struct Return {
 // repair. A changed return needs a returned trip ("…的收车信息已被其他用户删除…"
 // otherwise) and moves no status.
 Daily::Outcome recordReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId, bool first, const Return& r);
-// Clears a recorded return: the trip is open again, the vehicle out ("02"),
-// or still in repair ("03") when it has an open repair. Refused while the
-// vehicle has another open trip (VehicleStatus::openRefusal names it).
+// Clears a recorded return: the trip is open again, the vehicle out ("02").
+// Refused while the vehicle has another open trip or an open repair
+// (VehicleStatus::openRefusal names it).
 Daily::Outcome clearReturn(const QSqlDatabase& db, qint64 tripKey, qint64 carId);
 
 // ---- Pick-up -------------------------------------------------------------
@@ -105,8 +107,8 @@ struct Pickup {
 // open trip; a changed pick-up needs a recorded one and moves no status.
 Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId, bool first, const Pickup& p);
 // Clears a recorded pick-up: its columns NULL, the "F2" row deleted, the
-// vehicle in repair ("03"), or still out ("02") when it has an open trip.
-// Refused while the vehicle has another open repair.
+// vehicle in repair ("03"). Refused while the vehicle has another open
+// repair or an open trip.
 Daily::Outcome clearPickup(const QSqlDatabase& db, qint64 repairKey, qint64 carId);
 
 // ---- The vehicle-use sheet -------------------------------------------------

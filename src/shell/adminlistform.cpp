@@ -136,7 +136,7 @@ void AdminListForm::ToolButton6Click() {
   if (!Dlg::confirm(deleteTexts_.confirm, this)) return;
   QString refusal;
   if (!deleteEntry(code, &refusal)) {
-    Dlg::info(refusal.isEmpty() ? deleteTexts_.failed : refusal, this);
+    Dlg::info(refusal.isEmpty() ? db::failureMessage(session_.db(), deleteTexts_.failed) : refusal, this);
     return;
   }
   Dlg::info(deleteTexts_.done, this);

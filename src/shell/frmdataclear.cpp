@@ -149,11 +149,11 @@ void TFrmDataClear::spb2Click() {
   last_ = c;
   db::Transaction t(session_.db());
   QString error;
-  if (!t.ok() || !db::procedures::call(session_.db(), QStringLiteral("prDataClear"), {c.op, c.table, c.dt}, nullptr,
-                                       &error) ||
-      !t.commit()) {
+  if (!t.usable() ||
+      !db::procedures::call(session_.db(), QStringLiteral("prDataClear"), {c.op, c.table, c.dt}, nullptr, &error) ||
+      (t.ok() && !t.commit())) {
     t.rollback();
-    Dlg::info(QStringLiteral("对不起,操作失败!"), this);
+    Dlg::info(db::failureMessage(session_.db(), QStringLiteral("对不起,操作失败!")), this);
     return;
   }
   Dlg::info(QStringLiteral("操作成功!"), this);

@@ -1083,7 +1083,7 @@ void TestBackup::restoreCommandOutcomes_data() {
                                        .arg(db::schema::kVersion)
                                 << false;
   QTest::newRow("database held elsewhere")
-      << QStringLiteral("held") << QStringLiteral("数据恢复失败!\n另一工作站或程序正在使用数据库,请稍后再试。数据库未作改动。")
+      << QStringLiteral("held") << QStringLiteral("数据恢复失败!\n另一工作站或程序正在使用数据库,请稍后再试!数据库未作改动。")
       << false;
 }
 

@@ -3,8 +3,10 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTest>
+#include <memory>
 
 #include "core/session.h"
+#include "database/connection.h"
 #include "database/dates.h"
 #include "database/dialect.h"
 #include "database/procedures.h"
@@ -366,6 +368,57 @@ class TestDbLayer : public QObject {
                                 {QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES (?,?)"),
                                  {QStringLiteral("0002"), QStringLiteral("b")}}}));
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt(), 2);
+  }
+
+  // A transaction that cannot begin (another connection holds SQLite's write
+  // lock past the busy wait) refuses every statement of its connection while
+  // it lives, even once the lock is free: nothing runs in autocommit. A
+  // transaction opened inside it begins nothing either; batches and routines
+  // write nothing; the busy failure stays the last one. Afterwards the
+  // connection works as before.
+  void transactionThatCannotBeginRefusesStatements() {
+    if (TestDb::usePg()) QSKIP("BEGIN takes no lock on PostgreSQL");
+    db::procedures::add(QStringLiteral("prTestInsert"),
+                        [](const QSqlDatabase& d, const QVariantList& args, db::ProcResult*, QString* error) {
+                          return db::exec(d, QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES (?,?)"),
+                                          {args.value(0), args.value(1)}, error);
+                        });
+    const QString insert = QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES (?,?)");
+    const int roles = db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt();
+    const int cars = db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCar")).toInt();
+    db::ScopedConnection other(t.params());
+    QVERIFY(other.isOpen());
+    QVERIFY(db::exec(Db(), QStringLiteral("PRAGMA busy_timeout=50")));
+    {
+      auto hold = std::make_unique<db::Transaction>(other.db());
+      QVERIFY(hold->ok());
+      db::Transaction tr(Db());
+      QVERIFY(!tr.ok());
+      QVERIFY(!tr.usable());
+      QVERIFY(db::lastFailureBusy(Db()));
+      hold.reset();  // the other program is done: the database is free
+      QString error;
+      QVERIFY(!db::exec(Db(), insert, {QStringLiteral("0001"), QStringLiteral("a")}, &error));
+      QVERIFY(!error.isEmpty());
+      QSqlQuery q(Db());
+      QVERIFY(!db::run(q, insert, {QStringLiteral("0002"), QStringLiteral("b")}));
+      QVERIFY(db::insertReturningKey(Db(), QStringLiteral("INSERT INTO tCar (cCode) VALUES ('X')"), {},
+                                     QStringLiteral("AutoID")) < 0);
+      {
+        db::Transaction inner(Db());
+        QVERIFY(!inner.ok());
+        QVERIFY(!inner.usable());
+      }
+      QVERIFY(!db::runBatch(Db(), {{insert, {QStringLiteral("0003"), QStringLiteral("c")}}}));
+      QVERIFY(!db::procedures::call(Db(), QStringLiteral("prTestInsert"), {QStringLiteral("0004"), QStringLiteral("d")}));
+      QVERIFY(db::lastFailureBusy(Db()));
+      QCOMPARE(db::failureMessage(Db(), QStringLiteral("操作失败!")), db::busyText());
+    }
+    db::forgetStatements(other.db().connectionName());
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt(), roles);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCar")).toInt(), cars);
+    QVERIFY(db::runBatch(Db(), {{insert, {QStringLiteral("0005"), QStringLiteral("e")}}}));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt(), roles + 1);
   }
 
   void proceduresRunInTheCallersTransaction() {

@@ -458,6 +458,65 @@ class TestCardStatus : public QObject {
     db::forgetStatements(other.name());
   }
 
+  // 出车登记 and 维修登记 on a vehicle shown as "04" that has an open record of
+  // the other kind (opened by another workstation): the quick dialog's save
+  // is refused naming the open record, nothing is added, the status stays.
+  void boardAddWhileARecordIsOpen_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("出车登记 while in repair")
+        << "N1" << "对不起，车牌号：A1 已有未取车的维修记录（送修日期：2026-12-01），不能进行登记操作!";
+    QTest::newRow("维修登记 while out")
+        << "N2" << "对不起，车牌号：A1 已有未收车的出车记录（出车时间：2026-12-01 08:00:00），不能进行登记操作!";
+  }
+  void boardAddWhileARecordIsOpen() {
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    const bool dispatching = command == QLatin1String("N1");
+    const qint64 id = Fixture::addCar(QStringLiteral("A1"));
+    QVERIFY(id > 0);
+    QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
+    QVERIFY(Fixture::addUnit(QStringLiteral("U02"), QStringLiteral("修理厂甲"), QString(), QStringLiteral("02")));
+    db::Connection other;
+    QString error;
+    QVERIFY2(other.open(m_db.params(), &error), qPrintable(error));
+    Daily::Record r;
+    r.carId = id;
+    r.date = QDate(2026, 12, 1);
+    r.time = QTime(8, 0);
+    const Daily::Outcome open =
+        Daily::Store(dispatching ? DailySpecs::repairs() : DailySpecs::dispatch()).add(other.db(), r);
+    QVERIFY2(open.ok, qPrintable(open.message));
+    setStatus(QStringLiteral("A1"), QStringLiteral("04"));
+    Modal::setHook([&](QDialog* d) {
+      opened_ << d;
+      d->show();
+      if (auto* q = qobject_cast<TfrmCCDJQuick*>(d)) {
+        q->dispatchFields()->plateLeft(true);
+        q->findChild<TReferenceEdit*>(QStringLiteral("rzbedtHandler"))->setReference(QStringLiteral("D01"), QStringLiteral("李四"));
+        q->RzBitBtn1Click();
+      } else if (auto* q = qobject_cast<TfrmWXDJQuick*>(d)) {
+        q->findChild<TReferenceEdit*>(QStringLiteral("rzbedtUnit"))->setReference(QStringLiteral("U02"), QStringLiteral("修理厂甲"));
+        q->RzBitBtn1Click();
+      }
+      return d->result();
+    });
+    Board b;
+    b->ListItemPopup(QStringLiteral("A1"), QPoint(1, 1));
+    b->popupMenu()->hide();
+    QVERIFY(b->command(qPrintable(command))->isEnabled());
+    b->command(qPrintable(command))->trigger();
+    QCOMPARE(opened_.size(), 1);
+    QVERIFY2(!Dlg::shownTexts().isEmpty() && Dlg::shownTexts().last() == message,
+             qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCSCB")).toInt() +
+                 db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tWXB")).toInt(),
+             1);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cStatus FROM tCar WHERE AutoID=?"), {id}).toString().trimmed(),
+             QStringLiteral("04"));
+    db::forgetStatements(other.name());
+  }
+
   // Brand, model and type filter by the picked key, even under edited text;
   // a typed brand without a pick matches nothing; the plate by typed text,
   // '%' and '_' literally, case ignored.

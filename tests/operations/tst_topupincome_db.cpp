@@ -555,7 +555,7 @@ class TestTopUpIncome : public QObject {
       QVERIFY(!o.ok);
       Dlg::info(o.message);
     }
-    QCOMPARE(lastShown(), QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试。"));
+    QCOMPARE(lastShown(), QStringLiteral("另一工作站或程序正在使用数据库,请稍后再试!"));
     QCOMPARE(lastShown(), db::busyText());
     hold->rollback();
     hold.reset();
@@ -567,6 +567,36 @@ class TestTopUpIncome : public QObject {
     // Once the other program is done, the same save goes through.
     QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"), topUpArgs("1", topUp, c, "2024-03-10", "45")));
     QCOMPARE(cardCents(c), qint64(14500));
+  }
+
+  // An income record another workstation deleted while this one was
+  // changing it: the save says so (no row was changed), nothing comes back.
+  void incomeChangedAfterOtherDeskDeleted() {
+    const qint64 car = Fixture::addCar(QStringLiteral("京A120"));
+    QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("31"), QStringLiteral("运费")));
+    Income::Values v;
+    v.carId = car;
+    v.date = v.handled = QDate(2024, 3, 1);
+    v.kind = QStringLiteral("31");
+    v.cents = 1000;
+    const qint64 key = Income::add(Db(), v);
+    QVERIFY(key > 0);
+    auto f = std::make_unique<TFrmInMoney>(TestSession());
+    f->show();
+    QVERIFY(click(f.get(), "ToolButton5"));
+    type(f.get(), "rznedtMoney", QStringLiteral("12"));
+    QString openError;
+    db::ScopedConnection other(m_db.params(), &openError);
+    QVERIFY2(other.isOpen(), qPrintable(openError));
+    QVERIFY(Income::remove(other.db(), key));
+    db::forgetStatements(other.db().connectionName());
+    Dlg::clearShown();
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起,该记录已被其他用户删除,请刷新后再操作!"));
+    QCOMPARE(count(QStringLiteral("tInMoney")), 0);
+    bool gone = false;
+    QVERIFY(!Income::edit(Db(), key, v, &gone));
+    QVERIFY(gone);
   }
 
   // A routine that fails (the card deleted meanwhile): "操作失败!", the

@@ -161,6 +161,7 @@ class TestTrips : public QObject {
     Modal::setHook({});
     Daily::Store::setFailureHook({});
     Trips::setFailureHook({});
+    VehicleStatus::setClaimRefusedHook({});
     Clock::set(QDateTime());
     m_db.tearDown();
   }
@@ -881,9 +882,11 @@ class TestTrips : public QObject {
   }
 
   // The status after each move agrees with the vehicle's open records, the
-  // moves made from two workstations: a trip and a repair open at once
-  // (a pick-up cleared while the vehicle is out) keep the status of the one
-  // that was there, and each record closed or deleted hands over to the other.
+  // moves made from two workstations, and a vehicle is never out and in
+  // repair at once: the clear that would reopen a trip while a repair is
+  // open (or a repair while a trip is out) is refused naming the open record,
+  // also through the dialogs. A trip and a repair both open (as older
+  // versions could leave them) hand over to each other as each closes.
   void statusFollowsOpenRecords() {
     Desk other(m_db.params());
     QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
@@ -899,35 +902,131 @@ class TestTrips : public QObject {
     QVERIFY(Trips::recordPickup(Db(), r1.key, car1, false, pickupOf(35000)).ok);
     QCOMPARE(status(car1), QStringLiteral("02"));
     QCOMPARE(ledger(r1.key).money, 350.0);
-    // The pick-up cleared while the vehicle is out: still out, the repair open.
-    QVERIFY(Trips::clearPickup(Db(), r1.key, car1).ok);
+    // The pick-up cleared while the vehicle is out: refused, the trip named.
+    const QString tripOut =
+        QStringLiteral("对不起，车牌号：京A001 另有未收车的出车记录（出车时间：2024-03-02 08:30:00），不能删除取车信息!");
+    QCOMPARE(Trips::clearPickup(Db(), r1.key, car1).message, tripOut);
+    Modal::setHook([&](QDialog* d) -> int {
+      if (auto* pick = qobject_cast<TfrmWXQC*>(d)) {
+        if (pick->mode() != TfrmWXQC::Mode::RecordedPickup) return 97;
+        pick->RzBitBtn3Click();
+        return pick->result();
+      }
+      if (auto* back = qobject_cast<TfrmCLSC*>(d)) {
+        if (back->mode() != TfrmCLSC::Mode::RecordedReturn) return 97;
+        back->RzBitBtn3Click();
+        return back->result();
+      }
+      return 98;
+    });
+    Dlg::clearShown();
+    QCOMPARE(TfrmWXQC::open(TestSession(), r1.key, TfrmWXQC::Opener::DoubleClick, nullptr), int(QDialog::Rejected));
+    QCOMPARE(lastShown(), tripOut);
     QCOMPARE(status(car1), QStringLiteral("02"));
-    QCOMPARE(openRepairs(car1), 1);
-    // Returned by the other workstation: in repair, as the open repair says.
+    QCOMPARE(openRepairs(car1), 0);
+    QCOMPARE(ledger(r1.key).rows, 1);
+    // Returned by the other workstation: available.
     QVERIFY(Trips::recordReturn(other.db(), t1.key, car1, true, returnAt(3, 130000)).ok);
-    QCOMPARE(status(car1), QStringLiteral("03"));
-    QVERIFY(Trips::recordPickup(Db(), r1.key, car1, true, pickupOf(35000)).ok);
     QCOMPARE(status(car1), QStringLiteral("01"));
-    // A return cleared while the vehicle is in repair: still in repair; the
-    // open trip deleted: the repair keeps it there; the repair deleted: available.
+    // Sent for repair; the return cleared meanwhile is refused, the repair named.
     const Daily::Outcome r2 = otherRepairs.add(other.db(), repair(car1, QDate(2024, 3, 4)));
     QVERIFY(r2.ok);
-    QVERIFY(Trips::clearReturn(Db(), t1.key, car1).ok);
+    const QString inRepair =
+        QStringLiteral("对不起，车牌号：京A001 另有未取车的维修记录（送修日期：2024-03-04），不能删除收车信息!");
+    QCOMPARE(Trips::clearReturn(Db(), t1.key, car1).message, inRepair);
+    Dlg::clearShown();
+    QCOMPARE(TfrmCLSC::open(TestSession(), t1.key, TfrmCLSC::Opener::DoubleClick, nullptr), int(QDialog::Rejected));
+    QCOMPARE(lastShown(), inRepair);
     QCOMPARE(status(car1), QStringLiteral("03"));
+    QCOMPARE(openTrips(car1), 0);
+    QCOMPARE(returnReading(t1.key), 1300.0);
+    // Picked up: now the return may be cleared, and the vehicle is out again.
+    QVERIFY(Trips::recordPickup(Db(), r2.key, car1, true, pickupOf(10000)).ok);
+    QCOMPARE(status(car1), QStringLiteral("01"));
+    QVERIFY(Trips::clearReturn(Db(), t1.key, car1).ok);
+    QCOMPARE(status(car1), QStringLiteral("02"));
     QCOMPARE(openTrips(car1), 1);
     QVERIFY(otherDispatch.remove(other.db(), t1.key).ok);
-    QCOMPARE(status(car1), QStringLiteral("03"));
-    QVERIFY(repairs.remove(Db(), r2.key).ok);
     QCOMPARE(status(car1), QStringLiteral("01"));
-    // The same the other way round: a repair deleted while a trip is open.
-    const Daily::Outcome t2 = dispatch.add(Db(), trip(car1, QDate(2024, 3, 6), 1300));
-    QVERIFY(t2.ok);
-    QVERIFY(Trips::clearPickup(other.db(), r1.key, car1).ok);
-    QCOMPARE(status(car1), QStringLiteral("02"));
-    QVERIFY(otherRepairs.remove(other.db(), r1.key).ok);
-    QCOMPARE(status(car1), QStringLiteral("02"));
-    QVERIFY(dispatch.remove(Db(), t2.key).ok);
-    QCOMPARE(status(car1), QStringLiteral("01"));
+
+    // Both open at once, left by an older version: deleting the trip leaves
+    // the vehicle in repair, the repair's pick-up makes it available; the
+    // other way round, deleting the repair leaves it out.
+    for (const bool tripFirst : {true, false}) {
+      QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,dCCLC) VALUES (?,'2024-03-08 08:00:00',1400)"),
+                           {car1}));
+      QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tWXB (iCarID,dtSXDate) VALUES (?,'2024-03-08 00:00:00')"), {car1}));
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='02' WHERE AutoID=?"), {car1}));
+      const qint64 t = Trips::latestOpenTrip(Db(), car1);
+      const qint64 r = Trips::latestOpenRepair(Db(), car1);
+      QVERIFY(t > 0 && r > 0);
+      if (tripFirst) {
+        QVERIFY(otherDispatch.remove(other.db(), t).ok);
+        QCOMPARE(status(car1), QStringLiteral("03"));
+        QVERIFY(Trips::recordPickup(Db(), r, car1, true, pickupOf(100)).ok);
+        QCOMPARE(status(car1), QStringLiteral("01"));
+      } else {
+        QVERIFY(otherRepairs.remove(other.db(), r).ok);
+        QCOMPARE(status(car1), QStringLiteral("02"));
+        QVERIFY(Trips::recordReturn(Db(), t, car1, true, returnAt(9, 150000)).ok);
+        QCOMPARE(status(car1), QStringLiteral("01"));
+      }
+    }
+  }
+
+  // Adding a trip or a repair while the vehicle has any open record is
+  // refused naming it, whatever the status says: "04" set by hand hides it.
+  void addWhileARecordIsOpen_data() {
+    QTest::addColumn<bool>("openTrip");
+    QTest::addColumn<bool>("addTrip");
+    QTest::addColumn<QString>("message");
+    const QString trip = QStringLiteral("对不起，车牌号：京A001 已有未收车的出车记录（出车时间：2024-03-05 08:30:00），不能进行登记操作!");
+    const QString rep = QStringLiteral("对不起，车牌号：京A001 已有未取车的维修记录（送修日期：2024-03-05），不能进行登记操作!");
+    QTest::newRow("trip while a repair is open") << false << true << rep;
+    QTest::newRow("repair while a trip is out") << true << false << trip;
+    QTest::newRow("second repair") << false << false << rep;
+    QTest::newRow("second trip") << true << true << trip;
+  }
+  void addWhileARecordIsOpen() {
+    QFETCH(bool, openTrip);
+    QFETCH(bool, addTrip);
+    QFETCH(QString, message);
+    Desk other(m_db.params());
+    QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+    const Daily::Outcome first =
+        openTrip ? Daily::Store(DailySpecs::dispatch()).add(other.db(), trip(car1, QDate(2024, 3, 5), 1200))
+                 : Daily::Store(DailySpecs::repairs()).add(other.db(), repair(car1, QDate(2024, 3, 5)));
+    QVERIFY2(first.ok, qPrintable(first.message));
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='04' WHERE AutoID=?"), {car1}));
+    const Daily::Outcome again = addTrip ? dispatch.add(Db(), trip(car1, QDate(2024, 3, 6), 1600))
+                                         : repairs.add(Db(), repair(car1, QDate(2024, 3, 6)));
+    QVERIFY(!again.ok);
+    QCOMPARE(again.message, message);
+    QCOMPARE(openTrips(car1) + openRepairs(car1), 1);
+    QCOMPARE(status(car1), QStringLiteral("04"));
+  }
+
+  // A dispatch refused because the vehicle was taken, which another desk has
+  // given back by the time it is read again: the refusal says so.
+  void claimRefusedVehicleBackMeanwhile() {
+    Desk other(m_db.params());
+    QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+    const Daily::Outcome t = Daily::Store(DailySpecs::dispatch()).add(other.db(), trip(car1, QDate(2024, 3, 5), 1200));
+    QVERIFY(t.ok);
+    bool returned = false;
+    VehicleStatus::setClaimRefusedHook([&](qint64) {
+      // On SQLite this desk holds the database: its own connection stands in
+      // for the other desk's return.
+      returned = TestDb::usePg()
+                     ? Trips::recordReturn(other.db(), t.key, car1, true, returnAt(5, 130000)).ok
+                     : db::exec(Db(), QStringLiteral("UPDATE tCar SET cStatus='01' WHERE AutoID=?"), {car1});
+    });
+    const Daily::Outcome o = dispatch.add(Db(), trip(car1, QDate(2024, 3, 6), 1400));
+    VehicleStatus::setClaimRefusedHook({});
+    QVERIFY(returned);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, QStringLiteral("对不起，车牌号：京A001 的状态已被其他用户更改,请刷新后再操作!"));
+    QCOMPARE(trips(), 1);
   }
 
   // Two workstations moving one vehicle at the same moment: whichever goes
@@ -940,6 +1039,7 @@ class TestTrips : public QObject {
     QTest::newRow("clear pick-up / repair") << 2;
     QTest::newRow("first return / delete") << 3;
     QTest::newRow("clear pick-up / dispatch") << 4;
+    QTest::newRow("clear return / repair") << 5;
   }
   void twoDesksMoveOneVehicle() {
     QFETCH(int, race);
@@ -978,6 +1078,8 @@ class TestTrips : public QObject {
           case 7: outcome[i] = Daily::Store(DailySpecs::dispatch()).remove(d, t.key); break;
           case 8: outcome[i] = Trips::clearPickup(d, repairKey, car1); break;
           case 9: outcome[i] = Daily::Store(DailySpecs::dispatch()).add(d, trip(car1, QDate(2024, 3, 5), 1400)); break;
+          case 10: outcome[i] = Trips::clearReturn(d, t.key, car1); break;
+          case 11: outcome[i] = Daily::Store(DailySpecs::repairs()).add(d, repair(car1, QDate(2024, 3, 5))); break;
         }
         db::forgetStatements(c.name());
       };
@@ -995,20 +1097,19 @@ class TestTrips : public QObject {
           break;
         case 1:  // the clear and the dispatch exclude each other
         case 2:  // the clear and the new repair likewise
+        case 4:  // a trip and a repair never open at once: one of them
+        case 5:
           QVERIFY2(int(outcome[0].ok) + int(outcome[1].ok) == 1, qPrintable(messages));
           break;
         case 3:  // the return then the delete, or the delete and the return refused
           QVERIFY2(outcome[1].ok, qPrintable(messages));
-          break;
-        case 4:  // the clear stands; the dispatch too when it came first (the repair open while out)
-          QVERIFY2(outcome[0].ok, qPrintable(messages));
           break;
       }
       QVERIFY2(!messages.contains(QStringLiteral("错误")) && !messages.contains(QStringLiteral("失败")),
                qPrintable(messages));
       const int trips = openTrips(car1);
       const int repairsOpen = openRepairs(car1);
-      QVERIFY(trips <= 1 && repairsOpen <= 1);
+      QVERIFY(trips + repairsOpen <= 1);
       QCOMPARE(status(car1), trips ? QStringLiteral("02") : repairsOpen ? QStringLiteral("03") : QStringLiteral("01"));
     }
   }
