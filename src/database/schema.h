@@ -42,7 +42,10 @@ namespace db::schema {
 //     computed due date as an expression); the odometer readings by
 //     vehicle; violations by driver and date; vBYLCDQ reads each vehicle's
 //     readings once
-constexpr int kVersion = 5;
+//  6  (maintenance by mileage) vBYLCDQ on PostgreSQL finds each vehicle's
+//     latest maintenance in a lateral subquery through the (vehicle, date,
+//     reading) index
+constexpr int kVersion = 6;
 
 enum class Type {
   Text,      // names and codes: case-insensitive, pinyin order
