@@ -315,8 +315,10 @@ bool carMonth(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* 
   if (!readCondition(args, 6, screen, &cond, &condBinds, error)) return false;
 
   // The ledger's sums per vehicle. On SQLite the rows are read in the order
-  // of the covering index (vehicle, kind, date, amount), each summed in the
-  // collation of its column. PostgreSQL first groups the rows by vehicle,
+  // of the covering index (vehicle, kind, date, amount), the period tested on
+  // its entries ('+': a range search of the date index would read every
+  // row's table page and sort them all for the grouping), each kind compared
+  // in the collation of its column. PostgreSQL first groups the rows by vehicle,
   // kind and whether they fall in the month, hashing the kind as plain
   // upper-case text (comparing citext lower-cases both sides every time) and
   // summing integer cents (no numeric adding); the few groups per vehicle are
@@ -334,7 +336,7 @@ bool carMonth(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* 
           "SUM(CASE WHEN a.cFB='F8' AND a.m=1 THEN a.dMoney ELSE 0 END) AS YL,"
           "SUM(CASE WHEN a.cFB='F8' THEN a.dMoney ELSE 0 END) AS YLLJ "
           "FROM (SELECT iCarID,cFB,dMoney,CASE WHEN dtDate>=? THEN 1 ELSE 0 END AS m FROM tFYMX "
-          "WHERE cFB IN ('F1','F2','F5','F6','F8') AND dtDate>=? AND dtDate<?) a GROUP BY a.iCarID"),
+          "WHERE cFB IN ('F1','F2','F5','F6','F8') AND +dtDate>=? AND +dtDate<?) a GROUP BY a.iCarID"),
       QStringLiteral(
           "SELECT g.iCarID,"
           "SUM(CASE WHEN g.k='F6' THEN g.s ELSE 0 END)/100.0 AS BX,"

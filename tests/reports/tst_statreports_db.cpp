@@ -463,6 +463,10 @@ class TestStatReports : public QObject {
         {"department statistics, one department, filtered",
          "prdepttj",
          {0, "D1", "2024-01-01", "2024-01-31", "(JE > ?)", 1.0}},
+        {"monthly report", "prCarMonth", {1, "2024-03-01", "2024-04-01", "2024-01-01", "0", QString()}},
+        {"monthly report, one department, filtered",
+         "prCarMonth",
+         {0, "2024-06-01", "2024-07-01", "2024-01-01", "0", "运输", "(JY > ?)", 1.0}},
     };
     for (const auto& [name, routine, args] : calls)
       for (bool analysed : {false, true})
