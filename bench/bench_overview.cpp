@@ -275,7 +275,19 @@ db::Stmt bestMileageStatement(bool pg) {
                           "WHERE r.dBYLC+c.dBYJGLC<=c.m ORDER BY c.cCode,r.AutoID")
                .arg(greatest);
   if (pg) {
-    st.sql.replace(QStringLiteral(" LIMIT -1) c"), QStringLiteral(" OFFSET 0) c"));
+    // PostgreSQL: each vehicle's latest maintenance in a lateral subquery
+    // (its records through (vehicle, date), once per vehicle); joined on the
+    // key of a scalar subquery instead, the planner hashes every maintenance
+    // record and runs the subquery twice per vehicle.
+    st.sql = QStringLiteral("SELECT c.cCode,r.dtDate,b.cName,r.dMoney,r.dBYLC,c.dBYJGLC,c.m,r.cHandler,u.cName,r.cBYXM,"
+                            "r.cMemo,r.AutoID FROM (SELECT c.AutoID,c.cCode,c.dBYJGLC,%1 AS m FROM tCar c "
+                            "WHERE c.dBYJGLC>0 OFFSET 0) c "
+                            "CROSS JOIN LATERAL (SELECT x.dtDate,x.dMoney,x.dBYLC,x.cHandler,x.cBYXM,x.cMemo,x.AutoID,"
+                            "x.cLB,x.cDWBH FROM tBYB x WHERE x.iCarID=c.AutoID ORDER BY x.dtDate DESC NULLS LAST,"
+                            "x.dBYLC DESC NULLS LAST,x.AutoID DESC LIMIT 1) r "
+                            "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB LEFT JOIN tUnit u ON u.cCode=r.cDWBH "
+                            "WHERE r.dBYLC+c.dBYJGLC<=c.m ORDER BY c.cCode,r.AutoID")
+                 .arg(greatest);
     return st;
   }
   // SQLite: the readings taken where they are compared and listed (the
@@ -408,7 +420,7 @@ void run(const char* engine, const db::Params& p) {
   if (!populate(session.db(), &big)) return;
   std::printf("%-10s filled %d vehicles, %d records of each kind in %.1f s\n", engine, kVehicles, kPerKind,
               t.nsecsElapsed() / 1e9);
-  Bench::Floor floor(session.db());
+  Bench::Floor floor(p);  // the parameters: the connection may not keep the password it logged in with
   if (!floor.isOpen()) {
     std::printf("%s: no floor: %s\n", engine, qPrintable(floor.error()));
     return;

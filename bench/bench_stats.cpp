@@ -85,7 +85,9 @@ bool fill(const QSqlDatabase& d, int ledgerRows) {
 // covering index named with INDEXED BY (the grouping's order, the period
 // tested on the index entries, no table page, no sort of the ledger), on
 // PostgreSQL as the server does it best here: a parallel scan hashing
-// integer keys and summing integer cents (no spill, no numeric adding).
+// integer keys and plain text and summing integer cents (no spill, no
+// numeric adding, no citext comparison per row). None is the program's own
+// statement.
 
 // The indexes the floors read (the names and columns the schema gives them).
 const char* const kFloorIndexes[] = {
@@ -94,29 +96,51 @@ const char* const kFloorIndexes[] = {
     "CREATE INDEX IF NOT EXISTS ix_tCSCB_iCarID_dtCCDate_dCCLC_dSCLC ON tCSCB (iCarID,dtCCDate,dCCLC,dSCLC)",
 };
 
+// The cost statistics: SQLite reads the covering index in its grouping
+// order, the period tested on its entries (the date taken out of the index
+// search with '+', else the planner skip-scans the index by date and sorts);
+// PostgreSQL hashes integer keys and plain text and sums integer cents.
 const char* const kCostBest[2] = {
     "SELECT iCarID,cFB,SUM(dMoney) FROM tFYMX INDEXED BY ix_tFYMX_iCarID_cFB_dtDate_dMoney "
-    "WHERE dtDate>=? AND dtDate<? GROUP BY iCarID,cFB",
+    "WHERE +dtDate>=? AND +dtDate<? GROUP BY iCarID,cFB",
     "SELECT iCarID,CAST(cFB AS text),SUM(CAST(dMoney*100 AS bigint)) FROM tFYMX "
     "WHERE dtDate>=? AND dtDate<? GROUP BY 1,2",
 };
-// The monthly report's own statement is the best found for it.
-const char* const kMonthBest =
-    "SELECT * FROM (SELECT c.cCode AS Car,d.cName AS BM,COALESCE(s.BX,0) AS BX,COALESCE(s.NJ,0) AS NJ,"
-    "COALESCE(s.JY,0) AS JY,COALESCE(s.JYLJ,0) AS JYLJ,COALESCE(s.WX,0) AS WX,COALESCE(s.WXLJ,0) AS WXLJ,"
-    "COALESCE(s.YL,0) AS YL,COALESCE(s.YLLJ,0) AS YLLJ,c.AutoID AS AutoID FROM tCar c "
-    "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' "
-    "LEFT OUTER JOIN (SELECT a.iCarID,"
-    "SUM(CASE WHEN a.cFB='F6' THEN a.dMoney ELSE 0 END) AS BX,"
-    "SUM(CASE WHEN a.cFB='F5' THEN a.dMoney ELSE 0 END) AS NJ,"
-    "SUM(CASE WHEN a.cFB='F1' AND a.dtDate>=? THEN a.dMoney ELSE 0 END) AS JY,"
-    "SUM(CASE WHEN a.cFB='F1' THEN a.dMoney ELSE 0 END) AS JYLJ,"
-    "SUM(CASE WHEN a.cFB='F2' AND a.dtDate>=? THEN a.dMoney ELSE 0 END) AS WX,"
-    "SUM(CASE WHEN a.cFB='F2' THEN a.dMoney ELSE 0 END) AS WXLJ,"
-    "SUM(CASE WHEN a.cFB='F8' AND a.dtDate>=? THEN a.dMoney ELSE 0 END) AS YL,"
-    "SUM(CASE WHEN a.cFB='F8' THEN a.dMoney ELSE 0 END) AS YLLJ "
-    "FROM tFYMX a WHERE a.cFB IN ('F1','F2','F5','F6','F8') AND a.dtDate>=? AND a.dtDate<? "
-    "GROUP BY a.iCarID) s ON s.iCarID=c.AutoID) t ORDER BY Car,AutoID";
+// The monthly report: every vehicle in plate order with its department and
+// the five kinds' sums. SQLite sums each vehicle's rows read in the covering
+// index's order; PostgreSQL groups by vehicle, the kind as plain upper-case
+// text and whether the row falls in the month, summing integer cents, and
+// spreads the few groups per vehicle over the columns.
+const char* const kMonthBest[2] = {
+    "SELECT c.cCode,d.cName,COALESCE(s.BX,0),COALESCE(s.NJ,0),COALESCE(s.JY,0),COALESCE(s.JYLJ,0),"
+    "COALESCE(s.WX,0),COALESCE(s.WXLJ,0),COALESCE(s.YL,0),COALESCE(s.YLLJ,0),c.AutoID FROM tCar c "
+    "LEFT JOIN tBase d ON d.cCCode='01' AND d.cCode=c.cDepCode "
+    "LEFT JOIN (SELECT iCarID,"
+    "SUM(CASE WHEN cFB='F6' THEN dMoney ELSE 0 END) AS BX,"
+    "SUM(CASE WHEN cFB='F5' THEN dMoney ELSE 0 END) AS NJ,"
+    "SUM(CASE WHEN cFB='F1' AND dtDate>=?1 THEN dMoney ELSE 0 END) AS JY,"
+    "SUM(CASE WHEN cFB='F1' THEN dMoney ELSE 0 END) AS JYLJ,"
+    "SUM(CASE WHEN cFB='F2' AND dtDate>=?1 THEN dMoney ELSE 0 END) AS WX,"
+    "SUM(CASE WHEN cFB='F2' THEN dMoney ELSE 0 END) AS WXLJ,"
+    "SUM(CASE WHEN cFB='F8' AND dtDate>=?1 THEN dMoney ELSE 0 END) AS YL,"
+    "SUM(CASE WHEN cFB='F8' THEN dMoney ELSE 0 END) AS YLLJ "
+    "FROM tFYMX INDEXED BY ix_tFYMX_iCarID_cFB_dtDate_dMoney "
+    "WHERE cFB IN ('F1','F2','F5','F6','F8') AND +dtDate>=?2 AND +dtDate<?3 GROUP BY iCarID) s "
+    "ON s.iCarID=c.AutoID ORDER BY c.cCode,c.AutoID",
+    "SELECT c.cCode,d.cName,COALESCE(s.BX,0)/100.0,COALESCE(s.NJ,0)/100.0,COALESCE(s.JY,0)/100.0,"
+    "COALESCE(s.JYLJ,0)/100.0,COALESCE(s.WX,0)/100.0,COALESCE(s.WXLJ,0)/100.0,COALESCE(s.YL,0)/100.0,"
+    "COALESCE(s.YLLJ,0)/100.0,c.AutoID FROM tCar c "
+    "LEFT JOIN tBase d ON d.cCCode='01' AND d.cCode=c.cDepCode "
+    "LEFT JOIN (SELECT iCarID,"
+    "SUM(s) FILTER (WHERE k='F6') AS BX,SUM(s) FILTER (WHERE k='F5') AS NJ,"
+    "SUM(s) FILTER (WHERE k='F1' AND m) AS JY,SUM(s) FILTER (WHERE k='F1') AS JYLJ,"
+    "SUM(s) FILTER (WHERE k='F2' AND m) AS WX,SUM(s) FILTER (WHERE k='F2') AS WXLJ,"
+    "SUM(s) FILTER (WHERE k='F8' AND m) AS YL,SUM(s) FILTER (WHERE k='F8') AS YLLJ "
+    "FROM (SELECT iCarID,upper(cFB::text) AS k,dtDate>=$1 AS m,SUM(CAST(dMoney*100 AS bigint)) AS s "
+    "FROM tFYMX WHERE dtDate>=$2 AND dtDate<$3 GROUP BY 1,2,3) g "
+    "WHERE k IN ('F1','F2','F5','F6','F8') GROUP BY iCarID) s "
+    "ON s.iCarID=c.AutoID ORDER BY c.cCode,c.AutoID",
+};
 const char* const kDeptBest[2] = {
     "SELECT COALESCE(d.cName,'') AS Na,SUM(x.SL),SUM(x.GLS),SUM(x.JE) FROM ("
     "SELECT iCarID,SUM(dQuantity) AS SL,0 AS GLS,0 AS JE FROM tJYB INDEXED BY ix_tJYB_iCarID_dtDate_dQuantity "
@@ -139,8 +163,7 @@ const char* const kDeptBest[2] = {
 };
 
 const QVariantList kCostBinds{"2024-01-01 00:00:00", "2025-01-01 00:00:00"};
-const QVariantList kMonthBinds{"2024-06-01 00:00:00", "2024-06-01 00:00:00", "2024-06-01 00:00:00",
-                               "2024-01-01 00:00:00", "2024-07-01 00:00:00"};
+const QVariantList kMonthBinds{"2024-06-01 00:00:00", "2024-01-01 00:00:00", "2024-07-01 00:00:00"};
 const QVariantList kDeptBinds{"2024-01-01 00:00:00", "2025-01-01 00:00:00", "2024-01-01 00:00:00",
                               "2025-01-01 00:00:00", "2024-01-01 00:00:00", "2025-01-01 00:00:00"};
 
@@ -178,7 +201,7 @@ bool measure(const QSqlDatabase& d, const db::Params& p, int runs, Figures* f) {
       {QStringLiteral("sp_FYTJ"), {QString(), "2024-01-01", "2024-12-31", QString()},
        {QString::fromLatin1(kCostBest[e]), kCostBinds}, &f->cost, &f->costFloor, &f->costRows, &f->costFloorRows},
       {QStringLiteral("prCarMonth"), {1, "2024-06-01", "2024-07-01", "2024-01-01", "0", QString()},
-       {QString::fromLatin1(kMonthBest), kMonthBinds}, &f->month, &f->monthFloor, &f->monthRows, &f->monthFloorRows},
+       {QString::fromLatin1(kMonthBest[e]), kMonthBinds}, &f->month, &f->monthFloor, &f->monthRows, &f->monthFloorRows},
       {QStringLiteral("prdepttj"), {1, QString(), "2024-01-01", "2024-12-31", QString()},
        {QString::fromLatin1(kDeptBest[e]), kDeptBinds}, &f->dept, &f->deptFloor, &f->deptRows, &f->deptFloorRows},
   };

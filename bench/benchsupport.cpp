@@ -69,6 +69,20 @@ PGconn* connectLibpq(const db::Params& p) {
                                   .toUtf8();
   PGconn* c = PQconnectdb(conninfo.constData());
   if (PQstatus(c) == CONNECTION_OK) return c;
+  // The role may have been given another password meanwhile (roles belong to
+  // the whole server, which other runs share): the same database as the
+  // server's administrator.
+  const PgServer server = PgServer::fromEnv();
+  if (server.port != 0 && server.user != p.user) {
+    PQfinish(c);
+    const QByteArray admin = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                                 .arg(p.host)
+                                 .arg(p.port)
+                                 .arg(p.dbName, server.user, server.password)
+                                 .toUtf8();
+    c = PQconnectdb(admin.constData());
+    if (PQstatus(c) == CONNECTION_OK) return c;
+  }
   std::printf("libpq: %s\n", PQerrorMessage(c));
   PQfinish(c);
   return nullptr;

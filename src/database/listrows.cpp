@@ -222,7 +222,11 @@ void ListRows::clear() {
   columns_.clear();
   cache_.clear();
   loadedBlocks_.clear();
-  query_.reset();
+  scrollable_ = false;
+  // The kept queries stay prepared for the next run; their rows go (when
+  // their connection is still there).
+  if (query_ && query_->driver()) query_->finish();
+  if (blockQuery_ && blockQuery_->driver()) blockQuery_->finish();
 }
 
 int ListRows::columnIndex(const QString& name) const {
@@ -309,40 +313,63 @@ bool ListRows::runSqlite(const QString& locateColumn, const QString& prefix, QSt
 
 bool ListRows::runOther(const QString& locateColumn, const QString& prefix, QString* error,
                         const TotalRowSpec* total) {
-  query_ = std::make_unique<QSqlQuery>(db_);
-  query_->setForwardOnly(false);
-  bool ok = query_->prepare(sql_);
-  if (ok) {
-    for (const QVariant& v : binds_) query_->addBindValue(v);
-    ok = query_->exec();
+  // Kept queries of another connection, or of this name's connection before
+  // it was closed and opened again (a new driver), are not run again.
+  if (queryConnection_ != db_.connectionName() || (query_ && query_->driver() != db_.driver())) {
+    query_.reset();
+    blockQuery_.reset();
+    queryConnection_ = db_.connectionName();
+  }
+  scrollable_ = keepTail_;
+  const auto run = [this](QString* why) {
+    return scrollable_ ? db::runScrollable(*query_, sql_, binds_, why) : db::run(*query_, sql_, binds_, why);
+  };
+  const bool kept = query_ != nullptr;
+  if (!query_) query_ = std::make_unique<QSqlQuery>(db_);
+  QString why;
+  bool ok = run(&why);
+  if (!ok && kept) {
+    // A statement kept from before the connection was opened again: prepare it anew.
+    query_ = std::make_unique<QSqlQuery>(db_);
+    blockQuery_.reset();
+    why.clear();
+    ok = run(&why);
   }
   if (!ok) {
-    if (error) *error = query_->lastError().text();
+    if (error) *error = why;
     return false;
   }
   const QSqlRecord rec = query_->record();
-  for (int c = 0; c < rec.count(); ++c) columns_ << rec.fieldName(c);
+  const int columns = rec.count();
+  for (int c = 0; c < columns; ++c) columns_ << rec.fieldName(c);
   startTotal(total);
-  int n = query_->size();
-  if (n < 0) {  // a driver that does not tell the size
-    n = 0;
-    if (query_->last()) n = query_->at() + 1;
+  const int locateAt = prefix.isEmpty() ? -1 : columnIndex(locateColumn);
+  // One pass over the rows: the count, the sums, the located row and (read
+  // forward only) the first block, each value converted only when used.
+  int n = 0;
+  while (query_->next()) {
+    if (locateAt >= 0 && located_ < 0 &&
+        query_->value(locateAt).toString().trimmed().startsWith(prefix, Qt::CaseInsensitive))
+      located_ = n;
+    if (!scrollable_ && (n < kBlock || n == located_)) {
+      Row r(columns);
+      for (int c = 0; c < columns; ++c) {
+        const QVariant v = query_->value(c);
+        if (!v.isNull()) r[c] = v;  // NULL stays an invalid QVariant, as on SQLite
+      }
+      cache_.insert(n, r);
+    }
+    for (Sum& sum : sums_) sum.add(query_->value(sum.column));
+    ++n;
+  }
+  if (query_->lastError().isValid()) {
+    if (error) *error = query_->lastError().text();
+    return false;
   }
   count_ = n;
-  // The sums from the result the client already holds (no second run).
-  if (!sums_.empty()) {
-    for (int i = 0; i < n && query_->seek(i); ++i)
-      for (Sum& sum : sums_) sum.add(query_->value(sum.column));
-  }
-  const int locateAt = prefix.isEmpty() ? -1 : columnIndex(locateColumn);
-  if (locateAt >= 0) {
-    for (int i = 0; i < n; ++i) {
-      if (!query_->seek(i)) break;
-      if (query_->value(locateAt).toString().trimmed().startsWith(prefix, Qt::CaseInsensitive)) {
-        located_ = i;
-        break;
-      }
-    }
+  if (!scrollable_) {
+    query_->finish();
+    loadedBlocks_.insert(0, true);
   }
   return true;
 }
@@ -360,15 +387,24 @@ void ListRows::loadBlock(int block) const {
   const int columns = int(columns_.size());
   if (!sqlite_) {
     if (!query_) return;
-    for (int i = first; i < last; ++i) {
-      if (!query_->seek(i)) break;
+    const auto take = [&](QSqlQuery& q, int i) {
       Row r(columns);
       for (int c = 0; c < columns; ++c) {
-        const QVariant v = query_->value(c);
+        const QVariant v = q.value(c);
         if (!v.isNull()) r[c] = v;  // NULL stays an invalid QVariant, as on SQLite
       }
       cache_.insert(i, r);
+    };
+    if (scrollable_) {
+      for (int i = first; i < last && query_->seek(i); ++i) take(*query_, i);
+      return;
     }
+    if (!blockQuery_) blockQuery_ = std::make_unique<QSqlQuery>(db_);
+    QVariantList binds = binds_;
+    binds << qlonglong(kBlock) << qlonglong(first);
+    if (!db::run(*blockQuery_, sql_ + QStringLiteral(" LIMIT ? OFFSET ?"), binds)) return;
+    for (int i = first; i < last && blockQuery_->next(); ++i) take(*blockQuery_, i);
+    blockQuery_->finish();
     return;
   }
   sqlite3* h = sqliteHandle(db_);

@@ -93,8 +93,16 @@ class ListRows {
   QStringList columns_;
   mutable QHash<int, Row> cache_;
   mutable QHash<int, bool> loadedBlocks_;
-  // PostgreSQL keeps the whole result on the client: values are read from it.
+  // A server's rows (PostgreSQL). A grid that opens on its top reads the
+  // result once, forward only, and later blocks with LIMIT/OFFSET
+  // (blockQuery_); one that keeps its last rows holds the whole result on the
+  // client and reads every block from it. Both queries outlive a run, so
+  // that the next run of the same statement (another vehicle's records, a
+  // refresh) binds and runs it again without preparing it anew.
   std::unique_ptr<QSqlQuery> query_;
+  mutable std::unique_ptr<QSqlQuery> blockQuery_;
+  QString queryConnection_;  // the connection the kept queries belong to
+  bool scrollable_ = false;  // query_ holds the whole result of the last run
   // The total row, when asked for.
   bool hasTotal_ = false;
   bool totalFirst_ = false;

@@ -185,9 +185,17 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   // entries, not searched through the date index (which would read every
   // row's table page and sort them all for the grouping).
   const db::Dialect& dialect = db::Dialect::of(db);
+  // Each group's sum in whole cents. SQLite adds the amounts as they are
+  // stored (one real per row, no function per row) and rounds the group's
+  // sum: a group is one vehicle's costs of one kind, whose amounts of two
+  // decimals add up in doubles to far less than half a cent from the exact
+  // sum (the error grows with the rows times their sum: 10,000 rows of a
+  // total of 100 million stay within 0.001).
   const QString kindExpr = dialect.groupingText(QStringLiteral("a.cFB"));
-  QString sql = QStringLiteral("SELECT a.iCarID,") + kindExpr + QLatin1Char(',') +
-                centsSum(QStringLiteral("a.dMoney")) + QStringLiteral(" FROM tFYMX a WHERE 1=1");
+  const QString centsExpr =
+      dialect.pick(QStringLiteral("ROUND(SUM(a.dMoney)*100)"), centsSum(QStringLiteral("a.dMoney")));
+  QString sql = QStringLiteral("SELECT a.iCarID,") + kindExpr + QLatin1Char(',') + centsExpr +
+                QStringLiteral(" FROM tFYMX a WHERE 1=1");
   QVariantList binds;
   period(dialect.unindexed(QStringLiteral("a.dtDate")), from, to, &sql, &binds);
   sql += QStringLiteral(" GROUP BY a.iCarID,") + kindExpr;
@@ -306,26 +314,52 @@ bool carMonth(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* 
   QVariantList condBinds;
   if (!readCondition(args, 6, screen, &cond, &condBinds, error)) return false;
 
-  const QString m = QStringLiteral("a.dtDate>=?");
+  // The ledger's sums per vehicle. On SQLite the rows are read in the order
+  // of the covering index (vehicle, kind, date, amount), the period tested on
+  // its entries ('+': a range search of the date index would read every
+  // row's table page and sort them all for the grouping), each kind compared
+  // in the collation of its column. PostgreSQL first groups the rows by vehicle,
+  // kind and whether they fall in the month, hashing the kind as plain
+  // upper-case text (comparing citext lower-cases both sides every time) and
+  // summing integer cents (no numeric adding); the few groups per vehicle are
+  // then spread over the columns.
+  const db::Dialect& dialect = db::Dialect::of(db);
+  const QString sums = dialect.pick(
+      QStringLiteral(
+          "SELECT a.iCarID,"
+          "SUM(CASE WHEN a.cFB='F6' THEN a.dMoney ELSE 0 END) AS BX,"
+          "SUM(CASE WHEN a.cFB='F5' THEN a.dMoney ELSE 0 END) AS NJ,"
+          "SUM(CASE WHEN a.cFB='F1' AND a.m=1 THEN a.dMoney ELSE 0 END) AS JY,"
+          "SUM(CASE WHEN a.cFB='F1' THEN a.dMoney ELSE 0 END) AS JYLJ,"
+          "SUM(CASE WHEN a.cFB='F2' AND a.m=1 THEN a.dMoney ELSE 0 END) AS WX,"
+          "SUM(CASE WHEN a.cFB='F2' THEN a.dMoney ELSE 0 END) AS WXLJ,"
+          "SUM(CASE WHEN a.cFB='F8' AND a.m=1 THEN a.dMoney ELSE 0 END) AS YL,"
+          "SUM(CASE WHEN a.cFB='F8' THEN a.dMoney ELSE 0 END) AS YLLJ "
+          "FROM (SELECT iCarID,cFB,dMoney,CASE WHEN dtDate>=? THEN 1 ELSE 0 END AS m FROM tFYMX "
+          "WHERE cFB IN ('F1','F2','F5','F6','F8') AND +dtDate>=? AND +dtDate<?) a GROUP BY a.iCarID"),
+      QStringLiteral(
+          "SELECT g.iCarID,"
+          "SUM(CASE WHEN g.k='F6' THEN g.s ELSE 0 END)/100.0 AS BX,"
+          "SUM(CASE WHEN g.k='F5' THEN g.s ELSE 0 END)/100.0 AS NJ,"
+          "SUM(CASE WHEN g.k='F1' AND g.m=1 THEN g.s ELSE 0 END)/100.0 AS JY,"
+          "SUM(CASE WHEN g.k='F1' THEN g.s ELSE 0 END)/100.0 AS JYLJ,"
+          "SUM(CASE WHEN g.k='F2' AND g.m=1 THEN g.s ELSE 0 END)/100.0 AS WX,"
+          "SUM(CASE WHEN g.k='F2' THEN g.s ELSE 0 END)/100.0 AS WXLJ,"
+          "SUM(CASE WHEN g.k='F8' AND g.m=1 THEN g.s ELSE 0 END)/100.0 AS YL,"
+          "SUM(CASE WHEN g.k='F8' THEN g.s ELSE 0 END)/100.0 AS YLLJ "
+          "FROM (SELECT a.iCarID,UPPER(CAST(a.cFB AS text)) AS k,CASE WHEN a.dtDate>=? THEN 1 ELSE 0 END AS m,") +
+          centsSum(QStringLiteral("a.dMoney")) +
+          QStringLiteral(
+              " AS s FROM tFYMX a WHERE a.dtDate>=? AND a.dtDate<? GROUP BY 1,2,3) g "
+              "WHERE g.k IN ('F1','F2','F5','F6','F8') GROUP BY g.iCarID"));
   QString sql = QStringLiteral(
       "SELECT * FROM (SELECT c.cCode AS Car,d.cName AS BM,COALESCE(s.BX,0) AS BX,COALESCE(s.NJ,0) AS NJ,"
       "COALESCE(s.JY,0) AS JY,COALESCE(s.JYLJ,0) AS JYLJ,COALESCE(s.WX,0) AS WX,COALESCE(s.WXLJ,0) AS WXLJ,"
       "COALESCE(s.YL,0) AS YL,COALESCE(s.YLLJ,0) AS YLLJ,c.AutoID AS AutoID FROM tCar c "
       "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' "
-      "LEFT OUTER JOIN (SELECT a.iCarID,"
-      "SUM(CASE WHEN a.cFB='F6' THEN a.dMoney ELSE 0 END) AS BX,"
-      "SUM(CASE WHEN a.cFB='F5' THEN a.dMoney ELSE 0 END) AS NJ,"
-      "SUM(CASE WHEN a.cFB='F1' AND %1 THEN a.dMoney ELSE 0 END) AS JY,"
-      "SUM(CASE WHEN a.cFB='F1' THEN a.dMoney ELSE 0 END) AS JYLJ,"
-      "SUM(CASE WHEN a.cFB='F2' AND %1 THEN a.dMoney ELSE 0 END) AS WX,"
-      "SUM(CASE WHEN a.cFB='F2' THEN a.dMoney ELSE 0 END) AS WXLJ,"
-      "SUM(CASE WHEN a.cFB='F8' AND %1 THEN a.dMoney ELSE 0 END) AS YL,"
-      "SUM(CASE WHEN a.cFB='F8' THEN a.dMoney ELSE 0 END) AS YLLJ "
-      "FROM tFYMX a WHERE a.cFB IN ('F1','F2','F5','F6','F8') AND a.dtDate>=? AND a.dtDate<? "
-      "GROUP BY a.iCarID) s ON s.iCarID=c.AutoID WHERE 1=1")
-                    .arg(m);
-  const QVariant monthStart = dates::param(month);
-  QVariantList binds{monthStart, monthStart, monthStart, dates::param(year), dates::param(next)};
+      "LEFT OUTER JOIN (") +
+                sums + QStringLiteral(") s ON s.iCarID=c.AutoID WHERE 1=1");
+  QVariantList binds{dates::param(month), dates::param(year), dates::param(next)};
   if (!sw.isEmpty() && sw != QLatin1String("0")) {
     bool ok = false;
     const qlonglong key = sw.toLongLong(&ok);

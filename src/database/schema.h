@@ -43,7 +43,10 @@ namespace db::schema {
 //     vehicle; violations by driver and date; vBYLCDQ reads each vehicle's
 //     readings once
 //  6  add_months() on PostgreSQL gives NULL outside the years 1-9999 (as on
-//     SQLite) instead of failing the statement
+//     SQLite) instead of failing the statement; (maintenance by mileage)
+//     vBYLCDQ on PostgreSQL finds each vehicle's
+//     latest maintenance in a lateral subquery through the (vehicle, date,
+//     reading) index
 constexpr int kVersion = 6;
 
 enum class Type {

@@ -141,12 +141,17 @@ const char* const kReadingsPg =
 // On PostgreSQL the reading is taken once per vehicle in a lateral subquery
 // (OFFSET 0 keeps it from being pulled up, which would repeat the three
 // subqueries wherever dSCLC is read: in the list and in the reminder's test).
+// The latest maintenance is a lateral subquery too: the vehicle's records
+// through the (vehicle, date, reading) index, once per vehicle. (Joined on
+// its key through a scalar subquery, the planner hashed every maintenance
+// record and ran the subquery twice per vehicle.)
 const char* const kMileageDuePg =
     "SELECT c.cCode,r.dtDate,b.cName AS cLBName,r.dMoney,r.dBYLC,c.dBYJGLC,g.dSCLC,r.cHandler,"
     "u.cName AS cUName,r.cBYXM,r.cMemo,r.AutoID,c.AutoID AS iCarID FROM tCar c "
     "CROSS JOIN LATERAL (SELECT %1 AS dSCLC OFFSET 0) g "
-    "JOIN tBYB r ON r.AutoID=(SELECT x.AutoID FROM tBYB x WHERE x.iCarID=c.AutoID "
-    "ORDER BY x.dtDate IS NULL,x.dtDate DESC,x.dBYLC IS NULL,x.dBYLC DESC,x.AutoID DESC LIMIT 1) "
+    "CROSS JOIN LATERAL (SELECT x.dtDate,x.dMoney,x.dBYLC,x.cHandler,x.cBYXM,x.cMemo,x.AutoID,x.cLB,x.cDWBH "
+    "FROM tBYB x WHERE x.iCarID=c.AutoID "
+    "ORDER BY x.dtDate IS NULL,x.dtDate DESC,x.dBYLC IS NULL,x.dBYLC DESC,x.AutoID DESC LIMIT 1) r "
     "LEFT JOIN tBase b ON b.cCCode='10' AND b.cCode=r.cLB "
     "LEFT JOIN tUnit u ON u.cCode=r.cDWBH";
 

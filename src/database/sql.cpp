@@ -459,6 +459,10 @@ bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* e
   return runOn(q, sql, binds, error, true);
 }
 
+bool runScrollable(QSqlQuery& q, const QString& sql, const QVariantList& binds, QString* error) {
+  return runOn(q, sql, binds, error, false);
+}
+
 bool setModelQuery(QSqlQueryModel& model, const QSqlDatabase& db, const QString& sql, const QVariantList& binds,
                    QString* error) {
   QSqlQuery q(db);

@@ -69,6 +69,9 @@ QString singleStatement(const QString& sql, QString* error = nullptr);
 // before the first row. A query that ran the same text before is run again
 // without preparing it anew.
 bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds = {}, QString* error = nullptr);
+// The same on a scrollable query (the whole result kept by the driver, read
+// in any order).
+bool runScrollable(QSqlQuery& q, const QString& sql, const QVariantList& binds = {}, QString* error = nullptr);
 // The same for a list model: the statement is run through the one path on a
 // scrollable query that the model then reads as it is scrolled. False (the
 // model left as it was) when it fails.

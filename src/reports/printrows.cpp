@@ -58,6 +58,10 @@ PrintRows::PrintRows(const QSqlDatabase& db, QList<PrintColumn> columns, QString
         QStringLiteral("SELECT ") + data.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + from_ + where_.sql;
     const QString tail = within.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + within.join(QLatin1Char(','));
     dataSql_ = head + QStringLiteral(" AND ") + vehicleColumn_ + QStringLiteral("=?") + tail;
+    // In the records' own order, a vehicle's first page's worth is read on
+    // its own (LIMIT), the rest only when the pages go on (OFFSET): a
+    // vehicle with thousands of records does not hold up the first page.
+    if (!within.isEmpty()) dataSql_ += QStringLiteral(" LIMIT ? OFFSET ?");
     orphanSql_ = head + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tCar zc WHERE zc.AutoID=") + vehicleColumn_ +
                  QLatin1Char(')') + tail;
   } else {
@@ -102,6 +106,8 @@ bool PrintRows::start(QString* error) {
 bool PrintRows::rewind() {
   problem_.clear();
   vehicle_ = -1;
+  inQuery_ = 0;
+  limit_ = kAllRows;
   running_ = false;
   onTotal_ = false;
   done_ = false;
@@ -129,13 +135,34 @@ bool PrintRows::rewind() {
   return true;
 }
 
+bool PrintRows::runVehicle(qint64 limit, qint64 offset) {
+  QVariantList binds = where_.binds;
+  binds << vehicles_.at(vehicle_);
+  const bool paged = dataSql_.endsWith(QLatin1String(" OFFSET ?"));
+  if (paged) binds << limit << offset;
+  limit_ = paged ? limit : kAllRows;
+  offset_ = offset;
+  inQuery_ = 0;
+  QString why;
+  if (!db::run(query_, dataSql_, binds, &why)) {
+    problem_ = why;
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
 bool PrintRows::openVehicle() {
+  // The rest of the vehicle's records when its first part filled its limit.
+  if (vehicle_ >= 0 && vehicle_ < vehicles_.size() && inQuery_ == limit_ && limit_ < kAllRows)
+    return runVehicle(kAllRows, offset_ + limit_);
   // Each vehicle in turn, then the records whose vehicle is gone.
-  if (++vehicle_ <= vehicles_.size()) {
+  if (++vehicle_ < vehicles_.size()) return runVehicle(kFirstRows, 0);
+  if (vehicle_ == vehicles_.size()) {
     QString why;
-    const bool ok = vehicle_ < vehicles_.size()
-                        ? db::run(query_, dataSql_, where_.binds + QVariantList{vehicles_.at(vehicle_)}, &why)
-                        : db::run(query_, orphanSql_, where_.binds, &why);
+    const bool ok = db::run(query_, orphanSql_, where_.binds, &why);
+    inQuery_ = 0;
+    limit_ = kAllRows;
     if (!ok) {
       problem_ = why;
       return false;
@@ -148,7 +175,10 @@ bool PrintRows::openVehicle() {
 
 bool PrintRows::nextData() {
   for (;;) {
-    if (running_ && query_.next()) return true;
+    if (running_ && query_.next()) {
+      ++inQuery_;
+      return true;
+    }
     running_ = false;
     if (!byVehicle_ || !problem_.isEmpty() || !openVehicle()) return false;
   }

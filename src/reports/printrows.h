@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <limits>
 
 #include "database/columnsum.h"
 #include "database/sql.h"
@@ -41,6 +42,9 @@ class PrintRows : public rpt::RowSource {
   bool start(QString* error = nullptr);
   // Whether the reading goes vehicle by vehicle (tests).
   bool byVehicle() const { return byVehicle_; }
+  // A vehicle's records read by its first statement: a page's worth; the
+  // rest are read by a second one when the pages go on.
+  static constexpr qint64 kFirstRows = 64;
 
   QStringList columnNames() const override;
   bool rewind() override;
@@ -51,6 +55,9 @@ class PrintRows : public rpt::RowSource {
 
  private:
   bool openVehicle();
+  // Runs the vehicle's statement for `limit` records from `offset` on.
+  bool runVehicle(qint64 limit, qint64 offset);
+  static constexpr qint64 kAllRows = std::numeric_limits<qint64>::max();
   bool nextData();
   void add();
   void finishTotal();
@@ -68,6 +75,9 @@ class PrintRows : public rpt::RowSource {
   QSqlQuery query_;
   QList<qlonglong> vehicles_;
   qsizetype vehicle_ = -1;  // the vehicle whose records query_ reads
+  qint64 limit_ = kAllRows;  // the records query_ was asked for (from offset_ on)
+  qint64 offset_ = 0;
+  qint64 inQuery_ = 0;       // the records query_ gave so far
   bool running_ = false;    // query_ holds a result to read on
   bool onTotal_ = false;    // the current row is the total row
   bool done_ = false;       // after the total row

@@ -287,6 +287,59 @@ class TestDbLayer : public QObject {
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt(), 51);
   }
 
+  // A list opened again with its statement (another vehicle's records, a
+  // refresh) binds and runs the statement it prepared before; the rows past
+  // the first block, the located row and the count are those of the new run.
+  void listRowsRunTheirStatementAgain_data() {
+    QTest::addColumn<bool>("tailKept");
+    QTest::newRow("opens on its top") << false;
+    QTest::newRow("keeps its last rows") << true;
+  }
+  void listRowsRunTheirStatementAgain() {
+    QFETCH(bool, tailKept);
+    const int n = int(db::ListRows::kBlock) * 3 + 5;
+    {
+      db::Transaction tr(Db());
+      for (int i = 0; i < n; ++i)
+        QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES (?,?)"),
+                         {QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("角色%1").arg(i)}));
+      QVERIFY(tr.commit());
+    }
+    const QString sql = QStringLiteral("SELECT cRCode,cRName FROM tRole WHERE cRCode>=? ORDER BY cRCode");
+    // The server's prepared statements of that text (PostgreSQL).
+    const auto prepared = [] {
+      return db::scalar(Db(),
+                        QStringLiteral("SELECT string_agg(name,',') FROM pg_prepared_statements WHERE statement LIKE ?"),
+                        {QStringLiteral("%FROM tRole WHERE cRCode>=$1 ORDER BY cRCode")})
+          .toString();
+    };
+    db::ListRows rows;
+    rows.setTailKept(tailKept);
+    QString error;
+    QVERIFY2(rows.open(Db(), sql, {QStringLiteral("0000")}, QStringLiteral("cRCode"), QStringLiteral("0300"), &error),
+             qPrintable(error));
+    QCOMPARE(rows.count(), n);
+    QCOMPARE(rows.locatedRow(), 300);
+    const QString first = TestDb::usePg() ? prepared() : QString();
+    if (TestDb::usePg()) QVERIFY(!first.isEmpty() && !first.contains(QLatin1Char(',')));
+    for (const QString& from : {QStringLiteral("0010"), QStringLiteral("0002")}) {
+      QVERIFY2(rows.open(Db(), sql, {from}, QStringLiteral("cRCode"), QStringLiteral("0300"), &error), qPrintable(error));
+      const int skipped = from.toInt();
+      QCOMPARE(rows.count(), n - skipped);
+      QCOMPARE(rows.locatedRow(), 300 - skipped);
+      // Rows of every block, read as a grid scrolls down and back up.
+      for (const int row : {0, 5, int(db::ListRows::kBlock) + 3, n - skipped - 1, 2 * int(db::ListRows::kBlock), 1})
+        QCOMPARE(rows.text(row, QStringLiteral("cRName")), QStringLiteral("角色%1").arg(row + skipped));
+      if (TestDb::usePg()) QCOMPARE(prepared(), first);
+    }
+    // After the connection was opened again the list still opens.
+    TestSession().adoCon->close();
+    QVERIFY(TestSession().adoCon->reopen());
+    QVERIFY2(rows.open(Db(), sql, {QStringLiteral("0100")}, QString(), QString(), &error), qPrintable(error));
+    QCOMPARE(rows.count(), n - 100);
+    QCOMPARE(rows.text(n - 101, QStringLiteral("cRCode")), QStringLiteral("%1").arg(n - 1, 4, 10, QLatin1Char('0')));
+  }
+
   // The dialect's text operand lets an integer key, an amount and a date be
   // searched like text, and keeps text columns' case-insensitive LIKE.
   void anyColumnComparesAsText() {

@@ -220,6 +220,58 @@ class TestReminder : public QObject {
     }
   }
 
+  // The maintenance counted from is the vehicle's latest: the latest date
+  // (a record without a date never), on one day the higher reading (one
+  // without a reading last), then the later record; another vehicle's
+  // records never count.
+  void mileageLatestMaintenance_data() {
+    QTest::addColumn<QStringList>("records");  // "yyyy-MM-dd=reading", "-" for NULL
+    QTest::addColumn<int>("latest");           // index of the record listed; -1 none
+    QTest::newRow("a record without a date is never the latest") << QStringList{"2024-01-01=20000", "-=30000"} << 0;
+    QTest::newRow("only records without a date") << QStringList{"-=20000", "-=21000", "-=-"} << 1;
+    QTest::newRow("one day: the higher reading")
+        << QStringList{"2024-02-01=20000", "2024-02-01=21000", "2024-01-01=30000"} << 1;
+    QTest::newRow("one day: a missing reading last") << QStringList{"2024-02-01=-", "2024-02-01=19000"} << 1;
+    QTest::newRow("one day and reading: the later record") << QStringList{"2024-02-01=19000", "2024-02-01=19000"} << 1;
+    QTest::newRow("no maintenance") << QStringList{} << -1;
+  }
+  void mileageLatestMaintenance() {
+    QFETCH(QStringList, records);
+    QFETCH(int, latest);
+    const qint64 a = Fixture::addCar(QStringLiteral("粤A001"));
+    const qint64 b = Fixture::addCar(QStringLiteral("粤A002"));
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET dBYJGLC=5000,dInit=40000")));
+    // The other vehicle's maintenance is later and higher; it is not due itself.
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dBYLC,dMoney) VALUES (?,?,39000,1)"),
+                         {b, dates::param(QDate(2024, 3, 1))}));
+    QList<qint64> keys;
+    for (const QString& r : records) {
+      const QStringList parts = r.split(QLatin1Char('='));
+      const QVariant when = parts[0] == QLatin1String("-")
+                                ? QVariant()
+                                : dates::param(QDate::fromString(parts[0], Qt::ISODate));
+      const QVariant reading = parts[1] == QLatin1String("-") ? QVariant() : QVariant(parts[1].toDouble());
+      keys << db::insertReturningKey(Db(), QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dBYLC,dMoney) VALUES (?,?,?,1)"),
+                                     {a, when, reading}, QStringLiteral("AutoID"));
+      QVERIFY(keys.last() > 0);
+    }
+    // Every vehicle with maintenance, due or not, and its latest record.
+    QSqlQuery all(Db());
+    QVERIFY(db::run(all, QStringLiteral("SELECT iCarID,AutoID FROM vBYLCDQ ORDER BY iCarID")));
+    QHash<qint64, qint64> latestOf;
+    while (all.next()) latestOf.insert(all.value(0).toLongLong(), all.value(1).toLongLong());
+    QCOMPARE(latestOf.value(b), db::scalar(Db(), QStringLiteral("SELECT AutoID FROM tBYB WHERE iCarID=?"), {b}).toLongLong());
+    QCOMPARE(latestOf.size(), latest < 0 ? 1 : 2);
+    if (latest >= 0) QCOMPARE(latestOf.value(a), keys.at(latest));
+    // The reminder lists the vehicle whose latest reading plus the interval is reached.
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, Reminder::mileageStatement().sql));
+    QStringList listed;
+    while (q.next()) listed << db::text(q, QStringLiteral("车牌号"));
+    const bool due = latest >= 0 && records.at(latest).section(QLatin1Char('='), 1) != QLatin1String("-");
+    QCOMPARE(listed, due ? QStringList{QStringLiteral("粤A001")} : QStringList{});
+  }
+
   void lookAhead_data() {
     QTest::addColumn<QString>("stored");  // "-" : no row
     QTest::addColumn<QString>("days");

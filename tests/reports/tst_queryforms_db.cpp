@@ -372,6 +372,42 @@ class TestQueryForms : public QObject {
     QCOMPARE(total.value(16).toInt(), 5);
   }
 
+  // A vehicle's records beyond its first page's worth are read by a second
+  // statement: none is lost or read twice at the edge (a vehicle with just
+  // that many, one more, more than twice as many; days holding several
+  // records and records without a day).
+  void printedByVehicleBeyondFirstPart() {
+    const qint64 part = QueryReports::PrintRows::kFirstRows;
+    const QList<qint64> counts = {part, part + 1, 2 * part + 7, 1};
+    {
+      db::Transaction tr(Db());
+      for (int v = 0; v < counts.size(); ++v) {
+        const qint64 car = Fixture::addCar(QStringLiteral("粤B%1").arg(v));
+        QVERIFY(car > 0);
+        for (qint64 i = 0; i < counts.at(v); ++i) {
+          const QVariant when = i % 17 == 5 ? QVariant() : dates::param(QDateTime(QDate(2024, 5, 1).addDays((i * 7) % 23), QTime(8, 0)));
+          QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tFYMX (iCarID,dtDate,cFB,dMoney) VALUES (?,?,'F1',?)"),
+                               {car, when, double(v * 1000 + i) / 100.0}));
+        }
+      }
+      QVERIFY(tr.commit());
+    }
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmFYMXQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    bool byVehicle = false;
+    const QList<QStringList> rows = printedTexts(*f, &byVehicle);
+    QVERIFY(byVehicle);
+    QList<QStringList> expected = statementTexts(*f);
+    // The records whose vehicle is gone come last, before the total row.
+    QList<QStringList> orphans;
+    for (qsizetype i = expected.size() - 1; i >= 0; --i)
+      if (expected.at(i).value(0).isEmpty()) orphans.prepend(expected.takeAt(i));
+    for (const QStringList& o : orphans) expected.insert(expected.size() - 1, o);
+    QCOMPARE(rows.size(), expected.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) QCOMPARE(rows.at(i), expected.at(i));
+  }
+
   // Printed vehicle by vehicle: plates in their order whatever the keys,
   // records by date within a vehicle, and the ledger rows of a vehicle that
   // is gone after the others, counted and summed in the total row.

@@ -301,19 +301,36 @@ class TestStatReports : public QObject {
     QTest::addColumn<int>("month");
     QTest::addColumn<int>("car");  // -1 all
     QTest::addColumn<QString>("dept");
-    QTest::newRow("January: midnight of the 1st, last day late") << 2024 << 1 << -1 << QString();
-    QTest::newRow("February") << 2024 << 2 << -1 << QString();
-    QTest::newRow("March, one vehicle") << 2024 << 3 << 0 << QString();
-    QTest::newRow("December, year's turn") << 2023 << 12 << -1 << QString();
-    QTest::newRow("December 2024") << 2024 << 12 << -1 << QString();
-    QTest::newRow("department") << 2024 << 3 << -1 << QStringLiteral("行政");
-    QTest::newRow("vehicle without costs") << 2024 << 3 << 3 << QString();
+    QTest::addColumn<bool>("lowerCase");  // more costs whose kind codes are written in lower case
+    QTest::newRow("January: midnight of the 1st, last day late") << 2024 << 1 << -1 << QString() << false;
+    QTest::newRow("February") << 2024 << 2 << -1 << QString() << false;
+    QTest::newRow("March, one vehicle") << 2024 << 3 << 0 << QString() << false;
+    QTest::newRow("December, year's turn") << 2023 << 12 << -1 << QString() << false;
+    QTest::newRow("December 2024") << 2024 << 12 << -1 << QString() << false;
+    QTest::newRow("department") << 2024 << 3 << -1 << QStringLiteral("行政") << false;
+    QTest::newRow("vehicle without costs") << 2024 << 3 << 3 << QString() << false;
+    QTest::newRow("kind codes in lower case") << 2024 << 2 << -1 << QString() << true;
+    QTest::newRow("kind codes in lower case, one vehicle") << 2024 << 1 << 1 << QString() << true;
   }
   void monthly() {
     QFETCH(int, year);
     QFETCH(int, month);
     QFETCH(int, car);
     QFETCH(QString, dept);
+    QFETCH(bool, lowerCase);
+    if (lowerCase) {
+      // The same kinds typed in lower case count with them; a code that is
+      // none of the report's kinds in any case counts nowhere.
+      const QList<Cost> more = {{0, at(2024, 2, 10, 8), "f1", 1111},  {0, at(2024, 1, 20), "f6", 2222},
+                                {1, at(2024, 1, 31, 23), "f2", 333},  {1, at(2024, 2, 1), "f8", 4444},
+                                {2, at(2024, 2, 29, 12), "f5", 555},  {1, at(2024, 1, 5), "f3", 666},
+                                {2, at(2024, 2, 2), "g1", 777},       {0, at(2024, 1, 1), "f2", 888}};
+      for (const Cost& c : more) {
+        QVERIFY(Fixture::sql("INSERT INTO tFYMX (iPID,iCarID,dtDate,cFB,dMoney) VALUES (0,?,?,?,?)",
+                             {cars_[c.car].id, dates::param(c.when), c.kind, c.cents / 100.0}));
+        costs_ << c;
+      }
+    }
     const QDate first(year, month, 1);
     const QDate next = first.addMonths(1);
     const QVariantList args{0, first.toString(Qt::ISODate), next.toString(Qt::ISODate),
@@ -341,7 +358,7 @@ class TestStatReports : public QObject {
       const auto sum = [&](const char* kind, bool monthOnly) {
         qint64 s = 0;
         for (const Cost& x : costs_)
-          if (x.car == chosen[r] && x.kind == QLatin1String(kind) && x.when.date() < next &&
+          if (x.car == chosen[r] && x.kind.compare(QLatin1String(kind), Qt::CaseInsensitive) == 0 && x.when.date() < next &&
               x.when.date() >= (monthOnly ? first : QDate(year, 1, 1)))
             s += x.cents;
         return s;
@@ -473,6 +490,10 @@ class TestStatReports : public QObject {
         {"department statistics, one department, filtered",
          "prdepttj",
          {0, "D1", "2024-01-01", "2024-01-31", "(JE > ?)", 1.0}},
+        {"monthly report", "prCarMonth", {1, "2024-03-01", "2024-04-01", "2024-01-01", "0", QString()}},
+        {"monthly report, one department, filtered",
+         "prCarMonth",
+         {0, "2024-06-01", "2024-07-01", "2024-01-01", "0", "运输", "(JY > ?)", 1.0}},
     };
     for (const auto& [name, routine, args] : calls)
       for (bool analysed : {false, true})
