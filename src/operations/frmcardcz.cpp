@@ -55,10 +55,9 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
   ui->ejbr->setSession(&session);
   ui->ejbr->setPicker({QString(), QStringLiteral("tPerson"), QStringLiteral("cPCode"), QStringLiteral("cPName"),
                        QStringLiteral("职员编码"), QStringLiteral("职员姓名"), QString()});
-  ArchiveForm::connectToolbar(this, ui.get());
+  ArchiveForm::connectToolbar(this, ui.get(), ToolbarKeys::kNoDeleteKey);
   // Enter moves on from box to box; deleting asks no question: no delete key.
   EnterMovesOn::install(ui->RzGroupBox2);
-  ToolbarKeys::install(this, ToolbarKeys::kNoDeleteKey);
   connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmCardCZ::cardChosen);
   setBrowsing(true);

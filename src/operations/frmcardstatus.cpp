@@ -21,6 +21,7 @@
 #include "widgets/modal.h"
 #include "widgets/rights.h"
 
+#include "widgets/toolbarkeys.h"
 namespace {
 Commands::Registration reg(QStringLiteral("TfrmCardStatus"),
                            [](QWidget* o, Session& s) -> QDialog* { return new TfrmCardStatus(s, o); });
@@ -118,6 +119,8 @@ TfrmCardStatus::TfrmCardStatus(Session& session, QWidget* parent)
 }
 
 TfrmCardStatus::~TfrmCardStatus() = default;
+  ToolbarKeys::bind(ui->RzBitBtn1, ToolbarKeys::Refresh);
+  ToolbarKeys::bind(ui->RzBitBtn2, ToolbarKeys::Exit);
 
 QAction* TfrmCardStatus::command(const char* name) const { return menu_->findChild<QAction*>(QLatin1String(name)); }
 

@@ -27,6 +27,7 @@
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 
@@ -202,10 +203,12 @@ TfrmCCDJ::TfrmCCDJ(Session& session, QWidget* parent)
   b9->setText(QStringLiteral("收车"));
   b9->setVisible(true);
   connect(b9, &QToolButton::clicked, this, &TfrmCCDJ::ToolButton9Click);
+  ToolbarKeys::bind(b9, ToolbarKeys::Finish);
   auto* b13 = findChild<QToolButton*>(QStringLiteral("ToolButton13"));
   b13->setToolTip(QStringLiteral("补打车辆使用登记单"));
   b13->setVisible(true);
   connect(b13, &QToolButton::clicked, this, &TfrmCCDJ::ToolButton13Click);
+  ToolbarKeys::bind(b13, ToolbarKeys::Print);
   connect(grid(), &QTableView::doubleClicked, this, &TfrmCCDJ::rzdbgrdJYBDblClick);
 }
 
@@ -385,6 +388,9 @@ TfrmCCDJQuick::TfrmCCDJQuick(Session& session, QWidget* parent)
   });
   connect(frame_->RzBitBtn1, &QPushButton::clicked, this, &TfrmCCDJQuick::RzBitBtn1Click);
   connect(frame_->RzBitBtn2, &QPushButton::clicked, this, &TfrmCCDJQuick::RzBitBtn2Click);
+  // 确定 saves by its key; Enter on the focused button presses it.
+  ToolbarKeys::bind(frame_->RzBitBtn1, ToolbarKeys::Save);
+  ToolbarKeys::enterPresses(frame_->RzBitBtn2);
 }
 
 TfrmCCDJQuick::~TfrmCCDJQuick() = default;

@@ -17,6 +17,7 @@
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ TfrmJYGL::TfrmJYGL(Session& session, QWidget* parent)
     print->setText(QStringLiteral("打印"));
     print->setVisible(true);
     connect(print, &QToolButton::clicked, this, &TfrmJYGL::ToolButton9Click);
+    ToolbarKeys::bind(print, ToolbarKeys::Print);
   }
 
   Config c;

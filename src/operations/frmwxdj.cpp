@@ -20,6 +20,7 @@
 #include "widgets/nullabledateedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ TfrmWXDJ::TfrmWXDJ(Session& session, QWidget* parent)
   b9->setText(QStringLiteral("取车"));
   b9->setVisible(true);
   connect(b9, &QToolButton::clicked, this, &TfrmWXDJ::ToolButton9Click);
+  ToolbarKeys::bind(b9, ToolbarKeys::Finish);
   connect(grid(), &QTableView::doubleClicked, this, &TfrmWXDJ::rzdbgrdJYBDblClick);
   connect(ui->rzbedtCode, &TReferenceEdit::left, this, [this] {
     guarded([&] {
@@ -204,6 +206,9 @@ TfrmWXDJQuick::TfrmWXDJQuick(Session& session, QWidget* parent)
   EnterMovesOn::install(frame_->pnlDetail);
   connect(frame_->RzBitBtn1, &QPushButton::clicked, this, &TfrmWXDJQuick::RzBitBtn1Click);
   connect(frame_->RzBitBtn2, &QPushButton::clicked, this, &TfrmWXDJQuick::RzBitBtn2Click);
+  // 确定 saves by its key; Enter on the focused button presses it.
+  ToolbarKeys::bind(frame_->RzBitBtn1, ToolbarKeys::Save);
+  ToolbarKeys::enterPresses(frame_->RzBitBtn2);
 }
 
 TfrmWXDJQuick::~TfrmWXDJQuick() = default;

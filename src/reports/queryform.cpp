@@ -46,6 +46,7 @@
 #include "widgets/modal.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace QueryReports {
 namespace {
@@ -432,6 +433,11 @@ TQueryForm::TQueryForm(Session& session, const Def& def, QWidget* parent)
   connect(ui_->ToolButton6, &QToolButton::clicked, this, &TQueryForm::ToolButton6Click);
   connect(ui_->ToolButton2, &QToolButton::clicked, this, &TQueryForm::ToolButton2Click);
   connect(ui_->ToolButton1, &QToolButton::clicked, this, &TQueryForm::ToolButton1Click);
+  ToolbarKeys::bind(ui_->ToolButton4, ToolbarKeys::Run);
+  ToolbarKeys::bind(ui_->ToolButton5, ToolbarKeys::Print);
+  ToolbarKeys::bind(ui_->ToolButton6, ToolbarKeys::Export);
+  ToolbarKeys::bind(ui_->ToolButton2, ToolbarKeys::Design);
+  ToolbarKeys::bind(ui_->ToolButton1, ToolbarKeys::Exit);
 
   filterBox_ = ui_->RzGroupBox1;
   buildFilters();
