@@ -180,7 +180,7 @@ TfrmCCDJ::TfrmCCDJ(Session& session, QWidget* parent)
     : TDailyRecordForm(session, parent), ui(std::make_unique<Ui::TfrmCCDJPanel>()) {
   ui->setupUi(detailPanel());
   setObjectName(QStringLiteral("TfrmCCDJ"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆出车管理"));
   fields_ = std::make_unique<DispatchFields>(session_, *ui, this);
   fields_->setParent(nullptr);
   Config c;
@@ -363,7 +363,7 @@ TfrmCCDJQuick::TfrmCCDJQuick(Session& session, QWidget* parent)
   frame_->setupUi(this);
   ui->setupUi(frame_->pnlDetail);
   setObjectName(QStringLiteral("TfrmCCDJQuick"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆出车登记"));
   frame_->lblBanner->setText(QStringLiteral("车 辆 出 车 登 记"));
   ui->Panel1->setVisible(false);
   fields_ = std::make_unique<DispatchFields>(session_, *ui, this);

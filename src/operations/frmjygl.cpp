@@ -42,7 +42,7 @@ TfrmJYGL::TfrmJYGL(Session& session, QWidget* parent)
     : TDailyRecordForm(session, parent), ui(std::make_unique<Ui::TfrmJYGLPanel>()) {
   ui->setupUi(detailPanel());
   setObjectName(QStringLiteral("TfrmJYGL"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆加油管理"));
   fields_ = new RefuelFields(
       detailPanel(), session, RefuelFields::Kind::Full, [this] { return mode() == Daily::Mode::Add; },
       [this] { return mode() != Daily::Mode::Browse; });

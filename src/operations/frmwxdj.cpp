@@ -93,7 +93,7 @@ TfrmWXDJ::TfrmWXDJ(Session& session, QWidget* parent)
     : TDailyRecordForm(session, parent), ui(std::make_unique<Ui::TfrmWXDJPanel>()) {
   ui->setupUi(detailPanel());
   setObjectName(QStringLiteral("TfrmWXDJ"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆维修管理"));
   RepairFields::setUp(*ui);
   Config c;
   c.spec = DailySpecs::repairs();
@@ -184,7 +184,7 @@ TfrmWXDJQuick::TfrmWXDJQuick(Session& session, QWidget* parent)
   frame_->setupUi(this);
   ui->setupUi(frame_->pnlDetail);
   setObjectName(QStringLiteral("TfrmWXDJQuick"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆维修登记"));
   frame_->lblBanner->setText(QStringLiteral("车 辆 维 修 登 记"));
   ui->Panel1->setVisible(false);
   RepairFields::setUp(*ui);
