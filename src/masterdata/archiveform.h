@@ -10,6 +10,8 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "widgets/toolbarkeys.h"
+
 class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
@@ -75,15 +77,17 @@ void setDictionaryBox(Session& session, TReferenceEdit* box, const QString& kind
                       const QString& codeCaption, const QString& nameCaption, const QString& notFound);
 
 // Connects the master-data toolbar (添加, 编辑, 删除, 保存, 放弃, 退出) to
-// the form's handlers of the same names.
+// the form's handlers of the same names and gives the buttons their keys
+// (ToolbarKeys::kNoDeleteKey where deleting asks no question).
 template <typename Form, typename Ui>
-void connectToolbar(Form* form, const Ui* ui) {
+void connectToolbar(Form* form, const Ui* ui, unsigned keys = ToolbarKeys::kMaster) {
   QObject::connect(ui->ToolButton4, &QToolButton::clicked, form, &Form::ToolButton4Click);
   QObject::connect(ui->ToolButton5, &QToolButton::clicked, form, &Form::ToolButton5Click);
   QObject::connect(ui->ToolButton6, &QToolButton::clicked, form, &Form::ToolButton6Click);
   QObject::connect(ui->ToolButton2, &QToolButton::clicked, form, &Form::ToolButton2Click);
   QObject::connect(ui->ToolButton1, &QToolButton::clicked, form, &Form::ToolButton1Click);
   QObject::connect(ui->ToolButton8, &QToolButton::clicked, form, &Form::ToolButton8Click);
+  ToolbarKeys::install(form, keys);
 }
 
 // Makes the boxes writable or read-only and, with empty, clears them

@@ -81,6 +81,13 @@ TfrmDriver::TfrmDriver(Session& session, QWidget* parent)
   connect(ui->ToolButton16, &QToolButton::clicked, this, &TfrmDriver::ToolButton16Click);
   connect(ui->ToolButton17, &QToolButton::clicked, this, &TfrmDriver::ToolButton17Click);
   connect(ui->ToolButton22, &QToolButton::clicked, this, &TfrmDriver::ToolButton8Click);
+  // The review page's toolbar has the same keys; only the shown page's act.
+  ToolbarKeys::bind(ui->ToolButton12, ToolbarKeys::Add);
+  ToolbarKeys::bind(ui->ToolButton13, ToolbarKeys::Edit);
+  ToolbarKeys::bind(ui->ToolButton14, ToolbarKeys::Delete);
+  ToolbarKeys::bind(ui->ToolButton16, ToolbarKeys::Save);
+  ToolbarKeys::bind(ui->ToolButton17, ToolbarKeys::Cancel);
+  ToolbarKeys::bind(ui->ToolButton22, ToolbarKeys::Exit);
   connect(ui->rzdbgrdNSB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { reviewClick(i.row()); });
   connect(ui->RzPageControl1, &QTabWidget::currentChanged, this, &TfrmDriver::tabChange);
   connect(ui->rzedtName, &QLineEdit::textChanged, this, &TfrmDriver::nameChange);

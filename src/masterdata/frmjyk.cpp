@@ -71,9 +71,8 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   for (TReferenceEdit* r : {ui->ejbr, ui->ejyz}) r->setLooksUpOnLeaving(false);
   // Enter moves on from box to box (the remark too: it is one line).
   EnterMovesOn::install(ui->RzGroupBox2);
-  ArchiveForm::connectToolbar(this, ui.get());
+  ArchiveForm::connectToolbar(this, ui.get(), ToolbarKeys::kNoDeleteKey);
   // Deleting asks no question here: no delete key.
-  ToolbarKeys::install(this, ToolbarKeys::kNoDeleteKey);
   connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmJYK::cardChosen);
   setBrowsing(true);

@@ -7,7 +7,7 @@ namespace CardStatus {
 
 db::Stmt iconsStatement(const QString& status, const Filter& f) {
   db::Stmt s;
-  s.sql = QStringLiteral("SELECT cCode,cStatus FROM tCar WHERE 1=1");
+  s.sql = QStringLiteral("SELECT cCode,cStatus,AutoID FROM tCar WHERE 1=1");
   if (!status.trimmed().isEmpty()) {
     s.sql += QStringLiteral(" AND cStatus=?");
     s.binds << status.trimmed();

@@ -20,7 +20,7 @@ struct Filter {
   QString plate;
 };
 
-// status: "01".."04", or empty for every vehicle. Rows: cCode, cStatus, in
+// status: "01".."04", or empty for every vehicle. Rows: cCode, cStatus, AutoID, in
 // the order the vehicles were entered (AutoID).
 db::Stmt iconsStatement(const QString& status, const Filter& filter);
 

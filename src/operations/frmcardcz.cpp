@@ -61,10 +61,9 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
   // looked up by the save and stored with its code, or refused.
   ui->ejbr->setLookup(ReferenceLookup::staff(), QStringLiteral("对不起，您输入的职员信息不存在!"));
   ui->ejbr->setLooksUpOnLeaving(false);
-  ArchiveForm::connectToolbar(this, ui.get());
+  ArchiveForm::connectToolbar(this, ui.get(), ToolbarKeys::kNoDeleteKey);
   // Enter moves on from box to box; deleting asks no question: no delete key.
   EnterMovesOn::install(ui->RzGroupBox2);
-  ToolbarKeys::install(this, ToolbarKeys::kNoDeleteKey);
   connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmCardCZ::cardChosen);
   setBrowsing(true);

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -20,12 +21,15 @@
 #include "widgets/guarded.h"
 #include "widgets/modal.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 Commands::Registration reg(QStringLiteral("TfrmCardStatus"),
                            [](QWidget* o, Session& s) -> QDialog* { return new TfrmCardStatus(s, o); });
 
 const QString kVehicleTableFailure = QStringLiteral("打开车辆表失败!");
+// An icon's vehicle key (tCar AutoID).
+constexpr int kKeyRole = Qt::UserRole;
 
 // A vehicle drawn in the colour of its status, 32 x 32.
 QIcon statusImage(const QColor& colour) {
@@ -115,6 +119,8 @@ TfrmCardStatus::TfrmCardStatus(Session& session, QWidget* parent)
   connect(ui->RzPageControl1, &QTabWidget::tabCloseRequested, this, &TfrmCardStatus::RzBitBtn2Click);
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmCardStatus::RzBitBtn1Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmCardStatus::RzBitBtn2Click);
+  ToolbarKeys::bind(ui->RzBitBtn1, ToolbarKeys::Refresh);
+  ToolbarKeys::bind(ui->RzBitBtn2, ToolbarKeys::Exit);
 }
 
 TfrmCardStatus::~TfrmCardStatus() = default;
@@ -206,14 +212,28 @@ void TfrmCardStatus::CreateView() {
       Dlg::info(kVehicleTableFailure, this);
       return;  // the view keeps its icons
     }
+    // The vehicle the keyboard stands on and the selected ones, by their
+    // keys: a refresh keeps them where they are still shown.
+    const QListWidgetItem* was = view->currentItem();
+    const QVariant currentKey = was ? was->data(kKeyRole) : QVariant();
+    QSet<qint64> selected;
+    for (const QListWidgetItem* it : view->selectedItems()) selected.insert(it->data(kKeyRole).toLongLong());
     view->setUpdatesEnabled(false);
     view->clear();
+    QListWidgetItem* current = nullptr;
     while (q.next()) {
       const QString plate = q.value(0).toString().trimmed();
       const int image = CardStatus::imageIndex(q.value(1).toString());
+      const qint64 key = q.value(2).toLongLong();
       auto* item = new QListWidgetItem(plate, view);
+      item->setData(kKeyRole, key);
       if (image >= 0) item->setIcon(images_.at(image));
+      if (currentKey.isValid() && currentKey.toLongLong() == key) current = item;
     }
+    if (current) view->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+    for (int i = 0; i < view->count(); ++i)
+      if (selected.contains(view->item(i)->data(kKeyRole).toLongLong())) view->item(i)->setSelected(true);
+    if (current) view->scrollToItem(current);
     view->setUpdatesEnabled(true);
     view->setVisible(true);
   });

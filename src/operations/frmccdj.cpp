@@ -27,6 +27,7 @@
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TfrmCCDJ::TfrmCCDJ(Session& session, QWidget* parent)
     : TDailyRecordForm(session, parent), ui(std::make_unique<Ui::TfrmCCDJPanel>()) {
   ui->setupUi(detailPanel());
   setObjectName(QStringLiteral("TfrmCCDJ"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆出车管理"));
   fields_ = std::make_unique<DispatchFields>(session_, *ui, this);
   fields_->setParent(nullptr);
   Config c;
@@ -202,10 +203,12 @@ TfrmCCDJ::TfrmCCDJ(Session& session, QWidget* parent)
   b9->setText(QStringLiteral("收车"));
   b9->setVisible(true);
   connect(b9, &QToolButton::clicked, this, &TfrmCCDJ::ToolButton9Click);
+  ToolbarKeys::bind(b9, ToolbarKeys::Finish);
   auto* b13 = findChild<QToolButton*>(QStringLiteral("ToolButton13"));
   b13->setToolTip(QStringLiteral("补打车辆使用登记单"));
   b13->setVisible(true);
   connect(b13, &QToolButton::clicked, this, &TfrmCCDJ::ToolButton13Click);
+  ToolbarKeys::bind(b13, ToolbarKeys::Print);
   connect(grid(), &QTableView::doubleClicked, this, &TfrmCCDJ::rzdbgrdJYBDblClick);
 }
 
@@ -360,7 +363,7 @@ TfrmCCDJQuick::TfrmCCDJQuick(Session& session, QWidget* parent)
   frame_->setupUi(this);
   ui->setupUi(frame_->pnlDetail);
   setObjectName(QStringLiteral("TfrmCCDJQuick"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆出车登记"));
   frame_->lblBanner->setText(QStringLiteral("车 辆 出 车 登 记"));
   ui->Panel1->setVisible(false);
   fields_ = std::make_unique<DispatchFields>(session_, *ui, this);
@@ -385,6 +388,9 @@ TfrmCCDJQuick::TfrmCCDJQuick(Session& session, QWidget* parent)
   });
   connect(frame_->RzBitBtn1, &QPushButton::clicked, this, &TfrmCCDJQuick::RzBitBtn1Click);
   connect(frame_->RzBitBtn2, &QPushButton::clicked, this, &TfrmCCDJQuick::RzBitBtn2Click);
+  // 确定 saves by its key; Enter on the focused button presses it.
+  ToolbarKeys::bind(frame_->RzBitBtn1, ToolbarKeys::Save);
+  ToolbarKeys::enterPresses(frame_->RzBitBtn2);
 }
 
 TfrmCCDJQuick::~TfrmCCDJQuick() = default;

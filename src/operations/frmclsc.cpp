@@ -21,6 +21,7 @@
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 
@@ -60,6 +61,11 @@ TfrmCLSC::TfrmCLSC(Session& session, QWidget* parent)
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn1Click);
   connect(ui->RzBitBtn3, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn3Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn2Click);
+  // 保存, 删除 (which asks first) and 退出 by their keys; Enter on the
+  // focused button presses it.
+  ToolbarKeys::bind(ui->RzBitBtn1, ToolbarKeys::Save);
+  ToolbarKeys::bind(ui->RzBitBtn3, ToolbarKeys::Delete);
+  ToolbarKeys::bind(ui->RzBitBtn2, ToolbarKeys::Exit);
 }
 
 TfrmCLSC::~TfrmCLSC() = default;

@@ -15,6 +15,7 @@
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
+#include "widgets/toolbarkeys.h"
 
 TfrmGFGLQuick::TfrmGFGLQuick(Session& session, QWidget* parent)
     : QDialog(parent),
@@ -39,6 +40,9 @@ TfrmGFGLQuick::TfrmGFGLQuick(Session& session, QWidget* parent)
   connect(fields_->rzcmbYLPZ, &QComboBox::currentIndexChanged, this, [this] { FeeFields::modeChanged(*fields_); });
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmGFGLQuick::RzBitBtn1Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmGFGLQuick::RzBitBtn2Click);
+  // 确定 saves by its key; Enter on the focused button presses it.
+  ToolbarKeys::bind(ui->RzBitBtn1, ToolbarKeys::Save);
+  ToolbarKeys::enterPresses(ui->RzBitBtn2);
 }
 
 TfrmGFGLQuick::~TfrmGFGLQuick() = default;

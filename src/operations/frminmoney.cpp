@@ -85,11 +85,10 @@ TFrmInMoney::TFrmInMoney(Session& session, QWidget* parent)
     l.first->setLookup(l.second.first, l.second.second);
     l.first->setLooksUpOnLeaving(false);
   }
-  ArchiveForm::connectToolbar(this, ui.get());
+  ArchiveForm::connectToolbar(this, ui.get(), ToolbarKeys::kNoDeleteKey);
   // Enter moves on from box to box (the remark keeps it for new lines);
   // deleting asks no question: no delete key.
   EnterMovesOn::install(ui->RzGroupBox2);
-  ToolbarKeys::install(this, ToolbarKeys::kNoDeleteKey);
   connect(ui->ToolButton9, &QToolButton::clicked, this, &TFrmInMoney::ToolButton9Click);
   connect(ui->ToolButton10, &QToolButton::clicked, this, &TFrmInMoney::ToolButton10Click);
   connect(ui->rzdbgrdsrb, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });

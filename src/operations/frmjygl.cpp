@@ -17,6 +17,7 @@
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TfrmJYGL::TfrmJYGL(Session& session, QWidget* parent)
     : TDailyRecordForm(session, parent), ui(std::make_unique<Ui::TfrmJYGLPanel>()) {
   ui->setupUi(detailPanel());
   setObjectName(QStringLiteral("TfrmJYGL"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆加油管理"));
   fields_ = new RefuelFields(
       detailPanel(), session, RefuelFields::Kind::Full, [this] { return mode() == Daily::Mode::Add; },
       [this] { return mode() != Daily::Mode::Browse; });
@@ -64,6 +65,7 @@ TfrmJYGL::TfrmJYGL(Session& session, QWidget* parent)
     print->setText(QStringLiteral("打印"));
     print->setVisible(true);
     connect(print, &QToolButton::clicked, this, &TfrmJYGL::ToolButton9Click);
+    ToolbarKeys::bind(print, ToolbarKeys::Print);
   }
 
   Config c;

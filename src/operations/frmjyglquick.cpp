@@ -11,6 +11,7 @@
 #include "widgets/guarded.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/referencefield.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 Commands::Registration reg(QStringLiteral("TfrmJYGLQuick"),
@@ -34,6 +35,9 @@ TfrmJYGLQuick::TfrmJYGLQuick(Session& session, QWidget* parent)
   EnterMovesOn::install(ui->pnlDetail);
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmJYGLQuick::RzBitBtn1Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmJYGLQuick::RzBitBtn2Click);
+  // 确定 saves by its key; Enter on the focused button presses it.
+  ToolbarKeys::bind(ui->RzBitBtn1, ToolbarKeys::Save);
+  ToolbarKeys::enterPresses(ui->RzBitBtn2);
 }
 
 TfrmJYGLQuick::~TfrmJYGLQuick() = default;

@@ -20,6 +20,7 @@
 #include "widgets/nullabledateedit.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TfrmWXDJ::TfrmWXDJ(Session& session, QWidget* parent)
     : TDailyRecordForm(session, parent), ui(std::make_unique<Ui::TfrmWXDJPanel>()) {
   ui->setupUi(detailPanel());
   setObjectName(QStringLiteral("TfrmWXDJ"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆维修管理"));
   RepairFields::setUp(*ui);
   Config c;
   c.spec = DailySpecs::repairs();
@@ -109,6 +110,7 @@ TfrmWXDJ::TfrmWXDJ(Session& session, QWidget* parent)
   b9->setText(QStringLiteral("取车"));
   b9->setVisible(true);
   connect(b9, &QToolButton::clicked, this, &TfrmWXDJ::ToolButton9Click);
+  ToolbarKeys::bind(b9, ToolbarKeys::Finish);
   connect(grid(), &QTableView::doubleClicked, this, &TfrmWXDJ::rzdbgrdJYBDblClick);
   connect(ui->rzbedtCode, &TReferenceEdit::left, this, [this] {
     guarded([&] {
@@ -182,7 +184,7 @@ TfrmWXDJQuick::TfrmWXDJQuick(Session& session, QWidget* parent)
   frame_->setupUi(this);
   ui->setupUi(frame_->pnlDetail);
   setObjectName(QStringLiteral("TfrmWXDJQuick"));
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("车辆维修登记"));
   frame_->lblBanner->setText(QStringLiteral("车 辆 维 修 登 记"));
   ui->Panel1->setVisible(false);
   RepairFields::setUp(*ui);
@@ -204,6 +206,9 @@ TfrmWXDJQuick::TfrmWXDJQuick(Session& session, QWidget* parent)
   EnterMovesOn::install(frame_->pnlDetail);
   connect(frame_->RzBitBtn1, &QPushButton::clicked, this, &TfrmWXDJQuick::RzBitBtn1Click);
   connect(frame_->RzBitBtn2, &QPushButton::clicked, this, &TfrmWXDJQuick::RzBitBtn2Click);
+  // 确定 saves by its key; Enter on the focused button presses it.
+  ToolbarKeys::bind(frame_->RzBitBtn1, ToolbarKeys::Save);
+  ToolbarKeys::enterPresses(frame_->RzBitBtn2);
 }
 
 TfrmWXDJQuick::~TfrmWXDJQuick() = default;

@@ -33,3 +33,8 @@ void TDateFilterEdit::keyPressEvent(QKeyEvent* event) {
   }
   QDateEdit::keyPressEvent(event);
 }
+
+bool TDateFilterEdit::focusNextPrevChild(bool next) {
+  // QDateTimeEdit walks its sections with Tab; the box is one stop.
+  return QWidget::focusNextPrevChild(next);
+}

@@ -2,6 +2,8 @@
 // A date edit of the report filters that can be empty (a filter that does
 // not apply): it shows "yyyy-MM-dd" or nothing. Delete or Backspace with the
 // whole text selected, or clear(), empties it; choosing a date fills it.
+// Tab and Shift+Tab leave the box at once, as they leave any other box (the
+// year, month and day are reached with the arrow keys or by typing).
 #include <QDate>
 #include <QDateEdit>
 
@@ -21,4 +23,5 @@ class TDateFilterEdit : public QDateEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 };

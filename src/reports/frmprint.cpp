@@ -12,12 +12,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
+#include "widgets/toolbarkeys.h"
 #include "reports/engine/reportrender.h"
 #include "reports/engine/reportview.h"
 #include "ui_frmprint.h"
@@ -54,11 +54,14 @@ TFrmPrint::TFrmPrint(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
   countTimer_->setInterval(0);
   connect(countTimer_, &QTimer::timeout, this, &TFrmPrint::countSome);
 
-  new QShortcut(QKeySequence(Qt::Key_PageDown), this, this, &TFrmPrint::nextPage);
-  new QShortcut(QKeySequence(Qt::Key_PageUp), this, this, &TFrmPrint::prevPage);
-  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), this, this, &TFrmPrint::firstPage);
-  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this, this, &TFrmPrint::lastPage);
-  new QShortcut(QKeySequence::Print, this, this, &TFrmPrint::printWithDialog);
+  // Every button by its key, shown in its tooltip.
+  namespace K = ToolbarKeys;
+  const QList<QPair<QToolButton*, unsigned>> keys = {
+      {ui_->btnZoomIn, K::ZoomIn},     {ui_->btnZoomOut, K::ZoomOut},   {ui_->btnFirst, K::FirstPage},
+      {ui_->btnPrev, K::PreviousPage}, {ui_->btnNext, K::NextPage},     {ui_->btnLast, K::LastPage},
+      {ui_->btnSetup, K::PageSetup},   {ui_->btnPrint, K::Print},       {ui_->btnExportPdf, K::Export},
+      {ui_->btnExit, K::Exit}};
+  for (const auto& k : keys) K::bind(k.first, k.second);
   updateControls();
 }
 

@@ -47,6 +47,7 @@
 #include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace QueryReports {
 namespace {
@@ -434,6 +435,11 @@ TQueryForm::TQueryForm(Session& session, const Def& def, QWidget* parent)
   connect(ui_->ToolButton6, &QToolButton::clicked, this, &TQueryForm::ToolButton6Click);
   connect(ui_->ToolButton2, &QToolButton::clicked, this, &TQueryForm::ToolButton2Click);
   connect(ui_->ToolButton1, &QToolButton::clicked, this, &TQueryForm::ToolButton1Click);
+  ToolbarKeys::bind(ui_->ToolButton4, ToolbarKeys::Run);
+  ToolbarKeys::bind(ui_->ToolButton5, ToolbarKeys::Print);
+  ToolbarKeys::bind(ui_->ToolButton6, ToolbarKeys::Export);
+  ToolbarKeys::bind(ui_->ToolButton2, ToolbarKeys::Design);
+  ToolbarKeys::bind(ui_->ToolButton1, ToolbarKeys::Exit);
 
   filterBox_ = ui_->RzGroupBox1;
   buildFilters();

@@ -12,6 +12,7 @@
 #include "widgets/entermoveson.h"
 #include "widgets/listitems.h"
 #include "widgets/rights.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 const QString kNone = QStringLiteral("-999");
@@ -28,6 +29,8 @@ void AdminListForm::init(const Widgets& w) {
   connect(w.remove, &QToolButton::clicked, this, &AdminListForm::ToolButton6Click);
   connect(w.cancel, &QToolButton::clicked, this, &AdminListForm::ToolButton1Click);
   connect(w.exit, &QToolButton::clicked, this, &AdminListForm::ToolButton8Click);
+  // 添加, 编辑, 删除 (which asks first), 保存, 放弃 and 退出 by their keys.
+  ToolbarKeys::install(this, ToolbarKeys::kDaily);
 }
 
 void AdminListForm::keyPressEvent(QKeyEvent* e) {

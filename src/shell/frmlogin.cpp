@@ -10,7 +10,6 @@
 
 #include "platform/apppaths.h"
 #include "widgets/dialogs.h"
-#include "platform/edition.h"
 #include "core/dm.h"
 #include "shell/frmmain.h"
 #include "core/localconfig.h"
@@ -22,7 +21,7 @@ TfrmLogin::TfrmLogin(Session& session, QWidget* parent)
   ui->setupUi(this);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFixedSize(504, 276);
-  setWindowTitle(Edition::isDesk() ? QStringLiteral("frmLogin") : QStringLiteral("登录"));
+  setWindowTitle(QStringLiteral("登录"));
   ui->BerSion->setText(QStringLiteral("版本：") + session_.VersionStr);
   if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
   connect(ui->sbtnLogin, &QPushButton::clicked, this, &TfrmLogin::sbtnLoginClick);

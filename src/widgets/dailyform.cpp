@@ -120,6 +120,8 @@ TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
   // The vehicle list: its group keeps the name of the daily forms' layout.
   ui->pnlVehicles->group()->setObjectName(QStringLiteral("RzGroupBox2"));
   ui->pnlVehicles->setSource(session_, VehicleListPanel::vehicles());
+  // The vehicle list chooses what the grid shows: Del there deletes nothing.
+  ui->pnlVehicles->list()->setProperty(ToolbarKeys::kChooserList, true);
   connect(ui->pnlVehicles, &VehicleListPanel::chosen, this, [this] { guarded([&] { ShowDetail(); }); });
   // The detail shows the grid's current row however it became current (a
   // click, the keys, the form's positioning), so that 编辑 and 删除 act on

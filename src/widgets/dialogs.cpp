@@ -39,9 +39,14 @@ QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const Q
   QMessageBox box(icon, caption, text, buttons, parent);
   // A short notice ("操作成功!") makes a narrow box whose title bar cuts its
   // caption: the box is at least as wide as the caption and the title bar's
-  // window icon and three buttons.
-  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-    label->setMinimumWidth(qMax(label->minimumWidth(), captionRoom(box)));
+  // window icon and three buttons. Only a text narrower than that gets the
+  // wider minimum: a fixed minimum replaces the text's own, and the box,
+  // which sizes itself by the minimum, would cut a longer text instead of
+  // growing to it and wrapping it beyond its limit.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    const int room = captionRoom(box);
+    if (label->minimumSizeHint().width() < room) label->setMinimumWidth(room);
+  }
   if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("是(&Y)"));
   if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("否(&N)"));
   if (auto* b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("确定"));

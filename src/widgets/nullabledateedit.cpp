@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
@@ -58,14 +59,28 @@ void TNullableDateEdit::showCalendar() {
   calendar_ = new QCalendarWidget(popup);
   calendar_->setSelectedDate(calendarDate());
   layout->addWidget(calendar_);
-  connect(calendar_, &QCalendarWidget::clicked, this, [this, popup](const QDate& d) {
+  const auto pick = [this, popup](const QDate& d) {
     setDate(d);
     emit datePicked(d);
     popup->close();
-  });
+  };
+  connect(calendar_, &QCalendarWidget::clicked, this, pick);
+  connect(calendar_, &QCalendarWidget::activated, this, pick);
   connect(popup, &QObject::destroyed, this, [this] { calendar_ = nullptr; });
   popup->move(mapToGlobal(QPoint(0, height())));
   popup->show();
+  calendar_->setFocus(Qt::PopupFocusReason);
+}
+
+void TNullableDateEdit::keyPressEvent(QKeyEvent* event) {
+  const bool opens = (event->key() == Qt::Key_F4 && !(event->modifiers() & ~Qt::KeypadModifier)) ||
+                     (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier));
+  if (opens && !isReadOnly()) {
+    event->accept();
+    showCalendar();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
 }
 
 void TNullableDateEdit::changeEvent(QEvent* event) {

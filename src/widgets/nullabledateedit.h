@@ -1,7 +1,9 @@
 #pragma once
 // The date box of every form: it can be empty, accepts typed text that the
 // form tests with isValid(), and carries a calendar button (hidden while the
-// box is read-only) whose pick writes the date as "yyyy-MM-dd".
+// box is read-only) whose pick writes the date as "yyyy-MM-dd". F4 or Alt+Down
+// opens the calendar as the button does; there the arrow keys move, Enter
+// picks and Esc closes it.
 //
 //   box->setDate(QDate());       // empty
 //   box->setTodayEmptied();      // empty text, the calendar opens on today
@@ -46,6 +48,7 @@ class TNullableDateEdit : public QLineEdit {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -193,10 +193,13 @@ class TestFrmPrint : public QObject {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) QCOMPARE(b->text(), text);
     if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), text);
     if (auto* c = qobject_cast<QComboBox*>(w)) QCOMPARE(c->currentText(), text);
-    // Tool bar buttons show their captions; only 放大 has a hint.
+    // Tool bar buttons show their captions; the tooltip repeats the caption
+    // (放大: its hint) and names the button's key.
     if (auto* t = qobject_cast<QToolButton*>(w)) {
       QCOMPARE(t->toolButtonStyle(), Qt::ToolButtonTextOnly);
-      QCOMPARE(t->toolTip(), name == QLatin1String("btnZoomIn") ? QStringLiteral("放大到全屏") : QString());
+      const QString hint = name == QLatin1String("btnZoomIn") ? QStringLiteral("放大到全屏") : t->text();
+      QVERIFY2(t->toolTip().startsWith(hint + QStringLiteral(" (")) && t->toolTip().endsWith(QLatin1Char(')')),
+               qPrintable(t->toolTip()));
     }
   }
 

@@ -70,7 +70,7 @@ class TestEditions : public QObject {
     }) << QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!") + Startup::firstStartLine()
        << QStringLiteral("对不起,数据库连接文件不正确,请退出后重试!") + Startup::firstStartLine();
     QTest::newRow("login window caption") << Probe([] { return TfrmLogin(TestSession()).windowTitle(); }) << "登录"
-                                          << "frmLogin";
+                                          << "登录";
     QTest::newRow("file version") << Probe([] { return Edition::fileVersion(); }) << "Server 3.05.0001"
                                   << "Client V3.05.0001";
     QTest::newRow("product version") << Probe([] { return ProgramVersion(); }) << "V 3.05" << "V 3.05";

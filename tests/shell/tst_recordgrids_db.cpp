@@ -272,6 +272,15 @@ class TestRecordGrids : public QObject {
     key(Qt::Key_Delete);
     QCOMPARE(Dlg::shownTexts(), QStringList());
     QCOMPARE(count(countSql), 1);
+    if (!dictionary) {
+      // The vehicle list only chooses what the grid shows: Del there deletes
+      // nothing either.
+      auto* daily = qobject_cast<TDailyRecordForm*>(f.get());
+      QVERIFY(tabTo(daily->vehicleList()));
+      key(Qt::Key_Delete);
+      QCOMPARE(Dlg::shownTexts(), QStringList());
+      QCOMPARE(count(countSql), 1);
+    }
     // From the grid, Del asks; No keeps the record.
     QVERIFY(tabTo(grid));
     Dlg::queueAnswer(Dlg::Answer::No);
