@@ -1088,27 +1088,34 @@ class TestReportEngine : public QObject {
   void countAgreesWithLaidOutPages_data() {
     QTest::addColumn<QByteArray>("memo");
     QTest::addColumn<QVariantList>("values");
+    // Whether some rows grow: text does, a figure never breaks (it is drawn
+    // smaller in its cell instead).
+    QTest::addColumn<bool>("grows");
     const QVariantList amounts{0.5,         12.25, -987.5, 99.995, 999.995, -0.004, 123456.78, 9999999.99,
                                1e12 + 0.25, -1e14, 9999,   -999,   true,    QVariant()};
     QTest::newRow("amounts, grouped") << QByteArray("Memo v: 20,0,13,6 | frame=all | align=right | format=#,##0.00 | text=[v]")
-                                      << amounts;
+                                      << amounts << false;
     QTest::newRow("amounts with a sign") << QByteArray("Memo v: 20,0,11,6 | frame=all | format=¥0.0# | text=[v]")
-                                         << amounts;
+                                         << amounts << true;
     QTest::newRow("whole numbers, no pattern")
         << QByteArray("Memo v: 20,0,8,6 | frame=all | text=[v]")
-        << QVariantList{7, 123456, qint64(-9876543210LL), 42u, QVariant(), 3, qint64(123456789012345LL), 9999, -999, 10000};
+        << QVariantList{7, 123456, qint64(-9876543210LL), 42u, QVariant(), 3, qint64(123456789012345LL), 9999, -999, 10000}
+        << false;
     const QVariantList dates{QDate(2026, 12, 8), QDateTime(QDate(2026, 12, 10), QTime(19, 1, 19)),
                              QStringLiteral("2026-12-10 09:03:57"), QStringLiteral("2026-12-10"),
                              QStringLiteral("未定"), QStringLiteral("下周一上午九点以后再出车"), QDate(12026, 1, 1), QVariant()};
-    QTest::newRow("dates, narrow") << QByteArray("Memo v: 20,0,14,6 | frame=all | format=yyyy-MM-dd | text=[v]") << dates;
+    QTest::newRow("dates, narrow") << QByteArray("Memo v: 20,0,14,6 | frame=all | format=yyyy-MM-dd | text=[v]") << dates
+                                   << true;
     QTest::newRow("date-times, narrow")
-        << QByteArray("Memo v: 20,0,18,6 | frame=all | format=yyyy-MM-dd hh:mm:ss | text=[v]") << dates;
-    QTest::newRow("dates in words") << QByteArray("Memo v: 20,0,22,6 | frame=all | format=yyyy年M月d日 | text=[v]") << dates;
-    QTest::newRow("line numbers") << QByteArray("Memo v: 20,0,3.2,6 | frame=all | text=[LINE#]") << QVariantList{1};
+        << QByteArray("Memo v: 20,0,18,6 | frame=all | format=yyyy-MM-dd hh:mm:ss | text=[v]") << dates << true;
+    QTest::newRow("dates in words") << QByteArray("Memo v: 20,0,22,6 | frame=all | format=yyyy年M月d日 | text=[v]") << dates
+                                    << true;
+    QTest::newRow("line numbers") << QByteArray("Memo v: 20,0,3.2,6 | frame=all | text=[LINE#]") << QVariantList{1} << false;
   }
   void countAgreesWithLaidOutPages() {
     QFETCH(QByteArray, memo);
     QFETCH(QVariantList, values);
+    QFETCH(bool, grows);
     const QByteArray tpl = "[Page]\nPaper=A5\nMargins=10\nFont=宋体,9\n"
                            "[Band ColumnHeader]\nHeight=6\nMemo: 0,0,60,6 | text=列\n"
                            "[Band Data]\nHeight=6\nMemo no: 0,0,20,6 | frame=all | text=行\n" +
@@ -1137,7 +1144,7 @@ class TestReportEngine : public QObject {
       for (const DrawItem& it : page->items) grew = grew || it.grow > 0;
     }
     QVERIFY2(!counted.document()->dataChanged(), qPrintable(counted.document()->errorString()));
-    QVERIFY2(grew, "some rows grow");
+    QCOMPARE(grew, grows);
   }
 
   // Where a data cell's text breaks: at blanks and between Chinese

@@ -8,6 +8,7 @@
 // to the form after a dialog closes; the status board keeping its current
 // vehicle through a refresh.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -56,6 +57,7 @@
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
+#include "widgets/toolbarkeys.h"
 
 namespace {
 
@@ -143,8 +145,18 @@ void checkButton(QWidget* form, QAbstractButton* b, const QString& where) {
   QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
   b->setEnabled(true);
   QSignalSpy clicked(b, &QAbstractButton::clicked);
-  form->setFocus();
-  QTest::keySequence(form, keys);
+  // Del deletes from the records' grid or list only: it is pressed there.
+  QWidget* target = form;
+  if (keys == QKeySequence(Qt::Key_Delete)) {
+    for (QAbstractItemView* view : form->findChildren<QAbstractItemView*>())
+      if (view->isVisibleTo(form) && !view->property(ToolbarKeys::kChooserList).toBool()) {
+        target = view;
+        break;
+      }
+    QVERIFY2(target != form, qPrintable(what + QStringLiteral(": no grid or list to delete from")));
+  }
+  target->setFocus();
+  QTest::keySequence(target, keys);
   QApplication::processEvents();
   QVERIFY2(clicked.count() == 1, qPrintable(what + QStringLiteral(": the key pressed it %1 times").arg(clicked.count())));
   if (b->focusPolicy() & Qt::TabFocus) {
