@@ -38,6 +38,7 @@
 #include "platform/clock.h"
 #include "shell/frmrole.h"
 #include "testdb.h"
+#include "testwidgets.h"
 #include "widgets/dialogs.h"
 #include "widgets/frmgrefer.h"
 #include "widgets/listmodel.h"
@@ -51,18 +52,14 @@
 
 namespace {
 
-QWidget* focused() { return QApplication::focusWidget(); }
-QString focusName() { return focused() ? focused()->objectName() : QStringLiteral("<none>"); }
+using TestWidgets::activate;
+using TestWidgets::focusName;
+using TestWidgets::focused;
+using TestWidgets::key;
 
-// A key pressed where the focus is, as the user does.
-void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* w = focused();
-  QVERIFY2(w, "no widget has the focus");
-  QTest::keyClick(w, k, mods);
-  QApplication::processEvents();
-}
-
-// Typed text, as key presses into the focused box (any script).
+// Typed text, as key presses into the focused box (any script): ASCII-only
+// text by QTest::keyClicks into the box focused first, other text as key
+// events carrying it.
 void typeText(const QString& text) {
   bool latin = true;
   for (const QChar c : text) latin = latin && c.unicode() < 128;
@@ -80,12 +77,6 @@ void typeText(const QString& text) {
     QApplication::sendEvent(w, &release);
   }
   QApplication::processEvents();
-}
-
-bool activate(QWidget* w) {
-  w->show();
-  QApplication::setActiveWindow(w);
-  return QTest::qWaitForWindowActive(w);
 }
 
 template <typename T>

@@ -20,7 +20,6 @@
 #include "core/session.h"
 #include "database/sql.h"
 #include "fixtures.h"
-#include "testwidgets.h"
 #include "masterdata/frmjyk.h"
 #include "operations/dailyspecs.h"
 #include "operations/frmcardcz.h"
@@ -33,6 +32,7 @@
 #include "platform/clock.h"
 #include "recordforms.h"
 #include "testdb.h"
+#include "testwidgets.h"
 #include "widgets/dialogs.h"
 #include "widgets/frmgrefer.h"
 #include "widgets/modal.h"
@@ -57,6 +57,7 @@ QString scalarText(const QString& sql, const QVariantList& binds = {}) {
 
 int count(const QString& table) { return db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
 
+using TestWidgets::activate;
 using TestWidgets::answerPicker;
 
 // Types into a box that has the focus and moves on to another (Tab), as a
@@ -67,12 +68,6 @@ void typeAndLeave(QWidget* form, const char* name, const QString& text, QWidget*
   type(form, name, text);
   next->setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
-}
-
-bool activate(QWidget* w) {
-  w->show();
-  QApplication::setActiveWindow(w);
-  return QTest::qWaitForWindowActive(w);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 // the bound of the money columns is kept whole in its box and refused by the
 // save with the amount's message, never saved cut short; the pick-up dialog
 // opens on its first box to fill, and Enter passes over read-only boxes.
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTableView>
@@ -28,6 +27,7 @@
 #include "platform/clock.h"
 #include "recordforms.h"
 #include "testdb.h"
+#include "testwidgets.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/modal.h"
@@ -39,39 +39,11 @@ using namespace RecordForms;
 
 namespace {
 
-QWidget* focused() { return QApplication::focusWidget(); }
-QString focusName() { return focused() ? focused()->objectName() : QStringLiteral("<none>"); }
-
-// A key pressed where the focus is, as the user does.
-void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* w = focused();
-  QVERIFY2(w, "no widget has the focus");
-  QTest::keyClick(w, k, mods);
-  QApplication::processEvents();
-}
-
-// Typed text, as key presses into the focused box (any script).
-void typeText(const QString& text) {
-  for (const QChar c : text) {
-    QWidget* w = focused();
-    QVERIFY2(w, "no widget has the focus");
-    if (c.unicode() < 128) {
-      QTest::keyClick(w, c.toLatin1());
-      continue;
-    }
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-  }
-  QApplication::processEvents();
-}
-
-bool activate(QWidget* w) {
-  w->show();
-  QApplication::setActiveWindow(w);
-  return QTest::qWaitForWindowActive(w);
-}
+using TestWidgets::activate;
+using TestWidgets::focusName;
+using TestWidgets::focused;
+using TestWidgets::key;
+using TestWidgets::typeText;
 
 template <typename T>
 T* child(const QWidget* w, const char* name) {

@@ -51,6 +51,7 @@
 #include "shell/commandforms.h"
 #include "shell/frmrole.h"
 #include "testdb.h"
+#include "testwidgets.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
@@ -61,11 +62,7 @@
 
 namespace {
 
-bool activate(QWidget* w) {
-  w->show();
-  QApplication::setActiveWindow(w);
-  return QTest::qWaitForWindowActive(w);
-}
+using TestWidgets::activate;
 
 // A key pressed where the focus is (the window when nothing in it has it).
 void press(QWidget* window, const QKeySequence& keys) {

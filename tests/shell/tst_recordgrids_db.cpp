@@ -24,6 +24,7 @@
 #include "operations/frmjygl.h"
 #include "platform/clock.h"
 #include "testdb.h"
+#include "testwidgets.h"
 #include "widgets/commands.h"
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
@@ -35,18 +36,13 @@
 
 namespace {
 
-QWidget* focused() { return QApplication::focusWidget(); }
-QString focusName() { return focused() ? focused()->objectName() : QStringLiteral("<none>"); }
+using TestWidgets::activate;
+using TestWidgets::focusName;
+using TestWidgets::focused;
+using TestWidgets::key;
 
-// A key pressed where the focus is, as the user does.
-void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* w = focused();
-  QVERIFY2(w, "no widget has the focus");
-  QTest::keyClick(w, k, mods);
-  QApplication::processEvents();
-}
-
-// Typed text, as key presses into the focused box (any script).
+// Typed text, as key presses into the focused box (any script), every
+// character as a key event carrying its text (no key code).
 void typeText(const QString& text) {
   for (const QChar c : text) {
     QWidget* w = focused();
@@ -57,12 +53,6 @@ void typeText(const QString& text) {
     QApplication::sendEvent(w, &release);
   }
   QApplication::processEvents();
-}
-
-bool activate(QWidget* w) {
-  w->show();
-  QApplication::setActiveWindow(w);
-  return QTest::qWaitForWindowActive(w);
 }
 
 // Tab pressed until the focus is on target (at most 80 presses).

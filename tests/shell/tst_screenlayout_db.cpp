@@ -25,6 +25,7 @@
 #include "shell/commandforms.h"
 #include "shell/frmlogin.h"
 #include "testdb.h"
+#include "testwidgets.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
@@ -32,11 +33,7 @@
 
 namespace {
 
-bool activate(QWidget* w) {
-  w->show();
-  QApplication::setActiveWindow(w);
-  return QTest::qWaitForWindowActive(w);
-}
+using TestWidgets::activate;
 
 // Every form of the command table and every form registered by its class
 // name, created (and prepared) for a test; fn gets each with its name.

@@ -1,5 +1,7 @@
 #include "testwidgets.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -25,6 +27,38 @@ void answerPicker(const QString& name) {
     QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
     return p->result();
   });
+}
+
+QWidget* focused() { return QApplication::focusWidget(); }
+QString focusName() { return focused() ? focused()->objectName() : QStringLiteral("<none>"); }
+
+void key(Qt::Key k, Qt::KeyboardModifiers mods) {
+  QWidget* w = focused();
+  QVERIFY2(w, "no widget has the focus");
+  QTest::keyClick(w, k, mods);
+  QApplication::processEvents();
+}
+
+void typeText(const QString& text) {
+  for (const QChar c : text) {
+    QWidget* w = focused();
+    QVERIFY2(w, "no widget has the focus");
+    if (c.unicode() < 128) {
+      QTest::keyClick(w, c.toLatin1());
+      continue;
+    }
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+  }
+  QApplication::processEvents();
+}
+
+bool activate(QWidget* w) {
+  w->show();
+  QApplication::setActiveWindow(w);
+  return QTest::qWaitForWindowActive(w);
 }
 
 }  // namespace TestWidgets
