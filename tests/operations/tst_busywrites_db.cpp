@@ -25,6 +25,7 @@
 #include "database/money.h"
 #include "database/procedures.h"
 #include "database/sql.h"
+#include "dailyrecords.h"
 #include "fixtures.h"
 #include "masterdata/cardstore.h"
 #include "masterdata/organisationstore.h"
@@ -35,6 +36,9 @@
 #include "testdb.h"
 
 namespace {
+
+using DailyRecords::repair;
+using DailyRecords::trip;
 
 const QStringList kTables = {QStringLiteral("tCar"),     QStringLiteral("tCSCB"),    QStringLiteral("tWXB"),
                              QStringLiteral("tFYMX"),    QStringLiteral("tCard"),    QStringLiteral("tCardCZ"),
@@ -61,30 +65,6 @@ QString snapshot() {
 
 QString status(qint64 car) {
   return db::scalar(Db(), QStringLiteral("SELECT cStatus FROM tCar WHERE AutoID=?"), {car}).toString().trimmed();
-}
-
-Daily::Record trip(qint64 car, const QDate& d, double odometer) {
-  Daily::Record r;
-  r.carId = car;
-  r.date = d;
-  r.time = QTime(8, 30);
-  r.values = {{QStringLiteral("cDriver"), QStringLiteral("D01")}, {QStringLiteral("cYCR"), QStringLiteral("王五")},
-              {QStringLiteral("cSXRY"), QString()},              {QStringLiteral("cCCYY"), QString()},
-              {QStringLiteral("cCCSM"), QString()},              {QStringLiteral("cMDD"), QStringLiteral("机场")},
-              {QStringLiteral("dCCLC"), odometer},               {QStringLiteral("dtYJHCDate"), QVariant()},
-              {QStringLiteral("cDCode"), QString()}};
-  return r;
-}
-
-Daily::Record repair(qint64 car, const QDate& d) {
-  Daily::Record r;
-  r.carId = car;
-  r.date = d;
-  r.values = {{QStringLiteral("cSXYY"), QStringLiteral("刹车")},
-              {QStringLiteral("cHandler"), QStringLiteral("张三")},
-              {QStringLiteral("cDWBH"), QStringLiteral("U02")},
-              {QStringLiteral("dtYJDate"), QVariant()}};
-  return r;
 }
 
 Daily::Record refuelling(qint64 car, qint64 card, qint64 cents) {

@@ -23,6 +23,7 @@
 #include "core/vehiclestatus.h"
 #include "database/connection.h"
 #include "database/sql.h"
+#include "dailyrecords.h"
 #include "fixtures.h"
 #include "operations/dailyspecs.h"
 #include "operations/frmccdj.h"
@@ -45,6 +46,9 @@
 using namespace RecordForms;
 
 namespace {
+
+using DailyRecords::repair;
+using DailyRecords::trip;
 
 QString status(qint64 car) {
   return db::scalar(Db(), QStringLiteral("SELECT cStatus FROM tCar WHERE AutoID=?"), {car}).toString().trimmed();
@@ -71,30 +75,6 @@ Ledger ledger(qint64 repair) {
     l.unit = q.value(3).toString().trimmed();
   }
   return l;
-}
-
-Daily::Record trip(qint64 car, const QDate& d, double odometer, const QString& driver = QStringLiteral("D01")) {
-  Daily::Record r;
-  r.carId = car;
-  r.date = d;
-  r.time = QTime(8, 30);
-  r.values = {{QStringLiteral("cDriver"), driver},     {QStringLiteral("cYCR"), QStringLiteral("王五")},
-              {QStringLiteral("cSXRY"), QString()},    {QStringLiteral("cCCYY"), QString()},
-              {QStringLiteral("cCCSM"), QString()},    {QStringLiteral("cMDD"), QStringLiteral("机场")},
-              {QStringLiteral("dCCLC"), odometer},     {QStringLiteral("dtYJHCDate"), QVariant()},
-              {QStringLiteral("cDCode"), QString()}};
-  return r;
-}
-
-Daily::Record repair(qint64 car, const QDate& d) {
-  Daily::Record r;
-  r.carId = car;
-  r.date = d;
-  r.values = {{QStringLiteral("cSXYY"), QStringLiteral("刹车")},
-              {QStringLiteral("cHandler"), QStringLiteral("张三")},
-              {QStringLiteral("cDWBH"), QStringLiteral("U02")},
-              {QStringLiteral("dtYJDate"), QVariant()}};
-  return r;
 }
 
 QString lastShown() {
