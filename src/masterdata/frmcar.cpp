@@ -139,6 +139,7 @@ void TfrmCar::setBoxes(bool writable, bool empty) {
 }
 
 void TfrmCar::ShowDetail() {
+  loaded_.clear();
   const QString id = curCarId().trimmed();
   if (!id.isEmpty()) ui->CarPanel->selectKey(id);
   setBoxes(false, true);
@@ -148,6 +149,7 @@ void TfrmCar::ShowDetail() {
   bool ok = false;
   const qlonglong key = id.toLongLong(&ok);
   if (!ok || key < 0) return;
+  loaded_ = Archives::Vehicles::loaded(session_.db(), id);
   const QVariantMap row = Archives::loadRow(session_.db(), QStringLiteral("vrptCar"), QStringLiteral("AutoID"), key, &ok);
   if (!ok) {
     Dlg::info(QStringLiteral("打开车辆表失败!"), this);
@@ -308,9 +310,11 @@ void TfrmCar::ToolButton2Click() {
     v.insert(QStringLiteral("cMemo"), ui->rzmemMemo->toPlainText().trimmed());
     const bool adding = editMode_ == QStringLiteral("增加");
     const Archives::SaveResult r =
-        Archives::Vehicles::save(session_.db(), adding, adding ? QString() : shownKey(), v, typedPlate);
+        Archives::Vehicles::save(session_.db(), adding, adding ? QString() : shownKey(), v, typedPlate,
+                                 adding ? QVariantMap() : loaded_);
     if (!r.saved) {
       Dlg::info(r.message, this);
+      reloadWhenStale(r.message);
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);
@@ -328,7 +332,7 @@ void TfrmCar::ToolButton6Click() {
     const ArchiveForm::Deletion deletion{
         QStringLiteral("01020103"), QStringLiteral("车牌号"),
         [&](const QString& key) { return Archives::Vehicles::checkInUse(db, key); },
-        [&](const QString& key) { return Archives::Vehicles::remove(db, key); }};
+        [&](const QString& key, const QString& failure) { return Archives::Vehicles::remove(db, key, failure); }};
     if (!ArchiveForm::deleteShown(session_, this, ui->CarPanel, shownKey(), deletion)) return;
     setBrowsing(true);
     editMode_.clear();

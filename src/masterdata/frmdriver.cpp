@@ -166,6 +166,7 @@ void TfrmDriver::setBoxes(bool writable, bool empty) {
 }
 
 void TfrmDriver::ShowDetail() {
+  loaded_.clear();
   const QString code = curDriver().trimmed();
   if (!code.isEmpty()) ui->DriverPanel->selectKey(code);
   setBoxes(false, true);
@@ -175,6 +176,7 @@ void TfrmDriver::ShowDetail() {
   enableTabs();
   if (code.isEmpty() || code == QLatin1String(kNone)) return;
   bool ok = false;
+  loaded_ = Archives::Drivers::loaded(session_.db(), code);
   const QVariantMap row = Archives::loadRow(session_.db(), QStringLiteral("vDriver"), QStringLiteral("cCode"), code, &ok);
   if (!ok) {
     Dlg::info(QStringLiteral("打开驾驶员表失败!"), this);
@@ -301,9 +303,11 @@ void TfrmDriver::ToolButton2Click() {
     v.insert(QStringLiteral("cAddress"), ui->rzedtAddress->text().trimmed());
     v.insert(QStringLiteral("cGZJL"), ui->rzMemGZJL->toPlainText().trimmed());
     const bool adding = editMode_ == QStringLiteral("增加");
-    const Archives::SaveResult r = Archives::Drivers::save(session_.db(), adding, v, typedName, !workstation_);
+    const Archives::SaveResult r = Archives::Drivers::save(session_.db(), adding, v, typedName, !workstation_,
+                                                           adding ? QVariantMap() : loaded_);
     if (!r.saved) {
       Dlg::info(r.message, this);
+      reloadWhenStale(r.message);
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);
@@ -321,7 +325,7 @@ void TfrmDriver::ToolButton6Click() {
     const ArchiveForm::Deletion deletion{
         QStringLiteral("05060103"), QStringLiteral("驾驶员"),
         [&](const QString& code) { return Archives::Drivers::checkInUse(db, code); },
-        [&](const QString& code) { return Archives::Drivers::remove(db, code); }};
+        [&](const QString& code, const QString& failure) { return Archives::Drivers::remove(db, code, failure); }};
     if (!ArchiveForm::deleteShown(session_, this, ui->DriverPanel, shownCode(), deletion)) return;
     setBrowsing(true);
     editMode_.clear();
