@@ -92,7 +92,14 @@ struct RowMemo {
   int dateChars = 0;      // characters a date's numeric parts take at most
   double literals = 0;    // mm the pattern's other characters take
   double digit = 0;       // mm the widest of "0123456789,.-" takes
+  // A field shown as it is (no pattern): a text value is the memo's text.
+  bool plain = false;
+  // The heights the texts that needed more than one look take, each text
+  // measured once: rows repeat their texts.
+  QHash<QString, double> needs;
 };
+
+constexpr qsizetype kKeptNeeds = 4096;  // texts remembered per memo, at most
 
 }  // namespace
 
@@ -278,6 +285,7 @@ struct ReportDocument::Impl {
     rm.number = true;
     rm.column = p.kind == TextPart::Field ? p.column : -1;
     rm.format = p.format;
+    rm.plain = p.kind == TextPart::Field && p.format.isEmpty();
     QString others;
     for (QChar c : p.format) {
       if (c == QLatin1Char('0')) ++rm.zeros;
@@ -313,14 +321,25 @@ struct ReportDocument::Impl {
       }
     }
     if (!rm.number) return false;
-    const QVariant v = rm.column < 0 ? QVariant(qMax<qint64>(rowNo, 0)) : row.value(rm.column);
-    if (!v.isValid() || v.isNull()) return true;  // shows nothing
-    const int type = v.metaType().id();
-    // Without a pattern only integers are written plainly (digits and a sign).
-    if (rm.format.isEmpty() ? (!isNumericType(type) || type == QMetaType::Double || type == QMetaType::Float)
-                            : !(isNumericType(type) || type == QMetaType::Bool))
-      return false;
-    const double d = v.toDouble();
+    double d = 0;
+    int type = QMetaType::LongLong;
+    if (rm.column < 0) {
+      d = double(qMax<qint64>(rowNo, 0));
+    } else {
+      const QVariant& v = row.at(rm.column);
+      if (!v.isValid() || v.isNull()) return true;  // shows nothing
+      type = v.typeId();
+      // Without a pattern only integers are written plainly (digits and a sign).
+      if (rm.format.isEmpty() ? (!isNumericType(type) || type == QMetaType::Double || type == QMetaType::Float)
+                              : !(isNumericType(type) || type == QMetaType::Bool))
+        return false;
+      switch (type) {  // the common types read directly, the others converted
+        case QMetaType::Double: d = *static_cast<const double*>(v.constData()); break;
+        case QMetaType::LongLong: d = double(*static_cast<const qlonglong*>(v.constData())); break;
+        case QMetaType::Int: d = *static_cast<const int*>(v.constData()); break;
+        default: d = v.toDouble();
+      }
+    }
     const double a = std::fabs(d);
     if (!(a < 1e15)) return false;
     // The integer part's digits, one more where rounding may carry into a new one.
@@ -453,19 +472,34 @@ struct ReportDocument::Impl {
         continue;
       }
       if (!texts && surelyOneLine(rm, rowNo, row)) continue;
-      rowTexts[k] = build(m, rowNo, row);
+      if (rm.plain && row.at(rm.column).typeId() == QMetaType::QString)
+        rowTexts[k] = *static_cast<const QString*>(row.at(rm.column).constData());  // shown as it is
+      else
+        rowTexts[k] = build(m, rowNo, row);
       const QString& text = rowTexts[k];
       if (text.isEmpty()) continue;
       if (!rm.tallLine && !text.contains(QLatin1Char('\n')) && measure->advance(idx, text) <= rm.room + 1e-6)
         continue;  // one line, as wide as the box at most: the box holds it
       const ReportObject& o = tpl->objects[idx];
-      const double need = measure->neededHeight(idx, text);
+      const double need = neededHeight(k, text);
       if (need > o.rect.height()) {
         rowNeeds[k] = need - o.rect.height();
         h = qMax(h, o.rect.top() + need + qMax(0.0, dataH - o.rect.bottom()));
       }
     }
     return h;
+  }
+
+  // The height data memo `k` needs for the text (TextMeasure::neededHeight),
+  // measured once per text.
+  double neededHeight(int k, const QString& text) {
+    RowMemo& rm = rowMemos[k];
+    const auto known = rm.needs.constFind(text);
+    if (known != rm.needs.constEnd()) return known.value();
+    const double need = measure->neededHeight(rm.object, text);
+    if (rm.needs.size() >= kKeptNeeds) rm.needs.clear();
+    rm.needs.insert(text, need);
+    return need;
   }
 
   // Places the data band for the row measured last, `rowH` high: every
@@ -634,8 +668,10 @@ struct ReportDocument::Impl {
   }
 
   void accumulate(const Walker& w) {
+    QVariant read;
     for (Accumulator& a : accumulators) {
-      const QVariant v = a.shown ? w.row.at(a.column) : in.rows->value(a.column);
+      if (!a.shown) read = in.rows->value(a.column);
+      const QVariant& v = a.shown ? w.row.at(a.column) : read;
       if (!v.isValid() || v.isNull()) continue;
       double d;
       if (toNumber(v, &d)) {
@@ -712,6 +748,7 @@ struct ReportDocument::Impl {
     if (!w.started) {
       w.started = true;
       w.row.resize(qMax(columnCount, 0));
+      w.lastRow.resize(w.row.size());
       w.have = nextRow(w, counting);
     }
     if (out) out->firstRow = w.placed;
@@ -768,9 +805,13 @@ struct ReportDocument::Impl {
         }
       }
       ++w.placed;
-      w.lastRow = w.row;
+      // The placed row becomes the last row, and its list takes the next
+      // row's values (no copy of the row per row); after the last row it
+      // stays the row too.
+      w.lastRow.swap(w.row);
       w.lastRowNo = w.rowNo;
       w.have = nextRow(w, counting);
+      if (!w.have) w.row = w.lastRow;
       if (broken) return;
     }
     if (counting && !counted) {
@@ -815,6 +856,7 @@ struct ReportDocument::Impl {
       side.page = index;
       side.started = true;
       side.row.resize(qMax(columnCount, 0));
+      side.lastRow.resize(side.row.size());
       side.placed = start;
       side.summaryPlaced = false;
       if (in.rows && start > 0) {
