@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   const long rssBefore = rssKb("VmRSS:");
 
   const QString pdfPath = tmp.filePath(QStringLiteral("bench.pdf"));
-  double firstPageMs = 0, layoutMs = 0, countMs = 0, countCpuMs = 0, pdfMs = 0, lastPageMs = 0, layoutAllMs = 0;
+  double firstPageMs = 0, firstCpuMs = 0, layoutMs = 0, countMs = 0, countCpuMs = 0, pdfMs = 0, lastPageMs = 0, layoutAllMs = 0;
   int pages = 0;
   {
     QSqlQuery q(db);
@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
     // From the statement to page 1 on the screen, the way the preview window gets there.
     QElapsedTimer t;
     t.start();
+    const double firstCpu0 = cpuMs();
     q.exec(QString::fromUtf8(kStatement));
     TFrmPrint frm;
     frm.resize(1000, 800);
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     layoutMs = t.nsecsElapsed() / 1e6;
     const QImage shot = frm.view()->grab().toImage();
     firstPageMs = t.nsecsElapsed() / 1e6;
+    firstCpuMs = cpuMs() - firstCpu0;
     if (shot.isNull()) std::fprintf(stderr, "preview grab failed\n");
 
     // The count (what the window does in slices while it waits), then the last page.
@@ -212,8 +214,8 @@ int main(int argc, char** argv) {
               rows, static_cast<long long>(rawRows), pages);
   std::printf("floor (C API, every row read):    %8.1f ms  (CPU %.1f ms; median of 5)\n", rawMs, rawCpuMs);
   std::printf("layout of page 1:                %8.1f ms\n", layoutMs);
-  std::printf("first preview page:              %8.1f ms  = %.2fx raw (target <= 1.5x and <= 300 ms) %s\n", firstPageMs,
-              ratio, firstOk ? "OK" : "MISSED");
+  std::printf("first preview page:              %8.1f ms  = %.2fx raw (CPU %.1f ms = %.2fx) (target <= 1.5x and <= 300 ms) %s\n",
+              firstPageMs, ratio, firstCpuMs, rawCpuMs > 0 ? firstCpuMs / rawCpuMs : 0, firstOk ? "OK" : "MISSED");
   std::printf("page count:                      %8.1f ms  = %.2fx raw (CPU %.1f ms = %.2fx) (target <= 2x) %s\n",
               countMs, countRatio, countCpuMs, countCpuRatio, countOk ? "OK" : "MISSED");
   std::printf("last page shown:                 %8.1f ms\n", lastPageMs);
