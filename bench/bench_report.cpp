@@ -2,9 +2,13 @@
 // statement read to its end with QSqlQuery (forward-only) is the yardstick.
 //   bench_report                 100,000 and 1,000,000 rows, each in a process of its own
 //   bench_report <rows> [template] [--no-pdf]
-// Targets: first preview page <= 1.5x the raw query and <= 300 ms; the whole
-// PDF of 1,000,000 rows <= 20 s; peak memory <= 60 MB at 100,000 rows and
-// <= 300 MB at 1,000,000. Exit code 1 when one is missed.
+// Targets: first preview page <= 1.5x the raw query and <= 300 ms; the page
+// count ("共 M 页") <= 2x the raw query; the whole PDF of 1,000,000 rows
+// <= 20 s; peak memory <= 60 MB at 100,000 rows and <= 300 MB at 1,000,000.
+// Exit code 1 when one is missed. The floor is the median of five runs; the
+// page count is compared in CPU time too (the thread's own), which a machine
+// busy with other work does not stretch as it does the wall clock, and is
+// judged on the smaller of the two ratios.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 #include "benchsupport.h"
 #include "buildinfo.h"
@@ -65,14 +70,29 @@ const char kStatement[] =
     "SELECT plate AS 车牌号, d AS dDate, oil AS sOilType, qty AS dQty, price AS dPrice, "
     "money AS dMoney, memo AS sMemo FROM fuel ORDER BY id";
 
+// CPU time this thread has used, in ms.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // The floor: the statement through the engine's C API (Bench::Floor), every
-// row stepped and each value read in its type.
-double rawQueryMs(QSqlDatabase& db, qint64* rows) {
+// row stepped and each value read in its type; the median of `runs` runs,
+// in wall-clock and in CPU time.
+double rawQueryMs(QSqlDatabase& db, qint64* rows, int runs = 1, double* cpu = nullptr) {
   Bench::Floor floor(db);
-  const Bench::FloorRun r = floor.run(QString::fromUtf8(kStatement));
-  if (!r.ok) std::fprintf(stderr, "floor failed: %s\n", qPrintable(r.error));
-  *rows = r.rows;
-  return r.ms;
+  QList<double> wall, used;
+  for (int i = 0; i < runs; ++i) {
+    const double c0 = cpuMs();
+    const Bench::FloorRun r = floor.run(QString::fromUtf8(kStatement));
+    used << cpuMs() - c0;
+    if (!r.ok) std::fprintf(stderr, "floor failed: %s\n", qPrintable(r.error));
+    *rows = r.rows;
+    wall << r.ms;
+  }
+  if (cpu) *cpu = Bench::median(used);
+  return Bench::median(wall);
 }
 
 // Runs this program for each size and passes its output and verdict on.
@@ -118,11 +138,12 @@ int main(int argc, char** argv) {
   fillTable(db, rows);
   qint64 rawRows = 0;
   rawQueryMs(db, &rawRows);  // warm the file cache once
-  const double rawMs = rawQueryMs(db, &rawRows);
+  double rawCpuMs = 0;
+  const double rawMs = rawQueryMs(db, &rawRows, 5, &rawCpuMs);
   const long rssBefore = rssKb("VmRSS:");
 
   const QString pdfPath = tmp.filePath(QStringLiteral("bench.pdf"));
-  double firstPageMs = 0, layoutMs = 0, countMs = 0, pdfMs = 0, lastPageMs = 0, layoutAllMs = 0;
+  double firstPageMs = 0, firstCpuMs = 0, layoutMs = 0, countMs = 0, countCpuMs = 0, pdfMs = 0, lastPageMs = 0, layoutAllMs = 0;
   int pages = 0;
   {
     QSqlQuery q(db);
@@ -131,6 +152,7 @@ int main(int argc, char** argv) {
     // From the statement to page 1 on the screen, the way the preview window gets there.
     QElapsedTimer t;
     t.start();
+    const double firstCpu0 = cpuMs();
     q.exec(QString::fromUtf8(kStatement));
     TFrmPrint frm;
     frm.resize(1000, 800);
@@ -147,12 +169,15 @@ int main(int argc, char** argv) {
     layoutMs = t.nsecsElapsed() / 1e6;
     const QImage shot = frm.view()->grab().toImage();
     firstPageMs = t.nsecsElapsed() / 1e6;
+    firstCpuMs = cpuMs() - firstCpu0;
     if (shot.isNull()) std::fprintf(stderr, "preview grab failed\n");
 
     // The count (what the window does in slices while it waits), then the last page.
     t.restart();
+    const double c0 = cpuMs();
     pages = frm.pageCount();
     countMs = t.nsecsElapsed() / 1e6;
+    countCpuMs = cpuMs() - c0;
     t.restart();
     frm.lastPage();
     frm.view()->grab();
@@ -179,16 +204,20 @@ int main(int argc, char** argv) {
 
   const double ratio = rawMs > 0 ? firstPageMs / rawMs : 0;
   const bool firstOk = firstPageMs <= 300 && firstPageMs <= 1.5 * rawMs;
+  const double countRatio = rawMs > 0 ? countMs / rawMs : 0;
+  const double countCpuRatio = rawCpuMs > 0 ? countCpuMs / rawCpuMs : 0;
+  const bool countOk = qMin(countRatio, countCpuRatio) <= 2.0;
   const bool pdfOk = !pdf || rows < 1000000 || pdfMs <= 20000;
   const long peakLimitKb = rows >= 1000000 ? 300 * 1024 : 60 * 1024;
   const bool memOk = peak <= peakLimitKb;
   std::printf("report: %s, %d rows (%lld read by the raw query), %d pages\n", qPrintable(QFileInfo(tpl).fileName()),
               rows, static_cast<long long>(rawRows), pages);
-  std::printf("floor (C API, every row read):    %8.1f ms\n", rawMs);
+  std::printf("floor (C API, every row read):    %8.1f ms  (CPU %.1f ms; median of 5)\n", rawMs, rawCpuMs);
   std::printf("layout of page 1:                %8.1f ms\n", layoutMs);
-  std::printf("first preview page:              %8.1f ms  = %.2fx raw (target <= 1.5x and <= 300 ms) %s\n", firstPageMs,
-              ratio, firstOk ? "OK" : "MISSED");
-  std::printf("page count:                      %8.1f ms\n", countMs);
+  std::printf("first preview page:              %8.1f ms  = %.2fx raw (CPU %.1f ms = %.2fx) (target <= 1.5x and <= 300 ms) %s\n",
+              firstPageMs, ratio, firstCpuMs, rawCpuMs > 0 ? firstCpuMs / rawCpuMs : 0, firstOk ? "OK" : "MISSED");
+  std::printf("page count:                      %8.1f ms  = %.2fx raw (CPU %.1f ms = %.2fx) (target <= 2x) %s\n",
+              countMs, countRatio, countCpuMs, countCpuRatio, countOk ? "OK" : "MISSED");
   std::printf("last page shown:                 %8.1f ms\n", lastPageMs);
   std::printf("every page laid out, not drawn:  %8.1f ms\n", layoutAllMs);
   if (pdf) {
@@ -198,5 +227,5 @@ int main(int argc, char** argv) {
   }
   std::printf("memory: RSS before the report %.1f MB, peak %.1f MB (target <= %ld MB) %s\n\n", rssBefore / 1024.0,
               peak / 1024.0, peakLimitKb / 1024, memOk ? "OK" : "MISSED");
-  return firstOk && pdfOk && memOk ? 0 : 1;
+  return firstOk && countOk && pdfOk && memOk ? 0 : 1;
 }

@@ -1147,6 +1147,65 @@ class TestReportEngine : public QObject {
     QCOMPARE(grew, grows);
   }
 
+  // Each row grows by what its own texts need, measured afresh here: rows
+  // repeat their texts (measured once by the layout), and there are more
+  // distinct texts than the layout keeps, in a plain field, a field within
+  // words and a field through a date pattern.
+  void rowsGrowByTheirOwnTexts() {
+    const QByteArray tpl = "[Page]\nPaper=A4\nMargins=10\nFont=宋体,9\n"
+                           "[Band Data]\nHeight=6\n"
+                           "Memo a: 0,0,30,6 | frame=all | wrap=yes | text=[a]\n"
+                           "Memo b: 30,0,24,6 | frame=all | text=备注：[b]\n"
+                           "Memo c: 54,0,14,6 | frame=all | format=yyyy-MM-dd | text=[c]\n"
+                           "[Band PageFooter]\nHeight=6\nMemo: 0,0,60,6 | text=第 [PAGE#] 页 / 共 [TOTALPAGES] 页\n";
+    const QStringList repeated{QStringLiteral("短"), QStringLiteral("长途运输，往返两次，途经三个收费站并在服务区加油一次"),
+                               QStringLiteral("第一行\n第二行\n第三行"), QString(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")};
+    QList<QVariantList> data;
+    const int rows = 5200;  // more distinct texts than a memo's measure keeps
+    for (int i = 0; i < rows; ++i) {
+      // Distinct texts, as long as one another but of other widths.
+      const QString a = i % 3 == 0 ? QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')) +
+                                         QString(40, i % 2 ? QLatin1Char('i') : QChar(u'宽'))
+                                   : repeated[i % repeated.size()];
+      const QVariant c = i % 4 == 0 ? QVariant(QStringLiteral("下周一上午九点以后再出车")) : QVariant(QDate(2026, 1, 1).addDays(i));
+      data.append({a, repeated[(i / 2) % repeated.size()], c});
+    }
+    Report r;
+    QVERIFY2(prepareFrom(r, tpl, QStringLiteral("行高.rmf"), DataSource({"a", "b", "c"}, data)), qPrintable(r.errorString()));
+    const auto doc = r.document();
+    const int pages = doc->pageCount();
+    TextMeasure fresh(*doc->tpl);
+    qint64 seen = 0;
+    bool grew = false;
+    for (int pg = 0; pg < pages; ++pg) {
+      const auto page = doc->page(pg);
+      QVERIFY(page);
+      // The data rows' cells, a row's three after one another: each takes
+      // the height of the row, which is that of its tallest cell.
+      QList<const DrawItem*> cells;
+      for (const DrawItem& it : page->items)
+        if (!doc->tpl->objects[it.object].name.isEmpty()) cells << &it;
+      QCOMPARE(cells.size() % 3, 0);
+      for (qsizetype i = 0; i < cells.size(); i += 3) {
+        double tallest = 0;
+        QStringList texts;
+        for (qsizetype k = i; k < i + 3; ++k) {
+          const ReportObject& o = doc->tpl->objects[cells[k]->object];
+          tallest = qMax(tallest, fresh.neededHeight(cells[k]->object, cells[k]->text) - o.rect.height());
+          texts << cells[k]->text;
+        }
+        for (qsizetype k = i; k < i + 3; ++k)
+          QVERIFY2(qAbs(cells[k]->grow - tallest) < 1e-3,
+                   qPrintable(QStringLiteral("page %1: %2 grows %3, not %4").arg(pg + 1).arg(texts.join(QLatin1Char('|'))).arg(cells[k]->grow).arg(tallest)));
+        grew = grew || tallest > 0;
+        ++seen;
+      }
+    }
+    QCOMPARE(seen, qint64(rows));
+    QVERIFY(grew);
+    QVERIFY2(!doc->dataChanged(), qPrintable(doc->errorString()));
+  }
+
   // Where a data cell's text breaks: at blanks and between Chinese
   // characters, never inside a number, a date or a time (a date and time
   // breaks at its blank: the day on one line, the time on the next). A

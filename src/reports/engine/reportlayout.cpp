@@ -308,7 +308,7 @@ struct ReportDocument::Impl {
       switch (v.metaType().id()) {
         case QMetaType::QString: {
           // Shown as a date when it reads as one (a year of four digits), else as it is.
-          const QString s = v.toString();
+          const QString& s = *static_cast<const QString*>(v.constData());
           return !s.contains(QLatin1Char('\n')) && dateW <= rm.room + 1e-6 &&
                  measure->advance(rm.object, s) <= rm.room + 1e-6;
         }

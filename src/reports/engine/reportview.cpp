@@ -77,10 +77,17 @@ QSize ReportView::sizeHint() const {
 
 void ReportView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  p.fillRect(event->rect(), palette().color(QPalette::Dark));
   const QSizeF s = pagePixels() * zoom_;
   const QRectF pageRect(kBorder, kBorder, s.width(), s.height());
+  // The background and the page's shadow only around the page: the page
+  // covers the pixels wholly inside it (blending the shadow under a whole
+  // page cost more than drawing the page).
+  const int left = qCeil(pageRect.left()), top = qCeil(pageRect.top());
+  const QRect covered(left, top, qFloor(pageRect.right()) - left, qFloor(pageRect.bottom()) - top);
+  p.setClipRegion(QRegion(event->rect()) - covered);
+  p.fillRect(event->rect(), palette().color(QPalette::Dark));
   p.fillRect(pageRect.translated(3, 3), QColor(0, 0, 0, 90));
+  p.setClipping(false);
   p.fillRect(pageRect, Qt::white);
   if (!renderer_ || page_ < 0) return;
   p.setClipRect(pageRect);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRawFont>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -27,8 +28,18 @@ struct TextMeasure::Font {
   QRawFont raw;                 // invalid: every advance through the metrics
   QImage device{1, 1, QImage::Format_Mono};
   std::optional<QFontMetricsF> fm;
-  std::vector<float> advance;   // mm per UTF-16 unit, -1 not yet taken
+  // mm per UTF-16 unit, -1 not yet taken: in blocks of 256 units, each
+  // made when one of its units is first measured (a report uses a few).
+  std::vector<std::unique_ptr<float[]>> advance;
   double lineHeight = 0;        // mm
+  float& advanceOf(char16_t u) {
+    std::unique_ptr<float[]>& block = advance[u >> 8];
+    if (!block) {
+      block = std::make_unique<float[]>(256);
+      std::fill_n(block.get(), 256, -1.f);
+    }
+    return block[u & 0xFF];
+  }
 };
 
 TextMeasure::TextMeasure(const ReportTemplate& tpl) : tpl_(tpl) {
@@ -62,7 +73,7 @@ TextMeasure::Font& TextMeasure::fontOf(int object) {
       f.raw = QRawFont::fromFont(f.font);
       if (f.raw.isValid()) f.raw.setPixelSize(kRefPixels);
     }
-    f.advance.assign(0x10000, -1.f);
+    f.advance.resize(0x100);
   }
   return f;
 }
@@ -77,7 +88,7 @@ double TextMeasure::charsAdvance(Font& f, QStringView text) {
       ++i;
       continue;
     }
-    float& a = f.advance[c.unicode()];
+    float& a = f.advanceOf(c.unicode());
     if (a < 0) {
       quint32 glyph = 0;
       if (f.raw.isValid()) {

@@ -306,6 +306,10 @@ bool isNumericType(int metaTypeId) {
 bool toNumber(const QVariant& value, double* out) {
   if (!value.isValid() || value.isNull()) return false;
   const int type = value.metaType().id();
+  if (type == QMetaType::Double) {  // the common case, read directly
+    *out = *static_cast<const double*>(value.constData());
+    return true;
+  }
   if (isNumericType(type) || type == QMetaType::Bool) {
     *out = value.toDouble();
     return true;
