@@ -11,6 +11,7 @@
 #include "core/vehiclestatus.h"
 #include "database/dates.h"
 #include "database/dialect.h"
+#include "database/loadedrow.h"
 #include "database/sql.h"
 
 namespace Daily {
@@ -42,6 +43,7 @@ QString modeText(Mode m) {
 QString goneMessage() { return QStringLiteral("对不起,该记录已被其他用户删除,请刷新后再操作!"); }
 QString ledgerFailure() { return QStringLiteral("更新费用明细表错误!"); }
 QString savedMessage() { return QStringLiteral("操作成功!"); }
+QString vehicleGone() { return QStringLiteral("对不起，您输入的车牌号不存在!"); }
 
 QString statusRefusal(const QString& status, const QString& plate) { return VehicleStatus::refusal(status, plate); }
 
@@ -100,6 +102,21 @@ db::Stmt Store::gridStatement(const QString& selectedCarId) const {
   return db::totalRowQuery(spec_.grid, ok ? id : qint64(-999));
 }
 
+QString Store::holdReferences(const QSqlDatabase& db, const Record& r) const {
+  for (const Reference& ref : spec_.references)
+    for (const auto& v : r.values) {
+      if (v.first.compare(ref.column, Qt::CaseInsensitive) != 0) continue;
+      const QString key = v.second.toString().trimmed();
+      if (key.isEmpty()) continue;
+      switch (db::loaded::held(db, ref.table, {ref.keyColumn + QStringLiteral("=?"), {key}})) {
+        case db::loaded::State::Unchanged: break;
+        case db::loaded::State::Gone: return ref.gone;
+        default: return db::failureMessage(db, spec_.updateFailure);
+      }
+    }
+  return {};
+}
+
 QString Store::kindOf(const Record& r) const { return spec_.costKind.isEmpty() ? r.kind : spec_.costKind; }
 
 // Typed text that cannot be stored stops the save before any statement.
@@ -130,6 +147,14 @@ Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
   db::Transaction tx(db);
   if (!tx.usable()) return fail(db::failureMessage(db, spec_.updateFailure));
   Record r = given;
+  // The vehicle read with its lock: a delete of it waits for this record
+  // (and then finds it in use), or this finds the vehicle gone.
+  switch (db::loaded::held(db, QStringLiteral("tCar"), {QStringLiteral("AutoID=?"), {r.carId}})) {
+    case db::loaded::State::Unchanged: break;
+    case db::loaded::State::Gone: return fail(vehicleGone());
+    default: return fail(db::failureMessage(db, spec_.updateFailure));
+  }
+  if (const QString gone = holdReferences(db, r); !gone.isEmpty()) return fail(gone);
   if (spec_.steps.beforeAdd)
     if (const QString refused = spec_.steps.beforeAdd(db, r); !refused.isEmpty()) return fail(db::failureMessage(db, refused));
   QStringList cols{QStringLiteral("iCarID"), spec_.dateColumn};
@@ -165,6 +190,14 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
   db::Transaction tx(db);
   if (!tx.usable()) return fail(db::failureMessage(db, spec_.updateFailure));
   Record r = given;
+  // Changed or deleted by another workstation since the form loaded it:
+  // refused before anything is written (the row is locked from here on).
+  if (!r.loaded.isEmpty())
+    if (const QString stale = db::loaded::refusal(db, spec_.table, {QStringLiteral("AutoID=?"), {key}}, r.loaded,
+                                                  spec_.updateFailure);
+        !stale.isEmpty())
+      return fail(stale);
+  if (const QString gone = holdReferences(db, r); !gone.isEmpty()) return fail(gone);
   // The stored record, locked until the transaction ends (a second
   // workstation saving or deleting it waits and then reads this one's
   // outcome): it must still exist; its kind finds the ledger row and its
@@ -281,6 +314,12 @@ Outcome Store::remove(const QSqlDatabase& db, qint64 key) const {
   o.key = key;
   o.message = spec_.deleteSuccess;
   return o;
+}
+
+QStringList Store::writtenColumns(const Record& r) const {
+  QStringList columns{spec_.dateColumn};
+  for (const auto& v : r.values) columns << v.first;
+  return columns;
 }
 
 void Store::setFailureHook(std::function<bool(const QString&)> hook_) { hook() = std::move(hook_); }

@@ -31,6 +31,7 @@ QString goneMessage();
 // Other fixed messages of the pattern.
 QString ledgerFailure();   // "更新费用明细表错误!"
 QString savedMessage();    // "操作成功!"
+QString vehicleGone();     // "对不起，您输入的车牌号不存在!": adding for a vehicle deleted meanwhile
 
 struct Record;
 
@@ -62,6 +63,17 @@ struct Range {
   QString refusal(const QString& text) const;
 };
 
+// A master record a column of the kind names (the driver, the partner
+// unit): read with its lock when a record naming it is added or changed, so
+// that a delete of it (db::loaded::removeHeld) either sees the record and is
+// refused or the save finds it gone and is refused with `gone`.
+struct Reference {
+  QString column;     // cDriver
+  QString table;      // tDriver
+  QString keyColumn;  // cCode
+  QString gone;       // "对不起，您输入的驾驶员信息不存在!"
+};
+
 struct Spec {
   QString table;               // tBYB
   db::TotalRowSpec grid;       // the view and its total row
@@ -88,6 +100,7 @@ struct Spec {
   QString deleteSuccess;       // "删除保养数据成功!"
   QString kindMissing;         // "交费类别不能为空!": a record with its own kind column needs one
   Steps steps;                 // the kind's further statements (none for most)
+  QList<Reference> references; // master records named by columns (the vehicle is always one)
 };
 
 // A record as the form hands it over: vehicle, date and the further columns
@@ -103,6 +116,11 @@ struct Record {
   QString kind;           // the cost kind of a record with its own kind column
   QTime time;             // the time of the date column (dispatch); invalid: 00:00:00
   QVariantMap extra;      // values only the kind's steps read (the card's number)
+  // A change: the record's written columns (the date column and every
+  // column of `values`) as the form loaded them (db::loaded). The edit is
+  // refused, nothing written, when the stored record no longer holds them.
+  // Empty: written without that test.
+  QVariantMap loaded;
 };
 
 struct Outcome {
@@ -143,18 +161,24 @@ class Store {
   db::Stmt gridStatement(const QString& selectedCarId) const;
 
   // Inserts the record and its ledger row in one transaction; the new key
-  // comes from the insert itself. A record without a vehicle (carId 0 or
+  // comes from the insert itself. The vehicle is read first with its lock
+  // (db::loaded::held), so a vehicle deleted meanwhile refuses the record
+  // (vehicleGone) and a delete waiting on it then sees the record. A record without a vehicle (carId 0 or
   // less) or, for a kind of its own, without its kind is refused.
   Outcome add(const QSqlDatabase& db, const Record& r) const;
   // Updates the record of key and its ledger row in one transaction, the
   // record locked from its first read (Dialect::lockingRows). A record
-  // deleted meanwhile is reported (goneMessage) and nothing changes. The
+  // deleted meanwhile is reported (goneMessage), one changed since it was
+  // loaded (r.loaded) too (db::loaded::changedText), and nothing changes. The
   // ledger row keeps its handler code when the handler's name is unchanged
   // and no code was picked; it follows a changed cost kind.
   Outcome edit(const QSqlDatabase& db, qint64 key, const Record& r) const;
   // Deletes the record of key and its ledger row (by the kind stored, read
   // under the record's lock) together.
   Outcome remove(const QSqlDatabase& db, qint64 key) const;
+  // The columns an edit of r writes: the date column and those of r.values
+  // (what r.loaded is to hold).
+  QStringList writtenColumns(const Record& r) const;
 
   // Tests: a failure injected at a named step ("record", "ledger",
   // "delete-record", "delete-ledger"); the hook returns true to fail it.
@@ -164,6 +188,9 @@ class Store {
 
  private:
   QString kindOf(const Record& r) const;
+  // The master records the record names, read with their locks: empty, or
+  // the refusal of one that is gone (or of a failed read).
+  QString holdReferences(const QSqlDatabase& db, const Record& r) const;
   // Why the record cannot be saved before any statement runs; empty when it can.
   QString refusal(const Record& r, bool adding) const;
   Spec spec_;

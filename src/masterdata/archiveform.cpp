@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/session.h"
+#include "database/loadedrow.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/referencelookup.h"
@@ -46,6 +47,14 @@ void TArchiveForm::ToolButton1Click() {
 }
 
 void TArchiveForm::ToolButton8Click() { close(); }
+
+bool TArchiveForm::reloadWhenStale(const QString& message) {
+  if (message != db::loaded::changedText() && message != db::loaded::deletedText()) return false;
+  setBrowsing(true);
+  editMode_.clear();
+  ShowDetail();
+  return true;
+}
 
 namespace ArchiveForm {
 
@@ -101,8 +110,10 @@ bool deleteShown(Session& session, QWidget* form, const VehicleListPanel* panel,
     return false;
   }
   if (!Dlg::confirm(QStringLiteral("请确认是否删除当前") + deletion.noun, form)) return false;
-  if (deletion.remove(key) != 1) {
-    Dlg::info(QStringLiteral("删除%1失败!").arg(deletion.noun), form);
+  // Used meanwhile by another workstation, or deleted: refused with its answer.
+  if (const QString refused = deletion.remove(key, QStringLiteral("删除%1失败!").arg(deletion.noun));
+      !refused.isEmpty()) {
+    Dlg::info(refused, form);
     return false;
   }
   Dlg::info(QStringLiteral("删除%1成功!").arg(deletion.noun), form);

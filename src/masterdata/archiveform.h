@@ -53,8 +53,15 @@ class TArchiveForm : public QDialog {
   // Clears the current record's key (the program-wide one of the form).
   virtual void forgetCurrent() = 0;
 
+  // After a change refused because another workstation changed or deleted
+  // the record: browsing again, the stored record shown (true when refused so).
+  bool reloadWhenStale(const QString& message);
+
   Session& session_;
   QString editMode_;
+  // The shown record's written columns as loaded (a change is saved only
+  // onto them; the stores compare them under the row's lock).
+  QVariantMap loaded_;
 
  private:
   bool shown_ = false;
@@ -112,7 +119,9 @@ struct Deletion {
   QString rightCode;
   QString noun;
   std::function<QString(const QString& key)> checkInUse;
-  std::function<int(const QString& key)> remove;
+  // Deletes the record, checking its use again in the same transaction:
+  // empty when deleted, else the message (failure when a statement failed).
+  std::function<QString(const QString& key, const QString& failure)> remove;
 };
 bool deleteShown(Session& session, QWidget* form, const VehicleListPanel* panel, const QString& key,
                  const Deletion& deletion);

@@ -8,6 +8,7 @@
 
 #include "core/dm.h"
 #include "database/dates.h"
+#include "database/loadedrow.h"
 #include "database/sql.h"
 #include "widgets/codeproposal.h"
 
@@ -84,6 +85,9 @@ QString inUse(const QSqlDatabase& db, const QList<QPair<QString, QString>>& chec
   return QStringLiteral("正常");
 }
 
+// An in-use answer as db::loaded::removeHeld takes it: empty for "正常".
+QString unlessNormal(const QString& answer) { return answer == QStringLiteral("正常") ? QString() : answer; }
+
 int affected(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
   QSqlQuery q(db);
   if (!db::run(q, sql, binds)) return -1;
@@ -104,8 +108,15 @@ QStringList columns() {
           QStringLiteral("dZZ"),     QStringLiteral("iZW"),          QStringLiteral("cMemo")};
 }
 
+QVariantMap loaded(const QSqlDatabase& db, const QString& key) {
+  bool ok = false;
+  const qlonglong id = key.trimmed().toLongLong(&ok);
+  if (!ok) return {};
+  return db::loaded::read(db, QStringLiteral("tCar"), {QStringLiteral("AutoID=?"), {id}}, columns());
+}
+
 SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const QVariantMap& values,
-                const QString& typedPlate) {
+                const QString& typedPlate, const QVariantMap& loadedValues) {
   SaveResult r;
   // Typed text that cannot be stored stops the save before any statement.
   if (r.message = db::textRefusal(QVariantList(values.values()) << typedPlate); !r.message.isEmpty()) return r;
@@ -116,9 +127,20 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const Q
     r.message = QStringLiteral("当前无数据,不能编辑!");
     return r;
   }
+  const QString failure = QStringLiteral("更新车辆表错误!");
+  db::Transaction tx(db);
+  if (!tx.usable()) {
+    r.message = db::failureMessage(db, failure);
+    return r;
+  }
+  // A change only onto the vehicle as it was loaded (its row locked from here).
+  if (!adding && !loadedValues.isEmpty()) {
+    r.message = db::loaded::refusal(db, QStringLiteral("tCar"), {QStringLiteral("AutoID=?"), {id}}, loadedValues, failure);
+    if (!r.message.isEmpty()) return r;
+  }
   QSqlQuery q(db);
   if (!db::run(q, QStringLiteral("SELECT AutoID FROM tCar WHERE cCode=?"), {plate})) {
-    r.message = QStringLiteral("打开车辆表失败!");
+    r.message = db::failureMessage(db, QStringLiteral("打开车辆表失败!"));
     return r;
   }
   QList<qlonglong> holders;
@@ -142,7 +164,7 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const Q
                 marks.join(QLatin1Char(',')) + QLatin1Char(')'),
         binds, QStringLiteral("AutoID"));
     if (newKey < 0) {
-      r.message = QStringLiteral("更新车辆表错误!");
+      r.message = db::failureMessage(db, failure);
       return r;
     }
     r.key = QString::number(newKey);
@@ -154,7 +176,7 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const Q
                                       QStringLiteral(" WHERE AutoID=?"),
                               binds);
     if (done < 0) {
-      r.message = QStringLiteral("更新车辆表错误!");
+      r.message = db::failureMessage(db, failure);
       return r;
     }
     if (done == 0) {
@@ -162,6 +184,11 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const Q
       return r;
     }
     r.key = QString::number(id);
+  }
+  if (tx.ok() && !tx.commit()) {
+    r.message = db::failureMessage(db, failure);
+    r.key.clear();
+    return r;
   }
   r.saved = true;
   return r;
@@ -174,11 +201,12 @@ QString checkInUse(const QSqlDatabase& db, const QString& key) {
   return inUse(db, checks, key);
 }
 
-int remove(const QSqlDatabase& db, const QString& key) {
+QString remove(const QSqlDatabase& db, const QString& key, const QString& failure) {
   bool ok = false;
   const qlonglong id = key.trimmed().toLongLong(&ok);
-  if (!ok) return 0;
-  return affected(db, QStringLiteral("DELETE FROM tCar WHERE AutoID=?"), {id});
+  if (!ok) return db::loaded::deletedText();
+  return db::loaded::removeHeld(db, QStringLiteral("tCar"), {QStringLiteral("AutoID=?"), {id}},
+                                [&] { return unlessNormal(checkInUse(db, key)); }, failure);
 }
 
 }  // namespace Vehicles
@@ -197,12 +225,28 @@ QString proposeCode(const QSqlDatabase& db, bool* ok) {
   return CodeProposal::nextInteger(db, QStringLiteral("tDriver"), QStringLiteral("cCode"), {}, ok);
 }
 
+QVariantMap loaded(const QSqlDatabase& db, const QString& code) {
+  return db::loaded::read(db, QStringLiteral("tDriver"), {QStringLiteral("cCode=?"), {code.trimmed()}}, columns());
+}
+
 SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, const QString& typedName,
-                bool checkDuplicateName) {
+                bool checkDuplicateName, const QVariantMap& loadedValues) {
   SaveResult r;
   if (r.message = db::textRefusal(QVariantList(values.values()) << typedName); !r.message.isEmpty()) return r;
   const QString code = values.value(QStringLiteral("cCode")).toString().trimmed();
   const QString name = values.value(QStringLiteral("cName")).toString().trimmed();
+  const QString failure = QStringLiteral("更新驾驶员表错误!");
+  db::Transaction tx(db);
+  if (!tx.usable()) {
+    r.message = db::failureMessage(db, failure);
+    return r;
+  }
+  // A change only onto the driver as loaded (the row locked from here).
+  if (!adding && !loadedValues.isEmpty()) {
+    r.message =
+        db::loaded::refusal(db, QStringLiteral("tDriver"), {QStringLiteral("cCode=?"), {code}}, loadedValues, failure);
+    if (!r.message.isEmpty()) return r;
+  }
   bool ok = false;
   const bool exists = db::hasRow(db, QStringLiteral("SELECT 1 FROM tDriver WHERE cCode=?"), {code}, &ok);
   if (!ok) {
@@ -237,8 +281,8 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, 
     binds << code;
     sql = QStringLiteral("UPDATE tDriver SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE cCode=?");
   }
-  if (!db::exec(db, sql, binds)) {
-    r.message = QStringLiteral("更新驾驶员表错误!");
+  if (!db::exec(db, sql, binds) || (tx.ok() && !tx.commit())) {
+    r.message = db::failureMessage(db, failure);
     return r;
   }
   r.saved = true;
@@ -256,8 +300,9 @@ QString checkInUse(const QSqlDatabase& db, const QString& code) {
                code);
 }
 
-int remove(const QSqlDatabase& db, const QString& code) {
-  return affected(db, QStringLiteral("DELETE FROM tDriver WHERE cCode=?"), {code.trimmed()});
+QString remove(const QSqlDatabase& db, const QString& code, const QString& failure) {
+  return db::loaded::removeHeld(db, QStringLiteral("tDriver"), {QStringLiteral("cCode=?"), {code.trimmed()}},
+                                [&] { return unlessNormal(checkInUse(db, code)); }, failure);
 }
 
 QString checkReview(const QString& driverText, const QString& reviewedText, const QString& validText,

@@ -35,12 +35,22 @@ QStringList columns();
 // Save steps 4 to 9 for adding (key empty) or editing the vehicle with key:
 // the values by column (texts trimmed, numbers as numbers, dtDate a QDate or
 // invalid for NULL). The new vehicle's key comes from its own insert.
+// A change writes only onto the vehicle as loaded (loaded(): its written
+// columns as the form read them); changed or deleted by another workstation
+// since, it is refused with db::loaded's text and nothing is written. Every
+// step runs in one write transaction; a busy database gives the busy text.
 SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const QVariantMap& values,
-                const QString& typedPlate);
+                const QString& typedPlate, const QVariantMap& loaded = {});
+// The vehicle's written columns as stored (what a change is compared with).
+QVariantMap loaded(const QSqlDatabase& db, const QString& key);
 // The in-use checks in order: "正常" or the first other answer.
 QString checkInUse(const QSqlDatabase& db, const QString& key);
-// 1 deleted, 0 no such vehicle, -1 failed.
-int remove(const QSqlDatabase& db, const QString& key);
+// Deletes the vehicle unless it is in use: the in-use checks and the delete
+// in one write transaction holding the vehicle's row (db::loaded::removeHeld;
+// a record added for the vehicle reads it with its lock first). Empty when
+// deleted; else the in-use answer, db::loaded::deletedText(), or `failure`
+// (the busy text when the database was busy).
+QString remove(const QSqlDatabase& db, const QString& key, const QString& failure);
 }  // namespace Vehicles
 
 namespace Drivers {
@@ -49,10 +59,14 @@ QStringList columns();
 // the first; empty when the statement fails.
 QString proposeCode(const QSqlDatabase& db, bool* ok);
 // Save steps 3 to 8: checkDuplicateName off for the workstation build.
+// A change as for vehicles: refused when the driver was changed or deleted
+// since `loaded` was read.
 SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, const QString& typedName,
-                bool checkDuplicateName = true);
+                bool checkDuplicateName = true, const QVariantMap& loaded = {});
+QVariantMap loaded(const QSqlDatabase& db, const QString& code);
 QString checkInUse(const QSqlDatabase& db, const QString& code);
-int remove(const QSqlDatabase& db, const QString& code);
+// As Vehicles::remove, for the driver of that code.
+QString remove(const QSqlDatabase& db, const QString& code, const QString& failure);
 
 // Licence reviews (tNSB).
 struct Review {

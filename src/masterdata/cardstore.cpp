@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 
+#include "database/loadedrow.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 
@@ -21,17 +22,37 @@ int CheckCard(const QSqlDatabase& db, const QString& number) {
   return ok ? n.toInt() : -2;
 }
 
+QStringList columns() {
+  return {QStringLiteral("Card"), QStringLiteral("DT"), QStringLiteral("JBR"), QStringLiteral("GSYZ"),
+          QStringLiteral("Remark")};
+}
+
 qint64 save(const QSqlDatabase& db, const QString& key, const Values& v, QString* refusal) {
+  const bool changing = key.trimmed() != QLatin1String("0");
+  db::Transaction tx(db);
+  if (!tx.usable()) return -1;
+  if (changing && !v.loaded.isEmpty()) {
+    bool ok = false;
+    const qlonglong id = key.trimmed().toLongLong(&ok);
+    if (const QString stale = db::loaded::refusal(db, QStringLiteral("tCard"), {QStringLiteral("ID=?"), {ok ? id : -1}},
+                                                  v.loaded, QString());
+        !stale.isEmpty()) {
+      if (refusal && !db::lastFailureBusy(db)) *refusal = stale;
+      return -1;
+    }
+  }
   db::ProcResult r;
   QVariantList args{key.trimmed(),         v.number.trimmed(),  v.date.trimmed(), v.handler.trimmed(),
                     v.station.trimmed(),   v.balance.trimmed(), v.remark.trimmed()};
-  if (key.trimmed() != QLatin1String("0") && !v.loadedBalance.trimmed().isEmpty()) args << v.loadedBalance.trimmed();
+  if (changing && !v.loadedBalance.trimmed().isEmpty()) args << v.loadedBalance.trimmed();
   QString error;
   if (!db::procedures::call(db, QStringLiteral("prCardAddCha"), args, &r, &error)) {
     if (refusal) *refusal = db::procedures::refusalOf(error);
     return error.endsWith(QLatin1String(db::procedures::kStaleBalance)) ? kStaleBalance : -1;
   }
-  return r.rows.isEmpty() ? -1 : r.rows.first().value(0).toLongLong();
+  if (r.rows.isEmpty()) return -1;
+  if (tx.ok() && !tx.commit()) return -1;
+  return r.rows.first().value(0).toLongLong();
 }
 
 int remove(const QSqlDatabase& db, const QString& key) {

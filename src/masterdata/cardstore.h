@@ -3,7 +3,9 @@
 // create and change through prCardAddCha, and the delete.
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 namespace Cards {
 
@@ -24,13 +26,22 @@ struct Values {
   // A change: the balance the form showed when it loaded the card (empty:
   // written as typed, unconditionally).
   QString loadedBalance;
+  // A change: the card's other written columns (columns()) as the form
+  // loaded them (db::loaded); empty: written without that test.
+  QVariantMap loaded;
 };
+// The columns of a change compared with the loaded values: the balance
+// apart, which the routine itself compares (loadedBalance).
+QStringList columns();
 // InsertServer with prCardAddCha: key "0" creates the card, otherwise the
 // card with that key is changed; its balance only when it was changed on the
 // screen and the card still holds the loaded balance. The card's key, -1
 // when it fails, kStaleBalance when another desk changed the balance since
 // it was loaded (nothing is written then). A failure the routine explains to
-// the user (a balance below zero) leaves its message in *refusal.
+// the user (a balance below zero) leaves its message in *refusal, as does a
+// card changed or deleted by another workstation since it was loaded
+// (db::loaded's texts; v.loaded compared under the card's lock, in the same
+// transaction as the routine).
 constexpr qint64 kStaleBalance = -2;
 qint64 save(const QSqlDatabase& db, const QString& key, const Values& v, QString* refusal = nullptr);
 // Deletes the card: 1 deleted, 0 no such card, -1 the statement failed.

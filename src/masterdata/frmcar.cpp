@@ -5,6 +5,7 @@
 
 #include "core/dm.h"
 #include "core/session.h"
+#include "database/loadedrow.h"
 #include "database/dates.h"
 #include "database/money.h"
 #include "masterdata/archiveform.h"
@@ -139,6 +140,7 @@ void TfrmCar::setBoxes(bool writable, bool empty) {
 }
 
 void TfrmCar::ShowDetail() {
+  loaded_.clear();
   const QString id = curCarId().trimmed();
   if (!id.isEmpty()) ui->CarPanel->selectKey(id);
   setBoxes(false, true);
@@ -154,6 +156,8 @@ void TfrmCar::ShowDetail() {
     return;
   }
   if (row.isEmpty()) return;
+  // The written columns as loaded, from the same read as the boxes.
+  loaded_ = db::loaded::pick(row, Archives::Vehicles::columns());
   ui->rzedtCode->setText(trimmedText(row, "cCode"));
   ui->rzedtCode->setProperty("HelpKeyword", trimmedText(row, "AutoID"));
   ui->rzedtDescription->setText(trimmedText(row, "cDescription"));
@@ -308,9 +312,11 @@ void TfrmCar::ToolButton2Click() {
     v.insert(QStringLiteral("cMemo"), ui->rzmemMemo->toPlainText().trimmed());
     const bool adding = editMode_ == QStringLiteral("增加");
     const Archives::SaveResult r =
-        Archives::Vehicles::save(session_.db(), adding, adding ? QString() : shownKey(), v, typedPlate);
+        Archives::Vehicles::save(session_.db(), adding, adding ? QString() : shownKey(), v, typedPlate,
+                                 adding ? QVariantMap() : loaded_);
     if (!r.saved) {
       Dlg::info(r.message, this);
+      reloadWhenStale(r.message);
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);
@@ -328,7 +334,7 @@ void TfrmCar::ToolButton6Click() {
     const ArchiveForm::Deletion deletion{
         QStringLiteral("01020103"), QStringLiteral("车牌号"),
         [&](const QString& key) { return Archives::Vehicles::checkInUse(db, key); },
-        [&](const QString& key) { return Archives::Vehicles::remove(db, key); }};
+        [&](const QString& key, const QString& failure) { return Archives::Vehicles::remove(db, key, failure); }};
     if (!ArchiveForm::deleteShown(session_, this, ui->CarPanel, shownKey(), deletion)) return;
     setBrowsing(true);
     editMode_.clear();

@@ -2,6 +2,7 @@
 
 
 #include "core/session.h"
+#include "database/loadedrow.h"
 #include "database/dates.h"
 #include "masterdata/archiveform.h"
 #include "masterdata/archivestore.h"
@@ -166,6 +167,7 @@ void TfrmDriver::setBoxes(bool writable, bool empty) {
 }
 
 void TfrmDriver::ShowDetail() {
+  loaded_.clear();
   const QString code = curDriver().trimmed();
   if (!code.isEmpty()) ui->DriverPanel->selectKey(code);
   setBoxes(false, true);
@@ -181,6 +183,8 @@ void TfrmDriver::ShowDetail() {
     return;
   }
   if (row.isEmpty()) return;
+  // The written columns as loaded, from the same read as the boxes.
+  loaded_ = db::loaded::pick(row, Archives::Drivers::columns());
   ui->rzedtCode->setText(trimmedText(row, "cCode"));
   ui->rzedtName->setText(trimmedText(row, "cName"));
   ui->rzedtPYCode->setText(trimmedText(row, "cPYCode"));
@@ -301,9 +305,11 @@ void TfrmDriver::ToolButton2Click() {
     v.insert(QStringLiteral("cAddress"), ui->rzedtAddress->text().trimmed());
     v.insert(QStringLiteral("cGZJL"), ui->rzMemGZJL->toPlainText().trimmed());
     const bool adding = editMode_ == QStringLiteral("增加");
-    const Archives::SaveResult r = Archives::Drivers::save(session_.db(), adding, v, typedName, !workstation_);
+    const Archives::SaveResult r = Archives::Drivers::save(session_.db(), adding, v, typedName, !workstation_,
+                                                           adding ? QVariantMap() : loaded_);
     if (!r.saved) {
       Dlg::info(r.message, this);
+      reloadWhenStale(r.message);
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);
@@ -321,7 +327,7 @@ void TfrmDriver::ToolButton6Click() {
     const ArchiveForm::Deletion deletion{
         QStringLiteral("05060103"), QStringLiteral("驾驶员"),
         [&](const QString& code) { return Archives::Drivers::checkInUse(db, code); },
-        [&](const QString& code) { return Archives::Drivers::remove(db, code); }};
+        [&](const QString& code, const QString& failure) { return Archives::Drivers::remove(db, code, failure); }};
     if (!ArchiveForm::deleteShown(session_, this, ui->DriverPanel, shownCode(), deletion)) return;
     setBrowsing(true);
     editMode_.clear();

@@ -6,6 +6,7 @@
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/loadedrow.h"
 #include "database/money.h"
 #include "database/sql.h"
 #include "masterdata/archiveform.h"
@@ -151,6 +152,7 @@ void TFrmJYK::showRow(int row) {
   ui->rzdbgrdJYB->setCurrentIndex(model_->index(row, 0));
   auto t = [&](const char* f) { return model_->text(row, QLatin1String(f)); };
   shownKey_ = t("ID");
+  loaded_ = db::loaded::ofRow(model_->rows(), row);
   ui->EJYK->setText(t("Card"));
   ui->ejbr->setReference(t("JBR"), t("cPName"));
   ui->ejyz->setReference(t("GSYZ"), t("cName"));
@@ -235,7 +237,10 @@ void TFrmJYK::ToolButton2Click() {
   v.station = ui->ejyz->text().trimmed().isEmpty() ? QString() : ui->ejyz->helpKeyword();
   v.balance = ui->INJE->textOrZero();
   v.remark = ui->eremark->text();
-  if (!adding) v.loadedBalance = loadedBalance_;
+  if (!adding) {
+    v.loadedBalance = loadedBalance_;
+    v.loaded = db::loaded::pick(loaded_, Cards::columns());
+  }
   qint64 balanceCents = 0;
   const db::money::Parsed balance = db::money::parse(v.balance, &balanceCents);
   if (balance == db::money::Parsed::TooLarge) {
@@ -269,6 +274,13 @@ void TFrmJYK::ToolButton2Click() {
   }
   if (saved < 0) {
     Dlg::info(refusal.isEmpty() ? db::failureMessage(session_.db(), kFailed) : refusal, this);
+    // Changed or deleted by another workstation: the stored cards again.
+    if (refusal == db::loaded::changedText() || refusal == db::loaded::deletedText()) {
+      EditMode.clear();
+      ShowData(number);
+      Enable_false();
+      setBrowsing(true);
+    }
     return;
   }
   if (adding) loadCard();

@@ -6,6 +6,7 @@
 // stands for it) from 退出 and the close box.
 #include <QDialog>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 
 class ListModel;
@@ -64,4 +65,5 @@ class TFrmJYK : public QDialog {
   ListModel* model_;
   QString shownKey_;
   QString loadedBalance_;  // the shown card's balance as loaded
+  QVariantMap loaded_;     // the shown card's grid row as loaded
 };

@@ -25,6 +25,13 @@ Daily::Spec base(const char* table, const char* view, const char* columns, const
   s.deleteQuestion = QStringLiteral("请确认是否删除当前%1记录").arg(word);
   s.deleteFailure = QStringLiteral("删除%1数据失败!").arg(word);
   s.deleteSuccess = QStringLiteral("删除%1数据成功!").arg(word);
+  // The partner unit and the driver a record names are read with their locks.
+  if (s.grid.columns.contains(QStringLiteral("cDWBH")))
+    s.references << Daily::Reference{QStringLiteral("cDWBH"), QStringLiteral("tUnit"), QStringLiteral("cCode"),
+                                     QStringLiteral("对不起，您输入的单位信息不存在!")};
+  if (s.grid.columns.contains(QStringLiteral("cDriver")))
+    s.references << Daily::Reference{QStringLiteral("cDriver"), QStringLiteral("tDriver"), QStringLiteral("cCode"),
+                                     QStringLiteral("对不起，您输入的驾驶员信息不存在!")};
   return s;
 }
 

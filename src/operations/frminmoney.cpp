@@ -7,6 +7,7 @@
 #include "core/dailystore.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/loadedrow.h"
 #include "database/money.h"
 #include "database/sql.h"
 #include "masterdata/archiveform.h"
@@ -186,6 +187,7 @@ void TFrmInMoney::showRow(int row) {
   auto t = [&](const char* f) { return model_->text(row, QLatin1String(f)); };
   auto v = [&](const char* f) { return model_->rows().value(row, model_->rows().columnIndex(QLatin1String(f))); };
   shownKey_ = t("AutoID").toLongLong();
+  loaded_ = db::loaded::ofRow(model_->rows(), row);
   ui->lbid->setProperty("HelpKeyword", t("AutoID"));
   ui->rzbedtCode->setReference(t("iCarID"), t("cCode"));
   ui->rzdtpJYDate->setDate(dates::parse(v("dtDate")).date());
@@ -289,11 +291,22 @@ void TFrmInMoney::ToolButton2Click() {
     v.commission = Daily::parseCents(ui->SJTC->textOrZero(), &okCommission);
     v.memo = ui->rzmemMemo->toPlainText().trimmed();
     const bool adding = EditMode == QStringLiteral("增加");
-    bool gone = false;
+    if (!adding) v.loaded = db::loaded::pick(loaded_, Income::columns());
+    bool gone = false, vehicleGone = false;
+    QString refused;
     const bool saved = okMoney && okCommission &&
-                       (adding ? Income::add(session_.db(), v) >= 0 : Income::edit(session_.db(), shownKey_, v, &gone));
+                       (adding ? Income::add(session_.db(), v, &vehicleGone) >= 0
+                               : Income::edit(session_.db(), shownKey_, v, &gone, &refused));
+    if (vehicleGone) refused = Daily::vehicleGone();
     if (!saved) {
-      Dlg::info(gone ? Daily::goneMessage() : db::failureMessage(session_.db(), QStringLiteral("操作失败!")), this);
+      Dlg::info(!refused.isEmpty() ? refused : db::failureMessage(session_.db(), QStringLiteral("操作失败!")), this);
+      // Changed or deleted by another workstation: the stored records again.
+      if (refused == db::loaded::changedText() || refused == db::loaded::deletedText()) {
+        EditMode.clear();
+        ReadTrue();
+        setBrowsing(true);
+        ShowData(true, QString::number(v.carId));
+      }
       return;
     }
     ShowData(!adding, QString::number(v.carId));

@@ -7,6 +7,7 @@
 // stands for it) from 退出 and the close box.
 #include <QDialog>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 
 class ListModel;
@@ -65,5 +66,6 @@ class TFrmInMoney : public QDialog {
   std::unique_ptr<Ui::TFrmInMoney> ui;
   ListModel* model_;
   qint64 shownKey_ = -1;
+  QVariantMap loaded_;  // the shown record's grid row as loaded
   bool shown_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 
 #include "database/dates.h"
+#include "database/loadedrow.h"
 #include "database/money.h"
 
 namespace Income {
@@ -35,27 +36,62 @@ db::Stmt gridStatement(const QString& carKey) {
   return s;
 }
 
-qint64 add(const QSqlDatabase& db, const Values& v) {
+qint64 add(const QSqlDatabase& db, const Values& v, bool* vehicleGone) {
+  if (vehicleGone) *vehicleGone = false;
+  db::Transaction tx(db);
+  if (!tx.usable()) return -1;
+  // The vehicle read with its lock: a delete of it waits for this record, or
+  // this finds the vehicle gone.
+  switch (db::loaded::held(db, QStringLiteral("tCar"), {QStringLiteral("AutoID=?"), {v.carId}})) {
+    case db::loaded::State::Unchanged: break;
+    case db::loaded::State::Gone:
+      if (vehicleGone) *vehicleGone = true;
+      return -1;
+    default: return -1;
+  }
   QVariantList b{v.carId};
   b << binds(v);
-  return db::insertReturningKey(db,
-                                QStringLiteral("INSERT INTO tInMoney (iCarID,dtDate,cFB,dMoney,cHandler,JBDT,cDWBH,Driver,"
-                                               "DriverSR,cMemo) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                                b, QStringLiteral("AutoID"));
+  const qint64 key =
+      db::insertReturningKey(db,
+                             QStringLiteral("INSERT INTO tInMoney (iCarID,dtDate,cFB,dMoney,cHandler,JBDT,cDWBH,Driver,"
+                                            "DriverSR,cMemo) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                             b, QStringLiteral("AutoID"));
+  if (key < 0 || (tx.ok() && !tx.commit())) return -1;
+  return key;
 }
 
-bool edit(const QSqlDatabase& db, qint64 key, const Values& v, bool* gone) {
+QStringList columns() {
+  return {QStringLiteral("dtDate"),  QStringLiteral("cFB"),   QStringLiteral("dMoney"),
+          QStringLiteral("cHandler"), QStringLiteral("JBDT"), QStringLiteral("cDWBH"),
+          QStringLiteral("Driver"),  QStringLiteral("DriverSR"), QStringLiteral("cMemo")};
+}
+
+bool edit(const QSqlDatabase& db, qint64 key, const Values& v, bool* gone, QString* refusal) {
   if (gone) *gone = false;
+  const QString failure = QStringLiteral("操作失败!");
+  auto refuse = [&](const QString& message) {
+    if (gone) *gone = message == db::loaded::deletedText();
+    if (refusal) *refusal = message;
+    return false;
+  };
+  db::Transaction tx(db);
+  if (!tx.usable()) return refuse(db::failureMessage(db, failure));
+  // The record locked, and refused when another workstation changed or
+  // deleted it since it was loaded.
+  if (const QString stale = db::loaded::refusal(db, QStringLiteral("tInMoney"), {QStringLiteral("AutoID=?"), {key}},
+                                                v.loaded, failure);
+      !stale.isEmpty())
+    return refuse(stale);
   QVariantList b = binds(v);
   b << key;
   QSqlQuery q(db);
   if (!db::run(q, QStringLiteral("UPDATE tInMoney SET dtDate=?,cFB=?,dMoney=?,cHandler=?,JBDT=?,cDWBH=?,Driver=?,"
                                  "DriverSR=?,cMemo=? WHERE AutoID=?"),
                b))
-    return false;
-  if (q.numRowsAffected() > 0) return true;
-  if (gone) *gone = true;
-  return false;
+    return refuse(db::failureMessage(db, failure));
+  if (q.numRowsAffected() < 1) return refuse(db::loaded::deletedText());
+  if (tx.ok() && !tx.commit()) return refuse(db::failureMessage(db, failure));
+  return true;
 }
 
 bool remove(const QSqlDatabase& db, qint64 key) {

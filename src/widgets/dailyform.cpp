@@ -14,6 +14,7 @@
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/loadedrow.h"
 #include "database/money.h"
 #include "database/sql.h"
 #include "platform/clock.h"
@@ -310,6 +311,8 @@ void TDailyRecordForm::rzdbgrdJYBCellClick() {
 }
 
 void TDailyRecordForm::loadRow(int row) {
+  // The record's stored values as shown: a change is saved only onto them.
+  loadedRow_ = db::loaded::ofRow(model_->rows(), row);
   bool ok = false;
   shownKey_ = model_->text(row, QStringLiteral("AutoID")).toLongLong(&ok);
   if (!ok) shownKey_ = -1;
@@ -464,10 +467,14 @@ void TDailyRecordForm::ToolButton2Click() {
     if (!confirmSave()) return;
     Daily::Record record = recordOf(plate_, date_, config_.fields);
     completeRecord(record);
+    if (mode_ == Daily::Mode::Edit) record.loaded = db::loaded::pick(loadedRow_, store_.writtenColumns(record));
     const Daily::Outcome o =
         mode_ == Daily::Mode::Add ? store_.add(session_.db(), record) : store_.edit(session_.db(), shownKey_, record);
     if (!o.ok) {
       Dlg::info(o.message, this);
+      if (mode_ == Daily::Mode::Edit &&
+          (o.message == db::loaded::changedText() || o.message == db::loaded::deletedText()))
+        reloadAfterStale();
       return;
     }
     Dlg::info(Daily::savedMessage(), this);
@@ -480,6 +487,22 @@ void TDailyRecordForm::ToolButton2Click() {
     afterSave(o.key);
   });
 }
+
+void TDailyRecordForm::reloadAfterStale() {
+  // Another workstation changed or deleted the record: the stored records
+  // are shown again, the cursor on this one while it exists.
+  const qint64 key = shownKey_;
+  setBrowsing(true);
+  mode_ = Daily::Mode::Browse;
+  ShowDetail();
+  for (int row = 0; row + 1 < model_->rowCount(); ++row)
+    if (model_->text(row, QStringLiteral("AutoID")).toLongLong() == key) {
+      if (row != currentRow()) setCurrentRow(row);
+      break;
+    }
+}
+
+const QVariantMap& TDailyRecordForm::loadedRow() const { return loadedRow_; }
 
 void TDailyRecordForm::ToolButton1Click() {
   guarded([&] {

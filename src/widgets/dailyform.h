@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <exception>
 #include <memory>
 
@@ -81,6 +82,8 @@ class TDailyRecordForm : public QDialog {
   void setSelectedCarId(const QString& id);
   // The key of the record whose values the fields show (-1: none).
   qint64 shownKey() const { return shownKey_; }
+  // The shown record's values as its grid row was loaded (every column).
+  const QVariantMap& loadedRow() const;
   const Daily::Store& store() const { return store_; }
   ListModel* gridModel() const { return model_; }
   QTableView* grid() const;
@@ -210,6 +213,7 @@ class TDailyRecordForm : public QDialog {
   void emptyFields();
   void setFieldsEditable(bool editable);
   void loadRow(int row);
+  void reloadAfterStale();
   // A row as the delete question names it: plate, date and amount.
   QString namedRecord(int row) const;
   QList<QWidget*> allFields() const;
@@ -223,5 +227,6 @@ class TDailyRecordForm : public QDialog {
   TNumericEdit* money_ = nullptr;
   Daily::Mode mode_ = Daily::Mode::Browse;
   qint64 shownKey_ = -1;
+  QVariantMap loadedRow_;  // the shown record's grid row as loaded
   bool shown_ = false;
 };

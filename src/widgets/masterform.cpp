@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "core/session.h"
+#include "database/loadedrow.h"
 #include "database/sql.h"
 #include "platform/pinyin.h"
 #include "widgets/dialogs.h"
@@ -197,6 +198,7 @@ void TMasterDataForm::rowClick(int row) {
   guarded([&] {
     if (mode_ != Master::Mode::Browse || row < 0 || row >= model_->rowCount()) return;
     const Master::Spec& spec = store_.spec();
+    loaded_ = db::loaded::ofRow(model_->rows(), row);
     if (page_.code) page_.code->setText(model_->text(row, spec.codeColumn));
     if (page_.name) page_.name->setText(model_->text(row, spec.nameColumn));
     if (page_.pinyin) page_.pinyin->setText(model_->text(row, spec.pinyinColumn));
@@ -297,10 +299,19 @@ void TMasterDataForm::ToolButton2Click() {
       // text that names nothing stops the save with the box's message.
       if (!ref->lookupNow()) return;
     }
-    const Master::SaveResult r = store_.save(session_.db(), mode_, typedRecord());
+    const QVariantMap loaded =
+        mode_ == Master::Mode::Edit ? db::loaded::pick(loaded_, store_.writtenColumns()) : QVariantMap();
+    const Master::SaveResult r = store_.save(session_.db(), mode_, typedRecord(), loaded);
     if (!r.newCode.isEmpty() && page_.code) page_.code->setText(r.newCode);
     if (!r.saved) {
       if (!r.message.isEmpty()) Dlg::info(r.message, this);
+      // Changed or deleted by another workstation: the stored list again.
+      if (r.message == db::loaded::changedText() || r.message == db::loaded::deletedText()) {
+        locateCode_ = page_.code ? page_.code->text().trimmed() : QString();
+        mode_ = Master::Mode::Browse;
+        setBrowsing(true);
+        ShowDetail();
+      }
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);
@@ -342,8 +353,9 @@ void TMasterDataForm::ToolButton6Click() {
     if (page_.name) named << page_.name->text().trimmed();
     named.removeAll(QString());
     if (!Dlg::confirm(spec.deleteQuestion + QLatin1Char('\n') + named.join(QStringLiteral("  ")), this)) return;
-    if (!store_.remove(session_.db(), code)) {
-      Dlg::info(db::failureMessage(session_.db(), spec.deleteFailure), this);
+    // Used or deleted meanwhile by another workstation: refused with its answer.
+    if (const QString refused = store_.remove(session_.db(), code); !refused.isEmpty()) {
+      Dlg::info(refused, this);
       return;
     }
     Dlg::info(spec.deleteSuccess, this);

@@ -109,6 +109,7 @@ class TMasterDataForm : public QDialog {
   Master::MasterStore store_;
   ListModel* model_;
   Master::Mode mode_ = Master::Mode::Browse;
+  QVariantMap loaded_;  // the shown record's list row as loaded
   QString locateCode_;
   bool shown_ = false;
   bool toolbarConnected_ = false;

@@ -4,6 +4,7 @@
 
 #include "core/authcatalogue.h"
 #include "core/dm.h"
+#include "database/loadedrow.h"
 #include "database/sql.h"
 #include "platform/pinyin.h"
 #include "widgets/codeproposal.h"
@@ -88,11 +89,30 @@ QString integerText(const QString& code) {
   return code.mid(zeros);
 }
 
-SaveResult MasterStore::save(const QSqlDatabase& db, Mode mode, const Record& typed) const {
+QStringList MasterStore::writtenColumns() const {
+  QStringList columns{spec_.nameColumn, spec_.pinyinColumn};
+  columns << spec_.dataColumns;
+  return columns;
+}
+
+SaveResult MasterStore::save(const QSqlDatabase& db, Mode mode, const Record& typed, const QVariantMap& loaded) const {
   SaveResult r;
   // Typed text that cannot be stored stops the save before any statement.
   for (const QString& value : typed)
     if (r.message = db::textRefusal(value); !r.message.isEmpty()) return r;
+  db::Transaction tx(db);
+  if (!tx.usable()) {
+    r.message = db::failureMessage(db, spec_.updateFailure);
+    return r;
+  }
+  if (mode == Mode::Edit && !loaded.isEmpty()) {
+    // A change only onto the record as loaded (its row locked from here).
+    QVariantList binds;
+    const QString where = scopeWhere(binds) + QStringLiteral(" AND ") + spec_.codeColumn + QStringLiteral("=?");
+    binds << typed.value(spec_.codeColumn).trimmed();
+    r.message = db::loaded::refusal(db, spec_.table, {where, binds}, loaded, spec_.updateFailure);
+    if (!r.message.isEmpty()) return r;
+  }
   Record rec;
   for (auto it = typed.constBegin(); it != typed.constEnd(); ++it) rec.insert(it.key(), it.value().trimmed());
   QString code = rec.value(spec_.codeColumn);
@@ -196,7 +216,7 @@ SaveResult MasterStore::save(const QSqlDatabase& db, Mode mode, const Record& ty
           QStringLiteral("=?");
     binds << code;
   }
-  if (!db::exec(db, sql, binds)) {
+  if (!db::exec(db, sql, binds) || (tx.ok() && !tx.commit())) {
     r.message = db::failureMessage(db, spec_.updateFailure);
     return r;
   }
@@ -232,12 +252,16 @@ QString MasterStore::checkInUse(const QSqlDatabase& db, const QString& code) con
   return ok;
 }
 
-bool MasterStore::remove(const QSqlDatabase& db, const QString& code) const {
+QString MasterStore::remove(const QSqlDatabase& db, const QString& code) const {
   QVariantList binds;
-  const QString sql = QStringLiteral("DELETE FROM ") + spec_.table + QStringLiteral(" WHERE ") + scopeWhere(binds) +
-                      QStringLiteral(" AND ") + spec_.codeColumn + QStringLiteral("=?");
+  const QString where = scopeWhere(binds) + QStringLiteral(" AND ") + spec_.codeColumn + QStringLiteral("=?");
   binds << code.trimmed();
-  return db::exec(db, sql, binds);
+  return db::loaded::removeHeld(db, spec_.table, {where, binds},
+                                [&] {
+                                  const QString answer = checkInUse(db, code);
+                                  return answer == QStringLiteral("正常") ? QString() : answer;
+                                },
+                                spec_.deleteFailure);
 }
 
 }  // namespace Master

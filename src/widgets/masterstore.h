@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 #include "core/filterstore.h"
@@ -114,12 +115,20 @@ class MasterStore {
   db::Stmt listStatement(const BaseFilter::Condition& filter = {}) const;
   // The code proposed for a new record; empty (with *ok false) on failure.
   QString proposeCode(const QSqlDatabase& db, bool* ok) const;
-  // The save steps for adding or editing (values trimmed here).
-  SaveResult save(const QSqlDatabase& db, Mode mode, const Record& record) const;
+  // The save steps for adding or editing (values trimmed here), in one
+  // write transaction. An edit with `loaded` (the written columns as the
+  // form loaded them, db::loaded) is refused, nothing written, when another
+  // workstation changed or deleted the record since (db::loaded's texts).
+  SaveResult save(const QSqlDatabase& db, Mode mode, const Record& record, const QVariantMap& loaded = {}) const;
+  // The columns an edit writes: name, pinyin and the data columns.
+  QStringList writtenColumns() const;
   // The in-use checks in order: "正常", or the first other answer.
   QString checkInUse(const QSqlDatabase& db, const QString& code) const;
-  // Deletes the record; false when the statement fails.
-  bool remove(const QSqlDatabase& db, const QString& code) const;
+  // Deletes the record unless it is in use: the in-use checks and the
+  // delete in one write transaction holding the record's row
+  // (db::loaded::removeHeld). Empty when deleted; else the in-use answer,
+  // db::loaded::deletedText(), or the delete failure (the busy text when so).
+  QString remove(const QSqlDatabase& db, const QString& code) const;
 
   // Single steps, for tests and for forms with rules of their own.
   bool isDuplicateName(const QSqlDatabase& db, const Record& record) const;

@@ -27,6 +27,7 @@
 #include "database/sql.h"
 #include "dailyrecords.h"
 #include "fixtures.h"
+#include "masterdata/archivestore.h"
 #include "masterdata/cardstore.h"
 #include "masterdata/organisationstore.h"
 #include "operations/dailyspecs.h"
@@ -170,6 +171,20 @@ const QList<Row>& rows() {
                                               {QStringLiteral("1"), QStringLiteral("0"), QString::number(k.card),
                                                QStringLiteral("2024-03-15"), QStringLiteral("70"), QStringLiteral("P01"),
                                                QString()}));
+       }},
+      {"vehicle archive saved", "tCar",
+       [](const QSqlDatabase& d, const Keys& k) {
+         const QString key = QString::number(k.carFree);
+         QVariantMap v = Archives::Vehicles::loaded(d, key);
+         const QVariantMap loaded = v;
+         v.insert(QStringLiteral("cDescription"), QStringLiteral("改"));
+         const Archives::SaveResult r =
+             Archives::Vehicles::save(d, false, key, v, v.value(QStringLiteral("cCode")).toString(), loaded);
+         return r.saved ? QString() : r.message;
+       }},
+      {"vehicle archive deleted", "tCar",
+       [](const QSqlDatabase& d, const Keys& k) {
+         return Archives::Vehicles::remove(d, QString::number(k.carFree), QStringLiteral("删除车牌号失败!"));
        }},
       {"administrator deleted", "tUser",
        [](const QSqlDatabase& d, const Keys&) {

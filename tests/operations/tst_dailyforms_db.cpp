@@ -21,6 +21,7 @@
 #include "core/session.h"
 #include "database/connection.h"
 #include "database/dialect.h"
+#include "database/loadedrow.h"
 #include "database/sql.h"
 #include "fixtures.h"
 #include "testwidgets.h"
@@ -35,6 +36,7 @@
 #include <QToolButton>
 #include "recordforms.h"
 #include "testdb.h"
+#include "twodesks.h"
 #include "widgets/dialogs.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -491,7 +493,8 @@ class TestDailyForms : public QObject {
     QCOMPARE(count(QStringLiteral("tBYB")), 1);
   }
 
-  // An edit of a record deleted meanwhile is reported and changes nothing.
+  // An edit of a record deleted meanwhile is reported, changes nothing, and
+  // the form shows the stored records again.
   void editOfDeletedRecord() {
     auto f = openForm(Kind::Maintenance);
     QVERIFY(click(f.get(), "ToolButton4"));
@@ -502,11 +505,11 @@ class TestDailyForms : public QObject {
     type(f.get(), "rznedtMoney", QStringLiteral("90"));
     QVERIFY(click(f.get(), "ToolButton2"));
     QCOMPARE(lastShown(), Daily::goneMessage());
-    QCOMPARE(f->editMode(), QStringLiteral("编辑"));
+    QCOMPARE(f->editMode(), QString());
+    QCOMPARE(f->gridModel()->rowCount(), 1);  // the total row alone
     QCOMPARE(ledger().money, 80.0);
     QCOMPARE(ledger().count, 1);
     // Deleting it (the grid still shows it) says so too and keeps the ledger row.
-    QVERIFY(click(f.get(), "ToolButton1"));
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tBYB (iCarID,dtDate,dMoney,dBYLC) VALUES (?,'2024-01-02 00:00:00',10,1)"),
                          {car1}));
     QVERIFY(f->ShowDetail());
@@ -1025,6 +1028,111 @@ class TestDailyForms : public QObject {
     else
       QCOMPARE(feesAndLedger(), (QStringList{QStringLiteral("fee %1:F8:450").arg(key),
                                              QStringLiteral("ledger %1:F8:450").arg(key)}));
+  }
+
+  // Desks A and B press F2 on one record; B's change is saved first (or
+  // holds the row while A's save waits for it). A's save is refused with the
+  // text that says so, nothing A typed is written, and A's form shows the
+  // stored record again: whether A changed only the remark, the amount too,
+  // or typed B's values again (compared with what A loaded, not with what A
+  // typed). A record nobody else changed is saved.
+  void otherDeskChangedTheRecord_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("other");  // B: amount, memo, date, delete, none
+    QTest::addColumn<QString>("mine");   // A: memo, amount, same
+    QTest::addColumn<bool>("held");      // B commits while A waits on the row
+    QTest::addColumn<QString>("shown");
+    const QString changed = db::loaded::changedText(), deleted = db::loaded::deletedText();
+    const QList<QPair<QString, Kind>> kinds{{QStringLiteral("maintenance"), Kind::Maintenance},
+                                            {QStringLiteral("fee"), Kind::Fee},
+                                            {QStringLiteral("violation"), Kind::Violation},
+                                            {QStringLiteral("inspection"), Kind::Inspection},
+                                            {QStringLiteral("insurance"), Kind::Insurance}};
+    for (const auto& [name, kind] : kinds) {
+      auto row = [&](const char* what) -> QTestData& { return QTest::newRow(qPrintable(name + QStringLiteral(": ") + QLatin1String(what))); };
+      row("amount changed, remark typed") << kind << "amount" << "memo" << false << changed;
+      row("amount changed, amount typed too") << kind << "amount" << "amount" << false << changed;
+      row("amount changed, the same amount typed") << kind << "amount" << "same" << false << changed;
+      row("remark changed, amount typed") << kind << "memo" << "amount" << false << changed;
+      row("date changed, remark typed") << kind << "date" << "memo" << false << changed;
+      row("deleted, remark typed") << kind << "delete" << "memo" << false << deleted;
+      row("amount changed while A waits") << kind << "amount" << "memo" << true << changed;
+      row("unchanged") << kind << "none" << "memo" << false << Daily::savedMessage();
+    }
+  }
+  void otherDeskChangedTheRecord() {
+    QFETCH(Kind, kind);
+    QFETCH(QString, other);
+    QFETCH(QString, mine);
+    QFETCH(bool, held);
+    QFETCH(QString, shown);
+    const QString table = QString::fromLatin1(info(kind).table);
+    auto f = openForm(kind);
+    QVERIFY(click(f.get(), "ToolButton4"));
+    fill(kind, f.get(), QStringLiteral("100"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), Daily::savedMessage());
+    const QString firstMemo = memoText(f.get(), "rzmemMemo");
+    const qint64 key = db::scalar(Db(), QStringLiteral("SELECT AutoID FROM %1").arg(table)).toLongLong();
+    QVERIFY(click(f.get(), "ToolButton5"));  // A: F2
+
+    // B's change on its own connection.
+    QString change;
+    QVariantList binds;
+    if (other == QLatin1String("amount")) change = QStringLiteral("UPDATE %1 SET dMoney=80 WHERE AutoID=?");
+    if (other == QLatin1String("memo")) change = QStringLiteral("UPDATE %1 SET cMemo='乙的备注' WHERE AutoID=?");
+    if (other == QLatin1String("date")) {
+      change = QStringLiteral("UPDATE %1 SET dtDate=? WHERE AutoID=?");
+      binds << QStringLiteral("2024-03-01 00:00:00");
+    }
+    if (other == QLatin1String("delete")) change = QStringLiteral("DELETE FROM %1 WHERE AutoID=?");
+    binds << key;
+    auto changeOn = [&](const QSqlDatabase& d) { return db::exec(d, change.arg(table), binds); };
+    std::unique_ptr<TwoDesks::HeldChange> hold;
+    if (!change.isEmpty()) {
+      if (held) {
+        hold = std::make_unique<TwoDesks::HeldChange>(m_db.params(), changeOn);
+        QVERIFY2(hold->start(), qPrintable(hold->error()));
+      } else {
+        TwoDesks::Desk b(m_db.params());
+        QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+        QVERIFY(changeOn(b.db()));
+      }
+    }
+
+    // A, still showing 100.
+    if (mine == QLatin1String("memo")) memo(f.get(), "rzmemMemo", QStringLiteral("甲的备注"));
+    if (mine == QLatin1String("amount")) type(f.get(), "rznedtMoney", QStringLiteral("120"));
+    if (mine == QLatin1String("same")) type(f.get(), "rznedtMoney", QStringLiteral("80"));
+    Dlg::clearShown();
+    QVERIFY(click(f.get(), "ToolButton2"));
+    if (hold) QVERIFY2(hold->finish(), qPrintable(hold->error()));
+    QCOMPARE(lastShown(), shown);
+    QCOMPARE(f->editMode(), QString());
+
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, QStringLiteral("SELECT dMoney,cMemo FROM %1 WHERE AutoID=?").arg(table), {key}));
+    if (other == QLatin1String("delete")) {
+      QVERIFY(!q.next());
+      QCOMPARE(f->gridModel()->rowCount(), 1);  // the total row alone
+      return;
+    }
+    QVERIFY(q.next());
+    const qint64 cents = std::llround(q.value(0).toDouble() * 100);
+    const QString storedMemo = q.value(1).toString();
+    q.finish();
+    if (other == QLatin1String("none")) {
+      QCOMPARE(cents, qint64(10000));
+      QCOMPARE(storedMemo, QStringLiteral("甲的备注"));
+      return;
+    }
+    // B's record as B saved it, and shown so on A's form.
+    QCOMPARE(cents, other == QLatin1String("amount") ? qint64(8000) : qint64(10000));
+    QCOMPARE(storedMemo, other == QLatin1String("memo") ? QStringLiteral("乙的备注") : firstMemo);
+    QCOMPARE(f->shownKey(), key);
+    bool ok = false;
+    QCOMPARE(Daily::parseCents(box(f.get(), "rznedtMoney"), &ok), cents);
+    QCOMPARE(memoText(f.get(), "rzmemMemo"), storedMemo);
   }
 
   // A reference box typed but not left before 保存 (the toolbar takes no

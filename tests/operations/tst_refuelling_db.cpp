@@ -18,6 +18,7 @@
 #include "core/monthlock.h"
 #include "core/refuelling.h"
 #include "core/session.h"
+#include "database/loadedrow.h"
 #include "database/sql.h"
 #include "fixtures.h"
 #include "testwidgets.h"
@@ -30,6 +31,7 @@
 #include "reports/frmprint.h"
 #include "testdb.h"
 #include "testfiles.h"
+#include "twodesks.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
 #include "widgets/frmgrefer.h"
@@ -247,6 +249,39 @@ class TestRefuelling : public QObject {
     QVERIFY(click(f.get(), "ToolButton2"));
     QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
     QCOMPARE(cardBalance(card), 0.0);
+  }
+
+  // A card refuelling of 100 (card 1000 -> 900); desks A and B press F2; B
+  // saves 80 (card 920); A, still showing 100, changes only the remark: the
+  // save is refused, B's 80 and the card's 920 stay, A's form shows 80.
+  void staleEditRefused() {
+    const qint64 card = addCard(QStringLiteral("C009"), 1000);
+    auto f = open();
+    fillAdd(f.get(), QStringLiteral("5"), QStringLiteral("20"), QStringLiteral("0"));
+    QVERIFY(f->CardResult(QString::number(card)));
+    type(f.get(), "rznedtMoney", QStringLiteral("100"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(Dlg::shownTexts().last(), QStringLiteral("操作成功!"));
+    QCOMPARE(cardBalance(card), 900.0);
+    const qint64 key = lastRecord().key;
+    QVERIFY(click(f.get(), "ToolButton5"));  // A: F2
+    {
+      TwoDesks::Desk b(m_db.params());  // B's save of 80
+      QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+      db::Transaction tx(b.db());
+      QVERIFY(tx.ok());
+      QVERIFY(db::exec(b.db(), QStringLiteral("UPDATE tJYB SET dMoney=80,CardJe=80 WHERE AutoID=?"), {key}));
+      QVERIFY(db::exec(b.db(), QStringLiteral("UPDATE tCard SET JE=920 WHERE ID=?"), {card}));
+      QVERIFY(tx.commit());
+    }
+    type(f.get(), "rzedtMemo", QStringLiteral("甲的备注"));
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(Dlg::shownTexts().last(), db::loaded::changedText());
+    QCOMPARE(f->editMode(), QString());
+    QCOMPARE(lastRecord().money, 80.0);
+    QCOMPARE(cardBalance(card), 920.0);
+    QCOMPARE(f->shownKey(), key);
+    QCOMPARE(box(f.get(), "rznedtMoney").toDouble(), 80.0);
   }
 
   // Without a card: Cardid 0, CardYe the negative amount, no card changes,
