@@ -22,11 +22,6 @@ Vehicle fromRow(const QSqlQuery& q) {
   return v;
 }
 
-std::function<void(qint64)>& claimRefusedHook() {
-  static std::function<void(qint64)> h;
-  return h;
-}
-
 Vehicle failed(Vehicle::Outcome o, const QString& message) {
   Vehicle v;
   v.outcome = o;
@@ -112,7 +107,11 @@ Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QStrin
     return m;
   }
   // Claimed meanwhile (or gone): the refusal of what is there now.
-  if (claimRefusedHook()) claimRefusedHook()(carId);
+  return refusedClaim(db, carId, failureMessage);
+}
+
+Move refusedClaim(const QSqlDatabase& db, qint64 carId, const QString& failureMessage) {
+  Move m;
   const Vehicle v = read(db, carId);
   switch (v.outcome) {
     case Vehicle::Outcome::Found:
@@ -125,8 +124,6 @@ Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QStrin
   }
   return m;
 }
-
-void setClaimRefusedHook(std::function<void(qint64 carId)> hook) { claimRefusedHook() = std::move(hook); }
 
 QString movedMeanwhile(const QString& plate) {
   return QStringLiteral("对不起，车牌号：") + plate.trimmed() +

@@ -22,7 +22,6 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
-#include <functional>
 
 namespace VehicleStatus {
 
@@ -71,9 +70,11 @@ Move claim(const QSqlDatabase& db, qint64 carId, const QString& to, const QStrin
            qint64 claimedBy = -1);
 // "对不起，车牌号：<plate> 的状态已被其他用户更改,请刷新后再操作!"
 QString movedMeanwhile(const QString& plate);
-// Tests: runs when a claim's update found the vehicle taken, before the
-// vehicle is read again.
-void setClaimRefusedHook(std::function<void(qint64 carId)> hook);
+// The refusal of a claim whose update found the vehicle not claimable: the
+// vehicle read again, its status's refusal, movedMeanwhile() when another
+// workstation has made it available again since, the plate's not-found text
+// when it is gone, or failureMessage when the read fails. claim() ends so.
+Move refusedClaim(const QSqlDatabase& db, qint64 carId, const QString& failureMessage);
 // Sets the status whatever it is (a return, a pick-up, a cleared return or
 // pick-up, a deleted open record). Exactly one row must change: a vehicle
 // that is gone fails the move.

@@ -141,7 +141,6 @@ class TestTrips : public QObject {
     Modal::setHook({});
     Daily::Store::setFailureHook({});
     Trips::setFailureHook({});
-    VehicleStatus::setClaimRefusedHook({});
     Clock::set(QDateTime());
     m_db.tearDown();
   }
@@ -987,25 +986,23 @@ class TestTrips : public QObject {
   }
 
   // A dispatch refused because the vehicle was taken, which another desk has
-  // given back by the time it is read again: the refusal says so.
+  // given back by the time it is read again: the refusal says so. The claim
+  // ends in refusedClaim (a second dispatch meets the taken vehicle); what
+  // refusedClaim says is shown with the other desk's return made in between.
   void claimRefusedVehicleBackMeanwhile() {
     Desk other(m_db.params());
     QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
     const Daily::Outcome t = Daily::Store(DailySpecs::dispatch()).add(other.db(), trip(car1, QDate(2024, 3, 5), 1200));
     QVERIFY(t.ok);
-    bool returned = false;
-    VehicleStatus::setClaimRefusedHook([&](qint64) {
-      // On SQLite this desk holds the database: its own connection stands in
-      // for the other desk's return.
-      returned = TestDb::usePg()
-                     ? Trips::recordReturn(other.db(), t.key, car1, true, returnAt(5, 130000)).ok
-                     : db::exec(Db(), QStringLiteral("UPDATE tCar SET cStatus='01' WHERE AutoID=?"), {car1});
-    });
     const Daily::Outcome o = dispatch.add(Db(), trip(car1, QDate(2024, 3, 6), 1400));
-    VehicleStatus::setClaimRefusedHook({});
-    QVERIFY(returned);
     QVERIFY(!o.ok);
-    QCOMPARE(o.message, QStringLiteral("对不起，车牌号：京A001 的状态已被其他用户更改,请刷新后再操作!"));
+    QCOMPARE(o.message, VehicleStatus::refusedClaim(Db(), car1, QStringLiteral("x")).message);
+    QVERIFY(Trips::recordReturn(other.db(), t.key, car1, true, returnAt(5, 130000)).ok);
+    QCOMPARE(VehicleStatus::refusedClaim(Db(), car1, QStringLiteral("x")).message,
+             QStringLiteral("对不起，车牌号：京A001 的状态已被其他用户更改,请刷新后再操作!"));
+    QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCar WHERE AutoID=?"), {car1}));
+    QCOMPARE(VehicleStatus::refusedClaim(Db(), car1, QStringLiteral("x")).message,
+             QStringLiteral("对不起，您输入的车牌号不存在!"));
     QCOMPARE(trips(), 1);
   }
 
