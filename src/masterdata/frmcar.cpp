@@ -5,6 +5,7 @@
 
 #include "core/dm.h"
 #include "core/session.h"
+#include "database/loadedrow.h"
 #include "database/dates.h"
 #include "database/money.h"
 #include "masterdata/archiveform.h"
@@ -156,6 +157,8 @@ void TfrmCar::ShowDetail() {
     return;
   }
   if (row.isEmpty()) return;
+  // The written columns as loaded, from the same read as the boxes.
+  loaded_ = db::loaded::pick(row, Archives::Vehicles::columns());
   ui->rzedtCode->setText(trimmedText(row, "cCode"));
   ui->rzedtCode->setProperty("HelpKeyword", trimmedText(row, "AutoID"));
   ui->rzedtDescription->setText(trimmedText(row, "cDescription"));

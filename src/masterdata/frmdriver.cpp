@@ -2,6 +2,7 @@
 
 
 #include "core/session.h"
+#include "database/loadedrow.h"
 #include "database/dates.h"
 #include "masterdata/archiveform.h"
 #include "masterdata/archivestore.h"
@@ -183,6 +184,8 @@ void TfrmDriver::ShowDetail() {
     return;
   }
   if (row.isEmpty()) return;
+  // The written columns as loaded, from the same read as the boxes.
+  loaded_ = db::loaded::pick(row, Archives::Drivers::columns());
   ui->rzedtCode->setText(trimmedText(row, "cCode"));
   ui->rzedtName->setText(trimmedText(row, "cName"));
   ui->rzedtPYCode->setText(trimmedText(row, "cPYCode"));

@@ -173,8 +173,9 @@ class TestFuelCards : public QObject {
     QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCard")));
     Dlg::clearShown();
     QVERIFY(RecordForms::click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("操作失败!")});
-    QCOMPARE(f->EditMode, QStringLiteral("编辑"));
+    // Said so, and the stored cards shown again.
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起,该记录已被其他用户删除,请刷新后再操作!")});
+    QCOMPARE(f->EditMode, QString());
     QCOMPARE(cards(), 0);
   }
 

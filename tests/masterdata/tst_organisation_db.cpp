@@ -26,6 +26,7 @@
 #include "recordforms.h"
 #include "shell/frmmain.h"
 #include "testdb.h"
+#include "twodesks.h"
 #include "widgets/commands.h"
 #include "widgets/dialogs.h"
 #include "widgets/frmfilter.h"
@@ -549,14 +550,36 @@ class TestOrganisation : public QObject {
     QCOMPARE(box(f.get(), "rzedtDepCode"), QStringLiteral("0002"));
   }
 
+  // Another workstation changed the record since it was shown (a further
+  // column only): the save is refused, nothing typed here is written, and
+  // the stored record is shown again.
+  void editOfChangedRecord() {
+    QVERIFY(addRow(Kind::Unit, QStringLiteral("0001"), QStringLiteral("通达")));
+    auto f = openForm(Kind::Unit);
+    QVERIFY(click(f.get(), "ToolButton5"));
+    {
+      TwoDesks::Desk other(m_db.params());
+      QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+      QVERIFY(db::exec(other.db(), QStringLiteral("UPDATE tUnit SET cPhone='2222' WHERE cCode='0001'")));
+    }
+    type(f.get(), "rzedtUName", QStringLiteral("通达物流"));
+    Dlg::clearShown();
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起,该记录已被其他用户修改,请刷新后再操作!"});
+    QCOMPARE(f->editMode(), QString());
+    QCOMPARE(namesIn(Kind::Unit), QStringList{QStringLiteral("通达")});
+    QCOMPARE(box(f.get(), "rzedtUName"), QStringLiteral("通达"));
+  }
+
   void editOfDeletedRecord() {
     QVERIFY(addRow(Kind::Unit, QStringLiteral("0001"), QStringLiteral("通达")));
     auto f = openForm(Kind::Unit);
     QVERIFY(click(f.get(), "ToolButton5"));
     QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tUnit")));
     QVERIFY(click(f.get(), "ToolButton2"));
-    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起,待编辑的数据不存在!"});
-    QCOMPARE(f->editMode(), QStringLiteral("编辑"));
+    // Said so, and the stored list shown again.
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起,该记录已被其他用户删除,请刷新后再操作!"});
+    QCOMPARE(f->editMode(), QString());
     QVERIFY(namesIn(Kind::Unit).isEmpty());
   }
 
