@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <cmath>
 #include <unistd.h>
 
 #include "core/session.h"
@@ -226,13 +227,13 @@ class TestXlsxExport : public QObject {
     // them not counted), never below the default: no date shows as "####".
     QMap<int, double> widths;
     static const QRegularExpression col(
-        QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\" style=\"1\"( customWidth=\"1\")?/>"));
+        QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\" style=\"\\d+\"( customWidth=\"1\")?/>"));
     for (auto it = col.globalMatch(QString::fromUtf8(sheetXml)); it.hasNext();) {
       const auto m = it.next();
       for (int c = m.captured(1).toInt(); c <= m.captured(2).toInt(); ++c) widths[c] = m.captured(3).toDouble();
     }
     QCOMPARE(widths.keys(), (QList<int>{1, 2, 3, 4}));
-    QVERIFY2(widths[1] >= 15 && widths[1] < 30, qPrintable(QString::number(widths[1])));  // O'Neil <&> "x"
+    QVERIFY2(widths[1] >= 13 && widths[1] < 30, qPrintable(QString::number(widths[1])));  // O'Neil <&> "x"
     QVERIFY2(widths[2] >= 10 && widths[2] < 12, qPrintable(QString::number(widths[2])));  // "单位编号": two columns a character
     QVERIFY2(widths[3] >= 19 && widths[3] < 30, qPrintable(QString::number(widths[3])));  // a date with its time
     QCOMPARE(widths[4], 9.140625);                                                        // "金额", 112.5
@@ -374,6 +375,85 @@ class TestXlsxExport : public QObject {
       if (textWidth > 30) QCOMPARE(width, 32.7109375);
       else QVERIFY2(width >= textWidth, qPrintable(text));
     }
+  }
+
+  // Every wrapped cell's row is tall enough for its lines (a spreadsheet
+  // prints no more of a cell than its row's height), Latin letters are
+  // measured by their widths (a VIN of W or M is not cut), amounts show two
+  // decimals, and the title spans the table's columns instead of widening
+  // or running past them.
+  void sheetsHoldTheirWholeText() {
+    QStringList items;
+    for (int i = 1; i <= 12; ++i) items << QStringLiteral("%1. 检查项目%1：制动、灯光、轮胎").arg(i, 2, 10, QLatin1Char('0'));
+    const QString twelveLines = items.join(QLatin1Char('\n'));
+    const QString longText = QStringLiteral("司机出车前已检查车辆，路线为市区往返，途中加油一次。").repeated(120);  // ~3,000 characters
+    const QString url = QStringLiteral("http://example.com/fleet/report/2024/05/03/remark/WWWWWWWWWWMMMMMMMMMM/") +
+                        QStringLiteral("abcdefghij").repeated(6);
+    const QStringList headers{"车牌号", "车架号", "金额", "座位数", "备注"};
+    const QList<QVariantList> rows = {
+        {QStringLiteral("WJ01·2345Z"), QStringLiteral("WWWWWWWWWWWWWWWWW"), 1015.3, 5, twelveLines},
+        {QStringLiteral("琼B·88888挂"), QStringLiteral("MMMMMMMMMMMMMMMMM"), 0, 7, longText},
+        {QStringLiteral("京A12345"), QStringLiteral("12345678901234567"), 9999999999999.99, 5, url},
+        {QStringLiteral("总计:3条"), QVariant(), QStringLiteral("10000000001015.29"), QVariant(), QVariant()}};
+    const QString file = out("whole-text.xlsx");
+    int next = 0;
+    QString error;
+    QVERIFY2(XlsxExport::write(file, QStringLiteral("蓝鹊运输公司车辆档案表（全部车辆，含已报废车辆）"), headers,
+                               [&](QVariantList& r) {
+                                 if (next >= rows.size()) return false;
+                                 r = rows[next++];
+                                 return true;
+                               },
+                               &error),
+             qPrintable(error));
+    const QString xml = QString::fromUtf8(zipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const SheetFile::Print p = SheetFile::print(file);
+    QVERIFY(p.ok);
+    const auto rowHeight = [&](int row) {
+      const QRegularExpression re(QStringLiteral("<row r=\"%1\"[^>]*\\bht=\"([0-9.]+)\"").arg(row));
+      const auto m = re.match(xml);
+      return m.hasMatch() ? m.captured(1).toDouble() : 15.0;
+    };
+    // The lines a cell needs at most: each line of the text over the
+    // characters its column holds (two for a Chinese one, 1.8 for W or M),
+    // at least 15 points a line.
+    const auto needed = [](const QString& text, double width) {
+      int lines = 0;
+      for (const QString& line : text.split(QLatin1Char('\n'))) {
+        double w = 0;
+        for (const QChar c : line) w += c.unicode() >= 0x2E80 ? 2 : (c == u'W' || c == u'M') ? 1.8 : 1;
+        lines += qMax(1, int(std::ceil(w / (width - 2))));
+      }
+      return lines;
+    };
+    const double memoWidth = p.widths.value(5);
+    for (int r = 0; r < 3; ++r) {
+      const QString text = rows[r][4].toString();
+      const double ht = rowHeight(4 + r);
+      QVERIFY2(ht >= 15.0 * needed(text, memoWidth) || ht >= 409,
+               qPrintable(QStringLiteral("row %1: %2 pt for %3 lines").arg(4 + r).arg(ht).arg(needed(text, memoWidth))));
+      QVERIFY(ht <= 409);
+      QVERIFY(SheetFile::cellFormat(file, QStringLiteral("E%1").arg(4 + r)).wraps);
+    }
+    // The 3,000 characters fit the tallest row: their column widened for them.
+    QVERIFY2(15.0 * needed(longText, memoWidth) <= 409, qPrintable(QString::number(memoWidth)));
+    // Unwrapped rows keep the default height.
+    QCOMPARE(rowHeight(3), 15.0);
+    // VINs of W and M as wide as they are; one of digits as wide as 17 digits.
+    QVERIFY2(p.widths.value(2) >= 17 * 1.76, qPrintable(QString::number(p.widths.value(2))));
+    QVERIFY(!SheetFile::cellFormat(file, QStringLiteral("B4")).wraps);
+    // Amounts: two decimals; a count: General; an amount beyond a number's
+    // 15 digits as its exact text, right-aligned.
+    QCOMPARE(SheetFile::cellFormat(file, QStringLiteral("C4")).numberFormat, QStringLiteral("0.00"));
+    QCOMPARE(SheetFile::cellFormat(file, QStringLiteral("C5")).numberFormat, QStringLiteral("0.00"));
+    QCOMPARE(SheetFile::cellFormat(file, QStringLiteral("D4")).numberFormat, QString());
+    const Sheet s = readSheet(file);
+    QCOMPARE(s.cells.value("C6"), (Cell{"", "9999999999999.99"}));
+    QCOMPARE(s.cells.value("C7"), (Cell{"inlineStr", QStringLiteral("10000000001015.29")}));
+    // The title across A:E, wrapped there, never widening column A.
+    QVERIFY2(xml.contains(QStringLiteral("<mergeCell ref=\"A1:E1\"/>")), qPrintable(xml.left(2000)));
+    QVERIFY(SheetFile::cellFormat(file, QStringLiteral("A1")).wraps);
+    QVERIFY2(p.widths.value(1) < 16, qPrintable(QString::number(p.widths.value(1))));
   }
 
   // A date-time column (出车时间, 收车时间) keeps its time in every cell,
