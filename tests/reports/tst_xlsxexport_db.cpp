@@ -426,17 +426,32 @@ class TestXlsxExport : public QObject {
       }
       return lines;
     };
+    // Every row's 备注 is as tall as its lines need; a text beyond the
+    // tallest row at the widest column a page prints whole continues in the
+    // rows below (its other cells empty), nothing lost.
     const double memoWidth = p.widths.value(5);
-    for (int r = 0; r < 3; ++r) {
-      const QString text = rows[r][4].toString();
-      const double ht = rowHeight(4 + r);
-      QVERIFY2(ht >= 15.0 * needed(text, memoWidth) || ht >= 409,
-               qPrintable(QStringLiteral("row %1: %2 pt for %3 lines").arg(4 + r).arg(ht).arg(needed(text, memoWidth))));
+    QVERIFY2(memoWidth <= 100, qPrintable(QString::number(memoWidth)));
+    const Sheet s = readSheet(file);
+    QStringList memos;  // the 备注 of each sheet row from row 4 on
+    int last = 4;
+    for (int r = 4; s.rows.contains(r); ++r) {
+      const QString text = s.text(QStringLiteral("E%1").arg(r));
+      memos << text;
+      last = r;
+      const double ht = rowHeight(r);
       QVERIFY(ht <= 409);
-      QVERIFY(SheetFile::cellFormat(file, QStringLiteral("E%1").arg(4 + r)).wraps);
+      QVERIFY2(ht >= 15.0 * needed(text, memoWidth),
+               qPrintable(QStringLiteral("row %1: %2 pt for %3 lines").arg(r).arg(ht).arg(needed(text, memoWidth))));
+      if (!text.isEmpty()) QVERIFY(SheetFile::cellFormat(file, QStringLiteral("E%1").arg(r)).wraps);
     }
-    // The 3,000 characters fit the tallest row: their column widened for them.
-    QVERIFY2(15.0 * needed(longText, memoWidth) <= 409, qPrintable(QString::number(memoWidth)));
+    QCOMPARE(memos.first(), twelveLines);
+    QVERIFY(memos.size() > 5);  // the 3,000 characters over several rows
+    QCOMPARE(s.text("A5"), QStringLiteral("琼B·88888挂"));
+    QCOMPARE(s.text("A6"), QString());
+    QCOMPARE(memos.mid(1, memos.size() - 3).join(QString()), longText);
+    QCOMPARE(memos.at(memos.size() - 2), url);
+    QCOMPARE(s.text(QStringLiteral("A%1").arg(last)), QStringLiteral("总计:3条"));
+    const int urlRow = last - 1;
     // Unwrapped rows keep the default height.
     QCOMPARE(rowHeight(3), 15.0);
     // VINs of W and M as wide as they are; one of digits as wide as 17 digits.
@@ -447,9 +462,8 @@ class TestXlsxExport : public QObject {
     QCOMPARE(SheetFile::cellFormat(file, QStringLiteral("C4")).numberFormat, QStringLiteral("0.00"));
     QCOMPARE(SheetFile::cellFormat(file, QStringLiteral("C5")).numberFormat, QStringLiteral("0.00"));
     QCOMPARE(SheetFile::cellFormat(file, QStringLiteral("D4")).numberFormat, QString());
-    const Sheet s = readSheet(file);
-    QCOMPARE(s.cells.value("C6"), (Cell{"", "9999999999999.99"}));
-    QCOMPARE(s.cells.value("C7"), (Cell{"inlineStr", QStringLiteral("10000000001015.29")}));
+    QCOMPARE(s.cells.value(QStringLiteral("C%1").arg(urlRow)), (Cell{"inlineStr", QStringLiteral("9999999999999.99")}));
+    QCOMPARE(s.cells.value(QStringLiteral("C%1").arg(last)), (Cell{"inlineStr", QStringLiteral("10000000001015.29")}));
     // The title across A:E, wrapped there, never widening column A.
     QVERIFY2(xml.contains(QStringLiteral("<mergeCell ref=\"A1:E1\"/>")), qPrintable(xml.left(2000)));
     QVERIFY(SheetFile::cellFormat(file, QStringLiteral("A1")).wraps);
@@ -661,7 +675,12 @@ class TestXlsxExport : public QObject {
     QCOMPARE(s.text("A5"), QStringLiteral(" 前后空格 "));
     QCOMPARE(s.text("A6"), QStringLiteral("x\ny"));
     QCOMPARE(s.text("A7"), QStringLiteral("😀"));
-    QCOMPARE(s.text("A8").size(), 32767);  // a cell's limit
+    // Longer than a cell holds (32,767) and a row shows: continued in the
+    // rows below, nothing lost.
+    QString continued;
+    for (int r = 8; s.rows.contains(r); ++r) continued += s.text(QStringLiteral("A%1").arg(r));
+    QCOMPARE(continued, values.last());
+    QVERIFY(s.rows.size() > 6);
     QVERIFY(!s.text("A4").isEmpty());
   }
 

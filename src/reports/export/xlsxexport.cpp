@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 
 #include "reports/engine/fieldsizes.h"
@@ -173,11 +175,13 @@ constexpr int kDateWidth = 10;      // yyyy-mm-dd
 // A wrapped cell's row is as tall as its lines (kLineHeight points each, a
 // Chinese line in the fallback font included) up to the tallest row a sheet
 // has; a text of more lines than that at kTextWidth widens its column
-// until it fits (up to kMaxWrapWidth characters).
+// until it fits, up to kMaxWrapWidth characters (a column prints whole on
+// a page: no wider than a portrait page's printable width less a repeated
+// first column). What does not fit even then continues in the rows below.
 constexpr double kLineHeight = 16;
 constexpr double kMaxRowHeight = 409;
 constexpr int kMaxLines = int((kMaxRowHeight - 4) / kLineHeight);
-constexpr int kMaxWrapWidth = 250;
+constexpr int kMaxWrapWidth = 90;
 constexpr int kDateTimeWidth = 19;  // yyyy-mm-dd hh:mm:ss
 
 // Printing: the columns are fitted to the page width only while that keeps
@@ -193,6 +197,11 @@ int printableWidthPx(bool landscape) {
   return int((paper - 2 * kSideMargin) * 96);
 }
 int columnWidthPx(double width) { return int(width * 7 + 0.5) + 5; }
+
+// The largest amount a number cell shows to the cent in every spreadsheet
+// program: 15 significant digits, less the last unit before 10^13, which
+// one program shows rounded up (9999999999999.98 as 10000000000000.00).
+constexpr double kLargestShownAmount = 9999999999999.0;
 
 // A column of amounts of money, judged from its header as the grid's money
 // columns are named: its numbers show two decimals ("1015.30", "0.00").
@@ -227,6 +236,21 @@ Wrap wrapOf(const QString& s) {
     w.lines = wrappedLines(s, w.width);
   }
   return w;
+}
+
+// The longest beginning of a text that fits the tallest row at the widest
+// column, ending after a line break or a break opportunity where it can.
+int fittingPart(const QString& s) {
+  int lo = 1, hi = int(s.size());  // wrappedLines(s.left(lo)) fits; s.left(hi + 1) may not
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (wrappedLines(s.left(mid), kMaxWrapWidth) <= kMaxLines) lo = mid;
+    else hi = mid - 1;
+  }
+  if (lo < s.size() && s.at(lo - 1).isHighSurrogate()) --lo;
+  for (int at = lo; at > lo / 2; --at)
+    if (s.at(at - 1) == QLatin1Char('\n') || breaksAfter(s.at(at - 1))) return at;
+  return lo;
 }
 
 double rowHeight(int lines) { return qMin(kMaxRowHeight, lines * kLineHeight + 4); }
@@ -351,21 +375,47 @@ class Writer {
     return check(worksheet_set_row(ws_, static_cast<lxw_row_t>(row), rowHeight(lines), nullptr));
   }
 
-  bool text(int row, int col, const QString& s) {
-    if (s.isEmpty()) return true;
-    const QByteArray utf8 = cellText(s);
+  bool text(int row, int col, const QString& whole) {
+    if (whole.isEmpty()) return true;
+    QString s = whole;
     lxw_format* format = blue_;
     const int width = textWidth(s);
     if (width > kTextWidth || s.contains(QLatin1Char('\n'))) {
-      const Wrap w = wrapOf(s);
+      Wrap w = wrapOf(s);
+      if (w.lines > kMaxLines && row > kHeaderRow) {
+        // More than the tallest row holds: the rest in the rows below.
+        const int part = fittingPart(s);
+        QString rest = s.mid(part);
+        if (rest.startsWith(QLatin1Char('\n'))) rest.remove(0, 1);
+        if (!rest.isEmpty()) rest_.insert(col, rest);
+        s.truncate(part);
+        while (s.endsWith(QLatin1Char('\n'))) s.chop(1);
+        w = wrapOf(s);
+      }
       widen(col, w.width);
       rowLines_ = qMax(rowLines_, w.lines);
       format = wrapped_;
     } else {
       widen(col, width);
     }
+    const QByteArray utf8 = cellText(s);
     return check(worksheet_write_string(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                         utf8.constData(), format));
+  }
+
+  // The texts of the last row that did not fit its tallest row: written on
+  // in the rows below, column by column, until none is left. Returns the
+  // next free row.
+  bool continueTexts(int* row) {
+    while (!rest_.isEmpty()) {
+      const QMap<int, QString> pending = std::exchange(rest_, {});
+      ++*row;
+      if (*row >= int(LXW_ROW_MAX)) return check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+      for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
+        if (!text(*row, it.key(), it.value())) return false;
+      if (!endRow(*row)) return false;
+    }
+    return true;
   }
 
   // One value into its cell, as cellValue describes it, written straight
@@ -495,7 +545,7 @@ class Writer {
       widen(int(c), numberWidth(d));
       return check(worksheet_write_number(ws_, r, c, d, blue_));
     }
-    if (std::fabs(d) >= 1e13) return moneyText(r, c, QString::number(d, 'f', 2));
+    if (std::fabs(d) >= kLargestShownAmount) return moneyText(r, c, QString::number(d, 'f', 2));
     widen(int(c), numberWidth(std::trunc(d)) + 3);
     return check(worksheet_write_number(ws_, r, c, d, money_));
   }
@@ -522,6 +572,7 @@ class Writer {
   lxw_format* moneyText_ = nullptr;  // blue, right-aligned text
   lxw_format* title_ = nullptr;     // blue, wrapped, from the top left
   int rowLines_ = 1;                // the most lines of a wrapped cell in the row being written
+  QMap<int, QString> rest_;         // column -> the text that continues in the next row
   QList<bool> money_columns_;       // each column: amounts of money
   QStringList headers_;
   lxw_error err_ = LXW_NO_ERROR;
@@ -700,7 +751,7 @@ bool write(const QString& fileName, const QString& title, const QStringList& hea
     }
     const int n = qMin(int(values.size()), int(headers.size()));
     for (int c = 0; ok && c < n; ++c) ok = w.value(row, c, values.at(c));
-    ok = ok && w.endRow(row);
+    ok = ok && w.endRow(row) && w.continueTexts(&row);
     ++row;
   }
   if (!ok) {
