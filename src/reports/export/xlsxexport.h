@@ -24,9 +24,10 @@
 // characters: a longer or multi-line text wraps inside its cell, and its
 // row is as tall as its lines (a spreadsheet shows and prints no more of a
 // cell than its row's height). A text of more lines than the tallest row
-// holds (409 points) widens its column until it fits, up to 250
-// characters; only a text of more hard line breaks than that row holds
-// still shows its first lines alone.
+// holds (409 points) widens its column until it fits, up to 90 characters
+// (a column prints whole on a page); what still does not fit continues in
+// the same column of the rows below (their other cells empty), so a
+// 3,000-character or 150-line text is shown and printed whole.
 //
 // The sheet prints as the report does: A4, turned to landscape when the
 // report's template is, the header row repeated on every page, the title in
