@@ -169,6 +169,7 @@ const QVariantList kDeptBinds{"2024-01-01 00:00:00", "2025-01-01 00:00:00", "202
 
 struct Figures {
   double cost = 0, month = 0, dept = 0;
+  double costAlone = 0;  // the cost statistics run after run, no other connection reading between
   double costFloor = 0, monthFloor = 0, deptFloor = 0;
   int costRows = 0, monthRows = 0, deptRows = 0;
   qint64 costFloorRows = 0, monthFloorRows = 0, deptFloorRows = 0;
@@ -228,6 +229,18 @@ bool measure(const QSqlDatabase& d, const db::Params& p, int runs, Figures* f) {
     *l.ms = Bench::median(mine);
     *l.floorMs = Bench::median(best);
   }
+  // The cost statistics again, run after run with nothing else reading the
+  // file in between (one desk alone): what the interleaved runs above must
+  // keep when another desk scans the file between them.
+  QList<double> alone;
+  db::ProcResult r;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer t;
+    t.start();
+    if (!db::procedures::call(d, lines.first().routine, lines.first().args, &r)) return false;
+    alone << ms(t);
+  }
+  f->costAlone = Bench::median(alone);
   return true;
 }
 
@@ -239,6 +252,7 @@ void print(const char* engine, const Figures& f) {
                 static_cast<long long>(floorRows));
   };
   line("cost statistics (sp_FYTJ, a year)", f.cost, f.costFloor, f.costRows, f.costFloorRows);
+  line("  the same, no other reader between runs", f.costAlone, f.costFloor, f.costRows, f.costFloorRows);
   line("monthly report (prCarMonth op 1)", f.month, f.monthFloor, f.monthRows, f.monthFloorRows);
   line("department statistics (prdepttj op 1)", f.dept, f.deptFloor, f.deptRows, f.deptFloorRows);
 }

@@ -1,4 +1,4 @@
-// carrowzh: the ZH collation and add_months() as a loadable SQLite
+// carrowzh: the ZH collation, add_months() and cents_sum() as a loadable SQLite
 // extension, so that the standard sqlite3 shell can read, check and repair
 // the programs' database file:
 //

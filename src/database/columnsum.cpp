@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "database/money.h"
+
 namespace db {
 
 void ColumnSum::addInteger(qint64 v) {
@@ -32,6 +34,17 @@ void ColumnSum::add(const QVariant& v) {
     default:
       addReal(v.toDouble());
   }
+}
+
+QVariant exactAmount(qint64 cents) {
+  constexpr qint64 kShownExactly = 1000000000000000LL;  // 10^15 cents: 15 digits
+  if (cents > -kShownExactly && cents < kShownExactly) return QVariant(double(cents) / 100.0);
+  return QVariant(money::text(cents));
+}
+
+QVariant ColumnSum::exact() const {
+  if (!seen || !real) return value();
+  return exactAmount(cents);
 }
 
 QVariant ColumnSum::value() const {

@@ -7,6 +7,13 @@
 
 namespace db {
 
+// An amount of whole cents as a value to show, print or export: a double
+// while it has at most 15 significant digits (below 10^13 in magnitude: the
+// double nearest to it shows it to the cent, in a sheet's number cell too),
+// otherwise its exact decimal text ("314099900699469.33"), which no double
+// holds.
+QVariant exactAmount(qint64 cents);
+
 struct ColumnSum {
   int column = -1;
   bool shown = false;  // the caller's: a summed column (else only read by an expression)
@@ -18,6 +25,8 @@ struct ColumnSum {
   void addInteger(qint64 v);
   void addReal(double v);
   QVariant value() const;
+  // value(), a sum of amounts as exactAmount() gives it.
+  QVariant exact() const;
 };
 
 }  // namespace db

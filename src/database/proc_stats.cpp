@@ -28,6 +28,7 @@
 #include <QSqlQuery>
 #include <cmath>
 
+#include "database/columnsum.h"
 #include "database/dates.h"
 #include "database/dialect.h"
 #include "database/procedures.h"
@@ -53,11 +54,6 @@ bool readDay(const QVariant& v, QDate* day) {
   return day->isValid();
 }
 
-double cents(const QVariant& v) {
-  if (v.isNull()) return 0;
-  return std::round(v.toDouble() * 100.0) / 100.0;
-}
-
 // " AND <col> >= ? AND <col> < ?" for an inclusive day range.
 void period(const QString& col, const QDate& from, const QDate& to, QString* sql, QVariantList* binds) {
   if (from.isValid()) {
@@ -75,6 +71,15 @@ void period(const QString& col, const QDate& from, const QDate& to, QString* sql
 // a value.
 QString centsSum(const QString& expr) {
   return QStringLiteral("SUM(CAST(ROUND((") + expr + QStringLiteral(")*100) AS BIGINT))");
+}
+
+// The same on SQLite through cents_sum() (each stored amount taken to its
+// cent and added as an integer, at the cost of SUM: the per-row ROUND and
+// CAST above cost a third more), where a SUM of the stored doubles would
+// drift from the exact sum once a group's amounts are large (217 amounts,
+// one of 9,999,999,999,999.99: a cent lost).
+QString amountSum(const db::Dialect& dialect, const QString& expr) {
+  return dialect.pick(QStringLiteral("cents_sum(") + expr + QLatin1Char(')'), centsSum(expr));
 }
 
 // The condition over the result columns: only those names, grid operators,
@@ -185,15 +190,9 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   // entries, not searched through the date index (which would read every
   // row's table page and sort them all for the grouping).
   const db::Dialect& dialect = db::Dialect::of(db);
-  // Each group's sum in whole cents. SQLite adds the amounts as they are
-  // stored (one real per row, no function per row) and rounds the group's
-  // sum: a group is one vehicle's costs of one kind, whose amounts of two
-  // decimals add up in doubles to far less than half a cent from the exact
-  // sum (the error grows with the rows times their sum: 10,000 rows of a
-  // total of 100 million stay within 0.001).
+  // Each group's sum in whole cents (exact at any size of amount).
   const QString kindExpr = dialect.groupingText(QStringLiteral("a.cFB"));
-  const QString centsExpr =
-      dialect.pick(QStringLiteral("ROUND(SUM(a.dMoney)*100)"), centsSum(QStringLiteral("a.dMoney")));
+  const QString centsExpr = amountSum(dialect, QStringLiteral("a.dMoney"));
   QString sql = QStringLiteral("SELECT a.iCarID,") + kindExpr + QLatin1Char(',') + centsExpr +
                 QStringLiteral(" FROM tFYMX a WHERE 1=1");
   QVariantList binds;
@@ -274,7 +273,7 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   }
   if (withTotal) {
     QVariantList row{totalText(result->rows.size()), QVariant(), QVariant()};
-    for (qint64 t : totals) row << double(t) / 100.0;
+    for (qint64 t : totals) row << db::exactAmount(t);
     result->rows << row;
   }
   return true;
@@ -314,50 +313,48 @@ bool carMonth(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* 
   QVariantList condBinds;
   if (!readCondition(args, 6, screen, &cond, &condBinds, error)) return false;
 
-  // The ledger's sums per vehicle. On SQLite the rows are read in the order
-  // of the covering index (vehicle, kind, date, amount), the period tested on
-  // its entries ('+': a range search of the date index would read every
-  // row's table page and sort them all for the grouping), each kind compared
-  // in the collation of its column. PostgreSQL first groups the rows by vehicle,
+  // The ledger's sums per vehicle, in whole cents on both engines (exact at
+  // any size of amount). On SQLite the rows are read in the order of the
+  // covering index (vehicle, kind, date, amount), the period tested on its
+  // entries ('+': a range search of the date index would read every row's
+  // table page and sort them all for the grouping), each kind compared in
+  // the collation of its column. PostgreSQL first groups the rows by vehicle,
   // kind and whether they fall in the month, hashing the kind as plain
   // upper-case text (comparing citext lower-cases both sides every time) and
   // summing integer cents (no numeric adding); the few groups per vehicle are
-  // then spread over the columns.
+  // then spread over the columns. The result shows each sum as an amount
+  // (what the grid's condition compares) and hands on its cents.
   const db::Dialect& dialect = db::Dialect::of(db);
+  static const char* const kSums[8][3] = {{"BX", "F6", ""}, {"NJ", "F5", ""},     {"JY", "F1", "m"},
+                                          {"JYLJ", "F1", ""}, {"WX", "F2", "m"}, {"WXLJ", "F2", ""},
+                                          {"YL", "F8", "m"},  {"YLLJ", "F8", ""}};
+  QStringList liteSums, pgSums, shown, hidden;
+  for (const auto& c : kSums) {
+    const QString name = QLatin1String(c[0]), kind = QLatin1String(c[1]);
+    const bool month = *c[2] != 0;
+    liteSums << QStringLiteral("cents_sum(CASE WHEN a.cFB='%1'%2 THEN a.dMoney ELSE 0 END) AS %3")
+                    .arg(kind, month ? QStringLiteral(" AND a.m=1") : QString(), name);
+    pgSums << QStringLiteral("SUM(CASE WHEN g.k='%1'%2 THEN g.s ELSE 0 END) AS %3")
+                  .arg(kind, month ? QStringLiteral(" AND g.m=1") : QString(), name);
+    shown << QStringLiteral("COALESCE(s.%1,0)/100.0 AS %1").arg(name);
+    hidden << QStringLiteral("CAST(COALESCE(s.%1,0) AS BIGINT) AS zc%1_").arg(name);
+  }
   const QString sums = dialect.pick(
-      QStringLiteral(
-          "SELECT a.iCarID,"
-          "SUM(CASE WHEN a.cFB='F6' THEN a.dMoney ELSE 0 END) AS BX,"
-          "SUM(CASE WHEN a.cFB='F5' THEN a.dMoney ELSE 0 END) AS NJ,"
-          "SUM(CASE WHEN a.cFB='F1' AND a.m=1 THEN a.dMoney ELSE 0 END) AS JY,"
-          "SUM(CASE WHEN a.cFB='F1' THEN a.dMoney ELSE 0 END) AS JYLJ,"
-          "SUM(CASE WHEN a.cFB='F2' AND a.m=1 THEN a.dMoney ELSE 0 END) AS WX,"
-          "SUM(CASE WHEN a.cFB='F2' THEN a.dMoney ELSE 0 END) AS WXLJ,"
-          "SUM(CASE WHEN a.cFB='F8' AND a.m=1 THEN a.dMoney ELSE 0 END) AS YL,"
-          "SUM(CASE WHEN a.cFB='F8' THEN a.dMoney ELSE 0 END) AS YLLJ "
-          "FROM (SELECT iCarID,cFB,dMoney,CASE WHEN dtDate>=? THEN 1 ELSE 0 END AS m FROM tFYMX "
-          "WHERE cFB IN ('F1','F2','F5','F6','F8') AND +dtDate>=? AND +dtDate<?) a GROUP BY a.iCarID"),
-      QStringLiteral(
-          "SELECT g.iCarID,"
-          "SUM(CASE WHEN g.k='F6' THEN g.s ELSE 0 END)/100.0 AS BX,"
-          "SUM(CASE WHEN g.k='F5' THEN g.s ELSE 0 END)/100.0 AS NJ,"
-          "SUM(CASE WHEN g.k='F1' AND g.m=1 THEN g.s ELSE 0 END)/100.0 AS JY,"
-          "SUM(CASE WHEN g.k='F1' THEN g.s ELSE 0 END)/100.0 AS JYLJ,"
-          "SUM(CASE WHEN g.k='F2' AND g.m=1 THEN g.s ELSE 0 END)/100.0 AS WX,"
-          "SUM(CASE WHEN g.k='F2' THEN g.s ELSE 0 END)/100.0 AS WXLJ,"
-          "SUM(CASE WHEN g.k='F8' AND g.m=1 THEN g.s ELSE 0 END)/100.0 AS YL,"
-          "SUM(CASE WHEN g.k='F8' THEN g.s ELSE 0 END)/100.0 AS YLLJ "
-          "FROM (SELECT a.iCarID,UPPER(CAST(a.cFB AS text)) AS k,CASE WHEN a.dtDate>=? THEN 1 ELSE 0 END AS m,") +
+      QStringLiteral("SELECT a.iCarID,") + liteSums.join(QLatin1Char(',')) +
+          QStringLiteral(" FROM (SELECT iCarID,cFB,dMoney,CASE WHEN dtDate>=? THEN 1 ELSE 0 END AS m FROM tFYMX "
+                         "WHERE cFB IN ('F1','F2','F5','F6','F8') AND +dtDate>=? AND +dtDate<?) a GROUP BY a.iCarID"),
+      QStringLiteral("SELECT g.iCarID,") + pgSums.join(QLatin1Char(',')) +
+          QStringLiteral(" FROM (SELECT a.iCarID,UPPER(CAST(a.cFB AS text)) AS k,CASE WHEN a.dtDate>=? THEN 1 ELSE 0 "
+                         "END AS m,") +
           centsSum(QStringLiteral("a.dMoney")) +
           QStringLiteral(
               " AS s FROM tFYMX a WHERE a.dtDate>=? AND a.dtDate<? GROUP BY 1,2,3) g "
               "WHERE g.k IN ('F1','F2','F5','F6','F8') GROUP BY g.iCarID"));
-  QString sql = QStringLiteral(
-      "SELECT * FROM (SELECT c.cCode AS Car,d.cName AS BM,COALESCE(s.BX,0) AS BX,COALESCE(s.NJ,0) AS NJ,"
-      "COALESCE(s.JY,0) AS JY,COALESCE(s.JYLJ,0) AS JYLJ,COALESCE(s.WX,0) AS WX,COALESCE(s.WXLJ,0) AS WXLJ,"
-      "COALESCE(s.YL,0) AS YL,COALESCE(s.YLLJ,0) AS YLLJ,c.AutoID AS AutoID FROM tCar c "
-      "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' "
-      "LEFT OUTER JOIN (") +
+  QString sql = QStringLiteral("SELECT * FROM (SELECT c.cCode AS Car,d.cName AS BM,") + shown.join(QLatin1Char(',')) +
+                QStringLiteral(",c.AutoID AS AutoID,") + hidden.join(QLatin1Char(',')) +
+                QStringLiteral(" FROM tCar c "
+                               "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' "
+                               "LEFT OUTER JOIN (") +
                 sums + QStringLiteral(") s ON s.iCarID=c.AutoID WHERE 1=1");
   QVariantList binds{dates::param(month), dates::param(year), dates::param(next)};
   if (!sw.isEmpty() && sw != QLatin1String("0")) {
@@ -374,14 +371,14 @@ bool carMonth(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* 
   binds << condBinds;
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  q.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
   if (!db::run(q, sql, binds, error)) return false;
-  QVector<double> totals(8, 0.0);
+  QVector<qint64> totals(8, 0);
   while (q.next()) {
     QVariantList row{q.value(0).toString(), q.value(1).isNull() ? QVariant() : QVariant(q.value(1).toString())};
     for (int i = 0; i < 8; ++i) {
-      const double x = cents(q.value(2 + i));
-      row << x;
+      const qint64 x = q.value(11 + i).toLongLong();
+      row << double(x) / 100.0;
       totals[i] += x;
     }
     row << q.value(10).toLongLong();
@@ -396,7 +393,7 @@ bool carMonth(const QSqlDatabase& db, const QVariantList& args, db::ProcResult* 
                      QStringLiteral("修理费本月"), QStringLiteral("修理费累计"), QStringLiteral("养路费本月"),
                      QStringLiteral("养路费累计"), QStringLiteral("AutoID")};
   QVariantList total{totalText(result->rows.size()), QVariant()};
-  for (double t : totals) total << std::round(t * 100.0) / 100.0;
+  for (qint64 t : totals) total << db::exactAmount(t);
   total << -1;
   result->rows << total;
   return true;
@@ -442,20 +439,23 @@ bool deptStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
     period(dialect.unindexed(dateCol), from, to, &s, &binds);
     return s + QStringLiteral(" GROUP BY iCarID");
   };
-  const QString fuel = source(centsSum(QStringLiteral("dQuantity")) + QStringLiteral(" AS SL,0 AS GLS,0 AS JE"),
+  const QString fuel = source(amountSum(dialect, QStringLiteral("dQuantity")) + QStringLiteral(" AS SL,0 AS GLS,0 AS JE"),
                               QStringLiteral("tJYB"), QStringLiteral("dtDate"));
   const QString trips = source(
       QStringLiteral("0 AS SL,") +
-          centsSum(QStringLiteral("CASE WHEN COALESCE(dSCLC,0)=0 THEN 0 ELSE COALESCE(dSCLC,0)-COALESCE(dCCLC,0) END")) +
+          amountSum(dialect, QStringLiteral("CASE WHEN COALESCE(dSCLC,0)=0 THEN 0 ELSE COALESCE(dSCLC,0)-COALESCE(dCCLC,0) END")) +
           QStringLiteral(" AS GLS,0 AS JE"),
       QStringLiteral("tCSCB"), QStringLiteral("dtCCDate"));
-  const QString money = source(QStringLiteral("0 AS SL,0 AS GLS,") + centsSum(QStringLiteral("dMoney")) +
+  const QString money = source(QStringLiteral("0 AS SL,0 AS GLS,") + amountSum(dialect, QStringLiteral("dMoney")) +
                                    QStringLiteral(" AS JE"),
                                QStringLiteral("tFYMX"), QStringLiteral("dtDate"));
-  // Grouped by the department row found (none: one group of NULLs).
+  // Grouped by the department row found (none: one group of NULLs); the
+  // sums shown as amounts (what the grid's condition compares), their cents
+  // handed on.
   QString sql = QStringLiteral(
                     "SELECT * FROM (SELECT COALESCE(d.cName,'') AS Na,SUM(x.SL)/100.0 AS SL,SUM(x.GLS)/100.0 AS GLS,"
-                    "SUM(x.JE)/100.0 AS JE FROM (") +
+                    "SUM(x.JE)/100.0 AS JE,CAST(SUM(x.SL) AS BIGINT) AS zcSL_,CAST(SUM(x.GLS) AS BIGINT) AS zcGLS_,"
+                    "CAST(SUM(x.JE) AS BIGINT) AS zcJE_ FROM (") +
                 fuel + QStringLiteral(" UNION ALL ") + trips + QStringLiteral(" UNION ALL ") + money +
                 QStringLiteral(") x LEFT OUTER JOIN tCar c ON x.iCarID=c.AutoID "
                                "LEFT OUTER JOIN tBase d ON c.cDepCode=d.cCode AND d.cCCode='01' WHERE 1=1");
@@ -467,14 +467,14 @@ bool deptStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   binds << condBinds;
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  q.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
   if (!db::run(q, sql, binds, error)) return false;
   result->columns = columns;
   QVector<qint64> totals(3, 0);
   while (q.next()) {
     QVariantList row{q.value(0).toString()};
     for (int i = 0; i < 3; ++i) {
-      const qint64 x = std::llround(cents(q.value(1 + i)) * 100.0);
+      const qint64 x = q.value(4 + i).toLongLong();
       row << double(x) / 100.0;
       totals[i] += x;
     }
@@ -482,7 +482,7 @@ bool deptStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   }
   if (op == 1) {
     QVariantList total{totalText(result->rows.size())};
-    for (qint64 t : totals) total << double(t) / 100.0;
+    for (qint64 t : totals) total << db::exactAmount(t);
     result->rows << total;
   }
   return true;

@@ -33,6 +33,7 @@
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "platform/apppaths.h"
 #include "reports/dateedits.h"
 #include "reports/engine/report.h"
@@ -154,6 +155,16 @@ QString displayText(const QVariant& v, Kind kind, const QString& format) {
       return v.toString();
   }
   return v.toString();
+}
+
+QString sumText(const db::ColumnSum& sum, const QString& format) {
+  if (!sum.real) return displayText(qlonglong(sum.whole), Kind::Number, format);
+  if (format == QLatin1String("0.00")) return db::money::text(sum.cents);
+  if (format == QLatin1String("0")) {
+    const qint64 whole = (sum.cents >= 0 ? sum.cents + 50 : sum.cents - 50) / 100;  // half away from zero
+    return QString::number(whole);
+  }
+  return displayText(sum.exact(), Kind::Number, format);
 }
 
 ResultModel::ResultModel(QList<Column> columns, QObject* parent)
@@ -924,15 +935,16 @@ void TQueryForm::updateFooter() {
     if (first < 0 && !c.caption.isEmpty()) first = i;
     QString text;
     if (c.sum) {
-      double total = 0;
+      // The column sum the print and the export take too: amounts added in
+      // whole cents, so no sum of doubles drifts.
+      db::ColumnSum total;
       const bool all = proxy_->gridFilter().isEmpty();
       for (int r = 0; r < rows; ++r) {
         const int source = all ? r : proxy_->mapToSource(proxy_->index(r, 0)).row();
-        const QVariant& v = model_->value(source, i);
-        if (!v.isNull()) total += v.toDouble();
+        total.add(model_->value(source, i));
       }
       const QString format = !c.sumFormat.isEmpty() ? c.sumFormat : c.format.isEmpty() ? QStringLiteral("0.00") : c.format;
-      text = displayText(total, Kind::Number, format);
+      text = sumText(total, format);
     }
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -1232,12 +1244,29 @@ void TQueryForm::ToolButton6Click() {
   const int columns = q.record().count() - def_.exportLeaveOut;
   QStringList headers;
   for (int i = 0; i < columns; ++i) headers << q.record().fieldName(i);
+  // The total row's sums are those the print takes: each summed column
+  // added in whole cents from the rows written, not the statement's sum of
+  // doubles.
+  const QList<PrintColumn>& printed = def_.exportColumns.isEmpty() ? def_.print : def_.exportColumns;
+  QList<db::ColumnSum> sums;
+  for (int i = 0; i < columns && i < printed.size(); ++i)
+    if (printed.at(i).total == QLatin1String("sum")) {
+      db::ColumnSum s;
+      s.column = i;
+      sums << s;
+    }
+  qint64 read = 0;
   ExportDialog::exportRows(
       this, session_.UseUnitName, headers,
-      [&q, columns](QVariantList& row) {
+      [&q, columns, &sums, &read, rows](QVariantList& row) {
         if (!q.next()) return false;
         row.clear();
         for (int i = 0; i < columns; ++i) row << q.value(i);
+        if (read++ < rows) {
+          for (db::ColumnSum& s : sums) s.add(row.at(s.column));
+        } else {
+          for (const db::ColumnSum& s : sums) row[s.column] = s.exact();
+        }
         return true;
       },
       def_.exportFailed, sheetPrintSetup(def_.templ));

@@ -33,6 +33,7 @@
 #include <optional>
 
 #include "core/gridfilter.h"
+#include "database/columnsum.h"
 #include "database/connection.h"
 #include "database/procedures.h"
 #include "database/sql.h"
@@ -181,6 +182,9 @@ GridFilter::FieldMap fieldMap(const Def& def);
 QVariant screenValue(const QVariant& raw, Kind kind);
 // The grid's text of a value.
 QString displayText(const QVariant& v, Kind kind, const QString& format);
+// A column's sum (whole cents for amounts) as its footer shows it: to the
+// cent in the "0.00" format, whatever its size.
+QString sumText(const db::ColumnSum& sum, const QString& format);
 
 // The rows of the screen query, held in memory.
 class ResultModel : public QAbstractTableModel {

@@ -28,6 +28,7 @@
 #include "core/gridfilter.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "database/sql.h"
 #include "fixtures.h"
 #include "platform/clock.h"
@@ -124,6 +125,22 @@ QStringList sheetRow(const QString& file, int row) {
       out << r.readElementText();
   }
   return out;
+}
+
+// The text of one cell of a sheet (column 0-based, row as numbered in the sheet).
+QString sheetCell(const QString& file, int row, int column) {
+  QString ref;
+  for (int c = column + 1; c > 0; c = (c - 1) / 26) ref.prepend(QChar(u'A' + (c - 1) % 26));
+  ref += QString::number(row);
+  QXmlStreamReader r(sheetXml(file));
+  bool in = false;
+  while (!r.atEnd()) {
+    r.readNext();
+    if (r.isStartElement() && r.name() == QLatin1String("c")) in = r.attributes().value(QLatin1String("r")) == ref;
+    else if (in && r.isStartElement() && (r.name() == QLatin1String("t") || r.name() == QLatin1String("v")))
+      return r.readElementText();
+  }
+  return {};
 }
 
 // A value as the page shows it: an empty value as nothing, whatever its type.
@@ -370,6 +387,64 @@ class TestQueryForms : public QObject {
     QCOMPARE(printedRows(*g, false, &total), 3);
     QCOMPARE(total.value(0).toString(), QStringLiteral("总计:3条"));
     QCOMPARE(total.value(16).toInt(), 5);
+  }
+
+  // Seven amounts of 9,999,999,999,999.99 among 2,510 ordinary ones (a sum
+  // of doubles drifts by cents here): the footer, the printed total and the
+  // exported total row all hold the exact sum, the export beyond a number
+  // cell's 15 digits as its exact text.
+  void amountsAtTheBoundAddUpExactly_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("cost detail") << "TfrmFYMXQuery"
+                                 << "INSERT INTO tFYMX (iCarID,dtDate,cFB,dMoney) VALUES (?,?,'F1',?)" << "金额";
+    QTest::newRow("refuelling list") << "TfrmJYQuery"
+                                     << "INSERT INTO tJYB (iCarID,dtDate,dQuantity,dMoney) VALUES (?,?,1,?)" << "金额";
+  }
+  void amountsAtTheBoundAddUpExactly() {
+    QFETCH(QString, form);
+    QFETCH(QString, insert);
+    QFETCH(QString, header);
+    const QString table = insert.section(QLatin1Char(' '), 2, 2);
+    QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM ") + table));
+    const QVariant car = db::scalar(Db(), QStringLiteral("SELECT MIN(AutoID) FROM tCar"));
+    qint64 exact = 0;
+    double drift = 0;
+    {
+      db::Transaction tr(Db());
+      for (int i = 0; i < 2517; ++i) {
+        const qint64 cents = i % 360 == 0 ? 999999999999999 : 29 + (qint64(i) * 2 * 7919) % 99999;
+        exact += cents;
+        drift += cents / 100.0;
+        QVERIFY(Fixture::sql(insert, {car, day(1 + i % 3, i % 24), db::money::param(cents)}));
+      }
+      QVERIFY(tr.commit());
+    }
+    QVERIFY(std::llround(drift * 100) != exact);
+    std::unique_ptr<QDialog> d(Commands::createForm(form, nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    QVERIFY(f);
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart"))->clear();
+    f->dateEdit(QStringLiteral("rzdtpEnd"))->clear();
+    f->ToolButton4Click();
+    QCOMPARE(f->shownRows(), 2517);
+    QCOMPARE(f->footerText(QStringLiteral("dMoney")), db::money::text(exact));
+    // 打印's total row.
+    const QList<QStringList> printed = printedTexts(*f);
+    QVERIFY(!printed.isEmpty());
+    const int printedColumn = int(f->printRows()->columnNames().indexOf(header));
+    QVERIFY(printedColumn >= 0);
+    QCOMPARE(db::money::centsOf(printed.last().value(printedColumn)), exact);
+    // 导出's total row: the exact digits, as text right-aligned as the numbers.
+    f->ToolButton6Click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("Excel 文件保存成功!")});
+    const QString file = dir_.filePath(QStringLiteral("out.xlsx"));
+    const int column = int(sheetRow(file, 3).indexOf(header));
+    QVERIFY(column >= 0);
+    QCOMPARE(sheetCell(file, 4 + 2517, 0), QStringLiteral("总计:2517条"));
+    QCOMPARE(sheetCell(file, 4 + 2517, column), db::money::text(exact));
   }
 
   // A vehicle's records beyond its first page's worth are read by a second

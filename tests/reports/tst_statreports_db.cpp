@@ -26,6 +26,7 @@
 #include "core/gridfilter.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 #include "fixtures.h"
@@ -379,6 +380,89 @@ class TestStatReports : public QObject {
     QCOMPARE(total[0].toString(), QStringLiteral("总计:%1条").arg(chosen.size()));
     for (int i = 0; i < 8; ++i) QCOMPARE(toCents(total[2 + i]), totals[i]);
     QCOMPARE(total[10].toInt(), -1);
+  }
+
+  // Amounts at the bound, exact to the cent in every routine on both
+  // engines: a vehicle's 217 refuellings, the first 9,999,999,999,999.99
+  // (adding the stored doubles in their order loses two cents), a repair
+  // refunded at the bound's negative, a second vehicle at the bound; the
+  // total rows beyond 15 digits come as exact text.
+  void amountsAtTheBound() {
+    QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tFYMX")));
+    constexpr qint64 kBound = 999999999999999;  // 9,999,999,999,999.99 in cents
+    QList<Cost> costs;
+    costs << Cost{0, at(2024, 3, 1), "F1", kBound};
+    for (int i = 0; i < 216; ++i) costs << Cost{0, at(2024, 3, 1).addSecs(60 * (i + 1)), "F1", 29 + (i * 2 * 7919) % 99999};
+    costs << Cost{0, at(2024, 3, 2), "F2", -kBound} << Cost{0, at(2024, 3, 3), "F2", 101530};
+    costs << Cost{1, at(2024, 3, 4), "F1", kBound} << Cost{1, at(2024, 3, 5), "F1", 29};
+    {
+      db::Transaction tr(Db());
+      for (const Cost& c : costs)
+        QVERIFY(Fixture::sql("INSERT INTO tFYMX (iPID,iCarID,dtDate,cFB,dMoney) VALUES (0,?,?,?,?)",
+                             {cars_[c.car].id, dates::param(c.when), c.kind, db::money::param(c.cents)}));
+      QVERIFY(tr.commit());
+    }
+    const auto sum = [&](int car, const QString& kind) {
+      qint64 s = 0;
+      for (const Cost& c : costs)
+        if ((car < 0 || c.car == car) && (kind.isEmpty() || c.kind == kind)) s += c.cents;
+      return s;
+    };
+    // The naive sum really drifts here (what the routines must not do).
+    double drift = 0;
+    for (const Cost& c : costs)
+      if (c.car == 0 && c.kind == QLatin1String("F1")) drift += c.cents / 100.0;
+    QVERIFY(std::llround(drift * 100) != sum(0, "F1"));
+    const auto exact = [](const QVariant& v) { return db::money::centsOf(v); };
+    const auto rowOf = [](const db::ProcResult& r, const QString& plate) {
+      for (const QVariantList& row : r.rows)
+        if (row.value(0).toString() == plate) return row;
+      return QVariantList();
+    };
+    const QString car0 = cars_[0].plate, car1 = cars_[1].plate;
+
+    db::ProcResult month;
+    QString error;
+    QVERIFY2(db::procedures::call(Db(), QStringLiteral("prCarMonth"),
+                                  {1, "2024-03-01", "2024-04-01", "2024-01-01", "0", QString()}, &month, &error),
+             qPrintable(error));
+    for (int car : {0, 1}) {
+      const QVariantList row = rowOf(month, cars_[car].plate);
+      QCOMPARE(exact(row.value(4)), sum(car, "F1"));  // 燃油费本月
+      QCOMPARE(exact(row.value(5)), sum(car, "F1"));  // 燃油费累计
+      QCOMPARE(exact(row.value(7)), sum(car, "F2"));  // 修理费累计
+    }
+    QCOMPARE(exact(month.rows.last().value(5)), sum(-1, "F1"));
+    QCOMPARE(month.rows.last().value(5).toString(), db::money::text(sum(-1, "F1")));
+    QCOMPARE(exact(month.rows.last().value(7)), sum(-1, "F2"));
+
+    db::ProcResult cost;
+    QVERIFY2(db::procedures::call(Db(), QStringLiteral("sp_FYTJ"), {QString(), "2024-01-01", "2024-12-31", QString()},
+                                  &cost, &error),
+             qPrintable(error));
+    const int fuel = int(cost.columns.indexOf(QStringLiteral("油费")));
+    const int all = int(cost.columns.indexOf(QStringLiteral("合计")));
+    QVERIFY(fuel > 0 && all > fuel);
+    QCOMPARE(exact(rowOf(cost, car0).value(fuel)), sum(0, "F1"));
+    QCOMPARE(exact(rowOf(cost, car0).value(all)), sum(0, QString()));
+    QCOMPARE(exact(rowOf(cost, car1).value(all)), sum(1, QString()));
+    QCOMPARE(exact(cost.rows.last().value(fuel)), sum(-1, "F1"));
+    QCOMPARE(exact(cost.rows.last().value(all)), sum(-1, QString()));
+
+    db::ProcResult dept;
+    QVERIFY2(db::procedures::call(Db(), QStringLiteral("prdepttj"), {1, QString(), "2024-01-01", "2024-12-31", QString()},
+                                  &dept, &error),
+             qPrintable(error));
+    qint64 byDept = 0;
+    for (const QVariantList& row : dept.rows.mid(0, dept.rows.size() - 1)) {
+      qint64 want = 0;
+      for (int car : {0, 1})
+        if (cars_[car].dept == row.value(0).toString()) want += sum(car, QString());
+      QCOMPARE(exact(row.value(3)), want);
+      byDept += want;
+    }
+    QCOMPARE(byDept, sum(-1, QString()));
+    QCOMPARE(exact(dept.rows.last().value(3)), sum(-1, QString()));
   }
 
   // prdepttj: fuel quantity from the refuellings, kilometres from the trips,

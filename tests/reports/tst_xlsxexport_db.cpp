@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <cmath>
 #include <unistd.h>
 
 #include "core/session.h"
@@ -226,13 +227,13 @@ class TestXlsxExport : public QObject {
     // them not counted), never below the default: no date shows as "####".
     QMap<int, double> widths;
     static const QRegularExpression col(
-        QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\" style=\"1\"( customWidth=\"1\")?/>"));
+        QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([0-9.]+)\" style=\"\\d+\"( customWidth=\"1\")?/>"));
     for (auto it = col.globalMatch(QString::fromUtf8(sheetXml)); it.hasNext();) {
       const auto m = it.next();
       for (int c = m.captured(1).toInt(); c <= m.captured(2).toInt(); ++c) widths[c] = m.captured(3).toDouble();
     }
     QCOMPARE(widths.keys(), (QList<int>{1, 2, 3, 4}));
-    QVERIFY2(widths[1] >= 15 && widths[1] < 30, qPrintable(QString::number(widths[1])));  // O'Neil <&> "x"
+    QVERIFY2(widths[1] >= 13 && widths[1] < 30, qPrintable(QString::number(widths[1])));  // O'Neil <&> "x"
     QVERIFY2(widths[2] >= 10 && widths[2] < 12, qPrintable(QString::number(widths[2])));  // "单位编号": two columns a character
     QVERIFY2(widths[3] >= 19 && widths[3] < 30, qPrintable(QString::number(widths[3])));  // a date with its time
     QCOMPARE(widths[4], 9.140625);                                                        // "金额", 112.5
@@ -374,6 +375,99 @@ class TestXlsxExport : public QObject {
       if (textWidth > 30) QCOMPARE(width, 32.7109375);
       else QVERIFY2(width >= textWidth, qPrintable(text));
     }
+  }
+
+  // Every wrapped cell's row is tall enough for its lines (a spreadsheet
+  // prints no more of a cell than its row's height), Latin letters are
+  // measured by their widths (a VIN of W or M is not cut), amounts show two
+  // decimals, and the title spans the table's columns instead of widening
+  // or running past them.
+  void sheetsHoldTheirWholeText() {
+    QStringList items;
+    for (int i = 1; i <= 12; ++i) items << QStringLiteral("%1. 检查项目%1：制动、灯光、轮胎").arg(i, 2, 10, QLatin1Char('0'));
+    const QString twelveLines = items.join(QLatin1Char('\n'));
+    const QString longText = QStringLiteral("司机出车前已检查车辆，路线为市区往返，途中加油一次。").repeated(120);  // ~3,000 characters
+    const QString url = QStringLiteral("http://example.com/fleet/report/2024/05/03/remark/WWWWWWWWWWMMMMMMMMMM/") +
+                        QStringLiteral("abcdefghij").repeated(6);
+    const QStringList headers{"车牌号", "车架号", "金额", "座位数", "备注"};
+    const QList<QVariantList> rows = {
+        {QStringLiteral("WJ01·2345Z"), QStringLiteral("WWWWWWWWWWWWWWWWW"), 1015.3, 5, twelveLines},
+        {QStringLiteral("琼B·88888挂"), QStringLiteral("MMMMMMMMMMMMMMMMM"), 0, 7, longText},
+        {QStringLiteral("京A12345"), QStringLiteral("12345678901234567"), 9999999999999.99, 5, url},
+        {QStringLiteral("总计:3条"), QVariant(), QStringLiteral("10000000001015.29"), QVariant(), QVariant()}};
+    const QString file = out("whole-text.xlsx");
+    int next = 0;
+    QString error;
+    QVERIFY2(XlsxExport::write(file, QStringLiteral("蓝鹊运输公司车辆档案表（全部车辆，含已报废车辆）"), headers,
+                               [&](QVariantList& r) {
+                                 if (next >= rows.size()) return false;
+                                 r = rows[next++];
+                                 return true;
+                               },
+                               &error),
+             qPrintable(error));
+    const QString xml = QString::fromUtf8(zipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const SheetFile::Print p = SheetFile::print(file);
+    QVERIFY(p.ok);
+    const auto rowHeight = [&](int row) {
+      const QRegularExpression re(QStringLiteral("<row r=\"%1\"[^>]*\\bht=\"([0-9.]+)\"").arg(row));
+      const auto m = re.match(xml);
+      return m.hasMatch() ? m.captured(1).toDouble() : 15.0;
+    };
+    // The lines a cell needs at most: each line of the text over the
+    // characters its column holds (two for a Chinese one, 1.8 for W or M),
+    // at least 15 points a line.
+    const auto needed = [](const QString& text, double width) {
+      int lines = 0;
+      for (const QString& line : text.split(QLatin1Char('\n'))) {
+        double w = 0;
+        for (const QChar c : line) w += c.unicode() >= 0x2E80 ? 2 : (c == u'W' || c == u'M') ? 1.8 : 1;
+        lines += qMax(1, int(std::ceil(w / (width - 2))));
+      }
+      return lines;
+    };
+    // Every row's 备注 is as tall as its lines need; a text beyond the
+    // tallest row at the widest column a page prints whole continues in the
+    // rows below (its other cells empty), nothing lost.
+    const double memoWidth = p.widths.value(5);
+    QVERIFY2(memoWidth <= 100, qPrintable(QString::number(memoWidth)));
+    const Sheet s = readSheet(file);
+    QStringList memos;  // the 备注 of each sheet row from row 4 on
+    int last = 4;
+    for (int r = 4; s.rows.contains(r); ++r) {
+      const QString text = s.text(QStringLiteral("E%1").arg(r));
+      memos << text;
+      last = r;
+      const double ht = rowHeight(r);
+      QVERIFY(ht <= 409);
+      QVERIFY2(ht >= 15.0 * needed(text, memoWidth),
+               qPrintable(QStringLiteral("row %1: %2 pt for %3 lines").arg(r).arg(ht).arg(needed(text, memoWidth))));
+      if (!text.isEmpty()) QVERIFY(SheetFile::cellFormat(file, QStringLiteral("E%1").arg(r)).wraps);
+    }
+    QCOMPARE(memos.first(), twelveLines);
+    QVERIFY(memos.size() > 5);  // the 3,000 characters over several rows
+    QCOMPARE(s.text("A5"), QStringLiteral("琼B·88888挂"));
+    QCOMPARE(s.text("A6"), QString());
+    QCOMPARE(memos.mid(1, memos.size() - 3).join(QString()), longText);
+    QCOMPARE(memos.at(memos.size() - 2), url);
+    QCOMPARE(s.text(QStringLiteral("A%1").arg(last)), QStringLiteral("总计:3条"));
+    const int urlRow = last - 1;
+    // Unwrapped rows keep the default height.
+    QCOMPARE(rowHeight(3), 15.0);
+    // VINs of W and M as wide as they are; one of digits as wide as 17 digits.
+    QVERIFY2(p.widths.value(2) >= 17 * 1.76, qPrintable(QString::number(p.widths.value(2))));
+    QVERIFY(!SheetFile::cellFormat(file, QStringLiteral("B4")).wraps);
+    // Amounts: two decimals; a count: General; an amount beyond a number's
+    // 15 digits as its exact text, right-aligned.
+    QCOMPARE(SheetFile::cellFormat(file, QStringLiteral("C4")).numberFormat, QStringLiteral("0.00"));
+    QCOMPARE(SheetFile::cellFormat(file, QStringLiteral("C5")).numberFormat, QStringLiteral("0.00"));
+    QCOMPARE(SheetFile::cellFormat(file, QStringLiteral("D4")).numberFormat, QString());
+    QCOMPARE(s.cells.value(QStringLiteral("C%1").arg(urlRow)), (Cell{"inlineStr", QStringLiteral("9999999999999.99")}));
+    QCOMPARE(s.cells.value(QStringLiteral("C%1").arg(last)), (Cell{"inlineStr", QStringLiteral("10000000001015.29")}));
+    // The title across A:E, wrapped there, never widening column A.
+    QVERIFY2(xml.contains(QStringLiteral("<mergeCell ref=\"A1:E1\"/>")), qPrintable(xml.left(2000)));
+    QVERIFY(SheetFile::cellFormat(file, QStringLiteral("A1")).wraps);
+    QVERIFY2(p.widths.value(1) < 16, qPrintable(QString::number(p.widths.value(1))));
   }
 
   // A date-time column (出车时间, 收车时间) keeps its time in every cell,
@@ -581,7 +675,12 @@ class TestXlsxExport : public QObject {
     QCOMPARE(s.text("A5"), QStringLiteral(" 前后空格 "));
     QCOMPARE(s.text("A6"), QStringLiteral("x\ny"));
     QCOMPARE(s.text("A7"), QStringLiteral("😀"));
-    QCOMPARE(s.text("A8").size(), 32767);  // a cell's limit
+    // Longer than a cell holds (32,767) and a row shows: continued in the
+    // rows below, nothing lost.
+    QString continued;
+    for (int r = 8; s.rows.contains(r); ++r) continued += s.text(QStringLiteral("A%1").arg(r));
+    QCOMPARE(continued, values.last());
+    QVERIFY(s.rows.size() > 6);
     QVERIFY(!s.text("A4").isEmpty());
   }
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 
 #include "reports/engine/fieldsizes.h"
@@ -80,8 +83,31 @@ QByteArray cellText(const QString& text) {
   return text.left(n).toUtf8();
 }
 
-// The width a text takes in a sheet, in characters of the default font: a
-// Chinese (or other full-width) character takes two; a text of several
+// The advance widths of the printable ASCII characters in the sheet's
+// default font (Calibri 11, and Carlito, which has its metrics), in
+// hundredths of the width of "0", the unit of a column's width: "W" takes
+// 1.76 of them, "i" 0.45.
+constexpr unsigned char kAsciiWidth[95] = {
+    45,  64,  79,  98,  100, 141, 135, 44,  60,  60,  98,  98,  49,  60,  50,  76,  100, 100, 100,
+    100, 100, 100, 100, 100, 100, 100, 53,  53,  98,  98,  98,  91,  176, 114, 107, 105, 121, 96,
+    91,  124, 123, 50,  63,  103, 83,  169, 127, 131, 102, 133, 107, 91,  96,  127, 112, 176, 102,
+    96,  92,  61,  76,  61,  98,  98,  57,  95,  104, 83,  104, 98,  60,  93,  104, 45,  47,  90,
+    45,  158, 104, 104, 104, 104, 69,  77,  66,  104, 89,  141, 85,  89,  78,  62,  91,  62,  98};
+
+// One character's width in hundredths of "0": a Chinese (or other
+// full-width) character two; another letter outside ASCII as a wide one.
+int charWidth(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= 0x20 && u < 0x7F) return kAsciiWidth[u - 0x20];
+  if (u >= 0x2E80) return 200;
+  if (u == 0xB7) return 50;                 // the middle dot of names (欧阳·买买提江)
+  if (u >= 0xA0 && u < 0x250) return 110;   // accented Latin letters
+  if (c.isLowSurrogate()) return 0;         // counted with its high half
+  return 150;
+}
+
+// The width a text takes in a sheet, in characters of the default font
+// (to the nearest: the column's margin takes the rest); a text of several
 // lines is as wide as its widest line.
 int textWidth(const QString& s) {
   int w = 0, line = 0;
@@ -90,10 +116,42 @@ int textWidth(const QString& s) {
       line = 0;
       continue;
     }
-    line += c.unicode() >= 0x2E80 ? 2 : 1;
+    line += charWidth(c);
     w = qMax(w, line);
   }
-  return w;
+  return (w + 50) / 100;
+}
+
+// Where a line may break after a character: after a blank, and after and
+// before a full-width character (Chinese text breaks anywhere).
+bool breaksAfter(QChar c) { return c == QLatin1Char(' ') || c.unicode() >= 0x2E80; }
+
+// The lines a text takes wrapped in a column `width` characters wide, as a
+// spreadsheet breaks it: at its line breaks, after blanks and around
+// Chinese characters, a word wider than the line broken inside.
+int wrappedLines(const QString& s, int width) {
+  const int room = qMax(1, width) * 100;
+  int lines = 1, line = 0, word = 0;  // widths of the line so far and of its last unbroken word
+  for (const QChar c : s) {
+    if (c == QLatin1Char('\n')) {
+      ++lines;
+      line = word = 0;
+      continue;
+    }
+    const int w = charWidth(c);
+    if (line + w > room && c != QLatin1Char(' ')) {
+      ++lines;
+      if (c.unicode() < 0x2E80 && word > 0 && word < line && word + w <= room)
+        line = word + w;  // the word so far moves to the new line whole
+      else
+        line = w;  // broken before this character (inside a word wider than the line)
+      word = breaksAfter(c) ? 0 : line;
+      continue;
+    }
+    line += w;
+    word = breaksAfter(c) ? 0 : word + w;
+  }
+  return lines;
 }
 
 // The width of a number in a sheet's General format, from its integer
@@ -114,6 +172,16 @@ constexpr double kMinColumnWidth = LXW_DEF_COL_WIDTH;
 constexpr int kTextWidth = 30;
 constexpr int kMargin = 2;
 constexpr int kDateWidth = 10;      // yyyy-mm-dd
+// A wrapped cell's row is as tall as its lines (kLineHeight points each, a
+// Chinese line in the fallback font included) up to the tallest row a sheet
+// has; a text of more lines than that at kTextWidth widens its column
+// until it fits, up to kMaxWrapWidth characters (a column prints whole on
+// a page: no wider than a portrait page's printable width less a repeated
+// first column). What does not fit even then continues in the rows below.
+constexpr double kLineHeight = 16;
+constexpr double kMaxRowHeight = 409;
+constexpr int kMaxLines = int((kMaxRowHeight - 4) / kLineHeight);
+constexpr int kMaxWrapWidth = 90;
 constexpr int kDateTimeWidth = 19;  // yyyy-mm-dd hh:mm:ss
 
 // Printing: the columns are fitted to the page width only while that keeps
@@ -129,6 +197,63 @@ int printableWidthPx(bool landscape) {
   return int((paper - 2 * kSideMargin) * 96);
 }
 int columnWidthPx(double width) { return int(width * 7 + 0.5) + 5; }
+
+// The largest amount a number cell shows to the cent in every spreadsheet
+// program: 15 significant digits, less the last unit before 10^13, which
+// one program shows rounded up (9999999999999.98 as 10000000000000.00).
+constexpr double kLargestShownAmount = 9999999999999.0;
+
+// A column of amounts of money, judged from its header as the grid's money
+// columns are named: its numbers show two decimals ("1015.30", "0.00").
+bool isMoneyHeader(const QString& header) {
+  static const char16_t* const words[] = {u"金额", u"费", u"价", u"款", u"余额", u"合计", u"小计",
+                                          u"总额", u"累计", u"收入", u"支出", u"充值"};
+  for (const char16_t* w : words)
+    if (header.contains(QString::fromUtf16(w))) return true;
+  const QString lower = header.toLower();
+  return lower == QLatin1String("je") || lower == QLatin1String("ye") || lower == QLatin1String("dmoney") ||
+         lower == QLatin1String("cardje") || lower == QLatin1String("cardye");
+}
+
+// An amount as exact decimal text ("314099900699469.33", a sum of more
+// digits than a spreadsheet shows of a number).
+bool isDecimalText(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("^-?\\d{1,17}\\.\\d{2}$"));
+  return re.match(s).hasMatch();
+}
+
+// The lines of a wrapped text and the width it wraps at: kTextWidth, or
+// wider while its lines would not fit the tallest row.
+struct Wrap {
+  int width = kTextWidth;
+  int lines = 1;
+};
+Wrap wrapOf(const QString& s) {
+  Wrap w;
+  w.lines = wrappedLines(s, w.width);
+  while (w.lines > kMaxLines && w.width < kMaxWrapWidth) {
+    w.width = qMin(kMaxWrapWidth, w.width + 20);
+    w.lines = wrappedLines(s, w.width);
+  }
+  return w;
+}
+
+// The longest beginning of a text that fits the tallest row at the widest
+// column, ending after a line break or a break opportunity where it can.
+int fittingPart(const QString& s) {
+  int lo = 1, hi = int(s.size());  // wrappedLines(s.left(lo)) fits; s.left(hi + 1) may not
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (wrappedLines(s.left(mid), kMaxWrapWidth) <= kMaxLines) lo = mid;
+    else hi = mid - 1;
+  }
+  if (lo < s.size() && s.at(lo - 1).isHighSurrogate()) --lo;
+  for (int at = lo; at > lo / 2; --at)
+    if (s.at(at - 1) == QLatin1Char('\n') || breaksAfter(s.at(at - 1))) return at;
+  return lo;
+}
+
+double rowHeight(int lines) { return qMin(kMaxRowHeight, lines * kLineHeight + 4); }
 
 // One workbook being written under a temporary name.
 class Writer {
@@ -178,7 +303,10 @@ class Writer {
     date_ = workbook_add_format(wb_);
     dateTime_ = workbook_add_format(wb_);
     wrapped_ = workbook_add_format(wb_);
-    if (!date_ || !dateTime_ || !wrapped_) {
+    money_ = workbook_add_format(wb_);
+    moneyText_ = workbook_add_format(wb_);
+    title_ = workbook_add_format(wb_);
+    if (!date_ || !dateTime_ || !wrapped_ || !money_ || !moneyText_ || !title_) {
       setError(error, QStringLiteral("cannot add the date formats"));
       return false;
     }
@@ -190,6 +318,17 @@ class Writer {
     format_set_font_color(wrapped_, LXW_COLOR_BLUE);
     format_set_text_wrap(wrapped_);
     format_set_align(wrapped_, LXW_ALIGN_VERTICAL_TOP);
+    // Amounts with their two decimals; one beyond a number's 15 digits as
+    // its exact text, right-aligned as the numbers.
+    format_set_font_color(money_, LXW_COLOR_BLUE);
+    format_set_num_format(money_, "0.00");
+    format_set_font_color(moneyText_, LXW_COLOR_BLUE);
+    format_set_align(moneyText_, LXW_ALIGN_RIGHT);
+    // The title over the table's columns, wrapped there when it is wider.
+    format_set_font_color(title_, LXW_COLOR_BLUE);
+    format_set_text_wrap(title_);
+    format_set_align(title_, LXW_ALIGN_LEFT);
+    format_set_align(title_, LXW_ALIGN_VERTICAL_TOP);
     // The exported columns blue, their empty cells included. (Styling all
     // 16384 columns would widen the sheet's used range to XFD, which some
     // readers take as the data's width.)
@@ -201,21 +340,82 @@ class Writer {
     // judge a field: a date-time column (出车时间) shows the time in every
     // cell; the plate and the names are the columns that name a row.
     kinds_.clear();
-    for (const QString& h : headers) kinds_ << rpt::fieldSize(h).kind;
+    money_columns_.clear();
+    for (const QString& h : headers) {
+      kinds_ << rpt::fieldSize(h).kind;
+      money_columns_ << isMoneyHeader(h);
+    }
+    headers_ = headers;
     return true;
   }
 
-  bool text(int row, int col, const QString& s) {
-    if (s.isEmpty()) return true;
-    const QByteArray utf8 = cellText(s);
+  // The title in A1, spanning the table's columns (merged): it neither
+  // widens the first column nor runs past the table onto another page; a
+  // title wider than the table wraps there, its row as tall as its lines.
+  bool title(const QString& t) {
+    if (t.isEmpty()) return true;
+    const QByteArray utf8 = cellText(t);
+    int width = 0;  // the table at least: each column as wide as its header
+    for (const QString& h : headers_) width += qMax(int(kMinColumnWidth), textWidth(h) + kMargin);
+    const int lines = wrappedLines(t, qMax(1, width - kMargin));
+    if (lines > 1 && !check(worksheet_set_row(ws_, kTitleRow, rowHeight(lines), nullptr))) return false;
+    if (headers_.size() > 1)
+      return check(worksheet_merge_range(ws_, kTitleRow, 0, kTitleRow, static_cast<lxw_col_t>(headers_.size() - 1),
+                                         utf8.constData(), title_));
+    return check(worksheet_write_string(ws_, kTitleRow, 0, utf8.constData(), title_));
+  }
+
+  // After a row's cells: its height from the most lines a wrapped cell of
+  // it takes (a spreadsheet shows and prints no more of a cell than its
+  // row's height holds).
+  bool endRow(int row) {
+    const int lines = rowLines_;
+    rowLines_ = 1;
+    if (lines <= 1) return true;
+    return check(worksheet_set_row(ws_, static_cast<lxw_row_t>(row), rowHeight(lines), nullptr));
+  }
+
+  bool text(int row, int col, const QString& whole) {
+    if (whole.isEmpty()) return true;
+    QString s = whole;
     lxw_format* format = blue_;
-    if (row != kTitleRow) {  // the title spans the columns
-      const int width = textWidth(s);
-      widen(col, qMin(width, kTextWidth));
-      if (width > kTextWidth || s.contains(QLatin1Char('\n'))) format = wrapped_;
+    const int width = textWidth(s);
+    if (width > kTextWidth || s.contains(QLatin1Char('\n'))) {
+      Wrap w = wrapOf(s);
+      if (w.lines > kMaxLines && row > kHeaderRow) {
+        // More than the tallest row holds: the rest in the rows below.
+        const int part = fittingPart(s);
+        QString rest = s.mid(part);
+        if (rest.startsWith(QLatin1Char('\n'))) rest.remove(0, 1);
+        if (!rest.isEmpty()) rest_.insert(col, rest);
+        s.truncate(part);
+        while (s.endsWith(QLatin1Char('\n'))) s.chop(1);
+        w = wrapOf(s);
+      }
+      widen(col, w.width);
+      rowLines_ = qMax(rowLines_, w.lines);
+      format = wrapped_;
+    } else {
+      widen(col, width);
     }
+    const QByteArray utf8 = cellText(s);
     return check(worksheet_write_string(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                         utf8.constData(), format));
+  }
+
+  // The texts of the last row that did not fit its tallest row: written on
+  // in the rows below, column by column, until none is left. Returns the
+  // next free row.
+  bool continueTexts(int* row) {
+    while (!rest_.isEmpty()) {
+      const QMap<int, QString> pending = std::exchange(rest_, {});
+      ++*row;
+      if (*row >= int(LXW_ROW_MAX)) return check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+      for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
+        if (!text(*row, it.key(), it.value())) return false;
+      if (!endRow(*row)) return false;
+    }
+    return true;
   }
 
   // One value into its cell, as cellValue describes it, written straight
@@ -229,8 +429,7 @@ class Writer {
       case QMetaType::Double:
         return number(r, c, *static_cast<const double*>(v.constData()), v);
       case QMetaType::Int:
-        widen(col, numberWidth(*static_cast<const int*>(v.constData())));
-        return check(worksheet_write_number(ws_, r, c, *static_cast<const int*>(v.constData()), blue_));
+        return number(r, c, *static_cast<const int*>(v.constData()), v);
       case QMetaType::QString: {
         const QString& s = *static_cast<const QString*>(v.constData());
         if (isStoredDate(s)) {
@@ -247,6 +446,7 @@ class Writer {
           }
           break;  // not a real date: written as its text below
         }
+        if (isMoney(col) && isDecimalText(s)) return moneyText(r, c, s);
         return text(row, col, s);
       }
       default:
@@ -260,10 +460,7 @@ class Writer {
                      double(dt.time().second())};
       return dateCell(r, c, &d, dt.time() != QTime(0, 0));
     }
-    if (cell.typeId() == QMetaType::Double) {
-      widen(col, numberWidth(cell.toDouble()));
-      return check(worksheet_write_number(ws_, r, c, cell.toDouble(), blue_));
-    }
+    if (cell.typeId() == QMetaType::Double) return number(r, c, cell.toDouble(), v);
     return text(row, col, cell.toString());
   }
 
@@ -338,12 +535,25 @@ class Writer {
     return check(worksheet_repeat_columns(ws_, 0, static_cast<lxw_col_t>(repeated - 1)));
   }
 
+  bool isMoney(int col) const { return col >= 0 && col < money_columns_.size() && money_columns_.at(col); }
+
+  // A number cell; in a money column with two decimals, and an amount of
+  // more digits than a number cell shows (15) as its exact text.
   bool number(lxw_row_t r, lxw_col_t c, double d, const QVariant& v) {
-    if (std::isfinite(d)) {
+    if (!std::isfinite(d)) return text(int(r), int(c), v.toString());
+    if (!isMoney(int(c))) {
       widen(int(c), numberWidth(d));
       return check(worksheet_write_number(ws_, r, c, d, blue_));
     }
-    return text(int(r), int(c), v.toString());
+    if (std::fabs(d) >= kLargestShownAmount) return moneyText(r, c, QString::number(d, 'f', 2));
+    widen(int(c), numberWidth(std::trunc(d)) + 3);
+    return check(worksheet_write_number(ws_, r, c, d, money_));
+  }
+
+  bool moneyText(lxw_row_t r, lxw_col_t c, const QString& s) {
+    widen(int(c), textWidth(s));
+    const QByteArray utf8 = s.toUtf8();
+    return check(worksheet_write_string(ws_, r, c, utf8.constData(), moneyText_));
   }
 
   bool check(lxw_error e) {
@@ -358,6 +568,13 @@ class Writer {
   lxw_format* date_ = nullptr;      // blue, yyyy-mm-dd
   lxw_format* dateTime_ = nullptr;  // blue, yyyy-mm-dd hh:mm:ss
   lxw_format* wrapped_ = nullptr;   // blue, wrapped, from the top
+  lxw_format* money_ = nullptr;     // blue, 0.00
+  lxw_format* moneyText_ = nullptr;  // blue, right-aligned text
+  lxw_format* title_ = nullptr;     // blue, wrapped, from the top left
+  int rowLines_ = 1;                // the most lines of a wrapped cell in the row being written
+  QMap<int, QString> rest_;         // column -> the text that continues in the next row
+  QList<bool> money_columns_;       // each column: amounts of money
+  QStringList headers_;
   lxw_error err_ = LXW_NO_ERROR;
   bool landscape_ = false;
   QList<int> widths_;  // the widest text of each column so far (a text at most kTextWidth)
@@ -520,8 +737,9 @@ bool write(const QString& fileName, const QString& title, const QStringList& hea
   Writer w;
   if (!w.open(tempPath, headers, error)) return false;
   bool ok = w.printSetup(title, print);
-  ok = ok && w.text(kTitleRow, 0, title);
+  ok = ok && w.title(title);
   for (int c = 0; ok && c < headers.size(); ++c) ok = w.text(kHeaderRow, c, headers.at(c));
+  ok = ok && w.endRow(kHeaderRow);
   int row = kFirstDataRow;
   QVariantList values;
   while (ok && next) {
@@ -533,6 +751,7 @@ bool write(const QString& fileName, const QString& title, const QStringList& hea
     }
     const int n = qMin(int(values.size()), int(headers.size()));
     for (int c = 0; ok && c < n; ++c) ok = w.value(row, c, values.at(c));
+    ok = ok && w.endRow(row) && w.continueTexts(&row);
     ++row;
   }
   if (!ok) {

@@ -2,20 +2,32 @@
 // Writing a result to a spreadsheet file (.xlsx), without any window:
 // the sheet of the report forms' export command.
 //
-//   row 1     cell A1: the title (company name + the form's caption)
+//   row 1     cell A1: the title (company name + the form's caption),
+//             merged across the table's columns and wrapped there
 //   row 2     empty
 //   row 3     one header cell per exported column (the field names)
 //   row 4 ... one row per result row, in order; the last one is the total row
 //
 // Every cell has a blue font (the exported columns carry it, so cells typed
 // into them later are blue too). Values are written in their plain, unformatted form:
-// numbers as number cells (12.5, not the grid's "12.50"), text as text cells
+// numbers as number cells (12.5, not the text "12.50"), text as text cells
 // (codes such as "0001" keep their zeros), dates and times as date cells
 // shown "yyyy-mm-dd" (with " hh:mm:ss" when the time is not midnight, and
 // always in a date-time column such as 出车时间), so that they sort and
-// filter as dates, NULL as an empty cell. A column is as wide as its widest
-// value, a text column at most 30 characters: a longer or multi-line text
-// wraps inside its cell.
+// filter as dates, NULL as an empty cell. A column of amounts (named like
+// 金额, 费, 价, 余额, 合计, 累计) shows its numbers with two decimals
+// ("1015.30", "0.00"); an amount of more than 15 digits, which no number
+// cell shows to the cent (a total such as 314099900699469.33), is written
+// as its exact text, right-aligned as the numbers. A column is as wide as
+// its widest value, measured with the default font's letter widths (a VIN
+// of W takes almost twice one of digits), a text column at most 30
+// characters: a longer or multi-line text wraps inside its cell, and its
+// row is as tall as its lines (a spreadsheet shows and prints no more of a
+// cell than its row's height). A text of more lines than the tallest row
+// holds (409 points) widens its column until it fits, up to 90 characters
+// (a column prints whole on a page); what still does not fit continues in
+// the same column of the rows below (their other cells empty), so a
+// 3,000-character or 150-line text is shown and printed whole.
 //
 // The sheet prints as the report does: A4, turned to landscape when the
 // report's template is, the header row repeated on every page, the title in
