@@ -20,6 +20,7 @@
 #include "ui_dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
+#include "widgets/fixedlist.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/recordgrid.h"
@@ -129,6 +130,9 @@ TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
   connect(ui->rzdbgrdJYB, &QTableView::clicked, this, &TDailyRecordForm::rzdbgrdJYBCellClick);
   connect(ui->rzdbgrdJYB->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TDailyRecordForm::rzdbgrdJYBCellClick);
+  // While adding or editing the grid keeps its current row on the record
+  // being edited, as the vehicle list keeps its vehicle.
+  FixedList::whileEditing(ui->rzdbgrdJYB, [this] { return mode_ != Daily::Mode::Browse; });
 }
 
 TDailyRecordForm::~TDailyRecordForm() = default;
