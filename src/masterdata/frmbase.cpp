@@ -8,6 +8,7 @@
 #include "masterdata/dictionarystore.h"
 #include "ui_frmbase.h"
 #include "widgets/commands.h"
+#include "widgets/fixedlist.h"
 #include "widgets/frmfilter.h"
 
 namespace {
@@ -29,6 +30,9 @@ TfrmBase::TfrmBase(Session& session, QWidget* parent)
   setPage(pageOf(0), Dictionary::spec(Dictionary::categories().first()));
   connect(ui->RzTreeView1, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* node, QTreeWidgetItem*) { RzTreeView1Change(node); });
+  // While adding or editing the category stays: neither keys nor clicks in
+  // the tree switch it (the typed entry would be lost without a word).
+  FixedList::whileEditing(ui->RzTreeView1, [this] { return mode() != Master::Mode::Browse; });
 }
 
 TfrmBase::~TfrmBase() = default;
@@ -57,6 +61,8 @@ void TfrmBase::FormShow() {
 }
 
 bool TfrmBase::selectCategory(const QString& nodeText) {
+  // An entry being added or edited keeps its category.
+  if (mode() != Master::Mode::Browse) return false;
   for (int i = 0; i < ui->RzTreeView1->topLevelItemCount(); ++i) {
     QTreeWidgetItem* node = ui->RzTreeView1->topLevelItem(i);
     if (node->text(0) != nodeText) continue;
@@ -72,6 +78,12 @@ bool TfrmBase::selectCategory(const QString& nodeText) {
 void TfrmBase::RzTreeView1Change(QTreeWidgetItem* node) {
   if (!node) return;
   guarded([&] {
+    if (mode() != Master::Mode::Browse) {
+      // Adding or editing: the shown category stays current in the tree.
+      const QSignalBlocker still(ui->RzTreeView1);
+      ui->RzTreeView1->setCurrentItem(ui->RzTreeView1->topLevelItem(ui->RzPageControl1->currentIndex()));
+      return;
+    }
     const int index = ui->RzTreeView1->indexOfTopLevelItem(node);
     if (index < 0 || index >= Dictionary::categories().size()) return;
     const Dictionary::Category& c = Dictionary::categories().at(index);

@@ -30,9 +30,11 @@ class TfrmBase : public TMasterDataForm {
 
  public slots:
   void FormShow() override;
-  // Selecting a tree node: its page, browsing, no filter, reload.
+  // Selecting a tree node: its page, browsing, no filter, reload. While an
+  // entry is added or edited the category stays (the tree is fixed then).
   void RzTreeView1Change(QTreeWidgetItem* node);
-  // Selects the category with that node text (runs the change); false when none has it.
+  // Selects the category with that node text (runs the change); false when
+  // none has it, or while an entry is added or edited (it keeps its category).
   bool selectCategory(const QString& nodeText);
 
  protected:

@@ -17,6 +17,7 @@
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
+#include "widgets/fixedlist.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/recordgrid.h"
@@ -54,6 +55,8 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));
   pal.setColor(QPalette::HighlightedText, Qt::black);
   ui->rzdbgrdJYB->setPalette(pal);
+  // While adding or editing the grid stays on the record being edited.
+  FixedList::whileEditing(ui->rzdbgrdJYB, [this] { return !EditMode.isEmpty(); });
   ui->INJE->setDecimals(2);
   // A minus sign typed is kept, so that the save refuses the balance with
   // its message rather than the box turning -100 into 100 unseen.

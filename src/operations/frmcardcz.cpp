@@ -18,6 +18,7 @@
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
+#include "widgets/fixedlist.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -52,6 +53,8 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
   pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));
   pal.setColor(QPalette::HighlightedText, Qt::black);
   ui->rzdbgrdJYB->setPalette(pal);
+  // While adding or editing the grid stays on the record being edited.
+  FixedList::whileEditing(ui->rzdbgrdJYB, [this] { return !EditMode.isEmpty(); });
   ui->INJE->setDecimals(2);
   ui->INJE->setAllowNegative(false);  // a top-up loads money: above zero
   ui->ejbr->setSession(&session);

@@ -1,5 +1,6 @@
 #include "operations/frmccdj.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QTableView>
@@ -397,6 +398,11 @@ TfrmCCDJQuick::~TfrmCCDJQuick() = default;
 
 void TfrmCCDJQuick::setVehicle(qint64 carId, const QString& plate) {
   ui->rzbedtCode->setReference(QString::number(carId), plate.trimmed());
+}
+
+void TfrmCCDJQuick::keyPressEvent(QKeyEvent* event) {
+  if (escapeIgnored(event, true)) return;
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmCCDJQuick::showEvent(QShowEvent* event) {

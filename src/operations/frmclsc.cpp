@@ -6,6 +6,7 @@
 #include "core/dailystore.h"
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/money.h"
 #include "database/sql.h"
 #include "operations/tripstore.h"
 #include "platform/clock.h"
@@ -61,10 +62,11 @@ TfrmCLSC::TfrmCLSC(Session& session, QWidget* parent)
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn1Click);
   connect(ui->RzBitBtn3, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn3Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmCLSC::RzBitBtn2Click);
-  // 保存, 删除 (which asks first) and 退出 by their keys; Enter on the
-  // focused button presses it.
+  // 保存 and 退出 by their keys; Enter on the focused button presses it.
+  // 删除 clears the recorded return of the one record shown: there is no list
+  // to delete from, and in a box Del is the box's key, so it has no key.
   ToolbarKeys::bind(ui->RzBitBtn1, ToolbarKeys::Save);
-  ToolbarKeys::bind(ui->RzBitBtn3, ToolbarKeys::Delete);
+  ToolbarKeys::enterPresses(ui->RzBitBtn3);
   ToolbarKeys::bind(ui->RzBitBtn2, ToolbarKeys::Exit);
 }
 
@@ -197,6 +199,13 @@ void TfrmCLSC::RzBitBtn1Click() {
     const qint64 back = Daily::parseCents(ui->rznedtSCLC->text(), &a);
     const QString outText = ui->rznedtCCLC->text().trimmed();
     const qint64 out = outText.isEmpty() ? 0 : Daily::parseCents(outText, &b);
+    // A reading beyond the bound of the numbers stored says so (as every
+    // number box of the records does), never "其它错误!" as a bad date.
+    if (!a && Daily::tooLarge(ui->rznedtSCLC->text())) {
+      ui->rznedtSCLC->setFocus();
+      Dlg::info(db::money::tooLarge(), this);
+      return;
+    }
     if (!a || (!outText.isEmpty() && !b) || !ui->rzdtpSCDate->isValid()) {
       Dlg::info(QStringLiteral("其它错误!"), this);
       return;

@@ -1,6 +1,7 @@
 #include "operations/frmgfglquick.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <exception>
 
 #include "core/session.h"
@@ -49,6 +50,11 @@ TfrmGFGLQuick::~TfrmGFGLQuick() = default;
 
 void TfrmGFGLQuick::setVehicle(const QString& carId, const QString& plate) {
   fields_->rzbedtCode->setReference(carId, plate);
+}
+
+void TfrmGFGLQuick::keyPressEvent(QKeyEvent* event) {
+  if (escapeIgnored(event, true)) return;
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmGFGLQuick::showEvent(QShowEvent* event) {

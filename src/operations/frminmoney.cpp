@@ -18,6 +18,7 @@
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
+#include "widgets/fixedlist.h"
 #include "widgets/guarded.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
@@ -55,6 +56,8 @@ TFrmInMoney::TFrmInMoney(Session& session, QWidget* parent)
   pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));
   pal.setColor(QPalette::HighlightedText, Qt::black);
   ui->rzdbgrdsrb->setPalette(pal);
+  // While adding or editing the grid stays on the record being edited.
+  FixedList::whileEditing(ui->rzdbgrdsrb, [this] { return !EditMode.isEmpty(); });
   for (TNumericEdit* n : {ui->rznedtMoney, ui->SJTC}) {
     n->setDecimals(2);
     n->setAllowNegative(true);

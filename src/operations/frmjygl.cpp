@@ -77,7 +77,7 @@ TfrmJYGL::TfrmJYGL(Session& session, QWidget* parent)
                col("cUName", "加油站"),     col("dDQLC", "加油里程"),    col("dSCLC", "上次加油里程"),
                col("dSCYL", "上次油量"),    col("dSCXC", "上次行程"),    col("dSCYH", "上次油耗"),
                col("cMemo", "备注")};
-  c.moneyColumns = {QStringLiteral("dPrice"), QStringLiteral("dMoney")};
+  c.moneyColumns = {QStringLiteral("dPrice"), QStringLiteral("dMoney"), QStringLiteral("CardYe")};
   c.fields = fields_->fields();
   configure(c);
 }

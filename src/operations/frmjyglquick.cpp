@@ -1,5 +1,7 @@
 #include "operations/frmjyglquick.h"
 
+#include <QKeyEvent>
+
 #include "core/session.h"
 #include "operations/dailyspecs.h"
 #include "operations/refuelfields.h"
@@ -44,6 +46,11 @@ TfrmJYGLQuick::~TfrmJYGLQuick() = default;
 
 void TfrmJYGLQuick::setVehicle(const QString& carId, const QString& plate) {
   fields_->plate->setReference(carId.trimmed(), plate.trimmed());
+}
+
+void TfrmJYGLQuick::keyPressEvent(QKeyEvent* event) {
+  if (escapeIgnored(event, true)) return;
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmJYGLQuick::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #include "operations/frmwxdj.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QTableView>
@@ -215,6 +216,11 @@ TfrmWXDJQuick::~TfrmWXDJQuick() = default;
 
 void TfrmWXDJQuick::setVehicle(qint64 carId, const QString& plate) {
   ui->rzbedtCode->setReference(QString::number(carId), plate.trimmed());
+}
+
+void TfrmWXDJQuick::keyPressEvent(QKeyEvent* event) {
+  if (escapeIgnored(event, true)) return;
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmWXDJQuick::showEvent(QShowEvent* event) {

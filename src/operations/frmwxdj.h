@@ -68,6 +68,9 @@ class TfrmWXDJQuick : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // The form always adds: Esc never closes it and drops what was typed
+  // (取消 and the close box do).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   Session& session_;

@@ -65,10 +65,11 @@ TfrmWXQC::TfrmWXQC(Session& session, QWidget* parent)
   connect(ui->RzBitBtn1, &QPushButton::clicked, this, &TfrmWXQC::RzBitBtn1Click);
   connect(ui->RzBitBtn3, &QPushButton::clicked, this, &TfrmWXQC::RzBitBtn3Click);
   connect(ui->RzBitBtn2, &QPushButton::clicked, this, &TfrmWXQC::RzBitBtn2Click);
-  // 保存, 删除 (which asks first) and 退出 by their keys; Enter on the
-  // focused button presses it.
+  // 保存 and 退出 by their keys; Enter on the focused button presses it.
+  // 删除 clears the recorded pick-up of the one record shown: there is no list
+  // to delete from, and in a box Del is the box's key, so it has no key.
   ToolbarKeys::bind(ui->RzBitBtn1, ToolbarKeys::Save);
-  ToolbarKeys::bind(ui->RzBitBtn3, ToolbarKeys::Delete);
+  ToolbarKeys::enterPresses(ui->RzBitBtn3);
   ToolbarKeys::bind(ui->RzBitBtn2, ToolbarKeys::Exit);
 }
 

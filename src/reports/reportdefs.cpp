@@ -270,8 +270,9 @@ Def refuellingReport() {
                datePair("rzdtpStart", "rzdtpEnd", u"加油日期：", "a.dtDate")};
   d.columns = vehicleColumns() +
               QList<Column>{col("dtDate", u"加油日期", "a.dtDate"), col("cName", u"油料品种", "c.cName"),
-                            col("dQuantity", u"数量", "", "0.00"), col("dPrice", u"单价"), col("Card", u"卡号", "e.Card"),
-                            col("dMoney", u"金额", "", "0.00"), col("CardYe", u"余额"),
+                            col("dQuantity", u"数量", "", "0.00"), col("dPrice", u"单价", "", nullptr, "0.00"),
+                            col("Card", u"卡号", "e.Card"), money("dMoney", u"金额"),
+                            col("CardYe", u"余额", "", nullptr, "0.00"),
                             col("cHandler", u"经办人", "a.cHandler"), col("cUName", u"加油站", "b.cName"),
                             col("dDQLC", u"加油里程"), col("dSCLC", u"上次加油里程"), col("dSCYL", u"上次加油", "", "0.00"),
                             col("dSCXC", u"上次行程", "", "0"), col("dSCYH", u"上次油耗(百公里)"),

@@ -21,6 +21,7 @@
 #include "ui_dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
+#include "widgets/fixedlist.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/recordgrid.h"
@@ -35,9 +36,10 @@ const QString kRefusal = QStringLiteral("对不起，您无该项操作权限，
 const QString kCarFailure = QStringLiteral("打开车辆表失败!");
 
 // Stripes (odd record numbers the window colour, even ones RGB 233,240,246;
-// the selected row keeps its stripe with black text; a form may go
-// without), amounts as "0.00" aligned right and dates as "yyyy-MM-dd", with
-// their time of day when they have one ("yyyy-MM-dd HH:mm:ss").
+// the current row highlighted with black text, as every other grid draws
+// it; a form may go without), amounts as "0.00" aligned right and dates as
+// "yyyy-MM-dd", with their time of day when they have one
+// ("yyyy-MM-dd HH:mm:ss").
 class StripeDelegate : public QStyledItemDelegate {
  public:
   StripeDelegate(ListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
@@ -54,14 +56,13 @@ class StripeDelegate : public QStyledItemDelegate {
         for (int odd = 0; odd < 2; ++odd) {
           QPalette& p = rowPalettes_[odd];
           p = option->palette;
-          const QColor stripe = odd ? QColor(233, 240, 246) : p.color(QPalette::Base);
-          p.setColor(QPalette::Highlight, stripe);
+          stripes_[odd] = odd ? QColor(233, 240, 246) : p.color(QPalette::Base);
           p.setColor(QPalette::HighlightedText, Qt::black);
         }
       }
-      const QPalette& p = rowPalettes_[index.row() % 2];
-      option->backgroundBrush = p.color(QPalette::Highlight);
-      option->palette = p;
+      const int odd = index.row() % 2;
+      option->backgroundBrush = stripes_[odd];
+      option->palette = rowPalettes_[odd];
     }
     option->text = textOf(index);
     if (moneyColumns.contains(model_->columns().value(index.column()).field, Qt::CaseInsensitive))
@@ -90,6 +91,7 @@ class StripeDelegate : public QStyledItemDelegate {
   ListModel* model_;
   mutable qint64 paletteKey_ = -1;
   mutable QPalette rowPalettes_[2];  // even, odd rows
+  mutable QColor stripes_[2];
 };
 
 QString trimmedText(const QWidget* w) {
@@ -130,6 +132,9 @@ TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
   connect(ui->rzdbgrdJYB, &QTableView::clicked, this, &TDailyRecordForm::rzdbgrdJYBCellClick);
   connect(ui->rzdbgrdJYB->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TDailyRecordForm::rzdbgrdJYBCellClick);
+  // While adding or editing the grid keeps its current row on the record
+  // being edited, as the vehicle list keeps its vehicle.
+  FixedList::whileEditing(ui->rzdbgrdJYB, [this] { return mode_ != Daily::Mode::Browse; });
 }
 
 TDailyRecordForm::~TDailyRecordForm() = default;

@@ -18,6 +18,7 @@
 #include "platform/pinyin.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
+#include "widgets/fixedlist.h"
 #include "widgets/frmfilter.h"
 #include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
@@ -61,6 +62,8 @@ void TMasterDataForm::setPage(const Page& page, const Master::Spec& spec) {
     connect(g, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { rowClick(i.row()); });
     connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { rowClick(current.row()); });
+    // While adding or editing the current row stays on the record being edited.
+    FixedList::whileEditing(g, [this] { return mode_ != Master::Mode::Browse; });
   }
   RecordGrid::letTabLeave(this);
   if (page_.name) connect(page_.name, &QLineEdit::textChanged, this, &TMasterDataForm::nameChange);

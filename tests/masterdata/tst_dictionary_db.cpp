@@ -213,15 +213,22 @@ class TestDictionary : public QObject {
     QCOMPARE(column(f.get(), 1).size(), 2);
   }
 
-  void changingCategoryAbandonsTheEntry() {
+  // An entry being added keeps its category: no other category is opened
+  // over it (the typing would be lost without a word); after 放弃 the
+  // category changes as before.
+  void changingCategoryKeepsTheEntry() {
     auto f = openOn(QStringLiteral("车辆品牌"));
     QVERIFY(click(f.get(), "ToolButton4"));
     type(f.get(), "rzedtPPName", QStringLiteral("半截"));
-    QVERIFY(f->selectCategory(QStringLiteral("油料品种")));
-    QCOMPARE(f->editMode(), QString());
-    QVERIFY(f->findChild<QAbstractButton*>(QStringLiteral("ToolButton4"))->isEnabled());
+    QVERIFY(!f->selectCategory(QStringLiteral("油料品种")));
+    QCOMPARE(f->editMode(), QStringLiteral("增加"));
+    QCOMPARE(f->currentCategory(), QStringLiteral("车辆品牌"));
+    QCOMPARE(box(f.get(), "rzedtPPName"), QStringLiteral("半截"));
+    QVERIFY(click(f.get(), "ToolButton1"));
     QVERIFY(namesOf(QStringLiteral("05")).isEmpty());
+    QVERIFY(f->selectCategory(QStringLiteral("油料品种")));
     QCOMPARE(f->currentCategory(), QStringLiteral("油料品种"));
+    QVERIFY(f->findChild<QAbstractButton*>(QStringLiteral("ToolButton4"))->isEnabled());
   }
 
   void openedByAddShortcutThenByMainWindow() {

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QShortcut>
@@ -33,6 +34,8 @@
 #include "operations/frmccdj.h"
 #include "operations/frmclsc.h"
 #include "operations/frminmoney.h"
+#include "operations/frmjygl.h"
+#include "operations/frmjyglquick.h"
 #include "operations/frmwxdj.h"
 #include "operations/frmwxqc.h"
 #include "platform/clock.h"
@@ -426,6 +429,92 @@ class TestKeyboard : public QObject {
     QCOMPARE(Dlg::shownTexts(), QStringList());
   }
 
+  // 收车 and 取车's 删除 clears the recorded return or pick-up of the record
+  // the dialog shows; there is no list in the dialog and Del in a box is the
+  // box's key, so 删除 advertises no Del: Del in 停放位置 (收车) or 备注 (取车)
+  // deletes a character, asks nothing and clears nothing. Tab onto 删除 and
+  // Enter still clear (after the question).
+  void returnAndPickupDeleteByItsButton_data() {
+    QTest::addColumn<bool>("pickup");
+    QTest::newRow("收车") << false;
+    QTest::newRow("取车") << true;
+  }
+  void returnAndPickupDeleteByItsButton() {
+    QFETCH(bool, pickup);
+    qint64 key_ = -1;
+    if (pickup) {
+      Daily::Record r;
+      r.carId = car1;
+      r.date = QDate(2024, 3, 10);
+      r.values = {{QStringLiteral("cSXYY"), QString()}, {QStringLiteral("cHandler"), QString()},
+                  {QStringLiteral("cDWBH"), QStringLiteral("U02")}, {QStringLiteral("dtYJDate"), QVariant()}};
+      key_ = Daily::Store(DailySpecs::repairs()).add(Db(), r).key;
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tWXB SET dtQCDate='2024-03-12 00:00:00',cWXLB='01',cMemo='换刹车片'")));
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='01'")));
+    } else {
+      Daily::Record r;
+      r.carId = car1;
+      r.date = QDate(2024, 3, 15);
+      r.values = {{QStringLiteral("cDriver"), QStringLiteral("D01")}, {QStringLiteral("cYCR"), QString()},
+                  {QStringLiteral("cSXRY"), QString()},               {QStringLiteral("cCCYY"), QString()},
+                  {QStringLiteral("cCCSM"), QString()},               {QStringLiteral("cMDD"), QString()},
+                  {QStringLiteral("dCCLC"), 10.0},                    {QStringLiteral("dtYJHCDate"), QVariant()},
+                  {QStringLiteral("cDCode"), QString()}};
+      key_ = Daily::Store(DailySpecs::dispatch()).add(Db(), r).key;
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCSCB SET dtSCDate='2024-03-15 18:00:00',dSCLC=20,cTFWZ='车库'")));
+      QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='01'")));
+    }
+    QVERIFY(key_ > 0);
+    QString tip, boxAfterDel, shownAfterDel;
+    Modal::setHook([&](QDialog* d) -> int {
+      if (!activate(d)) return 90;
+      auto* remove = child<QAbstractButton>(d, "RzBitBtn3");
+      if (!remove->isEnabled()) return 91;  // a recorded return or pick-up
+      tip = remove->toolTip();
+      QWidget* box = child<QWidget>(d, pickup ? "rzmemMemo" : "rzedtTFWZ");
+      box->setFocus(Qt::MouseFocusReason);
+      key(Qt::Key_Home);
+      key(Qt::Key_Delete);
+      if (auto* line = qobject_cast<QLineEdit*>(box)) boxAfterDel = line->text();
+      if (auto* memo = qobject_cast<QPlainTextEdit*>(box)) boxAfterDel = memo->toPlainText();
+      shownAfterDel = Dlg::shownTexts().join(u'|');
+      remove->setFocus(Qt::TabFocusReason);
+      Dlg::queueAnswer(Dlg::Answer::Yes);
+      key(Qt::Key_Return);
+      return d->result();
+    });
+    const int result = pickup ? TfrmWXQC::open(TestSession(), key_, TfrmWXQC::Opener::DoubleClick, nullptr)
+                              : TfrmCLSC::open(TestSession(), key_, TfrmCLSC::Opener::DoubleClick, nullptr);
+    QVERIFY2(!tip.contains(QStringLiteral("Del")), qPrintable(tip));
+    QCOMPARE(boxAfterDel, pickup ? QStringLiteral("刹车片") : QStringLiteral("库"));
+    QCOMPARE(shownAfterDel, QString());
+    QCOMPARE(result, int(QDialog::Accepted));  // cleared by 删除 and Enter
+    QVERIFY(scalar(pickup ? QStringLiteral("SELECT dtQCDate FROM tWXB") : QStringLiteral("SELECT dtSCDate FROM tCSCB"))
+                .isNull());
+  }
+
+  // The quick refuelling form's Enter follows its boxes as they are laid
+  // out, from the plate through 加油日期 to the remark and on to 确定, and
+  // Tab from the remark goes on to 确定, not back up.
+  void quickRefuellingEnterFollowsItsBoxes() {
+    QVERIFY(Fixture::addBase(QStringLiteral("08"), QStringLiteral("01"), QStringLiteral("92号汽油")));
+    TfrmJYGLQuick f(TestSession());
+    f.setVehicle(QString::number(car1), QStringLiteral("京A001"));
+    QVERIFY(activate(&f));
+    QCOMPARE(focusName(), QStringLiteral("rzbedtCode"));
+    QStringList walked;
+    for (int i = 0; i < 10; ++i) {
+      key(Qt::Key_Return);
+      walked << focusName();
+    }
+    QCOMPARE(walked, QStringList({"rzdtpJYDate", "rzbedtYLPZ", "rznedtPrice", "rznedtMoney", "rznedtQuantity",
+                                  "rzbedtHandler", "rzbedtUnit", "rznedtJYLC", "rzedtMemo", "RzBitBtn1"}));
+    child<QWidget>(&f, "rzedtMemo")->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("RzBitBtn1"));
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+  }
+
   // The hint's "====" line is no wider than the hint's text in the font it is
   // drawn with, and the hint lies inside the window.
   void hintRuleFitsItsText_data() {
@@ -680,12 +769,14 @@ class TestKeyboard : public QObject {
     QCOMPARE(RecordGrid::shownText(&view, 0, 1), QStringLiteral("2024-03-14"));
   }
 
-  // Row stripes: the maintenance grid paints its even rows RGB 233,240,246;
-  // the dispatch and repair grids paint none.
+  // Row stripes: the maintenance and refuelling grids paint their even rows
+  // RGB 233,240,246; the dispatch and repair grids paint none. Every grid
+  // draws its current row highlighted, as the other grids do.
   void stripes_data() {
     QTest::addColumn<QString>("form");
     QTest::addColumn<bool>("striped");
     QTest::newRow("maintenance") << "TfrmBYGL" << true;
+    QTest::newRow("refuelling") << "TfrmJYGL" << true;
     QTest::newRow("dispatch") << "TfrmCCDJ" << false;
     QTest::newRow("repairs") << "TfrmWXDJ" << false;
   }
@@ -703,11 +794,15 @@ class TestKeyboard : public QObject {
                                           "VALUES (?,?,'U02',?,'01',5)"),
                            {car1, QStringLiteral("2024-03-0%1 00:00:00").arg(day),
                             QStringLiteral("2024-03-0%1 00:00:00").arg(day)}));
+      QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,cPZ,dQuantity,dPrice,dMoney) "
+                                          "VALUES (?,?,'01',10,7.5,75)"),
+                           {car1, QStringLiteral("2024-03-0%1 00:00:00").arg(day)}));
     }
     std::unique_ptr<TDailyRecordForm> f;
     if (form == QLatin1String("TfrmBYGL")) f = std::make_unique<TfrmBYGL>(TestSession());
     if (form == QLatin1String("TfrmCCDJ")) f = std::make_unique<TfrmCCDJ>(TestSession());
     if (form == QLatin1String("TfrmWXDJ")) f = std::make_unique<TfrmWXDJ>(TestSession());
+    if (form == QLatin1String("TfrmJYGL")) f = std::make_unique<TfrmJYGL>(TestSession());
     QVERIFY(activate(f.get()));
     QCOMPARE(f->gridModel()->rowCount(), 4);
     QTableView* grid = f->grid();
@@ -716,6 +811,12 @@ class TestKeyboard : public QObject {
     const int y = grid->rowViewportPosition(1) + grid->rowHeight(1) / 2;
     const QColor seen = shot.pixelColor(grid->columnViewportPosition(0) + 2, y);
     QCOMPARE(seen == QColor(233, 240, 246), striped);
+    // The current row (the last record) in the highlight colour, above its text.
+    QCOMPARE(f->currentRow(), 2);
+    const QPalette::ColorGroup group = grid->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QColor current = shot.pixelColor(grid->columnViewportPosition(0) + grid->columnWidth(0) / 2,
+                                           grid->rowViewportPosition(2) + 2);
+    QCOMPARE(current, grid->palette().color(group, QPalette::Highlight));
   }
 
   // --- message boxes ------------------------------------------------------------

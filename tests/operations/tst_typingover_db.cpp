@@ -1,26 +1,30 @@
 // What a clerk types by keyboard is what is saved, on both engines, with
-// real key events through the real forms: a box entered by Enter or Tab has
+// real key events through the real forms: a box entered by Enter, Tab or Shift+Tab has
 // its whole text selected (a memo's kept remark too), so the typing replaces
 // it; a unit price proposed when the grade is left is replaced by the price
 // typed after it (full and quick refuelling form); an amount typed beyond
-// the bound of the money columns is kept whole in its box and refused by the
-// save with the amount's message, never saved cut short; the pick-up dialog
+// the bound of the money columns (an amount, 收车's odometer) is kept whole
+// in its box and refused by the save with the bound's message, never saved
+// cut short; Enter in a memo starts a new line; the pick-up dialog
 // opens on its first box to fill, and Enter passes over read-only boxes.
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "core/dailystore.h"
 #include "core/session.h"
 #include "database/money.h"
 #include "database/sql.h"
+#include "dailyrecords.h"
 #include "fixtures.h"
 #include "operations/dailyspecs.h"
 #include "operations/frmcardcz.h"
 #include "operations/frminmoney.h"
 #include "operations/frmjygl.h"
+#include "operations/frmclsc.h"
 #include "operations/frmjyglquick.h"
 #include "operations/frmwxqc.h"
 #include "operations/refuelfields.h"
@@ -56,6 +60,22 @@ QString lastShown() {
 }
 
 QVariant scalar(const QString& sql, const QVariantList& binds = {}) { return db::scalar(Db(), sql, binds); }
+
+// Enters a box by a key: Enter or Tab from the box before it, Shift+Tab
+// from the box after it (reached by Tab from the box itself). `left` runs
+// once the box has been left, before it is entered again.
+void enterBy(QWidget* form, const char* before, const char* box, Qt::Key k, const std::function<void()>& left = {}) {
+  if (k == Qt::Key_Backtab) {
+    child<QWidget>(form, box)->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_Tab);
+    if (left) left();
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    return;
+  }
+  if (left) left();
+  child<QWidget>(form, before)->setFocus(Qt::MouseFocusReason);
+  key(k);
+}
 qint64 centsOf(const QString& sql) { return db::money::centsOf(scalar(sql)); }
 
 }  // namespace
@@ -89,12 +109,13 @@ class TestTypingOver : public QObject {
   }
 
   // The income form keeps the previous remark on 添加. Entering the memo by
-  // Enter or Tab from the box before it selects the kept remark, so that
-  // what is typed replaces it.
+  // Enter or Tab from the box before it, or by Shift+Tab from the one after
+  // it, selects the kept remark, so that what is typed replaces it.
   void keptRemarkReplacedByTyping_data() {
     QTest::addColumn<int>("enteredBy");
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
   }
   void keptRemarkReplacedByTyping() {
     QFETCH(int, enteredBy);
@@ -110,8 +131,7 @@ class TestTypingOver : public QObject {
     QCOMPARE(f.EditMode, QStringLiteral("增加"));
     QCOMPARE(child<QPlainTextEdit>(&f, "rzmemMemo")->toPlainText(), QStringLiteral("租车一天"));
     child<TReferenceEdit>(&f, "SRFB")->setReference(QStringLiteral("0101"), QStringLiteral("租车收入"));
-    child<QWidget>(&f, "JBDT")->setFocus(Qt::MouseFocusReason);
-    key(Qt::Key(enteredBy));
+    enterBy(&f, "JBDT", "rzmemMemo", Qt::Key(enteredBy));
     QCOMPARE(focusName(), QStringLiteral("rzmemMemo"));
     typeText(QStringLiteral("半天"));
     key(Qt::Key_S, Qt::ControlModifier);
@@ -119,12 +139,41 @@ class TestTypingOver : public QObject {
     QCOMPARE(scalar(QStringLiteral("SELECT cMemo FROM tInMoney ORDER BY AutoID DESC")).toString(), QStringLiteral("半天"));
   }
 
-  // A line edit entered by Enter or Tab is wholly selected even when part of
-  // its text was selected before: typing replaces the whole amount.
+  // Enter in the income form's remark starts a new line: "半天", Enter,
+  // "租车" keeps both lines, and a second Enter neither leaves the remark
+  // nor presses 保存. Ctrl+S saves both lines.
+  void memoEnterStartsANewLine() {
+    TFrmInMoney f(TestSession());
+    QVERIFY(activate(&f));
+    key(Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(f.EditMode, QStringLiteral("增加"));
+    child<TReferenceEdit>(&f, "SRFB")->setReference(QStringLiteral("0101"), QStringLiteral("租车收入"));
+    auto* memo = child<QPlainTextEdit>(&f, "rzmemMemo");
+    enterBy(&f, "JBDT", "rzmemMemo", Qt::Key_Tab);
+    QCOMPARE(focused(), memo);
+    typeText(QStringLiteral("半天"));
+    key(Qt::Key_Return);
+    typeText(QStringLiteral("租车"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("半天\n租车"));
+    key(Qt::Key_Return);
+    QCOMPARE(focused(), memo);
+    QCOMPARE(f.EditMode, QStringLiteral("增加"));
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM tInMoney")).toInt(), 0);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("半天\n租车\n"));
+    key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    QCOMPARE(scalar(QStringLiteral("SELECT cMemo FROM tInMoney")).toString().trimmed(), QStringLiteral("半天\n租车"));
+  }
+
+  // A line edit entered by Enter, Tab or Shift+Tab is wholly selected even
+  // when part of its text was selected before: typing replaces the whole
+  // amount.
   void amountBoxEnteredSelectsAll_data() {
     QTest::addColumn<int>("enteredBy");
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
   }
   void amountBoxEnteredSelectsAll() {
     QFETCH(int, enteredBy);
@@ -134,9 +183,9 @@ class TestTypingOver : public QObject {
     child<TReferenceEdit>(&f, "SRFB")->setReference(QStringLiteral("0101"), QStringLiteral("租车收入"));
     auto* money = child<QLineEdit>(&f, "rznedtMoney");
     money->setText(QStringLiteral("1234"));
-    money->setSelection(0, 2);  // "12" selected, as a mouse leaves it
-    child<QWidget>(&f, "SRFB")->setFocus(Qt::MouseFocusReason);
-    key(Qt::Key(enteredBy));
+    enterBy(&f, "SRFB", "rznedtMoney", Qt::Key(enteredBy), [money] {
+      money->setSelection(0, 2);  // "12" selected, as a mouse leaves it
+    });
     QCOMPARE(focusName(), QStringLiteral("rznedtMoney"));
     typeText(QStringLiteral("56"));
     QCOMPARE(money->text(), QStringLiteral("56"));
@@ -252,6 +301,56 @@ class TestTypingOver : public QObject {
     qint64 want = 0;
     QCOMPARE(db::money::parse(typed, &want), db::money::Parsed::Ok);
     QCOMPARE(centsOf(QStringLiteral("SELECT ") + dMoney + QStringLiteral(" FROM ") + table), want);
+  }
+
+  // 收车's odometer and 取车's cost typed beyond 13 whole digits: the save
+  // says the bound (not "其它错误!", the bad date's text), the typing stays
+  // in its box and nothing is written; 13 whole digits are saved exactly.
+  void returnAndPickupBeyondTheBound_data() {
+    QTest::addColumn<bool>("pickup");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("收车, 14 whole digits") << false << "12345678901234" << false;
+    QTest::newRow("收车, 16 whole digits") << false << "1234567890123456.5" << false;
+    QTest::newRow("收车, 13 whole digits") << false << "1234567890123.5" << true;
+    QTest::newRow("取车, 14 whole digits") << true << "12345678901234" << false;
+    QTest::newRow("取车, 13 whole digits") << true << "9999999999999.99" << true;
+  }
+  void returnAndPickupBeyondTheBound() {
+    QFETCH(bool, pickup);
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    const Daily::Outcome o = pickup ? Daily::Store(DailySpecs::repairs()).add(Db(), DailyRecords::repair(car, QDate(2024, 3, 10)))
+                                    : Daily::Store(DailySpecs::dispatch()).add(Db(), DailyRecords::trip(car, QDate(2024, 3, 15), 1200));
+    QVERIFY(o.ok);
+    const char* boxName = pickup ? "rznedtMoney" : "rznedtSCLC";
+    QString kept;
+    Modal::setHook([&](QDialog* d) -> int {
+      if (!activate(d)) return 90;
+      if (pickup) child<TReferenceEdit>(d, "rzbedtWXLB")->setReference(QStringLiteral("01"), QStringLiteral("大修"));
+      child<QWidget>(d, boxName)->setFocus(Qt::TabFocusReason);  // its text selected
+      typeText(typed);
+      key(Qt::Key_S, Qt::ControlModifier);
+      kept = box(d, boxName);
+      if (d->isVisible()) d->reject();
+      return d->result();
+    });
+    const int result = pickup ? TfrmWXQC::open(TestSession(), o.key, TfrmWXQC::Opener::Button, nullptr)
+                              : TfrmCLSC::open(TestSession(), o.key, TfrmCLSC::Opener::Button, nullptr);
+    const QString stored = pickup ? QStringLiteral("SELECT dMoney FROM tWXB") : QStringLiteral("SELECT dSCLC FROM tCSCB");
+    if (!saved) {
+      QCOMPARE(Dlg::shownTexts(), QStringList{db::money::tooLarge()});
+      QCOMPARE(kept, typed);
+      QCOMPARE(result, int(QDialog::Rejected));
+      QVERIFY(scalar(pickup ? QStringLiteral("SELECT dtQCDate FROM tWXB") : QStringLiteral("SELECT dtSCDate FROM tCSCB"))
+                  .isNull());
+      return;
+    }
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    qint64 want = 0;
+    QCOMPARE(db::money::parse(typed, &want), db::money::Parsed::Ok);
+    QCOMPARE(centsOf(stored), want);
   }
 
   // The pick-up dialog opens on 取车日期, its first box to fill (the plate,

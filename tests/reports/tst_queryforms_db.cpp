@@ -447,6 +447,33 @@ class TestQueryForms : public QObject {
     QCOMPARE(sheetCell(file, 4 + 2517, column), db::money::text(exact));
   }
 
+  // The refuelling report's grid shows its amounts as money: 单价, 金额 and
+  // 余额 to the cent ("7.50", "300.00", "0.00"), as the sums under them.
+  void refuellingAmountsShownAsMoney_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("单价") << "dPrice" << QStringList{"0.50", "7.50", "7.50"};
+    QTest::newRow("金额") << "dMoney" << QStringList{"0.50", "300.00", "300.00"};
+    QTest::newRow("余额") << "CardYe" << QStringList{"0.00", "0.00", "0.00"};
+  }
+  void refuellingAmountsShownAsMoney() {
+    QFETCH(QString, field);
+    QFETCH(QStringList, shown);
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmJYQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    QVERIFY(f);
+    f->show();
+    f->dateEdit(QStringLiteral("rzdtpStart"))->clear();
+    f->dateEdit(QStringLiteral("rzdtpEnd"))->clear();
+    QCOMPARE(f->shownRows(), 3);
+    const int column = f->model()->columnOf(field);
+    QVERIFY(column >= 0);
+    QStringList seen;
+    for (int row = 0; row < 3; ++row) seen << f->model()->index(row, column).data().toString();
+    seen.sort();
+    QCOMPARE(seen, shown);
+  }
+
   // A vehicle's records beyond its first page's worth are read by a second
   // statement: none is lost or read twice at the edge (a vehicle with just
   // that many, one more, more than twice as many; days holding several

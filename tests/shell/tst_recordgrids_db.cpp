@@ -381,9 +381,9 @@ class TestRecordGrids : public QObject {
     QTest::newRow("加油") << "TfrmJYGL" << QString()
                         << "INSERT INTO tJYB (iCarID,dtDate,cPZ,dQuantity,dPrice,dMoney,cHandler,cDWBH,dDQLC,dSCLC,"
                            "dSCXC,dSCYL,dSCYH,Cardid,CardJe,CardYe,cMemo) VALUES (?,'2026-12-13 08:30:15','01',"
-                           "9876.54,12.34,987654.32,'欧阳建国','U01',1234567.8,1234000.5,9876.5,8765.43,99.87,0,0,0,"
+                           "9876.54,12.34,987654.32,'欧阳建国','U01',1234567.8,1234000.5,9876.5,8765.43,99.87,0,0,500.5,"
                            "'夜间加油，发票另寄')"
-                        << QStringList{"987654.32"};
+                        << QStringList{"987654.32", "500.50"};  // the amount and the card's balance
     QTest::newRow("出车") << "TfrmCCDJ" << QString()
                         << "INSERT INTO tCSCB (iCarID,dtCCDate,cDriver,cYCR,cSXRY,cMDD,dCCLC,dtYJHCDate,cCCSM,dtSCDate,"
                            "dSCLC,cTFWZ,cMemo) VALUES (?,'2026-12-13 08:30:15','D01','诸葛孔明','司马懿、周公瑾',"
