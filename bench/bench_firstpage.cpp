@@ -104,23 +104,25 @@ Figures measure(Session& session, int runs) {
     QVariantList binds = w.binds;
     binds << db::scalar(d, QStringLiteral("SELECT AutoID FROM tCar ORDER BY cCode,AutoID LIMIT 1"))
           << QueryReports::PrintRows::kFirstRows;
+    // EXPLAIN takes no bound values on PostgreSQL: the values written in.
+    QString sql = QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) SELECT ") + cols.join(QLatin1Char(',')) +
+                  QStringLiteral(" FROM ") + form.def().from + w.sql +
+                  QStringLiteral(" AND a.iCarID=? ORDER BY a.dtDate,a.AutoID LIMIT ?");
+    for (const QVariant& v : binds) sql.replace(sql.indexOf(QLatin1Char('?')), 1, db::quote(v.toString()));
     QSqlQuery q(d);
-    if (db::run(q, QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) SELECT ") + cols.join(QLatin1Char(',')) +
-                       QStringLiteral(" FROM ") + form.def().from + w.sql +
-                       QStringLiteral(" AND a.iCarID=? ORDER BY a.dtDate,a.AutoID LIMIT ?"),
-                binds) &&
-        q.next()) {
+    if (db::run(q, sql) && q.next()) {
+      if (qEnvironmentVariableIsSet("BENCH_PLAN")) std::printf("%s\n", qPrintable(q.value(0).toString()));
       // The top node's line after the plan's first: "Buffers: shared hit=H read=R".
       while (q.next()) {
         const QString line = q.value(0).toString();
-        if (!line.contains(QLatin1String("Buffers:"))) continue;
+        if (qEnvironmentVariableIsSet("BENCH_PLAN")) std::printf("%s\n", qPrintable(line));
+        if (!line.contains(QLatin1String("Buffers:")) || f.buffers >= 0) continue;
         static const QRegularExpression n(QStringLiteral("(?:hit|read)=(\\d+)"));
         qint64 sum = 0;
         for (auto it = n.globalMatch(line.section(QStringLiteral("shared"), 1, 1).section(QLatin1Char(','), 0, 0));
              it.hasNext();)
           sum += it.next().captured(1).toLongLong();
         f.buffers = sum;
-        break;
       }
     }
   }
