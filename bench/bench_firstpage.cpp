@@ -6,19 +6,25 @@
 // Beside it:
 //  - the best statement for that page, written here by hand: the first 50
 //    rows in plate order through tCar's plate index and the records'
-//    (vehicle, date) index, with LIMIT (the indexes are the schema's
-//    ix_tCar_cCode and ix_tJYB_iCarID_dtDate), run through the engine's C API,
-//    every row stepped and each value read (Bench::Floor);
+//    (vehicle, date, key) index, with LIMIT (the indexes are the schema's
+//    ix_tCar_cCode and ix_tJYB_iCarID_dtDate_AutoID), run through the
+//    engine's C API, every row stepped and each value read (Bench::Floor);
+//  - the first 打印 click of the form opened anew (its statements not yet
+//    run on the connection), and on PostgreSQL the buffers one
+//    vehicle's first read touches (EXPLAIN ANALYZE, BUFFERS): with the index
+//    in print order it reads its first rows alone, without it every row of
+//    the vehicle and a sort, which a cold cache pays for;
 //  - the one print statement (records UNION ALL the total row, sorted) to
 //    its first row after a count of every record: what 打印 ran before.
-// Target: the first page flat in the number of records (1M within 1.5x of
-// 10k) on both engines.
+// Target: the first page, and the first click, flat in the number of
+// records (1M within 1.5x of 10k) on both engines.
 //
 //   bench_firstpage [records ...]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -33,6 +39,7 @@
 #include "platform/apppaths.h"
 #include "platform/clock.h"
 #include "reports/dateedits.h"
+#include "reports/printrows.h"
 #include "reports/reportforms.h"
 #include "widgets/dialogs.h"
 #include "widgets/modal.h"
@@ -63,6 +70,8 @@ bool fill(const QSqlDatabase& d, int rows) {
 }
 
 struct Figures {
+  double firstClick = -1; // the form's first 打印, to the first page
+  qint64 buffers = -1;    // PostgreSQL: buffers of one vehicle's first read
   double firstPage = -1;  // the form, 打印 to the first page
   double best = -1;       // the hand-written first-page statement
   double before = -1;     // count and the one sorted statement to its first row
@@ -84,7 +93,39 @@ Figures measure(Session& session, int runs) {
     form.ToolButton5Click();
     page << ms(t);
   }
+  f.firstClick = page.first();
   f.firstPage = Bench::median(page);
+  if (db::engineOf(d) == db::Engine::PostgreSQL) {
+    // One vehicle's first read as 打印 runs it: the records of the first
+    // vehicle in plate order, in print order, a page's worth.
+    const db::Stmt w = *form.printWhere();
+    QStringList cols;
+    for (const QueryReports::PrintColumn& c : form.def().print) cols << c.expr;
+    QVariantList binds = w.binds;
+    binds << db::scalar(d, QStringLiteral("SELECT AutoID FROM tCar ORDER BY cCode,AutoID LIMIT 1"))
+          << QueryReports::PrintRows::kFirstRows;
+    // EXPLAIN takes no bound values on PostgreSQL: the values written in.
+    QString sql = QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) SELECT ") + cols.join(QLatin1Char(',')) +
+                  QStringLiteral(" FROM ") + form.def().from + w.sql +
+                  QStringLiteral(" AND a.iCarID=? ORDER BY a.dtDate,a.AutoID LIMIT ?");
+    for (const QVariant& v : binds) sql.replace(sql.indexOf(QLatin1Char('?')), 1, db::quote(v.toString()));
+    QSqlQuery q(d);
+    if (db::run(q, sql) && q.next()) {
+      if (qEnvironmentVariableIsSet("BENCH_PLAN")) std::printf("%s\n", qPrintable(q.value(0).toString()));
+      // The top node's line after the plan's first: "Buffers: shared hit=H read=R".
+      while (q.next()) {
+        const QString line = q.value(0).toString();
+        if (qEnvironmentVariableIsSet("BENCH_PLAN")) std::printf("%s\n", qPrintable(line));
+        if (!line.contains(QLatin1String("Buffers:")) || f.buffers >= 0) continue;
+        static const QRegularExpression n(QStringLiteral("(?:hit|read)=(\\d+)"));
+        qint64 sum = 0;
+        for (auto it = n.globalMatch(line.section(QStringLiteral("shared"), 1, 1).section(QLatin1Char(','), 0, 0));
+             it.hasNext();)
+          sum += it.next().captured(1).toLongLong();
+        f.buffers = sum;
+      }
+    }
+  }
 
   // Before: the count, then the sorted statement up to its first row.
   const db::Stmt where = *form.printWhere();
@@ -117,8 +158,8 @@ Figures measure(Session& session, int runs) {
 }
 
 void print(const char* engine, int rows, const Figures& f) {
-  std::printf("%-10s %9d %12.1f %10.2f %8.1f %14.1f\n", engine, rows, f.firstPage, f.best,
-              f.best > 0 ? f.firstPage / f.best : 0.0, f.before);
+  std::printf("%-10s %9d %12.1f %10.2f %8.1f %14.1f %12.1f %8lld\n", engine, rows, f.firstPage, f.best,
+              f.best > 0 ? f.firstPage / f.best : 0.0, f.before, f.firstClick, static_cast<long long>(f.buffers));
 }
 
 }  // namespace
@@ -140,8 +181,9 @@ int main(int argc, char** argv) {
               dir.filePath(QStringLiteral("rpt/车辆加油记录表.rmf")));
   const int runs = 3;
   std::printf("first page of the refuelling report through 打印 (ms, median of %d)\n", runs);
-  std::printf("%-10s %9s %12s %10s %8s %14s\n", "engine", "records", "first page", "best", "ratio", "before (count+sort)");
-  QMap<QString, QMap<int, double>> pages;
+  std::printf("%-10s %9s %12s %10s %8s %14s %12s %8s\n", "engine", "records", "first page", "best", "ratio",
+              "before (count+sort)", "first click", "buffers");
+  QMap<QString, QMap<int, double>> pages, clicks;
   for (const int rows : sizes) {
     QString error;
     const QString file = dir.filePath(QStringLiteral("data/fp%1.db").arg(rows));
@@ -162,6 +204,7 @@ int main(int argc, char** argv) {
     session.CurUserCode = QStringLiteral("Admin");
     const Figures f = measure(session, runs);
     pages[QStringLiteral("SQLite")][rows] = f.firstPage;
+    clicks[QStringLiteral("SQLite")][rows] = f.firstClick;
     print("SQLite", rows, f);
   }
 #ifdef CARROW_BENCH_LIBPQ
@@ -187,6 +230,7 @@ int main(int argc, char** argv) {
         session.CurUserCode = QStringLiteral("Admin");
         const Figures f = measure(session, runs);
         pages[QStringLiteral("PostgreSQL")][rows] = f.firstPage;
+        clicks[QStringLiteral("PostgreSQL")][rows] = f.firstClick;
         print("PostgreSQL", rows, f);
       }
       server.drop(name);
@@ -195,12 +239,15 @@ int main(int argc, char** argv) {
     std::printf("PostgreSQL: no server named (CARROW_TEST_PGPORT)\n");
   }
 #endif
-  for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-    const auto& m = it.value();
-    if (m.size() < 2) continue;
-    const double small = m.first(), large = m.last();
-    std::printf("%s: first page at %d records / at %d records = %.2f (target <= 1.5)\n", qPrintable(it.key()),
-                m.lastKey(), m.firstKey(), small > 0 ? large / small : 0.0);
+  for (const auto* figures : {&pages, &clicks}) {
+    for (auto it = figures->cbegin(); it != figures->cend(); ++it) {
+      const auto& m = it.value();
+      if (m.size() < 2) continue;
+      const double small = m.first(), large = m.last();
+      std::printf("%s: %s at %d records / at %d records = %.2f (target <= 1.5)\n", qPrintable(it.key()),
+                  figures == &pages ? "first page" : "first click", m.lastKey(), m.firstKey(),
+                  small > 0 ? large / small : 0.0);
+    }
   }
   return 0;
 }

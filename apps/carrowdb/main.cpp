@@ -185,7 +185,9 @@ int main(int argc, char** argv) {
   const QSqlDatabase d = c.db();
 
   if (command == QLatin1String("check")) {
-    const QStringList problems = DbSetup::check(d, &error);
+    QStringList notes;
+    const QStringList problems = DbSetup::check(d, &error, &notes);
+    for (const QString& line : notes) out() << "carrowdb: " << line << Qt::endl;
     if (!error.isEmpty() && problems.isEmpty()) return fail(error);
     if (!problems.isEmpty()) {
       err() << "carrowdb: " << dialect.location(p) << " has problems:" << Qt::endl;

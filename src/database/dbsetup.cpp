@@ -24,6 +24,8 @@ QString objectOf(const QString& sql) {
   };
   QRegularExpressionMatch m = match("^CREATE (?:UNIQUE )?INDEX (?:IF NOT EXISTS )?(\\w+) ON (\\w+)");
   if (m.hasMatch()) return QStringLiteral("index %1 on %2").arg(m.captured(1), m.captured(2));
+  m = match("^DROP INDEX (?:IF EXISTS )?(\\w+)");
+  if (m.hasMatch()) return QStringLiteral("index ") + m.captured(1);
   m = match("^ALTER TABLE (\\w+) ADD (?:COLUMN )?(\\w+)");
   if (m.hasMatch()) return QStringLiteral("column %1 of %2").arg(m.captured(2), m.captured(1));
   m = match("^(?:CREATE|DROP) (?:OR REPLACE )?(VIEW|TABLE|FUNCTION|EXTENSION) (?:IF (?:NOT )?EXISTS )?(\\w+)");
@@ -294,6 +296,41 @@ bool upgrade(const QSqlDatabase& d, QString* error, const std::function<void(int
   return true;
 }
 
+namespace {
+// Each index against its table where the engine's consistency check does not
+// cover them (PostgreSQL, through amcheck): an index that misses rows of its
+// table (one over a function whose body changed since it was built) or holds
+// its entries out of order is a problem. Without amcheck (its extension
+// needs a superuser to create it) the check is skipped, and said so in *notes.
+QStringList checkIndexes(const QSqlDatabase& d, const QStringList& names, QStringList* notes) {
+  const db::Dialect& dialect = db::Dialect::of(d);
+  const QString sql = dialect.indexCheckSql();
+  if (sql.isEmpty() || names.isEmpty()) return {};
+  const auto skipped = [notes](const QString& why) {
+    if (notes) *notes << QStringLiteral("the index check was skipped: %1").arg(why);
+    return QStringList();
+  };
+  bool ok = false;
+  if (!db::hasRow(d, dialect.indexCheckReadySql(), {}, &ok)) {
+    QString why;
+    if (!ok || !db::exec(d, dialect.indexCheckSetupSql(), {}, &why))
+      return skipped(QStringLiteral("the amcheck extension is not installed and cannot be created by this user (%1)")
+                         .arg(why.isEmpty() ? QStringLiteral("cannot read the extensions") : why));
+  }
+  QStringList problems;
+  for (const QString& name : names) {
+    QSqlQuery q(d);
+    if (db::run(q, sql, {name})) continue;
+    const QSqlError e = q.lastError();
+    // No right to run the check (granted to superusers alone by default).
+    if (e.nativeErrorCode() == QLatin1String("42501")) return skipped(e.databaseText());
+    problems << QStringLiteral("index %1 does not match its table (rebuild it: REINDEX INDEX %1): %2")
+                    .arg(name, e.databaseText());
+  }
+  return problems;
+}
+}  // namespace
+
 bool setAdminPassword(const QSqlDatabase& d, const QString& storedHash, QString* error) {
   bool ok = false;
   if (!db::hasRow(d, QStringLiteral("SELECT 1 FROM tUser WHERE cUCode=?"), {QStringLiteral("Admin")}, &ok)) {
@@ -304,7 +341,7 @@ bool setAdminPassword(const QSqlDatabase& d, const QString& storedHash, QString*
                     {storedHash, QStringLiteral("Admin")});
 }
 
-QStringList check(const QSqlDatabase& d, QString* error) {
+QStringList check(const QSqlDatabase& d, QString* error, QStringList* notes) {
   const db::Dialect& dialect = db::Dialect::of(d);
   QStringList problems;
   const QString integrity = dialect.integrityCheckSql();
@@ -338,9 +375,15 @@ QStringList check(const QSqlDatabase& d, QString* error) {
     if (!db::run(q, dialect.listIndexesSql(), {t.name})) continue;
     while (q.next()) present.insert(q.value(0).toString().toLower());
   }
-  for (const auto& i : db::schema::indexes())
-    if (i.since <= found && !present.contains(i.name().toLower()))
+  QStringList checkable;
+  for (const auto& i : db::schema::indexes()) {
+    if (!i.liveAt(found)) continue;
+    if (present.contains(i.name().toLower()))
+      checkable << i.name();
+    else
       problems << QStringLiteral("index %1 is missing").arg(i.name());
+  }
+  problems << checkIndexes(d, checkable, notes);
   return problems;
 }
 

@@ -84,7 +84,11 @@ bool setAdminPassword(const QSqlDatabase& db, const QString& storedHash, QString
 
 // The engine's consistency check (SQLite: PRAGMA integrity_check) and the
 // schema check (version, every table and index of it); the problems found,
-// empty when sound. A check that cannot run is reported as a problem.
-QStringList check(const QSqlDatabase& db, QString* error);
+// empty when sound. A check that cannot run is reported as a problem. On
+// PostgreSQL each index is checked against its table (amcheck's
+// bt_index_check with every row looked up) where the amcheck extension is
+// installed or this user can create it; otherwise *notes says the index
+// check was skipped.
+QStringList check(const QSqlDatabase& db, QString* error, QStringList* notes = nullptr);
 
 }  // namespace DbSetup

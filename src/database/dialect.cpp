@@ -525,6 +525,30 @@ QString Dialect::createIndexSql(const QString& name, const QString& table, const
          columns.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
+QString Dialect::beginReadSql() const {
+  return pick(QStringLiteral("BEGIN DEFERRED"), QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+}
+
+bool Dialect::nullsSortFirst() const { return engine() == Engine::SQLite; }
+
+QString Dialect::dropIndexSql(const QString& index) const { return QStringLiteral("DROP INDEX IF EXISTS ") + index; }
+
+QString Dialect::indexCheckSql() const {
+  // heapallindexed: each row of the table is looked up in the index, so an
+  // index over an expression whose function changed since is found out.
+  return pick(QString(), QStringLiteral("SELECT bt_index_check(c.oid, true) FROM pg_class c "
+                                        "WHERE c.relname=lower(?) AND c.relkind='i' "
+                                        "AND c.relnamespace=current_schema()::regnamespace"));
+}
+
+QString Dialect::indexCheckSetupSql() const {
+  return pick(QString(), QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck"));
+}
+
+QString Dialect::indexCheckReadySql() const {
+  return pick(QString(), QStringLiteral("SELECT 1 FROM pg_extension WHERE extname='amcheck'"));
+}
+
 QString databaseNameProblem(const QString& name) {
   if (name.isEmpty()) return QStringLiteral("数据库名不能为空!");
   if (name != name.trimmed()) return QStringLiteral("数据库名的首尾不能有空格!");

@@ -106,6 +106,15 @@ class Dialect {
   // busy time for another program's write to end; a transaction that read
   // first and took the lock only when it wrote would fail at once instead.
   virtual QString beginWriteSql() const = 0;
+  // The statement that opens a transaction that only reads: it takes no
+  // write lock and never waits for another program's write, and all its
+  // statements see the database as it was at its first read (SQLite's
+  // deferred transaction reads a snapshot in WAL mode; PostgreSQL's
+  // read-only repeatable read).
+  QString beginReadSql() const;
+  // Whether NULL sorts before every value in ascending order (SQLite) or
+  // after them (PostgreSQL).
+  bool nullsSortFirst() const;
   // The statement that bounds how long the program's own connection
   // (db::Connection) waits for another session's lock, as long as SQLite's
   // busy wait (5 s); empty where the connection's options already do (SQLite,
@@ -164,6 +173,16 @@ class Dialect {
   QString byVehiclePlate(const QString& source, const QString& carColumn, const QStringList& then) const;
   virtual QString createIndexSql(const QString& name, const QString& table, const QStringList& columns,
                                  bool unique) const;
+  // Drops an index (one no longer declared, or one built anew).
+  QString dropIndexSql(const QString& index) const;
+  // The check of one index against its table (bound: the index's name):
+  // every row of the table has its entry and the entries are in order. Empty
+  // when the engine's consistency check covers the indexes (SQLite). On
+  // PostgreSQL it needs the amcheck extension: indexCheckSetupSql() creates
+  // it (superuser only) and indexCheckReadySql() returns a row when it is there.
+  QString indexCheckSql() const;
+  QString indexCheckSetupSql() const;
+  QString indexCheckReadySql() const;
   // A statement returning one row per index name of the table (column 0).
   virtual QString listIndexesSql() const = 0;
   // A statement returning one row when the named table exists (bound: name).

@@ -488,17 +488,19 @@ bool deptStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   return true;
 }
 
+// The statistics only read.
 [[maybe_unused]] const bool registered = [] {
+  constexpr auto reads = db::procedures::Access::Reads;
   db::procedures::add(QStringLiteral("sp_FYTJwithoutTotal"),
                       [](const QSqlDatabase& db, const QVariantList& a, db::ProcResult* r, QString* e) {
                         return costStatistics(db, a, r, e, false);
-                      });
+                      }, reads);
   db::procedures::add(QStringLiteral("sp_FYTJ"),
                       [](const QSqlDatabase& db, const QVariantList& a, db::ProcResult* r, QString* e) {
                         return costStatistics(db, a, r, e, true);
-                      });
-  db::procedures::add(QStringLiteral("prCarMonth"), carMonth);
-  db::procedures::add(QStringLiteral("prdepttj"), deptStatistics);
+                      }, reads);
+  db::procedures::add(QStringLiteral("prCarMonth"), carMonth, reads);
+  db::procedures::add(QStringLiteral("prdepttj"), deptStatistics, reads);
   return true;
 }();
 

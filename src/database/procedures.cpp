@@ -6,13 +6,24 @@
 
 namespace db::procedures {
 namespace {
-QHash<QString, Procedure>& registry() {
-  static QHash<QString, Procedure> r;
+struct Entry {
+  Procedure proc;
+  Access access = Access::Writes;
+};
+QHash<QString, Entry>& registry() {
+  static QHash<QString, Entry> r;
   return r;
 }
 }  // namespace
 
-void add(const QString& name, Procedure proc) { registry().insert(name.toLower(), std::move(proc)); }
+void add(const QString& name, Procedure proc, Access access) {
+  registry().insert(name.toLower(), Entry{std::move(proc), access});
+}
+
+Access accessOf(const QString& name) {
+  const auto it = registry().constFind(name.toLower());
+  return it == registry().constEnd() ? Access::Writes : it->access;
+}
 
 bool exists(const QString& name) { return registry().contains(name.toLower()); }
 
@@ -42,12 +53,12 @@ bool call(const QSqlDatabase& database, const QString& name, const QVariantList&
   *out = {};
   // Our own transaction when the caller has none open; inside the caller's
   // otherwise, so that its rollback undoes the routine too.
-  Transaction t(database);
+  Transaction t(database, it->access == Access::Reads ? Transaction::Mode::Reading : Transaction::Mode::Writing);
   if (!t.usable()) {
     if (error) *error = QStringLiteral("cannot begin a transaction");
     return false;
   }
-  if (!(*it)(database, args, out, error)) return false;  // t rolls back when it is ours
+  if (!it->proc(database, args, out, error)) return false;  // t rolls back when it is ours
   if (t.ok() && !t.commit()) {
     if (error) *error = QStringLiteral("commit failed");
     return false;

@@ -1,9 +1,10 @@
 #pragma once
 // The stored routines of the database, written in C++ and kept in one
 // registry by name. Each runs in one transaction on the caller's
-// connection: its own when the caller has none open, else the caller's. A
-// routine whose transaction cannot begin does not run (lastFailureBusy tells
-// whether the database was busy).
+// connection: its own when the caller has none open (a write transaction,
+// or one that only reads for a routine registered as reading), else the
+// caller's. A routine whose transaction cannot begin does not run
+// (lastFailureBusy tells whether the database was busy).
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,15 @@ using Procedure = std::function<bool(const QSqlDatabase& db, const QVariantList&
                                      QString* error)>;
 
 namespace procedures {
+// What a routine does to the database: a routine that writes runs in a
+// write transaction; one that only reads (the statistics) in a transaction
+// that only reads, so it runs while another program writes and never holds
+// up another desk's save.
+enum class Access { Writes, Reads };
 // Registers a routine under its name (names compare without regard to case).
-void add(const QString& name, Procedure proc);
+void add(const QString& name, Procedure proc, Access access = Access::Writes);
+// How the named routine was registered (Writes for an unknown name).
+Access accessOf(const QString& name);
 bool exists(const QString& name);
 // Runs the routine; an unknown name fails like a statement that cannot run.
 bool call(const QSqlDatabase& db, const QString& name, const QVariantList& args, ProcResult* result = nullptr,

@@ -1,5 +1,7 @@
 #include "database/schema.h"
 
+#include <QRegularExpression>
+
 #include "database/dialect.h"
 
 namespace db::schema {
@@ -101,11 +103,12 @@ QList<Table> buildTables() {
 // rights check filter or join on (primary keys are indexed by themselves).
 QList<Index> buildIndexes() {
   QList<Index> ix;
-  auto add = [&ix](const char* table, std::initializer_list<const char*> cols, int since) {
+  auto add = [&ix](const char* table, std::initializer_list<const char*> cols, int since, int until = 0) {
     Index i;
     i.table = QString::fromLatin1(table);
     for (const char* c : cols) i.columns << QString::fromLatin1(c);
     i.since = since;
+    i.until = until;
     ix << i;
   };
   // Users, roles and authorities: members of a role, holders of a code,
@@ -137,14 +140,18 @@ QList<Index> buildIndexes() {
   add("tCard", {"Card"}, 2);
   add("tCardCZ", {"Card", "dt"}, 2);
   add("tCardCZ", {"dt"}, 2);
-  // The ledger and the daily records: one vehicle's rows in date order, a
-  // date range, the partner unit, and the dictionary codes in use.
-  add("tFYMX", {"iCarID", "dtDate"}, 2);
+  // The ledger and the daily records: one vehicle's rows in date order (and
+  // key order within a day: 打印 reads a vehicle's first records and then
+  // those after the last one read through it, no sort), a date range, the
+  // partner unit, and the dictionary codes in use.
+  add("tFYMX", {"iCarID", "dtDate"}, 2, 7);
+  add("tFYMX", {"iCarID", "dtDate", "AutoID"}, 7);
   add("tFYMX", {"dtDate"}, 2);
   add("tFYMX", {"iPID"}, 2);
   add("tFYMX", {"cDWBH"}, 2);
   for (const char* t : {"tBYB", "tGFB", "tWZB", "tNJB", "tBXB", "tJYB", "tInMoney"}) {
-    add(t, {"iCarID", "dtDate"}, 2);
+    add(t, {"iCarID", "dtDate"}, 2, 7);
+    add(t, {"iCarID", "dtDate", "AutoID"}, 7);
     add(t, {"dtDate"}, 2);
   }
   for (const char* t : {"tBYB", "tGFB", "tNJB", "tBXB", "tJYB", "tInMoney"}) add(t, {"cDWBH"}, 2);
@@ -155,13 +162,15 @@ QList<Index> buildIndexes() {
   add("tBXB", {"cLB"}, 2);
   add("tJYB", {"cPZ"}, 2);
   add("tJYB", {"Cardid"}, 2);
-  add("tCSCB", {"iCarID", "dtCCDate"}, 2);
+  add("tCSCB", {"iCarID", "dtCCDate"}, 2, 7);
+  add("tCSCB", {"iCarID", "dtCCDate", "AutoID"}, 7);
   add("tCSCB", {"dtCCDate"}, 2);
   add("tCSCB", {"cDriver"}, 2);
   add("tCSCB", {"cDCode"}, 2);
   add("tCSCB", {"cYCR"}, 2);
   add("tCSCB", {"cCCYY"}, 2);
-  add("tWXB", {"iCarID", "dtSXDate"}, 2);
+  add("tWXB", {"iCarID", "dtSXDate"}, 2, 7);
+  add("tWXB", {"iCarID", "dtSXDate", "AutoID"}, 7);
   add("tWXB", {"dtSXDate"}, 2);
   add("tWXB", {"cDWBH"}, 2);
   add("tWXB", {"cWXLB"}, 2);
@@ -217,6 +226,27 @@ const QList<Migration>& migrations() {
   return m;
 }
 
+const QList<FunctionChange>& functionChanges() {
+  static const QList<FunctionChange> c = {
+      // add_months() gives NULL beyond the years 1-9999 instead of a date
+      // there (or an error): the fee's due-date indexes hold the old dates.
+      {6, Engine::PostgreSQL, QStringLiteral("add_months")},
+      // The same rebuilt once more: a database taken to version 6 by an
+      // earlier program kept the indexes its old body built.
+      {7, Engine::PostgreSQL, QStringLiteral("add_months")},
+  };
+  return c;
+}
+
+QList<Index> indexesOver(const QString& function, Engine e, int version) {
+  QList<Index> out;
+  const QRegularExpression call(QStringLiteral("\\b") + QRegularExpression::escape(function) + QStringLiteral("\\s*\\("),
+                                QRegularExpression::CaseInsensitiveOption);
+  for (const Index& i : indexes())
+    if (i.liveAt(version) && i.expression && call.match(i.expression(e)).hasMatch()) out << i;
+  return out;
+}
+
 QString Index::name() const {
   QStringList parts = columns;
   if (expression) parts.insert(qBound(0, expressionAt, int(parts.size())), expressionName);
@@ -260,12 +290,19 @@ QString createIndexSql(const Index& i, Engine e) {
 }
 }  // namespace
 
+QStringList rebuildIndexStatements(const Index& i, Engine e) {
+  // Dropped and made anew from its text: REINDEX would compute the
+  // expression a server session read before the function changed (it keeps
+  // an index's expressions with SQL functions' bodies written in).
+  return {Dialect::of(e).dropIndexSql(i.name()), createIndexSql(i, e)};
+}
+
 QStringList createStatements(Engine e, int version) {
   QStringList out = Dialect::of(e).setupStatements();
   for (const Table& t : tables())
     if (t.since <= version) out << createTableSql(t, e, version);
   for (const Index& i : indexes())
-    if (i.since <= version) out << createIndexSql(i, e);
+    if (i.liveAt(version)) out << createIndexSql(i, e);
   out << createViewStatements(version, e);
   return out;
 }
@@ -278,7 +315,12 @@ QStringList dropViewStatements(Engine e) {
 }
 
 QStringList stepStatements(int to, Engine e) {
-  QStringList out = Dialect::of(e).setupStatements();
+  const Dialect& d = Dialect::of(e);
+  QStringList out = d.setupStatements();
+  // The set-up statements have just given the function its new body.
+  for (const FunctionChange& c : functionChanges())
+    if (c.version == to && c.engine == e)
+      for (const Index& i : indexesOver(c.function, e, to - 1)) out << rebuildIndexStatements(i, e);
   for (const Table& t : tables()) {
     if (t.since == to) {
       out << createTableSql(t, e, to);
@@ -295,6 +337,8 @@ QStringList stepStatements(int to, Engine e) {
   }
   for (const Index& i : indexes())
     if (i.since == to) out << createIndexSql(i, e);
+  for (const Index& i : indexes())
+    if (i.until == to) out << d.dropIndexSql(i.name());
   return out;
 }
 

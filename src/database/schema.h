@@ -47,7 +47,12 @@ namespace db::schema {
 //     vBYLCDQ on PostgreSQL finds each vehicle's
 //     latest maintenance in a lateral subquery through the (vehicle, date,
 //     reading) index
-constexpr int kVersion = 6;
+//  7  the indexes over add_months() on PostgreSQL rebuilt (step 6 of earlier
+//     programs changed the function and left them as the old body built
+//     them); a vehicle's records by (vehicle, date, key) in place of
+//     (vehicle, date): a vehicle's first records in print order, and those
+//     after a given one, read through the index alone with no sort
+constexpr int kVersion = 7;
 
 enum class Type {
   Text,      // names and codes: case-insensitive, pinyin order
@@ -83,6 +88,11 @@ struct Index {
   QString (*expression)(Engine) = nullptr;
   int expressionAt = 0;
   QString expressionName;
+  // The version whose step drops it (0: kept), when a later index serves all
+  // it served.
+  int until = 0;
+  // Whether a database of `version` has it.
+  bool liveAt(int version) const { return since <= version && (until == 0 || until > version); }
   // ix_<table>_<column>[_<column>...] (the expression by its name)
   QString name() const;
   // The indexed terms in order: the columns with the expression in its place.
@@ -109,20 +119,37 @@ struct Migration {
   std::function<bool(const QSqlDatabase& db, QString* error)> run;
 };
 
+// A function the set-up statements define whose body changes in a step:
+// that step rebuilds every index over it in its own transaction (an index
+// keeps what the old body computed, and would miss rows or find wrong ones).
+struct FunctionChange {
+  int version;
+  Engine engine;
+  QString function;
+};
+
 const QList<Table>& tables();
 const QList<Index>& indexes();
 // In creation order: a view may read the views before it.
 const QList<View>& views();
 const QList<Migration>& migrations();
+const QList<FunctionChange>& functionChanges();
+// The indexes of a database of version `version` built over the function.
+QList<Index> indexesOver(const QString& function, Engine e, int version);
 
 // The statements that create the schema of a version (normally the latest)
 // in an empty database: set-up statements, tables, indexes, views.
 QStringList createStatements(Engine e, int version = kVersion);
 // The statements that bring a database of version `to` - 1 to `to`: set-up
-// statements, views dropped, new tables, columns and indexes, views created.
+// statements, views dropped, indexes over a changed function rebuilt, new
+// tables, columns and indexes, indexes no longer declared dropped, views
+// created.
 // Migrations of `to` run between the indexes and the views.
 QStringList dropViewStatements(Engine e);
 QStringList stepStatements(int to, Engine e);
+// The statements that build an index anew from its declaration (an index
+// over a function whose body changed).
+QStringList rebuildIndexStatements(const Index& i, Engine e);
 QStringList createViewStatements(int version, Engine e);
 
 QString createTableSql(const Table& t, Engine e, int version = kVersion);

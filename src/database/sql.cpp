@@ -396,8 +396,9 @@ bool runKept(const QSqlDatabase& db, const QString& sql, const QVariantList& bin
     }
     // A kept statement may have gone stale (its table changed shape on
     // PostgreSQL): prepare it once more, unless a transaction is open, where
-    // the failure has already ended what the transaction did.
-    if (!reused || inTransaction(db)) {
+    // the failure has already ended what the transaction did, or the database
+    // was busy: the statement has waited its time once, and the caller says so.
+    if (!reused || inTransaction(db) || Dialect::of(db).classify(kept->query.lastError()) == Failure::Busy) {
       noteFailure(db.driver(), kept->query.lastError());
       fail(error, kept->query.lastError().text());
       // Still a sound prepared statement (freeing it now would fail in an
@@ -591,7 +592,7 @@ OpenTransactions& openTransactions() {
 
 bool inTransaction(const QSqlDatabase& db) { return openTransactions().has(db.connectionName()); }
 
-Transaction::Transaction(const QSqlDatabase& db) : db_(db) {
+Transaction::Transaction(const QSqlDatabase& db, Mode mode) : db_(db) {
   if (inTransaction(db_)) {  // no nesting: the outer transaction decides
     nested_ = true;
     return;
@@ -599,11 +600,13 @@ Transaction::Transaction(const QSqlDatabase& db) : db_(db) {
   // Inside the scope of one that could not begin: nothing begins either,
   // and what that one met stays the last failure.
   if (!isRefusing(db_.driver())) {
-    // Every transaction of the program writes: it begins as the engine's
-    // write transaction (on SQLite with the write lock, within the busy wait).
+    // A transaction that writes begins as the engine's write transaction (on
+    // SQLite with the write lock, within the busy wait); one that only reads
+    // takes no lock.
     clearLastFailure(db_);
     QSqlQuery begin(db_);
-    began_ = db_.isOpen() && begin.exec(Dialect::of(db_).beginWriteSql());
+    const Dialect& dialect = Dialect::of(db_);
+    began_ = db_.isOpen() && begin.exec(mode == Mode::Reading ? dialect.beginReadSql() : dialect.beginWriteSql());
     if (began_) {
       openTransactions().set(db_.connectionName());
       return;

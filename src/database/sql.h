@@ -116,9 +116,14 @@ bool inTransaction(const QSqlDatabase& db);
 // connection while it lives (db::exec, db::run and the rest fail at once,
 // and lastFailureBusy() keeps what the BEGIN met): a write path whose
 // transaction failed to begin can never write in autocommit.
+//
+// A Transaction opened as Reading begins a transaction that only reads
+// (Dialect::beginReadSql): it takes no write lock, so it neither waits for
+// another program's write nor holds up another desk's save.
 class Transaction {
  public:
-  explicit Transaction(const QSqlDatabase& db);
+  enum class Mode { Writing, Reading };
+  explicit Transaction(const QSqlDatabase& db, Mode mode = Mode::Writing);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include "database/dates.h"
 #include "database/dialect.h"
 #include "database/money.h"
 #include "database/schema.h"
@@ -52,18 +53,24 @@ PrintRows::PrintRows(const QSqlDatabase& db, QList<PrintColumn> columns, QString
       break;
     }
     within << c->expr;
+    keyColumns_ << int(c - columns_.cbegin());
   }
   if (byVehicle_) {
+    vehicleHead_ = QStringLiteral("SELECT ") + data.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + from_ +
+                   where_.sql + QStringLiteral(" AND ") + vehicleColumn_ + QStringLiteral("=?");
+    keyExprs_ = within;
+    vehicleTail_ = within.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + within.join(QLatin1Char(','));
+    dataSql_ = vehicleHead_ + vehicleTail_;
+    // In the records' own order, a vehicle's first page's worth is read on
+    // its own (LIMIT), the rest only when the pages go on, from after the
+    // last record read (its key in that order): a vehicle with thousands of
+    // records does not hold up the first page, and a record added or
+    // deleted meanwhile moves nothing read twice or skipped.
+    if (!within.isEmpty()) dataSql_ += QStringLiteral(" LIMIT ?");
     const QString head =
         QStringLiteral("SELECT ") + data.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + from_ + where_.sql;
-    const QString tail = within.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + within.join(QLatin1Char(','));
-    dataSql_ = head + QStringLiteral(" AND ") + vehicleColumn_ + QStringLiteral("=?") + tail;
-    // In the records' own order, a vehicle's first page's worth is read on
-    // its own (LIMIT), the rest only when the pages go on (OFFSET): a
-    // vehicle with thousands of records does not hold up the first page.
-    if (!within.isEmpty()) dataSql_ += QStringLiteral(" LIMIT ? OFFSET ?");
     orphanSql_ = head + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tCar zc WHERE zc.AutoID=") + vehicleColumn_ +
-                 QLatin1Char(')') + tail;
+                 QLatin1Char(')') + vehicleTail_;
   } else {
     QStringList outer, orderBy;
     for (const PrintColumn& c : columns_) outer << QStringLiteral("u.") + quoted(c.alias);
@@ -135,13 +142,19 @@ bool PrintRows::rewind() {
   return true;
 }
 
-bool PrintRows::runVehicle(qint64 limit, qint64 offset) {
+// A value read, to be bound again: a date in the form dates cross into SQL.
+QVariant PrintRows::keyValue(const QVariant& v) {
+  if (v.typeId() == QMetaType::QDateTime) return dates::param(v.toDateTime());
+  if (v.typeId() == QMetaType::QDate) return dates::param(v.toDate());
+  return v;
+}
+
+bool PrintRows::runVehicle() {
   QVariantList binds = where_.binds;
   binds << vehicles_.at(vehicle_);
-  const bool paged = dataSql_.endsWith(QLatin1String(" OFFSET ?"));
-  if (paged) binds << limit << offset;
-  limit_ = paged ? limit : kAllRows;
-  offset_ = offset;
+  const bool paged = !keyExprs_.isEmpty();
+  if (paged) binds << kFirstRows;
+  limit_ = paged ? kFirstRows : kAllRows;
   inQuery_ = 0;
   QString why;
   if (!db::run(query_, dataSql_, binds, &why)) {
@@ -152,12 +165,54 @@ bool PrintRows::runVehicle(qint64 limit, qint64 offset) {
   return true;
 }
 
+bool PrintRows::runVehicleRest() {
+  // After the last key read in the order (k1, k2, ...): k1 after its value,
+  // or k1 the same and k2 after its value, and so on. An empty value sorts
+  // first on one engine and last on the other.
+  const bool nullsFirst = db::Dialect::of(db_).nullsSortFirst();
+  QStringList anyOf, same;
+  QVariantList binds = where_.binds;
+  binds << vehicles_.at(vehicle_);
+  QVariantList sameBinds;
+  for (qsizetype i = 0; i < keyExprs_.size(); ++i) {
+    const QString& k = keyExprs_.at(i);
+    const QVariant v = lastKey_.value(i);
+    const bool null = !v.isValid() || v.isNull();
+    QString after;
+    QVariantList afterBinds;
+    if (null) {
+      if (nullsFirst) after = k + QStringLiteral(" IS NOT NULL");
+    } else {
+      after = nullsFirst ? k + QStringLiteral(">?") : QStringLiteral("(%1>? OR %1 IS NULL)").arg(k);
+      afterBinds << v;
+    }
+    if (!after.isEmpty()) {
+      anyOf << QLatin1Char('(') + (same + QStringList{after}).join(QStringLiteral(" AND ")) + QLatin1Char(')');
+      binds << sameBinds << afterBinds;
+    }
+    same << (null ? k + QStringLiteral(" IS NULL") : k + QStringLiteral("=?"));
+    if (!null) sameBinds << v;
+  }
+  limit_ = kAllRows;
+  inQuery_ = 0;
+  if (anyOf.isEmpty()) return true;  // nothing can come after the last record
+  QString why;
+  if (!db::run(query_, vehicleHead_ + QStringLiteral(" AND (") + anyOf.join(QStringLiteral(" OR ")) + QLatin1Char(')') +
+                           vehicleTail_,
+               binds, &why)) {
+    problem_ = why;
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
 bool PrintRows::openVehicle() {
   // The rest of the vehicle's records when its first part filled its limit.
   if (vehicle_ >= 0 && vehicle_ < vehicles_.size() && inQuery_ == limit_ && limit_ < kAllRows)
-    return runVehicle(kAllRows, offset_ + limit_);
+    return runVehicleRest();
   // Each vehicle in turn, then the records whose vehicle is gone.
-  if (++vehicle_ < vehicles_.size()) return runVehicle(kFirstRows, 0);
+  if (++vehicle_ < vehicles_.size()) return runVehicle();
   if (vehicle_ == vehicles_.size()) {
     QString why;
     const bool ok = db::run(query_, orphanSql_, where_.binds, &why);
@@ -177,6 +232,11 @@ bool PrintRows::nextData() {
   for (;;) {
     if (running_ && query_.next()) {
       ++inQuery_;
+      // The key of a vehicle's record, where the rest of its records follow.
+      if (limit_ < kAllRows) {
+        lastKey_.resize(keyColumns_.size());
+        for (qsizetype i = 0; i < keyColumns_.size(); ++i) lastKey_[i] = keyValue(query_.value(keyColumns_.at(i)));
+      }
       return true;
     }
     running_ = false;

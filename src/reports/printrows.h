@@ -7,8 +7,11 @@
 //  - a report ordered by plate first (车牌号, then its date and key) whose
 //    records name their vehicle (`vehicleColumn`, e.g. "a.iCarID") is read
 //    vehicle by vehicle in plate order (tCar's plate index), each vehicle's
-//    records by the (vehicle, date) index: no engine sorts anything, and
-//    the first page costs the same for ten thousand records or a million;
+//    records by the (vehicle, date, key) index: no engine sorts anything,
+//    and the first page costs the same for ten thousand records or a
+//    million; a vehicle's records beyond its first page are read after the
+//    last key read (not by their position), so a record another desk adds
+//    or deletes meanwhile is neither printed twice nor makes one missed;
 //  - any other report runs its statement in its print order once.
 // Reading again from the start (the page count, a page laid out anew)
 // starts the same reading over.
@@ -55,8 +58,12 @@ class PrintRows : public rpt::RowSource {
 
  private:
   bool openVehicle();
-  // Runs the vehicle's statement for `limit` records from `offset` on.
-  bool runVehicle(qint64 limit, qint64 offset);
+  // Runs the vehicle's statement for its first kFirstRows records (all of
+  // them when the report has no order within a vehicle).
+  bool runVehicle();
+  // Runs the statement for the vehicle's records after lastKey_.
+  bool runVehicleRest();
+  static QVariant keyValue(const QVariant& v);
   static constexpr qint64 kAllRows = std::numeric_limits<qint64>::max();
   bool nextData();
   void add();
@@ -75,8 +82,12 @@ class PrintRows : public rpt::RowSource {
   QSqlQuery query_;
   QList<qlonglong> vehicles_;
   qsizetype vehicle_ = -1;  // the vehicle whose records query_ reads
-  qint64 limit_ = kAllRows;  // the records query_ was asked for (from offset_ on)
-  qint64 offset_ = 0;
+  qint64 limit_ = kAllRows;  // the records query_ was asked for
+  QString vehicleHead_;      // by vehicle: the statement up to "vehicle=?"
+  QString vehicleTail_;      // and its ORDER BY within the vehicle
+  QStringList keyExprs_;     // the order within a vehicle: expressions
+  QList<int> keyColumns_;    // and the columns that read them
+  QVariantList lastKey_;     // their values in the last record read
   qint64 inQuery_ = 0;       // the records query_ gave so far
   bool running_ = false;    // query_ holds a result to read on
   bool onTotal_ = false;    // the current row is the total row

@@ -751,7 +751,7 @@ Def monthlyReport() {
   d.className = QStringLiteral("TFrmYbb");
   d.caption = QStringLiteral("车辆管理月报表");
   d.templ = QStringLiteral("车辆管理月报表.rmf");
-  d.openError = QStringLiteral("打开费用明细表失败!");
+  d.openError = QStringLiteral("打开车辆管理月报表失败!");
   d.printError = QStringLiteral("打开车辆管理月报表失败!");
   d.exportError = d.printError;
   d.groupB = true;

@@ -2,8 +2,10 @@
 // dates, amounts, keys, transactions, batches and the routine registry.
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlDriver>
 #include <QTest>
 #include <memory>
+#include <sqlite3.h>
 
 #include "core/session.h"
 #include "database/connection.h"
@@ -472,6 +474,150 @@ class TestDbLayer : public QObject {
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCar")).toInt(), cars);
     QVERIFY(db::runBatch(Db(), {{insert, {QStringLiteral("0005"), QStringLiteral("e")}}}));
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tRole")).toInt(), roles + 1);
+  }
+
+  // A save behind another program's write fails after one wait, with the
+  // busy text: a kept statement that failed busy is not prepared and run a
+  // second time (which waited twice as long). SQLite: a busy handler counts
+  // its wait episodes; PostgreSQL: the statement counts its runs itself.
+  void busyStatementWaitsOnce() {
+    const bool pg = TestDb::usePg();
+    const QString sql = pg ? QStringLiteral("UPDATE tRole SET cRName=? WHERE cRCode=? AND nextval('busy_runs')>0")
+                           : QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES (?,?)");
+    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES ('0101','a')")));
+    if (pg) QVERIFY(db::exec(Db(), QStringLiteral("CREATE SEQUENCE busy_runs")));
+    const auto runs = [] { return db::scalar(Db(), QStringLiteral("SELECT last_value FROM busy_runs")).toInt(); };
+    // Once with success: the statement is kept.
+    QVERIFY(db::exec(Db(), sql, pg ? QVariantList{QStringLiteral("b"), QStringLiteral("0101")}
+                                   : QVariantList{QStringLiteral("0102"), QStringLiteral("b")}));
+    QVERIFY(db::keptStatements(Db()) > 0);
+    db::ScopedConnection other(t.params());
+    QVERIFY(other.isOpen());
+    sqlite3* handle = nullptr;
+    int episodes = 0;
+    int runsBefore = 0;
+    auto hold = std::make_unique<db::Transaction>(other.db());
+    QVERIFY(hold->ok());
+    if (pg) {
+      QVERIFY(db::exec(other.db(), QStringLiteral("UPDATE tRole SET cRName='held' WHERE cRCode='0101'")));
+      QVERIFY(db::exec(Db(), QStringLiteral("SET lock_timeout = '100ms'")));
+      runsBefore = runs();
+    } else {
+      QVERIFY(db::exec(other.db(), QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES ('0103','held')")));
+      handle = db::Dialect::of(Db()).embeddedHandle(Db());
+      QVERIFY(handle);
+      sqlite3_busy_handler(
+          handle,
+          [](void* counter, int tries) {
+            if (tries == 0) ++*static_cast<int*>(counter);  // a new wait begins
+            return 0;                                        // and gives up at once
+          },
+          &episodes);
+    }
+    QString error;
+    QVERIFY(!db::exec(Db(), sql, pg ? QVariantList{QStringLiteral("c"), QStringLiteral("0101")}
+                                    : QVariantList{QStringLiteral("0104"), QStringLiteral("c")},
+                      &error));
+    QVERIFY(db::lastFailureBusy(Db()));
+    QCOMPARE(db::failureMessage(Db(), QStringLiteral("保存失败!")), db::busyText());
+    hold.reset();
+    if (pg) {
+      QCOMPARE(runs() - runsBefore, 1);
+      QVERIFY(db::exec(Db(), db::Dialect::of(Db()).lockWaitSql()));
+    } else {
+      QCOMPARE(episodes, 1);
+      sqlite3_busy_timeout(handle, 5000);
+    }
+    // The database free again, the kept statement saves.
+    QVERIFY2(db::exec(Db(), sql, pg ? QVariantList{QStringLiteral("d"), QStringLiteral("0101")}
+                                    : QVariantList{QStringLiteral("0105"), QStringLiteral("d")},
+                      &error),
+             qPrintable(error));
+  }
+
+  // The statistics only read: each runs behind another program's held write
+  // and returns its figures, and (SQLite) another desk's save goes through
+  // while it runs, its write lock not taken by the statistics.
+  void statisticsReadBehindAWriter_data() {
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QVariantList>("args");
+    const QString from = QStringLiteral("2024-05-01"), to = QStringLiteral("2024-05-31");
+    QTest::newRow("sp_FYTJwithoutTotal") << "sp_FYTJwithoutTotal" << QVariantList{QString(), from, to, QString()};
+    QTest::newRow("sp_FYTJ") << "sp_FYTJ" << QVariantList{QString(), from, to, QString()};
+    QTest::newRow("prCarMonth") << "prCarMonth"
+                                << QVariantList{0, from, QStringLiteral("2024-06-01"), QStringLiteral("2024-01-01"),
+                                                QStringLiteral("0"), QString()};
+    QTest::newRow("prdepttj") << "prdepttj" << QVariantList{0, QString(), from, to, QString()};
+  }
+  void statisticsReadBehindAWriter() {
+    QFETCH(QString, routine);
+    QFETCH(QVariantList, args);
+    // Every reading routine is a row of this table.
+    QStringList reading;
+    for (const QString& n : db::procedures::names())
+      if (db::procedures::accessOf(n) == db::procedures::Access::Reads) reading << n.toLower();
+    reading.sort();
+    QCOMPARE(reading, QStringList({QStringLiteral("prcarmonth"), QStringLiteral("prdepttj"), QStringLiteral("sp_fytj"),
+                                   QStringLiteral("sp_fytjwithouttotal")}));
+    const qint64 car = db::insertReturningKey(Db(), QStringLiteral("INSERT INTO tCar (cCode,cDepCode) VALUES ('京S1','D1')"),
+                                              {}, QStringLiteral("AutoID"));
+    QVERIFY(car > 0);
+    const QVariant day = dates::param(QDate(2024, 5, 3));
+    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName) VALUES ('01','D1','车队')")));
+    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tFYMX (iPID,iCarID,dtDate,cFB,dMoney) VALUES (1,?,?,'F1',12.5)"),
+                     {car, day}));
+    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,dQuantity,dPrice,dMoney) VALUES (?,?,2,6.25,12.5)"),
+                     {car, day}));
+    const auto hasFigure = [](const db::ProcResult& r) {
+      for (const QVariantList& row : r.rows)
+        for (const QVariant& v : row)
+          if (v.toString() == QLatin1String("12.5") || v.toString() == QLatin1String("12.50")) return true;
+      return false;
+    };
+    db::ScopedConnection other(t.params());
+    QVERIFY(other.isOpen());
+    {
+      db::Transaction hold(other.db());
+      QVERIFY(hold.ok());
+      QVERIFY(db::exec(other.db(), QStringLiteral("UPDATE tFYMX SET cHandler='x'")));
+      db::ProcResult r;
+      QString error;
+      QVERIFY2(db::procedures::call(Db(), routine, args, &r, &error), qPrintable(error));
+      QVERIFY2(hasFigure(r), qPrintable(routine));
+    }
+    if (TestDb::usePg()) return;  // a read takes no lock there to begin with
+    // While the routine's statements run, the other desk saves without waiting.
+    QVERIFY(db::exec(other.db(), QStringLiteral("PRAGMA busy_timeout=0")));
+    struct During {
+      QSqlDatabase other;
+      int tried = 0;
+      bool saved = false;
+      QString error;
+    } during{other.db(), 0, false, {}};
+    sqlite3* handle = db::Dialect::of(Db()).embeddedHandle(Db());
+    QVERIFY(handle);
+    sqlite3_progress_handler(
+        handle, 1,
+        [](void* p) {
+          auto* d = static_cast<During*>(p);
+          if (d->tried++ > 0) return 0;
+          db::Transaction save(d->other);
+          d->saved = save.ok() &&
+                     db::exec(d->other, QStringLiteral("INSERT INTO tRole (cRCode,cRName) VALUES ('0201','saved')"), {},
+                              &d->error) &&
+                     save.commit();
+          return 0;
+        },
+        &during);
+    db::ProcResult r;
+    QString error;
+    const bool ran = db::procedures::call(Db(), routine, args, &r, &error);
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    QVERIFY2(ran, qPrintable(error));
+    QVERIFY(during.tried > 0);
+    QVERIFY2(during.saved, qPrintable(during.error));
+    QVERIFY(db::hasRow(Db(), QStringLiteral("SELECT 1 FROM tRole WHERE cRCode='0201'")));
+    QVERIFY(hasFigure(r));
   }
 
   void proceduresRunInTheCallersTransaction() {

@@ -97,6 +97,57 @@ QStringList feeDueDates(const QSqlDatabase& d) {
   return out;
 }
 
+// A fee of `months` months paid on `day` for vehicle 1.
+bool insertFeeOn(const QSqlDatabase& d, const QDate& day, qint64 months, QString* error = nullptr) {
+  return db::exec(d,
+                  QStringLiteral("INSERT INTO tGFB (iCarID,dtDate,cFB,dMoney,cJFFS,iJFZQ) VALUES (1,?,'F8',10,?,?)"),
+                  {dates::param(day), QStringLiteral("周期付"), months}, error);
+}
+
+// The keys of the fees a condition on the due date (DUE) finds, read through
+// the fee's due-date index `index` (`throughIndex`: on PostgreSQL with
+// sequential scans off) or through the table alone; with the plan when read
+// through the index.
+QStringList feesFound(const QSqlDatabase& d, const QString& where, const QVariantList& binds, const QString& index,
+                      bool throughIndex, QString* plan) {
+  const bool pg = db::engineOf(d) == db::Engine::PostgreSQL;
+  const QString due = db::schema::feeDueExpression(db::engineOf(d));
+  QString sql = QStringLiteral("SELECT AutoID FROM tGFB");
+  if (!pg) sql += throughIndex ? QStringLiteral(" INDEXED BY ") + index : QStringLiteral(" NOT INDEXED");
+  sql += QStringLiteral(" WHERE ") + QString(where).replace(QStringLiteral("DUE"), QLatin1Char('(') + due + QLatin1Char(')')) +
+         QStringLiteral(" ORDER BY AutoID");
+  if (pg) {
+    // Through the index: the other indexes of the table gone for the read
+    // (in a transaction rolled back after it), sequential scans off.
+    db::exec(d, QStringLiteral("BEGIN"));
+    if (throughIndex)
+      for (const QString& other : Query::values(d, QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename='tgfb' "
+                                                                   "AND indexname<>lower(?) AND indexname NOT LIKE '%pkey'"),
+                                                {index}))
+        db::exec(d, QStringLiteral("DROP INDEX ") + other);
+    const char* const settings[] = {"enable_seqscan", "enable_indexscan", "enable_bitmapscan", "enable_indexonlyscan"};
+    for (int i = 0; i < 4; ++i)
+      db::exec(d, QStringLiteral("SET LOCAL %1 = %2")
+                      .arg(QLatin1String(settings[i]), (i == 0) == throughIndex ? QStringLiteral("off") : QStringLiteral("on")));
+  }
+  if (throughIndex && plan) {
+    QSqlQuery q(d);
+    plan->clear();
+    // EXPLAIN takes no bound values on PostgreSQL: the values written in.
+    QString explained = sql;
+    QVariantList explainBinds = binds;
+    if (pg) {
+      for (const QVariant& v : binds) explained.replace(explained.indexOf(QLatin1Char('?')), 1, db::quote(v.toString()));
+      explainBinds.clear();
+    }
+    if (db::run(q, (pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + explained, explainBinds))
+      while (q.next()) *plan += q.value(pg ? 0 : 3).toString() + QLatin1Char('\n');
+  }
+  QStringList out = Query::values(d, sql, binds);
+  if (pg) db::exec(d, QStringLiteral("ROLLBACK"));
+  return out;
+}
+
 }  // namespace
 
 class TestSchema : public QObject {
@@ -216,6 +267,111 @@ class TestSchema : public QObject {
     QCOMPARE(feeDueDates(after.db()), (QStringList{QStringLiteral("12:2025-03-14"), QStringLiteral("999999999:")}));
   }
 
+  // The fee's due-date indexes are built over add_months(), whose body the
+  // step to version 6 changed on PostgreSQL (a date beyond the calendar
+  // became no date): after the upgrade, from a schema-5 database or from one
+  // an earlier program took to version 6 without rebuilding them, each index
+  // finds exactly the fees the table finds.
+  void upgradeRebuildsTheIndexesOverAChangedFunction_data() {
+    QTest::addColumn<int>("from");
+    QTest::newRow("schema 5") << 5;
+    QTest::newRow("schema 6 by an earlier program") << 6;
+  }
+  void upgradeRebuildsTheIndexesOverAChangedFunction() {
+    QFETCH(int, from);
+    EmptyDb e(t);
+    QVERIFY(e.ok);
+    const bool pg = TestDb::usePg();
+    {
+      db::ScopedConnection c(e.params, nullptr, true);
+      QVERIFY(c.isOpen());
+      QString error;
+      QVERIFY2(DbSetup::installVersion(c.db(), DbInstall::options(), from, &error), qPrintable(error));
+      // The earlier programs' add_months() built the index entries.
+      if (pg) QVERIFY2(db::exec(c.db(), QString::fromLatin1(kRaisingPgAddMonths), {}, &error), qPrintable(error));
+      QVERIFY2(insertFeeOn(c.db(), QDate(2025, 1, 21), 1, &error), qPrintable(error));
+      QVERIFY2(insertFeeOn(c.db(), QDate(2025, 1, 15), 96000, &error), qPrintable(error));
+      QVERIFY2(insertFeeOn(c.db(), QDate(2025, 1, 10), -30000, &error), qPrintable(error));
+      // An earlier program's step 6 gave the function its present body and
+      // left the indexes as they were.
+      if (pg && from == 6)
+        for (const QString& s : db::Dialect::of(c.db()).setupStatements())
+          QVERIFY2(db::exec(c.db(), s, {}, &error), qPrintable(error));
+      QVERIFY2(DbSetup::upgrade(c.db(), &error), qPrintable(error));
+    }
+    db::ScopedConnection after(e.params);
+    QVERIFY(after.isOpen());
+    struct Case {
+      const char* where;
+      QVariantList binds;
+      QStringList fees;  // the keys found (1: the month, 2: 96000 months, 3: -30000 months)
+    };
+    const QString byKey = QStringLiteral("ix_tGFB_iCarID_due"), byDue = QStringLiteral("ix_tGFB_due_iCarID");
+    const QVariant feb1 = dates::param(QDate(2025, 2, 1)), feb28 = dates::param(QDate(2025, 2, 28));
+    const QList<Case> cases = {
+        {"iCarID=1 AND DUE IS NULL", {}, {QStringLiteral("2"), QStringLiteral("3")}},
+        {"DUE IS NULL", {}, {QStringLiteral("2"), QStringLiteral("3")}},
+        {"iCarID=1 AND DUE >= ?", {dates::param(QDate(9000, 1, 1))}, {}},
+        {"DUE < ?", {dates::param(QDate(1000, 1, 1))}, {}},
+        {"iCarID=1 AND DUE BETWEEN ? AND ?", {feb1, feb28}, {QStringLiteral("1")}},
+        {"DUE BETWEEN ? AND ?", {feb1, feb28}, {QStringLiteral("1")}},
+    };
+    for (const Case& c : cases) {
+      QString plan;
+      const QString where = QString::fromLatin1(c.where);
+      const QString index = where.startsWith(QLatin1String("iCarID")) ? byKey : byDue;
+      const QStringList byIndex = feesFound(after.db(), where, c.binds, index, true, &plan);
+      const QStringList byTable = feesFound(after.db(), where, c.binds, index, false, nullptr);
+      QVERIFY2(plan.contains(index, Qt::CaseInsensitive),
+               qPrintable(where + QLatin1Char('\n') + plan));
+      QCOMPARE(byTable, c.fees);
+      QVERIFY2(byIndex == byTable, qPrintable(QStringLiteral("%1: index %2, table %3")
+                                                  .arg(QLatin1String(c.where), byIndex.join(QLatin1Char(',')),
+                                                       byTable.join(QLatin1Char(',')))));
+    }
+    QString error;
+    QCOMPARE(DbSetup::check(after.db(), &error), QStringList());
+  }
+
+  // On PostgreSQL the check looks each index up against its table where
+  // amcheck can run, and says when it cannot: an index left as the old body
+  // of its function built it is never called sound.
+  void checkFindsAStaleIndex() {
+    if (!TestDb::usePg()) QSKIP("SQLite's integrity check covers the indexes");
+    QString error;
+    QVERIFY2(db::exec(Db(), QString::fromLatin1(kRaisingPgAddMonths), {}, &error), qPrintable(error));
+    QVERIFY2(insertFeeOn(Db(), QDate(2025, 1, 15), 96000, &error), qPrintable(error));
+    for (const QString& s : db::Dialect::of(Db()).setupStatements())
+      QVERIFY2(db::exec(Db(), s, {}, &error), qPrintable(error));
+    // The check runs in a session of its own, as carrowdb's (this one keeps
+    // the index expressions with the body it read first).
+    db::ScopedConnection fresh(t.params());
+    QVERIFY(fresh.isOpen());
+    // Without amcheck, and no right to create it: skipped, and said so.
+    QStringList notes;
+    QCOMPARE(DbSetup::check(fresh.db(), &error, &notes), QStringList());
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes.first().startsWith(QLatin1String("the index check was skipped: ")), qPrintable(notes.first()));
+    if (!PgAdmin::exec(t.dbName(), QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck"), &error))
+      QSKIP(qPrintable(QStringLiteral("amcheck is not available: ") + error));
+    QVERIFY2(PgAdmin::exec(t.dbName(), QStringLiteral("GRANT EXECUTE ON FUNCTION bt_index_check(regclass, boolean) TO sa"), &error),
+             qPrintable(error));
+    notes.clear();
+    const QStringList problems = DbSetup::check(fresh.db(), &error, &notes);
+    QCOMPARE(notes, QStringList());
+    QCOMPARE(problems.size(), 2);
+    for (const char* index : {"ix_tGFB_iCarID_due", "ix_tGFB_due_iCarID"})
+      QVERIFY2(problems.filter(QStringLiteral("index %1 does not match its table").arg(QLatin1String(index))).size() == 1,
+               qPrintable(problems.join(QLatin1Char('\n'))));
+    // Rebuilt, the indexes are sound again.
+    for (const db::schema::Index& i : db::schema::indexesOver(QStringLiteral("add_months"), db::Engine::PostgreSQL,
+                                                              db::schema::kVersion))
+      for (const QString& st : db::schema::rebuildIndexStatements(i, db::Engine::PostgreSQL))
+        QVERIFY2(db::exec(fresh.db(), st, {}, &error), qPrintable(error));
+    QCOMPARE(DbSetup::check(fresh.db(), &error, &notes), QStringList());
+    QCOMPARE(notes, QStringList());
+  }
+
   // The step that fails is named by what it makes: here the fee's due-date
   // index, over an add_months() that fails for a period past the calendar
   // (as the programs up to schema version 5 installed it on PostgreSQL,
@@ -271,6 +427,14 @@ class TestSchema : public QObject {
     QVERIFY(ok);
     const QString got = v.isNull() ? QString() : dates::parse(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QCOMPARE(got, expected);
+    // "No date" is NULL in SQL, not a date the parser cannot show (the year
+    // 10000 reads as empty).
+    const QVariant isNull = db::scalar(Db(), QStringLiteral("SELECT CASE WHEN ") +
+                                                 db::Dialect::of(Db()).addMonths(QStringLiteral("?"), QStringLiteral("?")) +
+                                                 QStringLiteral(" IS NULL THEN 1 ELSE 0 END"),
+                                       {date, months}, &ok);
+    QVERIFY(ok);
+    QCOMPARE(isNull.toInt() == 1, expected.isEmpty());
   }
 
   void failedStepLeavesTheDatabaseAsItWas() {
@@ -389,7 +553,19 @@ class TestSchema : public QObject {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("index");
     QTest::newRow("vehicle ledger") << "SELECT dtDate,cFB,dMoney FROM tFYMX WHERE iCarID=? ORDER BY dtDate"
-                                    << "ix_tFYMX_iCarID_dtDate";
+                                    << "ix_tFYMX_iCarID_dtDate_AutoID";
+    // 打印 by vehicle: a vehicle's first records in print order, then those
+    // after the last one read; neither sorts.
+    QTest::newRow("vehicle's first records") << "SELECT dtDate,cFB,dMoney FROM tFYMX WHERE iCarID=? "
+                                                "ORDER BY dtDate,AutoID LIMIT 64"
+                                             << "ix_tFYMX_iCarID_dtDate_AutoID";
+    QTest::newRow("vehicle's records after one") << "SELECT dtDate,cFB,dMoney FROM tFYMX WHERE iCarID=? "
+                                                    "AND ((dtDate>?) OR (dtDate=? AND AutoID>?)) ORDER BY dtDate,AutoID"
+                                                 << "ix_tFYMX_iCarID_dtDate_AutoID";
+    QTest::newRow("after one without a day") << "SELECT dtDate,cFB,dMoney FROM tFYMX WHERE iCarID=? "
+                                                "AND ((dtDate IS NOT NULL) OR (dtDate IS NULL AND AutoID>?)) "
+                                                "ORDER BY dtDate,AutoID"
+                                             << "ix_tFYMX_iCarID_dtDate_AutoID";
     QTest::newRow("vehicle in use") << "SELECT 1 FROM tJYB WHERE iCarID=?" << "ix_tJYB_iCarID";
     QTest::newRow("driver in use") << "SELECT 1 FROM tCar WHERE cDriverCode=?" << "ix_tCar_cDriverCode";
     QTest::newRow("department in use") << "SELECT 1 FROM tPerson WHERE cDCode=?" << "ix_tPerson_cDCode";
@@ -418,6 +594,7 @@ class TestSchema : public QObject {
     const QString plan = details.join(QLatin1Char('\n'));
     QVERIFY2(plan.contains(QStringLiteral("INDEX ") + index), qPrintable(plan));
     QVERIFY2(!plan.contains(QLatin1String("SCAN")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan));
   }
 
   // Two workstations on one database: each connection sees what the other

@@ -510,6 +510,65 @@ class TestQueryForms : public QObject {
     for (qsizetype i = 0; i < rows.size(); ++i) QCOMPARE(rows.at(i), expected.at(i));
   }
 
+  // Another desk adds a record dated before those already printed, or
+  // deletes one of them, between a vehicle's first statement and the one
+  // reading the rest: every record there before is printed once, none twice
+  // or missed, and the total row counts what was printed.
+  void printedByVehicleWhileAnotherDeskChanges_data() {
+    QTest::addColumn<bool>("adds");
+    QTest::newRow("an earlier record added") << true;
+    QTest::newRow("a printed record deleted") << false;
+  }
+  void printedByVehicleWhileAnotherDeskChanges() {
+    QFETCH(bool, adds);
+    const qint64 part = QueryReports::PrintRows::kFirstRows;
+    const qint64 car = Fixture::addCar(QStringLiteral("粤C1"));
+    QVERIFY(car > 0);
+    QStringList keys;
+    {
+      db::Transaction tr(Db());
+      for (qint64 i = 0; i < part + 10; ++i) {
+        const qint64 key = db::insertReturningKey(
+            Db(), QStringLiteral("INSERT INTO tFYMX (iCarID,dtDate,cFB,dMoney) VALUES (?,?,'F1',1)"),
+            {car, dates::param(QDateTime(QDate(2024, 5, 1).addDays(i / 3), QTime(8, 0)))}, QStringLiteral("AutoID"));
+        QVERIFY(key > 0);
+        keys << QString::number(key);
+      }
+      QVERIFY(tr.commit());
+    }
+    std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmFYMXQuery"), nullptr, TestSession()));
+    auto* f = qobject_cast<TQueryForm*>(d.get());
+    f->show();
+    f->buttonEdit(QStringLiteral("rzbedtCode"))->setText(QStringLiteral("粤C1"));
+    const auto rows = f->printRows();
+    QVERIFY(rows && rows->start());
+    QVERIFY(rows->byVehicle());
+    const int keyColumn = int(rows->columnNames().indexOf(QStringLiteral("AutoID")));
+    QVERIFY(keyColumn >= 0);
+    QStringList printed;
+    for (qint64 i = 0; i < part; ++i) {
+      QVERIFY(rows->next());
+      printed << shown(rows->value(keyColumn));
+    }
+    {
+      db::ScopedConnection other(db_.params());
+      QVERIFY(other.isOpen());
+      if (adds)
+        QVERIFY(db::exec(other.db(), QStringLiteral("INSERT INTO tFYMX (iCarID,dtDate,cFB,dMoney) VALUES (?,?,'F1',1)"),
+                         {car, dates::param(QDateTime(QDate(2024, 4, 1), QTime(8, 0)))}));
+      else
+        QVERIFY(db::exec(other.db(), QStringLiteral("DELETE FROM tFYMX WHERE AutoID=?"), {keys.first()}));
+    }
+    QString total;
+    while (rows->next()) {
+      const QString key = shown(rows->value(keyColumn));
+      if (key == QLatin1String("-1")) total = shown(rows->value(0));
+      else printed << key;
+    }
+    QCOMPARE(printed, keys);
+    QCOMPARE(total, QStringLiteral("总计:%1条").arg(keys.size()));
+  }
+
   // Printed vehicle by vehicle: plates in their order whatever the keys,
   // records by date within a vehicle, and the ledger rows of a vehicle that
   // is gone after the others, counted and summed in the total row.
