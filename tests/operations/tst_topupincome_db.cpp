@@ -1147,6 +1147,135 @@ class TestTopUpIncome : public QObject {
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCard WHERE ID=?"), {before}).toInt(), 1);
   }
 
+  // 放弃 in the top-up, income and fuel-card forms, after typing into a new
+  // record or into the shown one: the detail shows the stored record again,
+  // and F2 + Ctrl+S then stores it as it was (nothing abandoned is written).
+  void abandonedTypingIsNeverSaved_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("adding");
+    for (const char* form : {"top-up", "income", "fuel card"}) {
+      QTest::addRow("%s, new", form) << QString::fromLatin1(form) << true;
+      QTest::addRow("%s, changed", form) << QString::fromLatin1(form) << false;
+    }
+  }
+  void abandonedTypingIsNeverSaved() {
+    QFETCH(QString, form);
+    QFETCH(bool, adding);
+    std::unique_ptr<QDialog> f;
+    QString table, amountBox, amountSql;
+    if (form == QLatin1String("top-up")) {
+      const qint64 c = addCard(QStringLiteral("C001"), 0);
+      QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"),
+                                   topUpArgs(QStringLiteral("1"), 0, c, QStringLiteral("2024-03-10"), QStringLiteral("1000"))));
+      auto t = openTopUps();
+      chooseCard(t.get(), QStringLiteral("C001"));
+      f = std::move(t);
+      table = QStringLiteral("tCardCZ");
+      amountBox = QStringLiteral("INJE");
+      amountSql = QStringLiteral("SELECT SUM(JE) FROM tCardCZ");
+    } else if (form == QLatin1String("income")) {
+      const qint64 car = Fixture::addCar(QStringLiteral("京A001"));
+      QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("31"), QStringLiteral("租车收入")));
+      QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
+      Income::Values v;
+      v.carId = car;
+      v.date = QDate(2024, 3, 1);
+      v.kind = QStringLiteral("31");
+      v.cents = 80000;
+      v.handler = QStringLiteral("P01");
+      v.handled = v.date;
+      v.driver = QStringLiteral("D01");
+      v.commission = 8000;
+      QVERIFY(Income::add(Db(), v) > 0);
+      f = std::make_unique<TFrmInMoney>(TestSession());
+      table = QStringLiteral("tInMoney");
+      amountBox = QStringLiteral("rznedtMoney");
+      amountSql = QStringLiteral("SELECT SUM(dMoney) FROM tInMoney");
+    } else {
+      QVERIFY(addCard(QStringLiteral("备用卡"), 100) > 0);
+      auto j = std::make_unique<TFrmJYK>(TestSession());
+      j->Enable_false();
+      j->loadCard();
+      j->ShowData(QString());
+      f = std::move(j);
+      table = QStringLiteral("tCard");
+      amountBox = QStringLiteral("INJE");
+      amountSql = QStringLiteral("SELECT SUM(JE) FROM tCard");
+    }
+    QVERIFY(TestWidgets::activate(f.get()));
+    const QString stored = box(f.get(), amountBox.toLatin1().constData());
+    const qint64 cents = db::money::centsOf(db::scalar(Db(), amountSql));
+    auto* amount = f->findChild<QLineEdit*>(amountBox);
+    TestWidgets::key(adding ? Qt::Key_N : Qt::Key_F2, Qt::KeyboardModifiers(adding ? Qt::ControlModifier : Qt::NoModifier));
+    for (int i = 0; i < 10 && TestWidgets::focused() != amount; ++i) TestWidgets::key(Qt::Key_Tab);
+    QCOMPARE(TestWidgets::focused(), amount);
+    amount->selectAll();
+    TestWidgets::typeText(QStringLiteral("3501000"));
+    TestWidgets::key(Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(f->property("EditMode").toString(), QString());
+    QCOMPARE(box(f.get(), amountBox.toLatin1().constData()), stored);
+    if (form == QLatin1String("income")) QCOMPARE(ref(f.get(), "rzdriver")->helpKeyword(), QStringLiteral("D01"));
+    TestWidgets::key(Qt::Key_F2);
+    TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(count(table), 1);
+    QCOMPARE(db::money::centsOf(db::scalar(Db(), amountSql)), cents);
+    if (form == QLatin1String("income")) {
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT Driver FROM tInMoney")).toString().trimmed(), QStringLiteral("D01"));
+      QCOMPARE(db::money::centsOf(db::scalar(Db(), QStringLiteral("SELECT DriverSR FROM tInMoney"))), qint64(8000));
+    }
+  }
+
+  // F2 enters its box with the whole text selected, as Enter and Tab do, so
+  // that what is typed replaces it: the top-up's amount (1000 typed over
+  // 1000 stays 1000), the income's date, the fuel card's handler.
+  void f2SelectsTheBoxsText_data() {
+    QTest::addColumn<QString>("form");
+    QTest::newRow("top-up") << QStringLiteral("top-up");
+    QTest::newRow("income") << QStringLiteral("income");
+    QTest::newRow("fuel card") << QStringLiteral("fuel card");
+  }
+  void f2SelectsTheBoxsText() {
+    QFETCH(QString, form);
+    std::unique_ptr<QDialog> f;
+    qint64 topUp = 0;
+    if (form == QLatin1String("top-up")) {
+      const qint64 c = addCard(QStringLiteral("C001"), 0);
+      QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"),
+                                   topUpArgs(QStringLiteral("1"), 0, c, QStringLiteral("2024-03-10"), QStringLiteral("1000"))));
+      topUp = lastTopUp();
+      auto t = openTopUps();
+      chooseCard(t.get(), QStringLiteral("C001"));
+      f = std::move(t);
+    } else if (form == QLatin1String("income")) {
+      Income::Values v;
+      v.carId = Fixture::addCar(QStringLiteral("京A001"));
+      v.date = QDate(2024, 3, 1);
+      v.kind = QStringLiteral("31");
+      v.cents = 80000;
+      v.handled = v.date;
+      QVERIFY(Income::add(Db(), v) > 0);
+      f = std::make_unique<TFrmInMoney>(TestSession());
+    } else {
+      QVERIFY(addCard(QStringLiteral("备用卡"), 100) > 0);
+      auto j = std::make_unique<TFrmJYK>(TestSession());
+      j->Enable_false();
+      j->loadCard();
+      j->ShowData(QString());
+      f = std::move(j);
+    }
+    QVERIFY(TestWidgets::activate(f.get()));
+    TestWidgets::key(Qt::Key_F2);
+    auto* box = qobject_cast<QLineEdit*>(TestWidgets::focused());
+    QVERIFY(box && !box->text().isEmpty());
+    QCOMPARE(box->selectedText(), box->text());
+    if (topUp) {
+      TestWidgets::typeText(QStringLiteral("1000"));
+      TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+      QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+      QCOMPARE(topUpCents(topUp), qint64(100000));
+    }
+  }
+
   // Income: add (amount 0, several-line remark), the checks with their
   // focus, edit keeping the row, delete without a question.
   void income() {
