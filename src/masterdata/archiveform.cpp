@@ -109,7 +109,10 @@ bool deleteShown(Session& session, QWidget* form, const VehicleListPanel* panel,
     Dlg::info(answer, form);
     return false;
   }
-  if (!Dlg::confirm(QStringLiteral("请确认是否删除当前") + deletion.noun, form)) return false;
+  // The question names the record it deletes.
+  QString question = QStringLiteral("请确认是否删除当前") + deletion.noun;
+  if (!deletion.named.trimmed().isEmpty()) question += QLatin1Char('\n') + deletion.named.trimmed();
+  if (!Dlg::confirm(question, form)) return false;
   // Used meanwhile by another workstation, or deleted: refused with its answer.
   if (const QString refused = deletion.remove(key, QStringLiteral("删除%1失败!").arg(deletion.noun));
       !refused.isEmpty()) {

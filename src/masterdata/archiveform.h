@@ -113,11 +113,13 @@ bool hasShownRecord(QWidget* form, const VehicleListPanel* panel, const QString&
 
 // The delete button of an archive: the right, the shown record, the use
 // test (its answer "正常" lets the deletion go on), the question and the
-// deletion with its message, the noun naming the record ("车牌号").
-// True when the record was deleted.
+// deletion with its message, the noun naming the record ("车牌号"), and
+// the record as the question names it (the plate; the driver's code and
+// name). True when the record was deleted.
 struct Deletion {
   QString rightCode;
   QString noun;
+  QString named;
   std::function<QString(const QString& key)> checkInUse;
   // Deletes the record, checking its use again in the same transaction:
   // empty when deleted, else the message (failure when a statement failed).

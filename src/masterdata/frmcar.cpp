@@ -47,6 +47,8 @@ TfrmCar::TfrmCar(Session& session, QWidget* parent)
   ui->setupUi(this);
   RecordGrid::letTabLeave(this);
   ui->CarPanel->setSource(session, VehicleListPanel::vehicles());
+  // The list is the archive's records: the vehicle under the cursor is shown.
+  ui->CarPanel->setRole(ListBinding::Role::Record);
   ui->PhotoStrip1->setSpec(session, PhotoStrip::vehicleSpec());
   ui->ToolButton9->hide();
   ui->ToolButton10->hide();
@@ -220,7 +222,7 @@ void TfrmCar::ToolButton4Click() {
     for (int i = 2; i < ui->RzPageControl1->count(); ++i) ui->RzPageControl1->setTabEnabled(i, false);
     SetButtonEnable(this, false);
     editMode_ = QStringLiteral("增加");
-    ui->rzedtCode->setFocus();
+    EnterMovesOn::enter(ui->rzedtCode);
   });
 }
 
@@ -333,7 +335,7 @@ void TfrmCar::ToolButton6Click() {
   ArchiveForm::guarded(this, [this] {
     const QSqlDatabase db = session_.db();
     const ArchiveForm::Deletion deletion{
-        QStringLiteral("01020103"), QStringLiteral("车牌号"),
+        QStringLiteral("01020103"), QStringLiteral("车牌号"), ui->rzedtCode->text(),
         [&](const QString& key) { return Archives::Vehicles::checkInUse(db, key); },
         [&](const QString& key, const QString& failure) { return Archives::Vehicles::remove(db, key, failure); }};
     if (!ArchiveForm::deleteShown(session_, this, ui->CarPanel, shownKey(), deletion)) return;

@@ -89,7 +89,8 @@ TfrmDriver::TfrmDriver(Session& session, QWidget* parent)
   ToolbarKeys::bind(ui->ToolButton16, ToolbarKeys::Save);
   ToolbarKeys::bind(ui->ToolButton17, ToolbarKeys::Cancel);
   ToolbarKeys::bind(ui->ToolButton22, ToolbarKeys::Exit);
-  connect(ui->rzdbgrdNSB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { reviewClick(i.row()); });
+  // The review under the cursor is the one shown, edited and deleted.
+  ListBinding::bind(ui->rzdbgrdNSB, [this](int row) { reviewClick(row); });
   connect(ui->RzPageControl1, &QTabWidget::currentChanged, this, &TfrmDriver::tabChange);
   connect(ui->rzedtName, &QLineEdit::textChanged, this, &TfrmDriver::nameChange);
   connect(ui->DriverPanel, &VehicleListPanel::chosen, this, [this](const QString& key) {
@@ -107,6 +108,8 @@ void TfrmDriver::setWorkstationRules(bool on) {
   VehicleListPanel::Source s = VehicleListPanel::drivers();
   if (on) s.orderBy = QStringLiteral("cCode");
   ui->DriverPanel->setSource(session_, s);
+  // The list is the archive's records: the driver under the cursor is shown.
+  ui->DriverPanel->setRole(ListBinding::Role::Record);
 }
 
 QString TfrmDriver::curDriverCode() const { return curDriver(); }
@@ -249,7 +252,7 @@ void TfrmDriver::ToolButton4Click() {
     for (int i = 1; i < 4; ++i) ui->RzPageControl1->setTabEnabled(i, false);
     SetButtonEnable(this, false);
     editMode_ = QStringLiteral("增加");
-    ui->rzedtName->setFocus();
+    EnterMovesOn::enter(ui->rzedtName);
   });
 }
 
@@ -265,7 +268,7 @@ void TfrmDriver::ToolButton5Click() {
     for (int i = 1; i < 4; ++i) ui->RzPageControl1->setTabEnabled(i, false);
     SetButtonEnable(this, false);
     editMode_ = QStringLiteral("编辑");
-    ui->rzedtName->setFocus();
+    EnterMovesOn::enter(ui->rzedtName);
   });
 }
 
@@ -327,6 +330,7 @@ void TfrmDriver::ToolButton6Click() {
     const QSqlDatabase db = session_.db();
     const ArchiveForm::Deletion deletion{
         QStringLiteral("05060103"), QStringLiteral("驾驶员"),
+        shownCode() + QStringLiteral("  ") + ui->rzedtName->text().trimmed(),
         [&](const QString& code) { return Archives::Drivers::checkInUse(db, code); },
         [&](const QString& code, const QString& failure) { return Archives::Drivers::remove(db, code, failure); }};
     if (!ArchiveForm::deleteShown(session_, this, ui->DriverPanel, shownCode(), deletion)) return;
@@ -398,7 +402,7 @@ void TfrmDriver::ToolButton12Click() {
     ui->rzdtpYXDate->setDate(Archives::Drivers::proposedValidTo(Clock::today()));
     setReviewBrowsing(false);
     nsEditMode_ = QStringLiteral("增加");
-    ui->rzedtDriverCode->setFocus();
+    EnterMovesOn::enter(ui->rzedtDriverCode);
   });
 }
 
@@ -414,7 +418,7 @@ void TfrmDriver::ToolButton13Click() {
     ui->rzdtpYXDate->setEnabled(true);
     setReviewBrowsing(false);
     nsEditMode_ = QStringLiteral("编辑");
-    ui->rzdtpNSDate->setFocus();
+    EnterMovesOn::enter(ui->rzdtpNSDate);
   });
 }
 
@@ -468,7 +472,11 @@ void TfrmDriver::ToolButton14Click() {
       Dlg::info(QStringLiteral("当前无数据,不能删除!"), this);
       return;
     }
-    if (!Dlg::confirm(QStringLiteral("请确认是否删除当前年审记录!"), this)) return;
+    // The question names the review: the driver and the review's date.
+    if (!Dlg::confirm(QStringLiteral("请确认是否删除当前年审记录!\n") + ui->rzedtDriverCode->text().trimmed() +
+                          QStringLiteral("  ") + ui->rzdtpNSDate->text().trimmed(),
+                      this))
+      return;
     if (Archives::Drivers::removeReview(session_.db(), reviewKey()) != 1) {
       Dlg::info(QStringLiteral("删除年审数据失败!"), this);
       ShowNS();

@@ -18,6 +18,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/fixedlist.h"
+#include "widgets/listbinding.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/recordgrid.h"
@@ -46,10 +47,8 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
                       {QStringLiteral("cPName"), QStringLiteral("经办人")},
                       {QStringLiteral("cName"), QStringLiteral("购买油站")},
                       {QStringLiteral("Remark"), QStringLiteral("备注")}});
-  ui->rzdbgrdJYB->setModel(model_);
-  ui->rzdbgrdJYB->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ui->rzdbgrdJYB->setSelectionMode(QAbstractItemView::SingleSelection);
-  ui->rzdbgrdJYB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The balances as money ("500.00"), the dates as dates.
+  RecordGrid::setUp(ui->rzdbgrdJYB, model_, {QStringLiteral("JE"), QStringLiteral("LJJE")}, {QStringLiteral("DT")});
   ui->rzdbgrdJYB->setAlternatingRowColors(true);
   QPalette pal = ui->rzdbgrdJYB->palette();
   pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));
@@ -77,7 +76,9 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   EnterMovesOn::install(ui->RzGroupBox2);
   ArchiveForm::connectToolbar(this, ui.get(), ToolbarKeys::kNoDeleteKey);
   // Deleting asks no question here: no delete key.
-  connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
+  // The card under the grid's cursor is the one shown, changed and deleted,
+  // however the cursor got there; the card list only moves the grid's cursor.
+  ListBinding::bind(ui->rzdbgrdJYB, [this](int row) { gridClick(row); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmJYK::cardChosen);
   setBrowsing(true);
 }
@@ -97,6 +98,8 @@ void TFrmJYK::Enable_false() {
     r->setReadOnly(true);
     r->setEditing(false);
   }
+  // 办卡日期 is typed only while adding or changing a card.
+  ui->edt->setEnabled(false);
 }
 
 void TFrmJYK::Enable_true() {
@@ -107,6 +110,7 @@ void TFrmJYK::Enable_true() {
     r->setReadOnly(false);
     r->setEditing(true);
   }
+  ui->edt->setEnabled(true);
 }
 
 void TFrmJYK::loadCard() { ui->CardPanel->fill(); }
@@ -134,7 +138,7 @@ int TFrmJYK::rowOfNumber(const QString& number) const {
   return prefix;
 }
 
-void TFrmJYK::ShowData(const QString& card) {
+void TFrmJYK::ShowData(const QString& card, const QString& key) {
   QString error;
   if (!model_->open(session_.db(), Cards::gridStatement(), {}, QString(), QString(), &error)) {
     Dlg::info(QStringLiteral("加载加油卡失败!"), this);
@@ -146,13 +150,26 @@ void TFrmJYK::ShowData(const QString& card) {
     const int found = rowOfNumber(ui->EJYK->text());
     if (found >= 0) row = found;
   }
-  if (row >= 0) ui->rzdbgrdJYB->setCurrentIndex(model_->index(row, 0));
+  if (!key.isEmpty() && rowOfKey(key) >= 0) row = rowOfKey(key);
+  if (row < 0) {
+    // No card: none is shown.
+    shownKey_.clear();
+    ui->EJYK->clear();
+    ui->ejbr->clearReference();
+    ui->ejyz->clearReference();
+    ui->INJE->clear();
+    ui->eremark->clear();
+    return;
+  }
   showRow(row);
 }
 
 void TFrmJYK::showRow(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
-  ui->rzdbgrdJYB->setCurrentIndex(model_->index(row, 0));
+  {
+    ListBinding::Quiet quiet(ui->rzdbgrdJYB);
+    ui->rzdbgrdJYB->setCurrentIndex(model_->index(row, 0));
+  }
   auto t = [&](const char* f) { return model_->text(row, QLatin1String(f)); };
   shownKey_ = t("ID");
   loaded_ = db::loaded::ofRow(model_->rows(), row);
@@ -193,7 +210,7 @@ void TFrmJYK::ToolButton4Click() {
   ui->INJE->setText(QStringLiteral("0"));
   if (ui->edt->isEmpty()) ui->edt->setDate(Clock::today());
   setBrowsing(false);
-  ui->EJYK->setFocus();
+  EnterMovesOn::enter(ui->EJYK);
 }
 
 void TFrmJYK::ToolButton5Click() {
@@ -206,7 +223,7 @@ void TFrmJYK::ToolButton5Click() {
   Enable_true();
   ui->EJYK->setEnabled(false);
   setBrowsing(false);
-  ui->ejbr->setFocus();
+  EnterMovesOn::enter(ui->ejbr);
 }
 
 void TFrmJYK::ToolButton2Click() {
@@ -319,9 +336,13 @@ void TFrmJYK::ToolButton6Click() {
 }
 
 void TFrmJYK::ToolButton1Click() {
+  // What was typed is dropped: the card shown before (the one being
+  // changed) is read again as it is stored.
+  const QString shown = shownKey_;
   EditMode.clear();
   Enable_false();
   setBrowsing(true);
+  ShowData(QString(), shown);
 }
 
 void TFrmJYK::ToolButton8Click() { done(QDialog::Rejected); }

@@ -28,8 +28,9 @@ class TFrmJYK : public QDialog {
   void Enable_true();
   void loadCard();
   // Reloads the grid; with a number, moves to that card (exactly, else the
-  // first whose number begins with it) and shows it; otherwise the first card.
-  void ShowData(const QString& card);
+  // first whose number begins with it) and shows it; with a key, to the card
+  // of that key; otherwise the first card. No card: the boxes are emptied.
+  void ShowData(const QString& card, const QString& key = {});
   // The key of the card shown in the boxes (empty: none).
   QString shownKey() const { return shownKey_; }
   ListModel* gridModel() const { return model_; }

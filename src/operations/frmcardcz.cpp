@@ -19,6 +19,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/fixedlist.h"
+#include "widgets/listbinding.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -67,7 +68,10 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
   ArchiveForm::connectToolbar(this, ui.get(), ToolbarKeys::kNoDeleteKey);
   // Enter moves on from box to box; deleting asks no question: no delete key.
   EnterMovesOn::install(ui->RzGroupBox2);
-  connect(ui->rzdbgrdJYB, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
+  // The top-up under the grid's cursor is the one shown, changed and deleted,
+  // however the cursor got there; the card list only chooses the card whose
+  // top-ups the grid shows.
+  ListBinding::bind(ui->rzdbgrdJYB, [this](int row) { gridClick(row); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmCardCZ::cardChosen);
   setBrowsing(true);
 }
@@ -133,12 +137,24 @@ void TFrmCardCZ::ShowData(const QString& cardKey, const QString& topUpKey) {
   fitColumnsToContents(ui->rzdbgrdJYB);
   int row = rowOfKey(topUpKey);
   if (row < 0 && model_->rowCount() > 0) row = 0;
+  if (row < 0) {
+    // No top-up of the card: none is shown (the card's number stays).
+    ui->EJYK->setReference(QString(), ui->EJYK->text());
+    ui->EDT->setDate(QDate());
+    ui->INJE->clear();
+    ui->ejbr->clearReference();
+    ui->eremark->clear();
+    return;
+  }
   showRow(row);
 }
 
 void TFrmCardCZ::showRow(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
-  ui->rzdbgrdJYB->setCurrentIndex(model_->index(row, 0));
+  {
+    ListBinding::Quiet quiet(ui->rzdbgrdJYB);
+    ui->rzdbgrdJYB->setCurrentIndex(model_->index(row, 0));
+  }
   auto t = [&](const char* f) { return model_->text(row, QLatin1String(f)); };
   cardKey_ = t("Carid");
   ui->EJYK->setReference(t("id"), t("Card"));
@@ -181,7 +197,7 @@ void TFrmCardCZ::ToolButton4Click() {
   ui->INJE->setText(QStringLiteral("0"));
   ui->EDT->setDate(Clock::today());
   setBrowsing(false);
-  ui->EDT->setFocus();
+  EnterMovesOn::enter(ui->EDT);
 }
 
 void TFrmCardCZ::ToolButton5Click() {
@@ -192,7 +208,7 @@ void TFrmCardCZ::ToolButton5Click() {
   ui->EDT->setEnabled(false);
   ChangeMoney(ui->EDT->text());
   setBrowsing(false);
-  ui->INJE->setFocus();
+  EnterMovesOn::enter(ui->INJE);
 }
 
 void TFrmCardCZ::ToolButton2Click() {
@@ -286,9 +302,13 @@ void TFrmCardCZ::ToolButton6Click() {
 }
 
 void TFrmCardCZ::ToolButton1Click() {
+  // What was typed is dropped: the top-up shown before (the one being
+  // changed) is read again as it is stored.
+  const QString shown = ui->EJYK->helpKeyword();
   EditMode.clear();
   Enable_false();
   setBrowsing(true);
+  ShowData(cardKey_, shown);
 }
 
 void TFrmCardCZ::ToolButton8Click() { done(QDialog::Rejected); }

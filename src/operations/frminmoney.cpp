@@ -20,6 +20,7 @@
 #include "widgets/entermoveson.h"
 #include "widgets/fixedlist.h"
 #include "widgets/guarded.h"
+#include "widgets/listbinding.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -95,7 +96,10 @@ TFrmInMoney::TFrmInMoney(Session& session, QWidget* parent)
   EnterMovesOn::install(ui->RzGroupBox2);
   connect(ui->ToolButton9, &QToolButton::clicked, this, &TFrmInMoney::ToolButton9Click);
   connect(ui->ToolButton10, &QToolButton::clicked, this, &TFrmInMoney::ToolButton10Click);
-  connect(ui->rzdbgrdsrb, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { gridClick(i.row()); });
+  // The income under the grid's cursor is the one shown, changed and
+  // deleted, however the cursor got there; the vehicle list only chooses
+  // the vehicle whose incomes the grid shows.
+  ListBinding::bind(ui->rzdbgrdsrb, [this](int row) { gridClick(row); });
   connect(ui->pnlVehicles, &VehicleListPanel::chosen, this, &TFrmInMoney::vehicleChosen);
   SetButtonEnable(this, true);
 }
@@ -181,7 +185,10 @@ void TFrmInMoney::ShowData(bool keepRow, const QString& carKey) {
   if (!opened) return;
   int row = model_->rowCount() > 0 ? 0 : -1;
   if (keepRow && before >= 0 && model_->rowCount() > 0) row = qMin(before, model_->rowCount() - 1);
-  if (row >= 0) ui->rzdbgrdsrb->setCurrentIndex(model_->index(row, 0));
+  if (row >= 0) {
+    ListBinding::Quiet quiet(ui->rzdbgrdsrb);
+    ui->rzdbgrdsrb->setCurrentIndex(model_->index(row, 0));
+  }
   showRow(row);
 }
 
@@ -214,7 +221,10 @@ void TFrmInMoney::gridClick(int row) {
       }
     return;
   }
-  ui->rzdbgrdsrb->setCurrentIndex(model_->index(row, 0));
+  {
+    ListBinding::Quiet quiet(ui->rzdbgrdsrb);
+    ui->rzdbgrdsrb->setCurrentIndex(model_->index(row, 0));
+  }
   showRow(row);
 }
 
@@ -236,7 +246,7 @@ void TFrmInMoney::ToolButton4Click() {
   iniform();
   ui->rzbedtCode->setReference(key, plate);
   setBrowsing(false);
-  ui->rzdtpJYDate->setFocus();
+  EnterMovesOn::enter(ui->rzdtpJYDate);
 }
 
 void TFrmInMoney::ToolButton5Click() {
@@ -249,7 +259,7 @@ void TFrmInMoney::ToolButton5Click() {
   ReadFalse();
   ui->rzbedtCode->setEnabled(false);
   setBrowsing(false);
-  ui->rzdtpJYDate->setFocus();
+  EnterMovesOn::enter(ui->rzdtpJYDate);
 }
 
 void TFrmInMoney::ToolButton2Click() {
@@ -340,9 +350,24 @@ void TFrmInMoney::ToolButton6Click() {
 }
 
 void TFrmInMoney::ToolButton1Click() {
-  EditMode.clear();
-  ReadTrue();
-  setBrowsing(true);
+  Guard::run(this, [&] {
+    // What was typed is dropped: the income shown before (the one being
+    // changed) is read again as it is stored, among the chosen vehicle's.
+    const qint64 shown = shownKey_;
+    EditMode.clear();
+    ReadTrue();
+    setBrowsing(true);
+    const QString car = ui->pnlVehicles->selectedKey();
+    const int item = ui->pnlVehicles->model()->rowOfKey(car);
+    iniform();
+    ui->rzbedtCode->setReference(car, item >= 0 ? ui->pnlVehicles->textAt(item) : QString());
+    ui->rzmemMemo->clear();
+    shownKey_ = -1;
+    ui->lbid->setProperty("HelpKeyword", QString());
+    ShowData(false, car);
+    for (int r = 0; r < model_->rowCount(); ++r)
+      if (model_->text(r, QStringLiteral("AutoID")).toLongLong() == shown) gridClick(r);
+  });
 }
 
 void TFrmInMoney::ToolButton8Click() { done(QDialog::Rejected); }

@@ -10,6 +10,7 @@
 #include "shell/granteelist.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
+#include "widgets/listbinding.h"
 #include "widgets/listitems.h"
 #include "widgets/rights.h"
 #include "widgets/toolbarkeys.h"
@@ -23,7 +24,9 @@ AdminListForm::AdminListForm(Session& session, AdminStore::Grantee kind, DeleteT
 
 void AdminListForm::init(const Widgets& w) {
   w_ = w;
-  connect(w.list, &QListWidget::itemClicked, this, &AdminListForm::rzlstCardClick);
+  // The entry under the cursor is the one shown, edited and deleted, however
+  // the cursor got there (a click, the arrow keys, a locate).
+  ListBinding::bind(w.list, [this](int) { rzlstCardClick(); });
   connect(w.list, &QListWidget::itemDoubleClicked, this, &AdminListForm::rzlstCardDblClick);
   connect(w.locate, &QLineEdit::returnPressed, this, &AdminListForm::edtLocateKeyPress);
   connect(w.remove, &QToolButton::clicked, this, &AdminListForm::ToolButton6Click);
@@ -69,6 +72,7 @@ bool AdminListForm::fillList() { return GranteeList::fill(w_.list, session_.db()
 void AdminListForm::showDetail() {
   if (!selected_.isEmpty()) {
     const int i = ListItems::indexOfKey(w_.list, selected_);
+    ListBinding::Quiet quiet(w_.list);
     if (i >= 0) w_.list->setCurrentRow(i);
   }
   clearDetail();
@@ -91,7 +95,7 @@ void AdminListForm::setBrowsing(bool browse) {
 void AdminListForm::startEditing(const QString& mode, QWidget* first) {
   setBrowsing(false);
   editMode_ = mode;
-  first->setFocus();
+  EnterMovesOn::enter(first);
 }
 
 void AdminListForm::savedAs(const QString& code) {
@@ -116,8 +120,25 @@ void AdminListForm::selectFirstOrNone() {
     showDetail();
     return;
   }
-  w_.list->setCurrentRow(0);
+  {
+    ListBinding::Quiet quiet(w_.list);
+    w_.list->setCurrentRow(0);
+  }
   rzlstCardClick();
+}
+
+QString AdminListForm::namedEntry(const QString& code) const {
+  // The question names the entry: its code and the name the list shows.
+  QString name;
+  const int i = ListItems::indexOfKey(w_.list, code);
+  if (i >= 0) {
+    name = w_.list->item(i)->text();
+    if (name.endsWith(code)) name.chop(code.size());
+    name = name.trimmed();
+  }
+  QStringList parts{code, name};
+  parts.removeAll(QString());
+  return parts.join(QStringLiteral("  "));
 }
 
 void AdminListForm::edtLocateKeyPress() {
@@ -136,7 +157,7 @@ void AdminListForm::ToolButton6Click() {
     return;
   }
   if (!mayDelete(code)) return;
-  if (!Dlg::confirm(deleteTexts_.confirm, this)) return;
+  if (!Dlg::confirm(deleteTexts_.confirm + QLatin1Char('\n') + namedEntry(code), this)) return;
   QString refusal;
   if (!deleteEntry(code, &refusal)) {
     Dlg::info(refusal.isEmpty() ? db::failureMessage(session_.db(), deleteTexts_.failed) : refusal, this);

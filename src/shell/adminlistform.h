@@ -85,6 +85,8 @@ class AdminListForm : public QDialog {
 
  private:
   void selectFirstOrNone();
+  // The entry as the delete question names it.
+  QString namedEntry(const QString& code) const;
 
   const AdminStore::Grantee kind_;
   const DeleteTexts deleteTexts_;

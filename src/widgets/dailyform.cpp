@@ -22,6 +22,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
 #include "widgets/fixedlist.h"
+#include "widgets/listbinding.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/recordgrid.h"
@@ -123,15 +124,13 @@ TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
   // The vehicle list: its group keeps the name of the daily forms' layout.
   ui->pnlVehicles->group()->setObjectName(QStringLiteral("RzGroupBox2"));
   ui->pnlVehicles->setSource(session_, VehicleListPanel::vehicles());
-  // The vehicle list chooses what the grid shows: Del there deletes nothing.
-  ui->pnlVehicles->list()->setProperty(ToolbarKeys::kChooserList, true);
+  // The vehicle list chooses what the grid shows (the panel binds it as a
+  // chooser: Del there deletes nothing).
   connect(ui->pnlVehicles, &VehicleListPanel::chosen, this, [this] { guarded([&] { ShowDetail(); }); });
   // The detail shows the grid's current row however it became current (a
   // click, the keys, the form's positioning), so that 编辑 and 删除 act on
   // the row under the cursor.
-  connect(ui->rzdbgrdJYB, &QTableView::clicked, this, &TDailyRecordForm::rzdbgrdJYBCellClick);
-  connect(ui->rzdbgrdJYB->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          &TDailyRecordForm::rzdbgrdJYBCellClick);
+  ListBinding::bind(ui->rzdbgrdJYB, [this](int) { rzdbgrdJYBCellClick(); });
   // While adding or editing the grid keeps its current row on the record
   // being edited, as the vehicle list keeps its vehicle.
   FixedList::whileEditing(ui->rzdbgrdJYB, [this] { return mode_ != Daily::Mode::Browse; });
@@ -395,7 +394,7 @@ void TDailyRecordForm::ToolButton5Click() {
     mode_ = Daily::Mode::Edit;
     setOwnEditing(true);
     setBrowsing(false);
-    if (date_) date_->setFocus();
+    if (date_) EnterMovesOn::enter(date_);
     editStarted();
   });
 }

@@ -67,6 +67,14 @@ bool EnterMovesOn::isReadOnlyBox(const QWidget* w) {
   return false;
 }
 
+void EnterMovesOn::enter(QWidget* box) {
+  if (!box) return;
+  box->setFocus(Qt::ShortcutFocusReason);
+  // Selected here too: the box may have had the focus already, and a box
+  // without the filter selects nothing on its own.
+  selectWhole(box);
+}
+
 bool EnterMovesOn::moveFocus(QWidget* from, bool forward, bool toFill) {
   const auto candidate = [&](QWidget* w) {
     return takesTab(w) && w->window() == from->window() && !(toFill && isReadOnlyBox(w));

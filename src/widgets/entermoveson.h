@@ -32,6 +32,10 @@ class EnterMovesOn : public QObject {
   static bool moveFocus(QWidget* from, bool forward = true, bool toFill = false);
   // Whether the widget is a box (line edit, spin box, memo) set read-only.
   static bool isReadOnlyBox(const QWidget* w);
+  // A command (编辑, 添加) takes the clerk into a box: the box gets the focus
+  // with its whole text selected, as Enter and Tab leave it, so that what is
+  // typed replaces what the box holds.
+  static void enter(QWidget* box);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

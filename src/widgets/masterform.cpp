@@ -20,6 +20,7 @@
 #include "widgets/entermoveson.h"
 #include "widgets/fixedlist.h"
 #include "widgets/frmfilter.h"
+#include "widgets/listbinding.h"
 #include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
 #include "widgets/rights.h"
@@ -54,14 +55,10 @@ void TMasterDataForm::setPage(const Page& page, const Master::Spec& spec) {
     g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     g->verticalHeader()->hide();
     g->horizontalHeader()->setSectionsMovable(false);
-    disconnect(g, &QAbstractItemView::clicked, this, nullptr);
-    disconnect(g->selectionModel(), nullptr, this, nullptr);
     // The detail shows the grid's current row however it became current (a
     // click, the keys, the form's positioning), so that the commands act on
     // the row under the cursor.
-    connect(g, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { rowClick(i.row()); });
-    connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { rowClick(current.row()); });
+    ListBinding::bind(g, [this](int row) { rowClick(row); });
     // While adding or editing the current row stays on the record being edited.
     FixedList::whileEditing(g, [this] { return mode_ != Master::Mode::Browse; });
   }
@@ -260,7 +257,7 @@ void TMasterDataForm::ToolButton5Click() {
     mode_ = Master::Mode::Edit;
     setBrowsing(false);
     locateCode_ = page_.code ? page_.code->text().trimmed() : QString();
-    if (page_.name) page_.name->setFocus();
+    if (page_.name) EnterMovesOn::enter(page_.name);
   });
 }
 

@@ -1,7 +1,8 @@
 #include "widgets/toolbarkeys.h"
 
+#include "widgets/listbinding.h"
+
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QShortcut>
@@ -104,13 +105,11 @@ void bind(QAbstractButton* button, unsigned command) {
   shortcut->setAutoRepeat(false);
   const bool fromListsOnly = command == Delete;
   QObject::connect(shortcut, &QShortcut::activated, button, [button, fromListsOnly] {
-    // Del deletes only from the records' grid or list: in a box (a
-    // read-only one too, which leaves the key to the form) it is the box's
-    // key, and a list that only chooses (kChooserList) deletes nothing.
-    if (fromListsOnly) {
-      const auto* list = qobject_cast<QAbstractItemView*>(QApplication::focusWidget());
-      if (!list || list->property(kChooserList).toBool()) return;
-    }
+    // Del deletes only from the list of the records, the one bound to the
+    // detail (ListBinding): in a box (a read-only one too, which leaves the
+    // key to the form) it is the box's key, and a list that only chooses
+    // what another grid shows, or is bound to no detail, deletes nothing.
+    if (fromListsOnly && !ListBinding::deletesFrom(QApplication::focusWidget())) return;
     // As for the mouse: a disabled or hidden button does nothing.
     if (button->isEnabled() && button->isVisibleTo(button->window())) button->click();
   });

@@ -14,7 +14,7 @@
 //
 // Esc never stands for 放弃: while adding or editing it does nothing. Keys a
 // text box uses itself (Del, the undo keys) stay with the box that has the focus;
-// Del deletes only from the grid or the list.
+// Del deletes only from the list of the records (widgets/listbinding.h).
 //
 //   ToolbarKeys::install(form, ToolbarKeys::kDaily);       // the record forms' buttons by name
 //   ToolbarKeys::bind(ui->ToolButton5, ToolbarKeys::Print);  // any other button
@@ -42,9 +42,10 @@ inline constexpr unsigned kMaster = kDaily | Query;
 // Forms whose delete asks no question get no delete key.
 inline constexpr unsigned kNoDeleteKey = Add | Edit | Save | Cancel | Exit;
 
-// Del deletes from the grid or list of the records only. A list that merely
-// chooses what the grid shows (the daily forms' vehicle list) is marked
-// with this property set to true: Del there deletes nothing.
+// Del deletes from the list of the records only: the one bound to the
+// detail as its records (ListBinding::bind). A list that merely chooses what
+// the grid shows (the daily forms' vehicle list) is bound as a chooser and
+// carries this property set to true: Del there deletes nothing.
 inline constexpr char kChooserList[] = "carrowChooserList";
 
 // The commands beyond the record forms' buttons.

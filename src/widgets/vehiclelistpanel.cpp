@@ -90,7 +90,18 @@ VehicleListPanel::VehicleListPanel(QWidget* parent) : QWidget(parent) {
   inner->addWidget(list_, 1);
   outer->addWidget(group_);
   connect(locate_, &QLineEdit::returnPressed, this, &VehicleListPanel::locate);
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { clickRow(i.row()); });
+  setRole(ListBinding::Role::Chooser);
+}
+
+void VehicleListPanel::setRole(ListBinding::Role role) {
+  // An item is chosen however it became current: a click, the arrow keys.
+  ListBinding::bind(list_, [this](int row) { choose(row); }, role);
+}
+
+void VehicleListPanel::choose(int row) {
+  if (!browsing_ || row < 0 || row >= count()) return;
+  selectedKey_ = keyAt(row);
+  emit chosen(selectedKey_);
 }
 
 void VehicleListPanel::setSource(Session& session, const Source& source, LocateMode mode) {
@@ -113,6 +124,7 @@ bool VehicleListPanel::load(const QString& sql, const QVariantList& binds) {
     keys << q.value(0).toString().trimmed();
     texts << q.value(1).toString().trimmed();
   }
+  ListBinding::Quiet quiet(list_);
   model_->reset(std::move(texts), std::move(keys));
   list_->setCurrentIndex(QModelIndex());
   list_->clearSelection();
@@ -162,7 +174,10 @@ bool VehicleListPanel::chooseFirst() {
     emit chosen(selectedKey_);
     return false;
   }
-  list_->setCurrentIndex(model_->index(0));
+  {
+    ListBinding::Quiet quiet(list_);
+    list_->setCurrentIndex(model_->index(0));
+  }
   selectedKey_ = keyAt(0);
   emit chosen(selectedKey_);
   return true;
@@ -170,9 +185,11 @@ bool VehicleListPanel::chooseFirst() {
 
 void VehicleListPanel::clickRow(int row) {
   if (!browsing_ || row < 0 || row >= count()) return;
-  list_->setCurrentIndex(model_->index(row));
-  selectedKey_ = keyAt(row);
-  emit chosen(selectedKey_);
+  {
+    ListBinding::Quiet quiet(list_);
+    list_->setCurrentIndex(model_->index(row));
+  }
+  choose(row);
 }
 
 int VehicleListPanel::currentRow() const {
@@ -184,6 +201,8 @@ int VehicleListPanel::currentRow() const {
 bool VehicleListPanel::selectKey(const QString& key) {
   const int i = model_->rowOfKey(key);
   if (i < 0) return false;
+  // The form positions the list on the item it shows: nothing is chosen anew.
+  ListBinding::Quiet quiet(list_);
   list_->setCurrentIndex(model_->index(i));
   list_->scrollTo(model_->index(i));
   return true;

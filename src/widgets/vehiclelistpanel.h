@@ -22,13 +22,19 @@
 //    the item chosen before do not look found; the typed text is kept,
 //    selected for typing again.
 //
-// Clicks and Enter act only while the panel is browsing (setBrowsing(true));
-// the form disables the locate group while it adds or edits.
+// An item is chosen however it becomes current (a click, the arrow keys, a
+// locate; widgets/listbinding.h), but only while the panel is browsing
+// (setBrowsing(true)); the form disables the locate group while it adds or
+// edits. The list only chooses what the form's grid shows (Del there deletes
+// nothing) unless the form says that it is the list of its records
+// (setRole(ListBinding::Role::Record): the vehicle and driver archives).
 #include <QAbstractListModel>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include "widgets/listbinding.h"
 
 class QGroupBox;
 class QLineEdit;
@@ -124,19 +130,24 @@ class VehicleListPanel : public QWidget {
   // Chooses the item at row as a click does (only while browsing).
   void clickRow(int row);
 
+  // What the list is to the form: a chooser (the default) or its records.
+  void setRole(ListBinding::Role role);
+
   bool isBrowsing() const { return browsing_; }
   // Browsing: the locate group enabled, clicks and Enter act. Otherwise
   // the group is disabled.
   void setBrowsing(bool browsing);
 
  signals:
-  // A vehicle (driver, card) was chosen by a click or a locate; "-999" when a
+  // A vehicle (driver, card) was chosen by a click, the keys or a locate; "-999" when a
   // refilling locate found nothing. selectedKey() holds it.
   void chosen(const QString& key);
 
  private:
   bool load(const QString& sql, const QVariantList& binds);
   int currentRow() const;
+  // The item at row becomes the chosen one (only while browsing).
+  void choose(int row);
 
   Session* session_ = nullptr;
   Source source_;

@@ -149,7 +149,8 @@ class TestDrivers : public QObject {
     QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCar")));
     Dlg::clearShown();
     QVERIFY(RecordForms::click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts(), (QStringList{QStringLiteral("请确认是否删除当前驾驶员"), QStringLiteral("删除驾驶员成功!")}));
+    // The question names the driver it deletes: code and name.
+    QCOMPARE(Dlg::shownTexts(), (QStringList{QStringLiteral("请确认是否删除当前驾驶员\n1  甲"), QStringLiteral("删除驾驶员成功!")}));
     QCOMPARE(count(QStringLiteral("tDriver")), 1);
     QCOMPARE(f->curDriverCode(), panel(*f)->keyAt(0));
   }
@@ -186,8 +187,9 @@ class TestDrivers : public QObject {
     f->ToolButton14Click();
     QCOMPARE(count(QStringLiteral("tNSB")), 1);
     f->ToolButton14Click();
-    QCOMPARE(Dlg::shownTexts(), (QStringList{QStringLiteral("操作成功!"), QStringLiteral("请确认是否删除当前年审记录!"),
-                                             QStringLiteral("请确认是否删除当前年审记录!"), QStringLiteral("删除年审数据成功!")}));
+    // The question names the review: the driver and the review's date.
+    const QString ask = QStringLiteral("请确认是否删除当前年审记录!\n甲  2024-03-01");
+    QCOMPARE(Dlg::shownTexts(), (QStringList{QStringLiteral("操作成功!"), ask, ask, QStringLiteral("删除年审数据成功!")}));
     QCOMPARE(count(QStringLiteral("tNSB")), 0);
     Dlg::clearShown();
     f->ToolButton13Click();

@@ -194,7 +194,8 @@ class TestVehicles : public QObject {
     QVERIFY(RecordForms::click(f.get(), "ToolButton6"));
     QCOMPARE(carCount(), 2);
     QVERIFY(RecordForms::click(f.get(), "ToolButton6"));
-    QCOMPARE(Dlg::shownTexts(), (QStringList{QStringLiteral("请确认是否删除当前车牌号"), QStringLiteral("请确认是否删除当前车牌号"),
+    // The question names the vehicle it deletes.
+    QCOMPARE(Dlg::shownTexts(), (QStringList{QStringLiteral("请确认是否删除当前车牌号\n粤B1"), QStringLiteral("请确认是否删除当前车牌号\n粤B1"),
                                              QStringLiteral("删除车牌号成功!")}));
     QCOMPARE(carCount(), 1);
     QCOMPARE(RecordForms::box(f.get(), "rzedtCode"), QStringLiteral("粤B2"));

@@ -33,10 +33,12 @@
 #include "platform/clock.h"
 #include "recordforms.h"
 #include "testdb.h"
+#include "testwidgets.h"
 #include "widgets/dialogs.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
+#include "widgets/recordgrid.h"
 #include "widgets/referencefield.h"
 #include "widgets/vehiclelistpanel.h"
 
@@ -907,6 +909,371 @@ class TestTopUpIncome : public QObject {
     QCOMPARE(cardCents(existing), qint64(-1250));
     QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT Remark FROM tCard WHERE ID=?"), {existing}).toString(),
              QStringLiteral("旧卡"));
+  }
+
+  // --- by keys alone: the grid's cursor is the record -----------------------
+
+  // Top-ups 1000, 300 and 500 of one card. Tab into the grid, Down: the
+  // detail shows the row under the cursor; F2 enters the amount with its
+  // text selected, so 350 typed replaces 300 on that top-up only, and 1000
+  // typed over 1000 stays 1000. 放弃 after typing 3501000 into a new one
+  // shows the stored top-up again: F2 + Ctrl+S then writes nothing typed.
+  // 删除 after Down deletes the top-up under the cursor.
+  void topUpByKeys() {
+    const qint64 c = addCard(QStringLiteral("C001"), 0);
+    for (const char* amount : {"1000", "300", "500"})
+      QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"),
+                                   topUpArgs(QStringLiteral("1"), 0, c, QStringLiteral("2024-03-10"), QLatin1String(amount))));
+    auto f = openTopUps();
+    QVERIFY(TestWidgets::activate(f.get()));
+    chooseCard(f.get(), QStringLiteral("C001"));
+    auto* grid = f->findChild<QTableView*>(QStringLiteral("rzdbgrdJYB"));
+    const auto rowKey = [&] { return f->gridModel()->text(f->currentRow(), QStringLiteral("id")); };
+    const auto rowCents = [&] { return topUpCents(rowKey().toLongLong()); };
+    const auto shownCents = [&] {
+      qint64 v = 0;
+      db::money::parse(box(f.get(), "INJE"), &v);
+      return v;
+    };
+    grid->setFocus(Qt::TabFocusReason);
+    const QString first = rowKey();
+    TestWidgets::key(Qt::Key_Down);
+    QVERIFY(rowKey() != first);
+    QCOMPARE(ref(f.get(), "EJYK")->helpKeyword(), rowKey());
+    QCOMPARE(shownCents(), rowCents());
+    const QString moved = rowKey();
+    const qint64 firstCents = topUpCents(first.toLongLong());
+
+    TestWidgets::key(Qt::Key_F2);
+    auto* amount = f->findChild<QLineEdit*>(QStringLiteral("INJE"));
+    QCOMPARE(TestWidgets::focused(), amount);
+    QCOMPARE(amount->selectedText(), amount->text());
+    TestWidgets::typeText(QStringLiteral("350"));
+    TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    QCOMPARE(topUpCents(moved.toLongLong()), qint64(35000));
+    QCOMPARE(topUpCents(first.toLongLong()), firstCents);
+
+    // The 1000 top-up by keys; 1000 typed over 1000.
+    grid->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3 && rowCents() != 100000; ++i) TestWidgets::key(Qt::Key_Up);
+    QCOMPARE(rowCents(), qint64(100000));
+    QCOMPARE(shownCents(), qint64(100000));
+    const QString thousand = rowKey();
+    TestWidgets::key(Qt::Key_F2);
+    TestWidgets::typeText(QStringLiteral("1000"));
+    TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(topUpCents(thousand.toLongLong()), qint64(100000));
+    QCOMPARE(cardCents(c), qint64(185000));
+
+    // 放弃 of a typed new top-up shows the stored one again.
+    const int topUps = count(QStringLiteral("tCardCZ"));
+    TestWidgets::key(Qt::Key_N, Qt::ControlModifier);
+    for (int i = 0; i < 10 && TestWidgets::focused() != amount; ++i) TestWidgets::key(Qt::Key_Tab);
+    TestWidgets::typeText(QStringLiteral("3501000"));
+    TestWidgets::key(Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(f->EditMode, QString());
+    QCOMPARE(ref(f.get(), "EJYK")->helpKeyword(), rowKey());
+    QCOMPARE(shownCents(), rowCents());
+    TestWidgets::key(Qt::Key_F2);
+    TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(count(QStringLiteral("tCardCZ")), topUps);
+    QCOMPARE(cardCents(c), qint64(185000));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCardCZ WHERE JE>3000")).toInt(), 0);
+
+    // 删除 after Down: the top-up under the cursor goes.
+    grid->setFocus(Qt::TabFocusReason);
+    const QString shownBefore = rowKey();
+    TestWidgets::key(shownBefore == f->gridModel()->text(0, QStringLiteral("id")) ? Qt::Key_Down : Qt::Key_Up);
+    const QString gone = rowKey();
+    QVERIFY(gone != shownBefore);
+    QVERIFY(click(f.get(), "ToolButton6"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCardCZ WHERE id=?"), {gone}).toInt(), 0);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCardCZ WHERE id=?"), {shownBefore}).toInt(), 1);
+  }
+
+  // Incomes 1200 (with driver, commission and handler), 800 and 500 of one
+  // vehicle. Down, F2, 850 into the amount: that income alone becomes 850.
+  // 放弃 after typing 999 into a new one shows the stored income again, and
+  // F2 + Ctrl+S keeps it whole. 删除 after Down deletes the one under the cursor.
+  void incomeByKeys() {
+    const qint64 car = Fixture::addCar(QStringLiteral("京A001"));
+    QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("31"), QStringLiteral("租车收入")));
+    QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
+    for (int i = 0; i < 3; ++i) {
+      Income::Values v;
+      v.carId = car;
+      v.date = QDate(2024, 3, 1 + i);
+      v.kind = QStringLiteral("31");
+      v.cents = QList<qint64>{120000, 80000, 50000}.at(i);
+      v.handler = QStringLiteral("P01");
+      v.handled = v.date;
+      v.driver = QStringLiteral("D01");
+      v.commission = 8000;
+      v.memo = QStringLiteral("半天");
+      QVERIFY(Income::add(Db(), v) > 0);
+    }
+    auto f = std::make_unique<TFrmInMoney>(TestSession());
+    QVERIFY(TestWidgets::activate(f.get()));
+    auto* grid = f->findChild<QTableView*>(QStringLiteral("rzdbgrdsrb"));
+    auto* money = f->findChild<QLineEdit*>(QStringLiteral("rznedtMoney"));
+    const auto rowKey = [&] { return f->gridModel()->text(f->currentRow(), QStringLiteral("AutoID")).toLongLong(); };
+    const auto stored = [&](qint64 key) {
+      return db::money::centsOf(db::scalar(Db(), QStringLiteral("SELECT dMoney FROM tInMoney WHERE AutoID=?"), {key}));
+    };
+    const auto shownCents = [&] {
+      qint64 v = 0;
+      db::money::parse(money->text(), &v);
+      return v;
+    };
+    grid->setFocus(Qt::TabFocusReason);
+    const qint64 first = rowKey();
+    TestWidgets::key(Qt::Key_Down);
+    const qint64 moved = rowKey();
+    QVERIFY(moved != first);
+    QCOMPARE(f->shownKey(), moved);
+    QCOMPARE(shownCents(), stored(moved));
+    const qint64 firstCents = stored(first);
+    TestWidgets::key(Qt::Key_F2);
+    for (int i = 0; i < 10 && TestWidgets::focused() != money; ++i) TestWidgets::key(Qt::Key_Tab);
+    TestWidgets::typeText(QStringLiteral("850"));
+    TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    QCOMPARE(stored(moved), qint64(85000));
+    QCOMPARE(stored(first), firstCents);
+
+    // 放弃 of a typed new income: the stored one is shown again, and kept.
+    const qint64 shown = f->shownKey();
+    TestWidgets::key(Qt::Key_N, Qt::ControlModifier);
+    for (int i = 0; i < 10 && TestWidgets::focused() != money; ++i) TestWidgets::key(Qt::Key_Tab);
+    TestWidgets::typeText(QStringLiteral("999"));
+    TestWidgets::key(Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(f->EditMode, QString());
+    QCOMPARE(f->shownKey(), shown);
+    QCOMPARE(shownCents(), stored(shown));
+    QCOMPARE(ref(f.get(), "rzdriver")->helpKeyword(), QStringLiteral("D01"));
+    TestWidgets::key(Qt::Key_F2);
+    TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, QStringLiteral("SELECT dMoney,Driver,DriverSR,cHandler FROM tInMoney WHERE AutoID=?"), {shown}));
+    QVERIFY(q.next());
+    QCOMPARE(db::money::centsOf(q.value(0)), qint64(85000));
+    QCOMPARE(q.value(1).toString().trimmed(), QStringLiteral("D01"));
+    QCOMPARE(db::money::centsOf(q.value(2)), qint64(8000));
+    QCOMPARE(q.value(3).toString().trimmed(), QStringLiteral("P01"));
+    q.finish();
+    QCOMPARE(count(QStringLiteral("tInMoney")), 3);
+
+    // 删除 after a move: the income under the cursor goes.
+    grid->setFocus(Qt::TabFocusReason);
+    const qint64 before = rowKey();
+    TestWidgets::key(f->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    const qint64 gone = rowKey();
+    QVERIFY(gone != before);
+    QVERIFY(click(f.get(), "ToolButton6"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tInMoney WHERE AutoID=?"), {gone}).toInt(), 0);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tInMoney WHERE AutoID=?"), {before}).toInt(), 1);
+  }
+
+  // Fuel cards 备用卡 100, 公用卡 200 and 三号卡 300: the grid shows the
+  // balances as money and 办卡日期 cannot be typed while browsing. Down, F2
+  // (the handler entered with its text selected), 1490 into 当前金额: the
+  // card under the cursor alone gets it. 放弃 shows the stored card again.
+  // 删除 after a move deletes the card under the cursor.
+  void fuelCardByKeys() {
+    for (const auto& [number, balance] : {std::pair{"备用卡", 100}, {"公用卡", 200}, {"三号卡", 300}})
+      QVERIFY(addCard(QString::fromUtf8(number), balance) > 0);
+    auto f = std::make_unique<TFrmJYK>(TestSession());
+    f->Enable_false();
+    f->loadCard();
+    f->ShowData(QString());
+    QVERIFY(TestWidgets::activate(f.get()));
+    auto* grid = f->findChild<QTableView*>(QStringLiteral("rzdbgrdJYB"));
+    const auto columnOf = [&](const QString& field) {
+      for (int i = 0; i < f->gridModel()->columns().size(); ++i)
+        if (f->gridModel()->columns().at(i).field == field) return i;
+      return -1;
+    };
+    const int je = columnOf(QStringLiteral("JE")), ljje = columnOf(QStringLiteral("LJJE"));
+    QVERIFY(je >= 0 && ljje >= 0);
+    for (int r = 0; r < 3; ++r) {
+      QVERIFY(RecordGrid::shownText(grid, r, je).endsWith(QStringLiteral("00.00")));
+      QCOMPARE(RecordGrid::shownText(grid, r, ljje), QStringLiteral("0.00"));
+    }
+    QVERIFY(!writable(f.get(), "edt") || !f->findChild<QWidget*>(QStringLiteral("edt"))->isEnabled());
+    const auto rowKey = [&] { return f->gridModel()->text(f->currentRow(), QStringLiteral("ID")); };
+    const auto balance = [&](const QString& key) { return cardCents(key.toLongLong()); };
+    grid->setFocus(Qt::TabFocusReason);
+    const QString first = rowKey();
+    TestWidgets::key(Qt::Key_Down);
+    const QString moved = rowKey();
+    QVERIFY(moved != first);
+    QCOMPARE(f->shownKey(), moved);
+    QCOMPARE(box(f.get(), "EJYK"), f->gridModel()->text(f->currentRow(), QStringLiteral("Card")));
+    const qint64 firstCents = balance(first);
+    TestWidgets::key(Qt::Key_F2);
+    auto* handler = f->findChild<QLineEdit*>(QStringLiteral("ejbr"));
+    QCOMPARE(TestWidgets::focused(), handler);
+    QCOMPARE(handler->selectedText(), handler->text());
+    QVERIFY(f->findChild<QWidget*>(QStringLiteral("edt"))->isEnabled());
+    auto* amount = f->findChild<QLineEdit*>(QStringLiteral("INJE"));
+    for (int i = 0; i < 10 && TestWidgets::focused() != amount; ++i) TestWidgets::key(Qt::Key_Tab);
+    TestWidgets::typeText(QStringLiteral("1490"));
+    TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+    QCOMPARE(balance(moved), qint64(149000));
+    QCOMPARE(balance(first), firstCents);
+    QVERIFY(!f->findChild<QWidget*>(QStringLiteral("edt"))->isEnabled());
+
+    // 放弃 of a typed balance shows the stored card again.
+    TestWidgets::key(Qt::Key_F2);
+    for (int i = 0; i < 10 && TestWidgets::focused() != amount; ++i) TestWidgets::key(Qt::Key_Tab);
+    TestWidgets::typeText(QStringLiteral("5"));
+    TestWidgets::key(Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(f->shownKey(), moved);
+    QCOMPARE(amount->text(), QStringLiteral("1490"));
+    TestWidgets::key(Qt::Key_F2);
+    TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(balance(moved), qint64(149000));
+
+    // 删除 after a move: the card under the cursor goes.
+    grid->setFocus(Qt::TabFocusReason);
+    const QString before = rowKey();
+    TestWidgets::key(f->currentRow() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    const QString gone = rowKey();
+    QVERIFY(gone != before);
+    QVERIFY(click(f.get(), "ToolButton6"));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCard WHERE ID=?"), {gone}).toInt(), 0);
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM tCard WHERE ID=?"), {before}).toInt(), 1);
+  }
+
+  // 放弃 in the top-up, income and fuel-card forms, after typing into a new
+  // record or into the shown one: the detail shows the stored record again,
+  // and F2 + Ctrl+S then stores it as it was (nothing abandoned is written).
+  void abandonedTypingIsNeverSaved_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("adding");
+    for (const char* form : {"top-up", "income", "fuel card"}) {
+      QTest::addRow("%s, new", form) << QString::fromLatin1(form) << true;
+      QTest::addRow("%s, changed", form) << QString::fromLatin1(form) << false;
+    }
+  }
+  void abandonedTypingIsNeverSaved() {
+    QFETCH(QString, form);
+    QFETCH(bool, adding);
+    std::unique_ptr<QDialog> f;
+    QString table, amountBox, amountSql;
+    if (form == QLatin1String("top-up")) {
+      const qint64 c = addCard(QStringLiteral("C001"), 0);
+      QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"),
+                                   topUpArgs(QStringLiteral("1"), 0, c, QStringLiteral("2024-03-10"), QStringLiteral("1000"))));
+      auto t = openTopUps();
+      chooseCard(t.get(), QStringLiteral("C001"));
+      f = std::move(t);
+      table = QStringLiteral("tCardCZ");
+      amountBox = QStringLiteral("INJE");
+      amountSql = QStringLiteral("SELECT SUM(JE) FROM tCardCZ");
+    } else if (form == QLatin1String("income")) {
+      const qint64 car = Fixture::addCar(QStringLiteral("京A001"));
+      QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("31"), QStringLiteral("租车收入")));
+      QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
+      Income::Values v;
+      v.carId = car;
+      v.date = QDate(2024, 3, 1);
+      v.kind = QStringLiteral("31");
+      v.cents = 80000;
+      v.handler = QStringLiteral("P01");
+      v.handled = v.date;
+      v.driver = QStringLiteral("D01");
+      v.commission = 8000;
+      QVERIFY(Income::add(Db(), v) > 0);
+      f = std::make_unique<TFrmInMoney>(TestSession());
+      table = QStringLiteral("tInMoney");
+      amountBox = QStringLiteral("rznedtMoney");
+      amountSql = QStringLiteral("SELECT SUM(dMoney) FROM tInMoney");
+    } else {
+      QVERIFY(addCard(QStringLiteral("备用卡"), 100) > 0);
+      auto j = std::make_unique<TFrmJYK>(TestSession());
+      j->Enable_false();
+      j->loadCard();
+      j->ShowData(QString());
+      f = std::move(j);
+      table = QStringLiteral("tCard");
+      amountBox = QStringLiteral("INJE");
+      amountSql = QStringLiteral("SELECT SUM(JE) FROM tCard");
+    }
+    QVERIFY(TestWidgets::activate(f.get()));
+    const QString stored = box(f.get(), amountBox.toLatin1().constData());
+    const qint64 cents = db::money::centsOf(db::scalar(Db(), amountSql));
+    auto* amount = f->findChild<QLineEdit*>(amountBox);
+    TestWidgets::key(adding ? Qt::Key_N : Qt::Key_F2, Qt::KeyboardModifiers(adding ? Qt::ControlModifier : Qt::NoModifier));
+    for (int i = 0; i < 10 && TestWidgets::focused() != amount; ++i) TestWidgets::key(Qt::Key_Tab);
+    QCOMPARE(TestWidgets::focused(), amount);
+    amount->selectAll();
+    TestWidgets::typeText(QStringLiteral("3501000"));
+    TestWidgets::key(Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(f->property("EditMode").toString(), QString());
+    QCOMPARE(box(f.get(), amountBox.toLatin1().constData()), stored);
+    if (form == QLatin1String("income")) QCOMPARE(ref(f.get(), "rzdriver")->helpKeyword(), QStringLiteral("D01"));
+    TestWidgets::key(Qt::Key_F2);
+    TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(count(table), 1);
+    QCOMPARE(db::money::centsOf(db::scalar(Db(), amountSql)), cents);
+    if (form == QLatin1String("income")) {
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT Driver FROM tInMoney")).toString().trimmed(), QStringLiteral("D01"));
+      QCOMPARE(db::money::centsOf(db::scalar(Db(), QStringLiteral("SELECT DriverSR FROM tInMoney"))), qint64(8000));
+    }
+  }
+
+  // F2 enters its box with the whole text selected, as Enter and Tab do, so
+  // that what is typed replaces it: the top-up's amount (1000 typed over
+  // 1000 stays 1000), the income's date, the fuel card's handler.
+  void f2SelectsTheBoxsText_data() {
+    QTest::addColumn<QString>("form");
+    QTest::newRow("top-up") << QStringLiteral("top-up");
+    QTest::newRow("income") << QStringLiteral("income");
+    QTest::newRow("fuel card") << QStringLiteral("fuel card");
+  }
+  void f2SelectsTheBoxsText() {
+    QFETCH(QString, form);
+    std::unique_ptr<QDialog> f;
+    qint64 topUp = 0;
+    if (form == QLatin1String("top-up")) {
+      const qint64 c = addCard(QStringLiteral("C001"), 0);
+      QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"),
+                                   topUpArgs(QStringLiteral("1"), 0, c, QStringLiteral("2024-03-10"), QStringLiteral("1000"))));
+      topUp = lastTopUp();
+      auto t = openTopUps();
+      chooseCard(t.get(), QStringLiteral("C001"));
+      f = std::move(t);
+    } else if (form == QLatin1String("income")) {
+      Income::Values v;
+      v.carId = Fixture::addCar(QStringLiteral("京A001"));
+      v.date = QDate(2024, 3, 1);
+      v.kind = QStringLiteral("31");
+      v.cents = 80000;
+      v.handled = v.date;
+      QVERIFY(Income::add(Db(), v) > 0);
+      f = std::make_unique<TFrmInMoney>(TestSession());
+    } else {
+      QVERIFY(addCard(QStringLiteral("备用卡"), 100) > 0);
+      auto j = std::make_unique<TFrmJYK>(TestSession());
+      j->Enable_false();
+      j->loadCard();
+      j->ShowData(QString());
+      f = std::move(j);
+    }
+    QVERIFY(TestWidgets::activate(f.get()));
+    TestWidgets::key(Qt::Key_F2);
+    auto* box = qobject_cast<QLineEdit*>(TestWidgets::focused());
+    QVERIFY(box && !box->text().isEmpty());
+    QCOMPARE(box->selectedText(), box->text());
+    if (topUp) {
+      TestWidgets::typeText(QStringLiteral("1000"));
+      TestWidgets::key(Qt::Key_S, Qt::ControlModifier);
+      QCOMPARE(lastShown(), QStringLiteral("操作成功!"));
+      QCOMPARE(topUpCents(topUp), qint64(100000));
+    }
   }
 
   // Income: add (amount 0, several-line remark), the checks with their

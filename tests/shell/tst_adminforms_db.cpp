@@ -209,7 +209,7 @@ class TestAdminForms : public QObject {
     Dlg::clearShown();
     f.ToolButton6Click();
     QCOMPARE(Dlg::shownTexts(),
-             (QStringList{QStringLiteral("请确认是否删除当前所选用户"), QStringLiteral("删除用户数据成功!")}));
+             (QStringList{QStringLiteral("请确认是否删除当前所选用户\n5  王五"), QStringLiteral("删除用户数据成功!")}));
     QCOMPARE(Query::rows(QStringLiteral("SELECT cUCode FROM tUser WHERE cUCode IN ('5','6')")),
              QStringList{QStringLiteral("6")});
     QCOMPARE(grantsOf(QStringLiteral("6"), 1), QStringList{QStringLiteral("0102|2")});
@@ -224,7 +224,8 @@ class TestAdminForms : public QObject {
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("deleted");
     const QString onlyAdmins = QStringLiteral("对不起,只有管理员才能删除管理员!");
-    const QString ask = QStringLiteral("请确认是否删除当前所选用户");
+    // The question names the user it deletes: code and name.
+    const QString ask = QStringLiteral("请确认是否删除当前所选用户\n7  钱七");
     QTest::newRow("clerk holding 060203") << false << false << QStringList{onlyAdmins} << false;
     QTest::newRow("clerk, flag set after the user was shown") << false << true << QStringList{ask, onlyAdmins} << false;
     QTest::newRow("administrator") << true << false << QStringList{ask, QStringLiteral("删除用户数据成功!")} << true;
@@ -334,7 +335,7 @@ class TestAdminForms : public QObject {
     Dlg::clearShown();
     f.ToolButton6Click();
     QCOMPARE(Dlg::shownTexts(),
-             (QStringList{QStringLiteral("请确认是否删除当前所选用户"), QStringLiteral("删除用户数据成功!")}));
+             (QStringList{QStringLiteral("请确认是否删除当前所选用户\n5  王五"), QStringLiteral("删除用户数据成功!")}));
     QCOMPARE(Query::rows(QStringLiteral("SELECT cUCode FROM tUser WHERE cUCode='5'")), QStringList());
     QCOMPARE(Query::rows(QStringLiteral("SELECT cRCode FROM tUserRole WHERE cUCode='5'")), QStringList());
     QCOMPARE(grantsOf(QStringLiteral("5"), 1), QStringList());
@@ -504,7 +505,7 @@ class TestAdminForms : public QObject {
     Dlg::clearShown();
     f.ToolButton6Click();
     QCOMPARE(Dlg::shownTexts(),
-             (QStringList{QStringLiteral("请确认是否删除当前所选角色"), QStringLiteral("删除角色数据成功!")}));
+             (QStringList{QStringLiteral("请确认是否删除当前所选角色\n0002  乙"), QStringLiteral("删除角色数据成功!")}));
     QCOMPARE(grantsOf(QStringLiteral("0002"), 2), QStringList());
     QCOMPARE(grantsOf(QStringLiteral("0002"), 1), QStringList{QStringLiteral("0101|2")});
     // The next role reuses the code and inherits nothing.

@@ -58,6 +58,7 @@
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
 #include "widgets/referencefield.h"
+#include "widgets/listbinding.h"
 #include "widgets/toolbarkeys.h"
 
 namespace {
@@ -142,11 +143,11 @@ void checkButton(QWidget* form, QAbstractButton* b, const QString& where) {
   QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
   b->setEnabled(true);
   QSignalSpy clicked(b, &QAbstractButton::clicked);
-  // Del deletes from the records' grid or list only: it is pressed there.
+  // Del deletes from the list of the records only: it is pressed there.
   QWidget* target = form;
   if (keys == QKeySequence(Qt::Key_Delete)) {
     for (QAbstractItemView* view : form->findChildren<QAbstractItemView*>())
-      if (view->isVisibleTo(form) && !view->property(ToolbarKeys::kChooserList).toBool()) {
+      if (view->isVisibleTo(form) && ListBinding::deletesFrom(view)) {
         target = view;
         break;
       }

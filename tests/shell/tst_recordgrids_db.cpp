@@ -4,30 +4,40 @@
 // Tab and Shift+Tab leave every grid of every form; the cells of the record
 // grids show their whole text; the exact locate boxes say when nothing
 // matches and leave no row looking found.
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QSet>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTextLayout>
 #include <QtTest>
 #include <memory>
 
+#include "core/dailystore.h"
 #include "core/session.h"
+#include "database/procedures.h"
 #include "database/sql.h"
+#include "dailyrecords.h"
 #include "fixtures.h"
 #include "masterdata/dictionarystore.h"
 #include "masterdata/frmbase.h"
+#include "masterdata/frmjyk.h"
+#include "operations/dailyspecs.h"
 #include "operations/frmcardcz.h"
 #include "operations/frmjygl.h"
+#include "operations/incomestore.h"
 #include "platform/clock.h"
 #include "testdb.h"
 #include "testwidgets.h"
 #include "widgets/commands.h"
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
+#include "widgets/listbinding.h"
 #include "widgets/listmodel.h"
 #include "widgets/modal.h"
 #include "widgets/numericedit.h"
@@ -69,6 +79,11 @@ std::unique_ptr<QDialog> openForm(const QString& name) {
     topUps->loadCard();
     topUps->ShowData(QString(), QString());
   }
+  if (auto* cards = qobject_cast<TFrmJYK*>(f.get())) {
+    cards->Enable_false();
+    cards->loadCard();
+    cards->ShowData(QString());
+  }
   return f;
 }
 
@@ -80,6 +95,116 @@ qint64 addRefuelling(qint64 car, const QString& date, double money) {
       QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,cPZ,dQuantity,dPrice,dMoney,cHandler,cDWBH,dDQLC,dSCLC,dSCXC,"
                      "dSCYL,dSCYH,Cardid,CardJe,CardYe,cMemo) VALUES (?,?,'01',40,7.5,?,'张三','U01',1000,0,0,0,0,0,0,0,'')"),
       {car, date, money}, QStringLiteral("AutoID"));
+}
+
+// The key of a list's row: a grid's key field, a list item's hidden key.
+QString keyOf(const QAbstractItemView* view, int row, const QString& field) {
+  if (row < 0) return {};
+  if (const auto* model = qobject_cast<const ListModel*>(view->model())) return model->text(row, field).trimmed();
+  return view->model()->index(row, 0).data(Qt::UserRole).toString().trimmed();
+}
+
+// Three records in every list of records (two for the dictionary's first
+// category), the references they name, and the first vehicle's records of
+// every daily kind: the vehicle in use, the others free to delete.
+void fillEveryList() {
+  const qint64 car = Fixture::addCar(QStringLiteral("京A10001"));
+  QVERIFY(car > 0);
+  QVERIFY(Fixture::addCar(QStringLiteral("京A10002")) > 0);
+  QVERIFY(Fixture::addCar(QStringLiteral("京A10003")) > 0);
+  for (const char* cat : {"01", "03"})
+    for (int i = 1; i <= 3; ++i)
+      QVERIFY(Fixture::addBase(QLatin1String(cat), QStringLiteral("000%1").arg(i), QStringLiteral("名%1%2").arg(QLatin1String(cat)).arg(i)));
+  QVERIFY(Fixture::addBase(QStringLiteral("10"), QStringLiteral("01"), QStringLiteral("常规保养")));
+  QVERIFY(Fixture::addBase(QStringLiteral("11"), QStringLiteral("01"), QStringLiteral("超速")));
+  QVERIFY(Fixture::addBase(QStringLiteral("12"), QStringLiteral("01"), QStringLiteral("交强险")));
+  QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("21"), QStringLiteral("过桥费"), QStringLiteral("gqf")));
+  for (int i = 1; i <= 3; ++i) {
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES (?,?,'')"),
+                         {QStringLiteral("P0%1").arg(i), QStringLiteral("职员%1").arg(i)}));
+    QVERIFY(Fixture::addUnit(QStringLiteral("U0%1").arg(i), QStringLiteral("单位%1").arg(i), QString(), QStringLiteral("01")));
+    QVERIFY(Fixture::addDriver(QStringLiteral("D0%1").arg(i), QStringLiteral("司机%1").arg(i)));
+    QVERIFY(Fixture::addRole(QStringLiteral("R7%1").arg(i), QStringLiteral("角色%1").arg(i)));
+    QVERIFY(Fixture::addUser({QStringLiteral("U7%1").arg(i), QStringLiteral("用户%1").arg(i)}));
+    QVERIFY(db::insertReturningKey(Db(), QStringLiteral("INSERT INTO tCard (Card,DT,JBR,GSYZ,JE,LJJE,Remark) VALUES (?,?,'P01','',?,0,?)"),
+                                   {QStringLiteral("C00%1").arg(i), QStringLiteral("2024-01-01 00:00:00"), 100 * i,
+                                    QStringLiteral("卡%1").arg(i)},
+                                   QStringLiteral("ID")) > 0);
+  }
+  QVERIFY(Fixture::addBase(Dictionary::categoryOf(QStringLiteral("油料品种"))->category, QStringLiteral("01"),
+                           QStringLiteral("92号汽油")));
+  // The top-ups of a card of their own (the fuel cards above stay free).
+  const qint64 topped = db::insertReturningKey(
+      Db(), QStringLiteral("INSERT INTO tCard (Card,DT,JBR,GSYZ,JE,LJJE,Remark) VALUES ('C009','2024-01-01 00:00:00','P01','',0,0,'')"),
+      {}, QStringLiteral("ID"));
+  QVERIFY(topped > 0);
+  for (int i = 1; i <= 3; ++i) {
+    QVERIFY(db::procedures::call(Db(), QStringLiteral("prCardCZAddCha"),
+                                 {QStringLiteral("1"), QStringLiteral("0"), QString::number(topped),
+                                  QStringLiteral("2024-03-0%1").arg(i), QString::number(100 * i), QStringLiteral("P01"),
+                                  QStringLiteral("充%1").arg(i)}));
+    Income::Values in;
+    in.carId = car;
+    in.date = QDate(2024, 3, i);
+    in.kind = QStringLiteral("21");
+    in.cents = 10000 * i;
+    in.handler = QStringLiteral("P01");
+    in.handled = in.date;
+    in.memo = QStringLiteral("收%1").arg(i);
+    QVERIFY(Income::add(Db(), in) > 0);
+    QVERIFY(addRefuelling(car, QStringLiteral("2024-03-0%1 00:00:00").arg(i), 100 * i) > 0);
+  }
+  // The daily kinds: whole records, as their forms save them.
+  const auto add = [&](const Daily::Spec& spec, int i, QList<QPair<QString, QVariant>> values, const QString& kind = {}) {
+    Daily::Record r;
+    r.carId = car;
+    r.date = QDate(2024, 3, i);
+    r.cents = 10000 * i;
+    r.kind = kind;
+    r.handlerName = QStringLiteral("职员1");
+    r.values = std::move(values);
+    const Daily::Outcome o = Daily::Store(spec).add(Db(), r);
+    QVERIFY2(o.ok, qPrintable(spec.table + QLatin1Char(' ') + o.message));
+  };
+  const QString handler = QStringLiteral("职员1");
+  for (int i = 1; i <= 3; ++i) {
+    const QString memo = QStringLiteral("记%1").arg(i);
+    const QVariant money = 100 * i;
+    add(DailySpecs::maintenance(), i,
+        {{QStringLiteral("cLB"), QStringLiteral("01")}, {QStringLiteral("cBYXM"), QString()}, {QStringLiteral("dMoney"), money},
+         {QStringLiteral("dBYLC"), 1000 * i}, {QStringLiteral("cHandler"), handler}, {QStringLiteral("cDWBH"), QString()},
+         {QStringLiteral("cMemo"), memo}});
+    add(DailySpecs::fees(), i,
+        {{QStringLiteral("cFB"), QStringLiteral("21")}, {QStringLiteral("dMoney"), money}, {QStringLiteral("cHandler"), handler},
+         {QStringLiteral("cDWBH"), QString()}, {QStringLiteral("cJFFS"), QStringLiteral("一次付")},
+         {QStringLiteral("iJFZQ"), 0}, {QStringLiteral("cMemo"), memo}},
+        QStringLiteral("21"));
+    add(DailySpecs::violations(), i,
+        {{QStringLiteral("cDriver"), QStringLiteral("D01")}, {QStringLiteral("cAddress"), QString()}, {QStringLiteral("cLB"), QStringLiteral("01")},
+         {QStringLiteral("iKF"), 3}, {QStringLiteral("dMoney"), money}, {QStringLiteral("cMemo"), memo}});
+    add(DailySpecs::inspections(), i,
+        {{QStringLiteral("cNJZH"), QStringLiteral("NJ-1")}, {QStringLiteral("cDWBH"), QString()},
+         {QStringLiteral("cHandler"), handler}, {QStringLiteral("dMoney"), money},
+         {QStringLiteral("dtNext"), QStringLiteral("2025-03-14 00:00:00")}, {QStringLiteral("cMemo"), memo}});
+    add(DailySpecs::insurance(), i,
+        {{QStringLiteral("cBDH"), QStringLiteral("BD-1")}, {QStringLiteral("cDWBH"), QString()},
+         {QStringLiteral("cLB"), QStringLiteral("01")}, {QStringLiteral("cBXXM"), QString()}, {QStringLiteral("dMoney"), money},
+         {QStringLiteral("cHandler"), handler}, {QStringLiteral("dtCBDate"), QStringLiteral("2025-03-14 00:00:00")},
+         {QStringLiteral("cMemo"), memo}});
+    // Trips and repairs come back before the next leaves.
+    Daily::Record trip = DailyRecords::trip(car, QDate(2024, 3, i), 1000 * i, QStringLiteral("D01"));
+    for (auto& v : trip.values)
+      if (v.first == QLatin1String("cCCSM")) v.second = memo;
+    QVERIFY(Daily::Store(DailySpecs::dispatch()).add(Db(), trip).ok);
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCSCB SET dtSCDate=dtCCDate, dSCLC=dCCLC+10 WHERE dtSCDate IS NULL")));
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='01'")));
+    Daily::Record repair = DailyRecords::repair(car, QDate(2024, 3, 10 + i));
+    for (auto& v : repair.values)
+      if (v.first == QLatin1String("cSXYY")) v.second = memo;
+    QVERIFY(Daily::Store(DailySpecs::repairs()).add(Db(), repair).ok);
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tWXB SET dtQCDate=dtSXDate WHERE dtQCDate IS NULL")));
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cStatus='01'")));
+  }
 }
 
 // Whether a grid cell draws its text cut ("京A100…"): the text, laid out on
@@ -320,6 +445,196 @@ class TestRecordGrids : public QObject {
     qInfo("%d grids and lists tried", grids);
     QVERIFY(grids > 20);
     QVERIFY2(trapped.isEmpty(), qPrintable(trapped.join(QStringLiteral("; "))));
+  }
+
+  // --- every list and its record are one ------------------------------------
+
+  // Every registered form, every list it shows, by keys alone. A list of
+  // records (bound to the detail as its records): the cursor moved by the
+  // arrow keys to another row, F2, the typed value, Ctrl+S change that row
+  // and no other; moved again, Del (or 删除 where deleting asks nothing, so
+  // has no key) deletes that row and no other, and the question names it.
+  // Any other list (one that only chooses what a grid shows, or a form's
+  // grid without a detail): Del there deletes nothing and asks nothing.
+  // Every list of records is a row of the table (a new one is missed).
+  void everyListIsItsRecord() {
+    fillEveryList();
+    // Per list of records: where its rows are stored, the column the typing
+    // changes (empty: the form changes nothing), the box typed into, and
+    // the column the delete question names (empty: deleting asks nothing).
+    struct Case {
+      const char* form;
+      const char* list;
+      const char* table;
+      const char* scope;
+      const char* key;
+      const char* column;
+      const char* box;
+      const char* named;
+    };
+    static const Case cases[] = {
+        {"TfrmDepartment", "rzdbgrdDep", "tBase", "cCCode='01'", "cCode", "cName", "rzedtDepName", "cName"},
+        {"TfrmPerson", "rzdbgrdPerson", "tPerson", "", "cPCode", "cPName", "rzedtPersonName", "cPName"},
+        {"TfrmUnit", "rzdbgrdUnit", "tUnit", "", "cCode", "cName", "rzedtUName", "cName"},
+        {"TfrmBase", "rzdbgrdMZ", "tBase", "cCCode='03'", "cCode", "cName", "rzedtMZName", "cName"},
+        {"TfrmCar", "rzlstCard", "tCar", "", "AutoID", "cDescription", "rzedtDescription", "cCode"},
+        {"TfrmDriver", "rzlstCard", "tDriver", "", "cCode", "cPhone", "rzedtPhone", "cName"},
+        {"TfrmRole", "rzlstCard", "tRole", "", "cRCode", "cRName", "rzedtName", "cRName"},
+        {"TfrmUser", "rzlstCard", "tUser", "cUCode<>'Admin'", "cUCode", "", "", "cUName"},
+        {"TFrmJYK", "rzdbgrdJYB", "tCard", "", "ID", "Remark", "eremark", ""},
+        {"TFrmCardCZ", "rzdbgrdJYB", "tCardCZ", "", "id", "Remark", "eremark", ""},
+        {"TFrmInMoney", "rzdbgrdsrb", "tInMoney", "", "AutoID", "cMemo", "rzmemMemo", ""},
+        {"TfrmJYGL", "rzdbgrdJYB", "tJYB", "", "AutoID", "cMemo", "rzedtMemo", "dtDate"},
+        {"TfrmBYGL", "rzdbgrdJYB", "tBYB", "", "AutoID", "cMemo", "rzmemMemo", "dtDate"},
+        {"TfrmGFGL", "rzdbgrdJYB", "tGFB", "", "AutoID", "cMemo", "rzmemMemo", "dtDate"},
+        {"TfrmWZGL", "rzdbgrdJYB", "tWZB", "", "AutoID", "cMemo", "rzmemMemo", "dtDate"},
+        {"TfrmNJGL", "rzdbgrdJYB", "tNJB", "", "AutoID", "cMemo", "rzmemMemo", "dtDate"},
+        {"TfrmBXGL", "rzdbgrdJYB", "tBXB", "", "AutoID", "cMemo", "rzmemMemo", "dtDate"},
+        {"TfrmCCDJ", "rzdbgrdJYB", "tCSCB", "", "AutoID", "cCCSM", "rzmemSXYY", "dtCCDate"},
+        {"TfrmWXDJ", "rzdbgrdJYB", "tWXB", "", "AutoID", "cSXYY", "rzmemSXYY", "dtSXDate"},
+    };
+    const QStringList tables{QStringLiteral("tBase"),   QStringLiteral("tPerson"), QStringLiteral("tUnit"),
+                             QStringLiteral("tCar"),    QStringLiteral("tDriver"), QStringLiteral("tRole"),
+                             QStringLiteral("tUser"),   QStringLiteral("tCard"),   QStringLiteral("tCardCZ"),
+                             QStringLiteral("tInMoney"), QStringLiteral("tJYB"),   QStringLiteral("tBYB"),
+                             QStringLiteral("tGFB"),    QStringLiteral("tWZB"),    QStringLiteral("tNJB"),
+                             QStringLiteral("tBXB"),    QStringLiteral("tCSCB"),   QStringLiteral("tWXB")};
+    const auto rowsOf = [&](const QString& table, const QString& scope, const QString& keyColumn,
+                            const QString& column) {
+      QMap<QString, QString> out;
+      QSqlQuery q(Db());
+      const QString sql = QStringLiteral("SELECT %1,%2 FROM %3%4")
+                              .arg(keyColumn, column.isEmpty() ? keyColumn : column, table,
+                                   scope.isEmpty() ? QString() : QStringLiteral(" WHERE ") + scope);
+      if (db::run(q, sql, {}))
+        while (q.next()) out.insert(q.value(0).toString().trimmed(), q.value(1).toString().trimmed());
+      return out;
+    };
+    const auto totals = [&] {
+      QStringList counts;
+      for (const QString& t : tables) counts << QString::number(count(QStringLiteral("SELECT COUNT(*) FROM ") + t));
+      return counts.join(QLatin1Char(','));
+    };
+    QStringList faults;
+    QSet<QString> walked;
+    int others = 0;
+    for (const QString& name : Commands::registeredForms()) {
+      QStringList lists;
+      {
+        std::unique_ptr<QDialog> f = openForm(name);
+        if (!f || !activate(f.get())) continue;
+        for (QAbstractItemView* view : f->findChildren<QAbstractItemView*>())
+          if (view->isVisible() && view->isEnabled() && (view->focusPolicy() & Qt::TabFocus)) lists << view->objectName();
+        f->close();
+      }
+      for (int n = 0; n < lists.size(); ++n) {
+        const QString where = name + QLatin1Char('.') + lists.at(n);
+        // A fresh form for each list: what one list chose does not move the next.
+        std::unique_ptr<QDialog> f = openForm(name);
+        QVERIFY(activate(f.get()));
+        QAbstractItemView* view = nullptr;
+        int seen = 0;
+        for (QAbstractItemView* v : f->findChildren<QAbstractItemView*>())
+          if (v->isVisible() && v->isEnabled() && (v->focusPolicy() & Qt::TabFocus) && seen++ == n) view = v;
+        QVERIFY2(view && view->objectName() == lists.at(n), qPrintable(where));
+        const Case* c = nullptr;
+        for (const Case& k : cases)
+          if (name == QLatin1String(k.form) && lists.at(n) == QLatin1String(k.list)) c = &k;
+        view->setFocus(Qt::TabFocusReason);
+        Dlg::clearShown();
+        if (c && !ListBinding::deletesFrom(view)) faults << where + QStringLiteral(": not bound to its detail as its records");
+        if (!c) {
+          // Not a list of records: moved by keys, Del deletes nothing.
+          ++others;
+          const QString before = totals();
+          key(Qt::Key_Down);
+          if (focused() == view) key(Qt::Key_Delete);
+          if (totals() != before) faults << where + QStringLiteral(": Del deleted a row");
+          for (const Dlg::Shown& s : Dlg::shown())
+            if (s.kind == QLatin1String("question")) faults << where + QStringLiteral(": Del asked ") + s.text;
+          if (ListBinding::deletesFrom(view)) faults << where + QStringLiteral(": a list of records the table does not know");
+          f->close();
+          continue;
+        }
+        walked.insert(where);
+        const QString table = QLatin1String(c->table), scope = QLatin1String(c->scope), keyColumn = QLatin1String(c->key);
+        // The arrow keys move the cursor to another record (not the total row).
+        const auto move = [&](Qt::Key first, Qt::Key second) {
+          const int from = view->currentIndex().row();
+          for (Qt::Key k : {first, second}) {
+            key(k);
+            const int row = view->currentIndex().row();
+            const QString k2 = keyOf(view, row, keyColumn);
+            if (row != from && !k2.isEmpty() && k2 != QLatin1String("-1")) return k2;
+            if (row != from) key(k == Qt::Key_Up ? Qt::Key_Down : Qt::Key_Up);
+          }
+          return QString();
+        };
+        // F2, the typed value, Ctrl+S: that row changed, no other.
+        if (*c->column) {
+          const QString target = move(Qt::Key_Up, Qt::Key_Down);
+          if (target.isEmpty()) {
+            faults << where + QStringLiteral(": the keys reach no other row");
+            continue;
+          }
+          const QString column = QLatin1String(c->column);
+          const QMap<QString, QString> before = rowsOf(table, scope, keyColumn, column);
+          key(Qt::Key_F2);
+          auto* box = f->findChild<QWidget*>(QLatin1String(c->box));
+          QVERIFY2(box, qPrintable(where));
+          if (focused() != box && !tabTo(box)) {
+            faults << where + QStringLiteral(": Tab does not reach ") + box->objectName();
+            continue;
+          }
+          const QString typed = QStringLiteral("改%1").arg(walked.size());
+          typeText(typed);
+          key(Qt::Key_S, Qt::ControlModifier);
+          QMap<QString, QString> expected = before;
+          expected.insert(target, typed);
+          const QMap<QString, QString> after = rowsOf(table, scope, keyColumn, column);
+          if (after != expected)
+            faults << where + QStringLiteral(": F2 on %1 changed %2 (%3)")
+                                  .arg(target, QStringList(after.values()).join(QLatin1Char('/')),
+                                       Dlg::shownTexts().join(QLatin1Char('/')));
+          Dlg::clearShown();
+          if (focused() != view) view->setFocus(Qt::TabFocusReason);
+        }
+        // Del (or 删除): that row deleted, no other; the question names it.
+        const QString target = move(Qt::Key_Down, Qt::Key_Up);
+        if (target.isEmpty()) {
+          faults << where + QStringLiteral(": the keys reach no other row");
+          continue;
+        }
+        const QMap<QString, QString> before = rowsOf(table, scope, keyColumn, QLatin1String(c->named));
+        auto* remove = f->findChild<QAbstractButton*>(QStringLiteral("ToolButton6"));
+        QVERIFY2(remove, qPrintable(where));
+        if (remove->toolTip().contains(QStringLiteral("Del")))
+          key(Qt::Key_Delete);
+        else
+          remove->click();
+        QMap<QString, QString> expected = before;
+        expected.remove(target);
+        if (rowsOf(table, scope, keyColumn, QLatin1String(c->named)) != expected)
+          faults << where + QStringLiteral(": Del on %1 (%2)").arg(target, Dlg::shownTexts().join(QLatin1Char('/')));
+        QStringList questions;
+        for (const Dlg::Shown& s : Dlg::shown())
+          if (s.kind == QLatin1String("question")) questions << s.text;
+        if (*c->named) {
+          const QString named = before.value(target).replace(QLatin1Char('T'), QLatin1Char(' ')).left(
+              QLatin1String(c->named).startsWith(QLatin1String("dt")) ? 10 : -1);
+          if (questions.size() != 1 || !questions.first().contains(named))
+            faults << where + QStringLiteral(": the question does not name %1: %2").arg(named, questions.join(QLatin1Char('/')));
+        } else if (!questions.isEmpty()) {
+          faults << where + QStringLiteral(": asked ") + questions.join(QLatin1Char('/'));
+        }
+        f->close();
+      }
+    }
+    for (const Case& k : cases)
+      if (!walked.contains(QLatin1String(k.form) + QLatin1Char('.') + QLatin1String(k.list)))
+        faults << QLatin1String(k.form) + QLatin1Char('.') + QLatin1String(k.list) + QStringLiteral(": not walked");
+    qInfo("%lld lists of records, %d other lists tried", static_cast<long long>(walked.size()), others);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
   }
 
   // A daily form by Tab alone: from the vehicle list through the grid and
