@@ -384,13 +384,14 @@ void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64
     // Only tabs whose view exists.
     if (!db::exec(session.db(), QStringLiteral("SELECT * FROM ") + tab.statement.view + QStringLiteral(" WHERE 1=0")))
       continue;
-    QList<double> ours, raw;
+    QList<double> ours, raw, reads;
     int rows = 0;
     for (int r = 0; r < kRuns; ++r) {
       tabs->setCurrentIndex(0);
       QElapsedTimer e;
       e.start();
       tabs->setCurrentIndex(3 + i);
+      reads << ms(e);  // the tab's rows read (the switch's own work)
       QApplication::processEvents();
       ours << ms(e);
       {
@@ -402,6 +403,7 @@ void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64
     }
     const QByteArray name = ("tab " + tab.grid + " (" + tab.statement.view + ")").toUtf8();
     report(engine, name.constData(), ours, raw, rows, "target <= 1.3x");
+    std::printf("%-10s   of which the switch before painting: %.2f ms\n", engine, median(reads));
   }
 }
 
@@ -453,7 +455,8 @@ int main(int argc, char** argv) {
   db::Params sqlite;
   sqlite.engine = db::Engine::SQLite;
   sqlite.sqliteFile = file;
-  run("SQLite", sqlite);
+  // CARROW_BENCH_SKIP_SQLITE=1: the PostgreSQL part alone.
+  if (!qEnvironmentVariableIsSet("CARROW_BENCH_SKIP_SQLITE")) run("SQLite", sqlite);
 
   const Bench::PgServer server = Bench::PgServer::fromEnv();
   if (server.port == 0) {
