@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -404,6 +405,12 @@ void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64
     const QByteArray name = ("tab " + tab.grid + " (" + tab.statement.view + ")").toUtf8();
     report(engine, name.constData(), ours, raw, rows, "target <= 1.3x");
     std::printf("%-10s   of which the switch before painting: %.2f ms\n", engine, median(reads));
+    // CARROW_BENCH_GRAB=dir: the form as drawn, one picture per tab.
+    if (const QString dir = qEnvironmentVariable("CARROW_BENCH_GRAB"); !dir.isEmpty()) {
+      f.findChild<QTableView*>(tab.grid)->selectRow(2);
+      QApplication::processEvents();
+      f.grab().save(QDir(dir).filePath(tab.grid + QStringLiteral(".png")));
+    }
   }
 }
 
