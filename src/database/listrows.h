@@ -11,7 +11,11 @@
 //   rows.count(); rows.locatedRow(); rows.value(rows.count() - 1, rows.columnIndex("cPName"));
 //
 // The statement must end with its ORDER BY and have no LIMIT: blocks are read
-// by appending " LIMIT ? OFFSET ?" to it.
+// by appending " LIMIT ? OFFSET ?" to it. On PostgreSQL the rows come in one
+// round trip on the connection's own libpq handle and the engine's result is
+// kept: blocks are converted from it (to the values the Qt driver gives),
+// with no further statement; the driver's query is the path only where that
+// handle cannot run the statement.
 //
 // With a TotalRowSpec, one more row is shown after (or before) the
 // statement's rows: the grid's total row, its sums taken from the values read
