@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <atomic>
 #include <charconv>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -619,7 +620,7 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
   const bool idle = PQtransactionStatus(conn) == PQTRANS_IDLE;
   const auto prepare = [&]() -> bool {
     if (!pgName_.isEmpty()) forgetPgStatement();
-    static int next = 0;
+    static std::atomic<int> next{0};  // names unique in the process (lists on workers' connections too)
     pgName_ = "carrow_list_" + QByteArray::number(++next);
     std::unique_ptr<pg_result, PgResultFree> r(PQprepare(conn, pgName_.constData(), text.constData(), n, types.data()));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
