@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -384,13 +385,14 @@ void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64
     // Only tabs whose view exists.
     if (!db::exec(session.db(), QStringLiteral("SELECT * FROM ") + tab.statement.view + QStringLiteral(" WHERE 1=0")))
       continue;
-    QList<double> ours, raw;
+    QList<double> ours, raw, reads;
     int rows = 0;
     for (int r = 0; r < kRuns; ++r) {
       tabs->setCurrentIndex(0);
       QElapsedTimer e;
       e.start();
       tabs->setCurrentIndex(3 + i);
+      reads << ms(e);  // the tab's rows read (the switch's own work)
       QApplication::processEvents();
       ours << ms(e);
       {
@@ -402,6 +404,13 @@ void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64
     }
     const QByteArray name = ("tab " + tab.grid + " (" + tab.statement.view + ")").toUtf8();
     report(engine, name.constData(), ours, raw, rows, "target <= 1.3x");
+    std::printf("%-10s   of which the switch before painting: %.2f ms\n", engine, median(reads));
+    // CARROW_BENCH_GRAB=dir: the form as drawn, one picture per tab.
+    if (const QString dir = qEnvironmentVariable("CARROW_BENCH_GRAB"); !dir.isEmpty()) {
+      f.findChild<QTableView*>(tab.grid)->selectRow(2);
+      QApplication::processEvents();
+      f.grab().save(QDir(dir).filePath(tab.grid + QStringLiteral(".png")));
+    }
   }
 }
 
@@ -453,7 +462,8 @@ int main(int argc, char** argv) {
   db::Params sqlite;
   sqlite.engine = db::Engine::SQLite;
   sqlite.sqliteFile = file;
-  run("SQLite", sqlite);
+  // CARROW_BENCH_SKIP_SQLITE=1: the PostgreSQL part alone.
+  if (!qEnvironmentVariableIsSet("CARROW_BENCH_SKIP_SQLITE")) run("SQLite", sqlite);
 
   const Bench::PgServer server = Bench::PgServer::fromEnv();
   if (server.port == 0) {

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <charconv>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace db {
@@ -135,10 +138,202 @@ bool beginsWith(const char* p, int n, const QByteArray& prefix) {
   return qstrnicmp(p, prefix.constData(), prefix.size()) == 0;
 }
 
+
+// ---- PostgreSQL through libpq ----------------------------------------------
+
+// The connection's own libpq handle under the Qt connection, when it has one.
+PGconn* pgHandle(const QSqlDatabase& d) {
+  const QVariant v = d.driver() ? d.driver()->handle() : QVariant();
+  // The driver's handle names libpq's struct (pg_conn*), or its typedef.
+  if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0)) return nullptr;
+  return *static_cast<PGconn* const*>(v.constData());
+}
+
+// How a column's text is turned into the value the Qt driver gives for its
+// type (the same QVariant types), so both paths read alike.
+enum PgKind { PgText, PgInt, PgLongLong, PgReal, PgDate, PgTimestamp, PgBool, PgBytes, PgTime, PgOtherDateTime };
+
+PgKind pgKind(Oid type) {
+  switch (type) {
+    case 21: case 23: case 26: case 24: case 28: case 29: return PgInt;  // int2 int4 oid regproc xid cid
+    case 20: return PgLongLong;
+    case 700: case 701: case 1700: return PgReal;
+    case 1082: return PgDate;
+    case 1114: return PgTimestamp;
+    case 1184: return PgOtherDateTime;
+    case 1083: case 1266: return PgTime;
+    case 16: return PgBool;
+    case 17: return PgBytes;
+    default: return PgText;
+  }
+}
+
+// Digits at p[0..n) as a number; false when any is not a digit.
+bool digits(const char* p, int n, int* out) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v = v * 10 + (p[i] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+// "YYYY-MM-DD" at p: the date, or an invalid one.
+QDate isoDate(const char* p, int n) {
+  int y, m, d;
+  if (n < 10 || p[4] != '-' || p[7] != '-' || !digits(p, 4, &y) || !digits(p + 5, 2, &m) || !digits(p + 8, 2, &d))
+    return {};
+  return QDate(y, m, d);
+}
+
+double realOf(const char* p, int n) {
+  double v = 0;
+  const auto r = std::from_chars(p, p + n, v);
+  if (r.ec == std::errc()) return v;
+  return QByteArray::fromRawData(p, n).toDouble();  // NaN, Infinity
+}
+
+qint64 integerOf(const char* p, int n) {
+  qint64 v = 0;
+  std::from_chars(p, p + n, v);
+  return v;
+}
+
+QVariant pgValue(const PGresult* r, int row, int c, int kind) {
+  if (PQgetisnull(r, row, c)) return QVariant();  // NULL: an invalid QVariant, as on SQLite
+  const char* p = PQgetvalue(r, row, c);
+  const int n = PQgetlength(r, row, c);
+  switch (kind) {
+    case PgInt: return QVariant(int(integerOf(p, n)));
+    case PgLongLong: {
+      // As the driver reads int8: unsigned when not negative.
+      const qint64 v = integerOf(p, n);
+      return v < 0 ? QVariant(qlonglong(v)) : QVariant(qulonglong(v));
+    }
+    case PgReal: return QVariant(realOf(p, n));
+    case PgDate: {
+      const QDate d = isoDate(p, n);
+      if (n == 10 && d.isValid()) return d;
+      return QDate::fromString(QString::fromLatin1(p, n), Qt::ISODate);
+    }
+    case PgTimestamp: {
+      // "YYYY-MM-DD HH:MM:SS" read from its digits (a fraction of a second,
+      // a year past 9999 or BC by the general parser).
+      int h, mi, sec;
+      if (n == 19 && p[10] == ' ' && p[13] == ':' && p[16] == ':' && digits(p + 11, 2, &h) && digits(p + 14, 2, &mi) &&
+          digits(p + 17, 2, &sec)) {
+        const QDate d = isoDate(p, n);
+        if (d.isValid()) return QDateTime(d, QTime(h, mi, sec));
+      }
+      return QDateTime::fromString(QString::fromLatin1(p, n), Qt::ISODate);
+    }
+    case PgOtherDateTime: {
+      QString t = QString::fromLatin1(p, n);
+      // A zone given in hours alone ("+08") in the form ISO dates take.
+      if (t.size() > 10 && (t.at(t.size() - 3) == QLatin1Char('+') || t.at(t.size() - 3) == QLatin1Char('-')))
+        t += QLatin1String(":00");
+      return QDateTime::fromString(t, Qt::ISODate);
+    }
+    case PgTime: return QTime::fromString(QString::fromLatin1(p, n), Qt::ISODate);
+    case PgBool: return QVariant(p[0] == 't');
+    case PgBytes: {
+      size_t len = 0;
+      unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &len);
+      const QByteArray out(reinterpret_cast<const char*>(b), qsizetype(len));
+      PQfreemem(b);
+      return out;
+    }
+    default: return QString::fromUtf8(p, n);
+  }
+}
+
+// '?' placeholders outside quoted text and names numbered for libpq ($1, $2 ...).
+QByteArray numbered(const QString& sql, int* count) {
+  QString out;
+  out.reserve(sql.size() + 8);
+  QChar quote;
+  int n = 0;
+  for (const QChar c : sql) {
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      quote = c;
+    } else if (c == QLatin1Char('?')) {
+      out += QLatin1Char('$') + QString::number(++n);
+      continue;
+    }
+    out += c;
+  }
+  *count = n;
+  return out.toUtf8();
+}
+
+// A bound value as libpq takes it: its text and the type the Qt driver's
+// literal for it would have (0: left to the server, as a quoted literal).
+// False for a value this path does not send.
+bool pgParam(const QVariant& v, QByteArray* text, Oid* type, bool* null) {
+  *null = false;
+  *type = 0;
+  if (!v.isValid() || v.isNull()) {
+    *null = true;
+    return true;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      *text = v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
+      *type = 16;
+      return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong: {
+      const qlonglong i = v.toLongLong();
+      *text = QByteArray::number(i);
+      *type = i >= INT32_MIN && i <= INT32_MAX ? 23 : 20;
+      return true;
+    }
+    case QMetaType::Double:
+      if (!std::isfinite(v.toDouble())) return false;
+      *text = QByteArray::number(v.toDouble(), 'g', 17);
+      *type = 1700;
+      return true;
+    case QMetaType::QString:
+      *text = v.toString().toUtf8();
+      return true;
+    case QMetaType::QDate:
+      *text = v.toDate().toString(Qt::ISODate).toLatin1();
+      return v.toDate().isValid();
+    default: return false;  // date-times (the driver sends them in UTC), bytes, lists
+  }
+}
+
+}  // namespace
+
+void ListRows::PgResultFree::operator()(pg_result* r) const { PQclear(r); }
+
+namespace {
 }  // namespace
 
 ListRows::ListRows() = default;
-ListRows::~ListRows() = default;
+ListRows::~ListRows() { forgetPgStatement(); }
+
+void ListRows::forgetPgStatement() {
+  // The server's statement goes with its list, when its connection is still
+  // the one it was prepared on and free for a statement.
+  if (!pgName_.isEmpty() && pgDriver_ == db_.driver()) {
+    PGconn* conn = pgHandle(db_);
+    if (conn && conn == pgConnection_ && PQstatus(conn) == CONNECTION_OK &&
+        PQtransactionStatus(conn) == PQTRANS_IDLE) {
+      PQclear(PQexec(conn, ("DEALLOCATE " + pgName_).constData()));
+    }
+  }
+  pgName_.clear();
+  pgPrepared_.clear();
+  pgConnection_ = nullptr;
+  pgDriver_ = nullptr;
+}
 
 void ListRows::startTotal(const TotalRowSpec* total) {
   hasTotal_ = total != nullptr;
@@ -223,6 +418,8 @@ void ListRows::clear() {
   cache_.clear();
   loadedBlocks_.clear();
   scrollable_ = false;
+  pgResult_.reset();
+  pgKinds_.clear();
   // The kept queries stay prepared for the next run; their rows go (when
   // their connection is still there).
   if (query_ && query_->driver()) query_->finish();
@@ -245,8 +442,18 @@ bool ListRows::open(const QSqlDatabase& d, const QString& sql, const QVariantLis
   if (sql_.isEmpty()) return false;
   binds_ = binds;
   sqlite_ = sqliteHandle(d) != nullptr;
-  const bool ok = sqlite_ ? runSqlite(locateColumn, locatePrefix.trimmed(), error, total)
-                          : runOther(locateColumn, locatePrefix.trimmed(), error, total);
+  bool ok;
+  if (sqlite_) {
+    ok = runSqlite(locateColumn, locatePrefix.trimmed(), error, total);
+  } else {
+    bool handled = false;
+    ok = runPg(locateColumn, locatePrefix.trimmed(), error, total, &handled);
+    if (!handled) {
+      clear();
+      if (error) error->clear();
+      ok = runOther(locateColumn, locatePrefix.trimmed(), error, total);
+    }
+  }
   if (!ok) {
     clear();
     return false;
@@ -374,6 +581,135 @@ bool ListRows::runOther(const QString& locateColumn, const QString& prefix, QStr
   return true;
 }
 
+bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString* error, const TotalRowSpec* total,
+                     bool* handled) {
+  *handled = false;
+  PGconn* conn = pgHandle(db_);
+  if (!conn || PQstatus(conn) != CONNECTION_OK) return false;
+  const int n = int(binds_.size());
+  std::vector<QByteArray> texts(size_t(n) + 1);
+  std::vector<Oid> types(size_t(n) + 1, 0);
+  std::vector<const char*> values(size_t(n) + 1, nullptr);
+  for (int i = 0; i < n; ++i) {
+    bool null = false;
+    if (!pgParam(binds_.at(i), &texts[size_t(i)], &types[size_t(i)], &null)) return false;
+    values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
+  }
+  int placeholders = 0;
+  const QByteArray text = numbered(sql_, &placeholders);
+  if (placeholders != n) return false;
+  if (const QString refusal = textRefusal(binds_); !refusal.isEmpty()) {
+    *handled = true;
+    if (error) *error = refusal;
+    return false;
+  }
+  // A forward-only result the driver still streams (a query read only in
+  // part) is discarded first, as the driver does before any statement.
+  if (PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
+    while (PGresult* pending = PQgetResult(conn)) PQclear(pending);
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE) return false;
+  }
+  // The statement is prepared once per list and connection (and again when
+  // its text or the types of its values change).
+  QByteArray signature = text;
+  for (int i = 0; i < n; ++i) signature += ' ' + QByteArray::number(types[size_t(i)]);
+  if (pgConnection_ != conn || pgDriver_ != db_.driver()) {
+    pgName_.clear();
+    pgPrepared_.clear();
+  }
+  const bool idle = PQtransactionStatus(conn) == PQTRANS_IDLE;
+  const auto prepare = [&]() -> bool {
+    if (!pgName_.isEmpty()) forgetPgStatement();
+    static std::atomic<int> next{0};  // names unique in the process (lists on workers' connections too)
+    pgName_ = "carrow_list_" + QByteArray::number(++next);
+    std::unique_ptr<pg_result, PgResultFree> r(PQprepare(conn, pgName_.constData(), text.constData(), n, types.data()));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+      if (error) *error = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
+      pgName_.clear();
+      return false;
+    }
+    pgPrepared_ = signature;
+    pgConnection_ = conn;
+    pgDriver_ = db_.driver();
+    return true;
+  };
+  const auto execute = [&] {
+    pgResult_.reset(PQexecPrepared(conn, pgName_.constData(), n, values.data(), nullptr, nullptr, 0));
+    return PQresultStatus(pgResult_.get()) == PGRES_TUPLES_OK;
+  };
+  bool ok = (pgPrepared_ == signature || prepare()) && execute();
+  if (!ok && pgResult_ && idle) {
+    // A statement the server no longer knows (the session was replaced
+    // under an equal handle): prepared anew once.
+    const char* state = PQresultErrorField(pgResult_.get(), PG_DIAG_SQLSTATE);
+    if (state && qstrcmp(state, "26000") == 0) {
+      pgName_.clear();
+      pgPrepared_.clear();
+      ok = prepare() && execute();
+    }
+  }
+  if (!ok) {
+    pgResult_.reset();
+    // Outside a transaction the driver runs the statement again, so the
+    // failure reads (and is noted as busy or not) as on every other path;
+    // inside one its message is the server's.
+    if (idle) return false;
+    *handled = true;
+    if (error && error->isEmpty()) *error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return false;
+  }
+  *handled = true;
+  const PGresult* r = pgResult_.get();
+  const int columns = PQnfields(r);
+  pgKinds_.resize(size_t(columns));
+  for (int c = 0; c < columns; ++c) {
+    columns_ << QString::fromUtf8(PQfname(r, c));
+    pgKinds_[size_t(c)] = pgKind(PQftype(r, c));
+  }
+  startTotal(total);
+  const int rows = PQntuples(r);
+  // The located row: the first whose trimmed text begins with the prefix.
+  const int locateAt = prefix.isEmpty() ? -1 : columnIndex(locateColumn);
+  if (locateAt >= 0) {
+    for (int row = 0; row < rows && located_ < 0; ++row) {
+      if (PQgetisnull(r, row, locateAt)) continue;
+      if (pgValue(r, row, locateAt, pgKinds_[size_t(locateAt)]).toString().trimmed().startsWith(prefix, Qt::CaseInsensitive))
+        located_ = row;
+    }
+  }
+  // The sums, from the values' text in their columns' types.
+  for (Sum& sum : sums_) {
+    const int c = sum.column;
+    const int kind = pgKinds_[size_t(c)];
+    for (int row = 0; row < rows; ++row) {
+      if (PQgetisnull(r, row, c)) {
+        sum.seen = true;
+        continue;
+      }
+      const char* p = PQgetvalue(r, row, c);
+      const int len = PQgetlength(r, row, c);
+      if (kind == PgInt || kind == PgLongLong)
+        sum.addInteger(integerOf(p, len));
+      else if (kind == PgReal)
+        sum.addReal(realOf(p, len));
+      else
+        sum.add(pgValue(r, row, c, kind));
+    }
+  }
+  count_ = rows;
+  return true;
+}
+
+void ListRows::takePgRows(int first, int last) const {
+  const PGresult* r = pgResult_.get();
+  const int columns = int(pgKinds_.size());
+  for (int row = first; row < last; ++row) {
+    Row values(columns);
+    for (int c = 0; c < columns; ++c) values[c] = pgValue(r, row, c, pgKinds_[size_t(c)]);
+    cache_.insert(row, values);
+  }
+}
+
 void ListRows::loadBlock(int block) const {
   loadedBlocks_.insert(block, true);
   // Keep the memory bounded: a grid only ever shows a few blocks.
@@ -385,6 +721,10 @@ void ListRows::loadBlock(int block) const {
   const int first = block * kBlock;
   const int last = qMin(count_, first + kBlock);
   const int columns = int(columns_.size());
+  if (pgResult_) {
+    takePgRows(first, last);
+    return;
+  }
   if (!sqlite_) {
     if (!query_) return;
     const auto take = [&](QSqlQuery& q, int i) {

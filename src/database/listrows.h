@@ -11,7 +11,11 @@
 //   rows.count(); rows.locatedRow(); rows.value(rows.count() - 1, rows.columnIndex("cPName"));
 //
 // The statement must end with its ORDER BY and have no LIMIT: blocks are read
-// by appending " LIMIT ? OFFSET ?" to it.
+// by appending " LIMIT ? OFFSET ?" to it. On PostgreSQL the rows come in one
+// round trip on the connection's own libpq handle and the engine's result is
+// kept: blocks are converted from it (to the values the Qt driver gives),
+// with no further statement; the driver's query is the path only where that
+// handle cannot run the statement.
 //
 // With a TotalRowSpec, one more row is shown after (or before) the
 // statement's rows: the grid's total row, its sums taken from the values read
@@ -29,6 +33,8 @@
 
 #include "database/columnsum.h"
 #include "database/totalrow.h"
+
+struct pg_result;  // libpq's PGresult
 
 namespace db {
 
@@ -75,6 +81,13 @@ class ListRows {
   using Row = QVector<QVariant>;
   bool runSqlite(const QString& locateColumn, const QString& locatePrefix, QString* error, const TotalRowSpec* total);
   bool runOther(const QString& locateColumn, const QString& locatePrefix, QString* error, const TotalRowSpec* total);
+  // PostgreSQL through libpq on the connection's own handle: the whole
+  // result in one round trip, kept, each value converted when a grid asks
+  // for it. False with *handled false when this path cannot run the
+  // statement (then runOther does).
+  bool runPg(const QString& locateColumn, const QString& locatePrefix, QString* error, const TotalRowSpec* total,
+             bool* handled);
+  void takePgRows(int first, int last) const;
   void loadBlock(int block) const;
   // Sums of the summed columns, kept while the rows are read.
   using Sum = ColumnSum;
@@ -103,6 +116,19 @@ class ListRows {
   mutable std::unique_ptr<QSqlQuery> blockQuery_;
   QString queryConnection_;  // the connection the kept queries belong to
   bool scrollable_ = false;  // query_ holds the whole result of the last run
+  // PostgreSQL's own result of the last run (runPg) and how each column is
+  // converted; the statement stays prepared on the server under pgName_ for
+  // the next run on the same connection.
+  struct PgResultFree {
+    void operator()(pg_result* r) const;
+  };
+  std::unique_ptr<pg_result, PgResultFree> pgResult_;
+  std::vector<int> pgKinds_;
+  QByteArray pgName_;
+  QByteArray pgPrepared_;          // the text and parameter types prepared under pgName_
+  const void* pgConnection_ = nullptr;  // the PGconn it was prepared on
+  const void* pgDriver_ = nullptr;      // and the driver that held it
+  void forgetPgStatement();
   // The total row, when asked for.
   bool hasTotal_ = false;
   bool totalFirst_ = false;

@@ -191,12 +191,14 @@ void TfrmCar::tabChange(int index) {
   if (!editMode_.isEmpty()) return;
   ArchiveForm::guarded(this, [&] {
     if (!ui->CarPanel->hasSelection()) ui->rzedtCode->setProperty("HelpKeyword", QString::fromLatin1(kNone));
-    setBrowsing(true);
-    if (index >= 2) {
-      ui->ToolButton4->setEnabled(false);
-      ui->ToolButton5->setEnabled(false);
-      ui->ToolButton6->setEnabled(false);
-    }
+    // Browsing (as setBrowsing(true)), with 添加, 编辑 and 删除 only on the
+    // vehicle's own pages: each button set once to its final state, as a
+    // button enabled and disabled again in one switch would repaint the
+    // toolbar (and the form under it) for nothing.
+    ui->CarPanel->setBrowsing(true);
+    for (QToolButton* b : {ui->ToolButton1, ui->ToolButton2}) b->setEnabled(false);
+    for (QToolButton* b : {ui->ToolButton8, ui->ToolButton9, ui->ToolButton10}) b->setEnabled(true);
+    for (QToolButton* b : {ui->ToolButton4, ui->ToolButton5, ui->ToolButton6}) b->setEnabled(index < 2);
     if (index == 2) {
       ui->PhotoStrip1->setOwner(shownKey(), ui->rzedtCode->text());
       ui->PhotoStrip1->rebuild();

@@ -30,6 +30,8 @@ Commands::Registration reg(QStringLiteral("TfrmCardStatus"),
 const QString kVehicleTableFailure = QStringLiteral("打开车辆表失败!");
 // An icon's vehicle key (tCar AutoID).
 constexpr int kKeyRole = Qt::UserRole;
+// Its picture's index in images_ (-1: none).
+constexpr int kImageRole = Qt::UserRole + 1;
 
 // A vehicle drawn in the colour of its status, 32 x 32.
 QIcon statusImage(const QColor& colour) {
@@ -212,29 +214,69 @@ void TfrmCardStatus::CreateView() {
       Dlg::info(kVehicleTableFailure, this);
       return;  // the view keeps its icons
     }
+    struct Icon {
+      QString plate;
+      int image;
+      qint64 key;
+    };
+    QVector<Icon> icons;
+    QSet<qint64> listed;
+    while (q.next()) {
+      icons.push_back({q.value(0).toString().trimmed(), CardStatus::imageIndex(q.value(1).toString()),
+                       q.value(2).toLongLong()});
+      listed.insert(icons.back().key);
+    }
     // The vehicle the keyboard stands on and the selected ones, by their
     // keys: a refresh keeps them where they are still shown.
     const QListWidgetItem* was = view->currentItem();
     const QVariant currentKey = was ? was->data(kKeyRole) : QVariant();
     QSet<qint64> selected;
     for (const QListWidgetItem* it : view->selectedItems()) selected.insert(it->data(kKeyRole).toLongLong());
-    view->setUpdatesEnabled(false);
-    view->clear();
-    QListWidgetItem* current = nullptr;
-    while (q.next()) {
-      const QString plate = q.value(0).toString().trimmed();
-      const int image = CardStatus::imageIndex(q.value(1).toString());
-      const qint64 key = q.value(2).toLongLong();
-      auto* item = new QListWidgetItem(plate, view);
-      item->setData(kKeyRole, key);
-      if (image >= 0) item->setIcon(images_.at(image));
-      if (currentKey.isValid() && currentKey.toLongLong() == key) current = item;
+    // Only what changed is rebuilt: an icon whose vehicle is still listed in
+    // its place keeps its item (and with it the current vehicle and the
+    // selection), with its caption and picture updated when they changed;
+    // icons of vehicles no longer listed go, new ones are put in their place.
+    const auto keyAt = [view](int i) { return view->item(i)->data(kKeyRole).toLongLong(); };
+    bool structural = false;
+    int i = 0;
+    const auto remove = [&](int at) {
+      if (!structural) view->setUpdatesEnabled(false);
+      structural = true;
+      delete view->takeItem(at);
+    };
+    for (const Icon& icon : icons) {
+      while (i < view->count() && !listed.contains(keyAt(i))) remove(i);
+      if (i < view->count() && keyAt(i) == icon.key) {
+        QListWidgetItem* item = view->item(i);
+        if (item->text() != icon.plate) item->setText(icon.plate);
+        if (item->data(kImageRole).toInt() != icon.image) {
+          item->setData(kImageRole, icon.image);
+          item->setIcon(icon.image >= 0 ? images_.at(icon.image) : QIcon());
+        }
+      } else {
+        if (!structural) view->setUpdatesEnabled(false);
+        structural = true;
+        auto* item = new QListWidgetItem(icon.plate);
+        item->setData(kKeyRole, icon.key);
+        item->setData(kImageRole, icon.image);
+        if (icon.image >= 0) item->setIcon(images_.at(icon.image));
+        view->insertItem(i, item);
+      }
+      ++i;
     }
-    if (current) view->setCurrentItem(current, QItemSelectionModel::NoUpdate);
-    for (int i = 0; i < view->count(); ++i)
-      if (selected.contains(view->item(i)->data(kKeyRole).toLongLong())) view->item(i)->setSelected(true);
-    if (current) view->scrollToItem(current);
-    view->setUpdatesEnabled(true);
+    while (i < view->count()) remove(i);
+    if (structural) {
+      QListWidgetItem* current = nullptr;
+      for (int r = 0; r < view->count(); ++r) {
+        QListWidgetItem* item = view->item(r);
+        const qint64 key = item->data(kKeyRole).toLongLong();
+        if (currentKey.isValid() && currentKey.toLongLong() == key) current = item;
+        if (selected.contains(key) && !item->isSelected()) item->setSelected(true);
+      }
+      if (current && view->currentItem() != current) view->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+      if (current) view->scrollToItem(current);
+      view->setUpdatesEnabled(true);
+    }
     view->setVisible(true);
   });
 }

@@ -87,7 +87,11 @@ db::Stmt dueStatement(const QSqlDatabase& db, Tab tab, int days, const QDate& to
     return s;
   }
   const QString param = d.pick(QStringLiteral("?"), QStringLiteral("CAST(? AS timestamp)"));
-  const QString nextDay = d.addDays(d.dayOf(outer), QStringLiteral("1"));
+  // The day after a listed row's due day. SQLite takes its step as a bound
+  // modifier, so the probe of each row does not build the text anew;
+  // PostgreSQL folds the constant itself.
+  const QString nextDay = d.pick(QStringLiteral("datetime(%1,?)").arg(d.dayOf(outer)),
+                                 d.addDays(d.dayOf(outer), QStringLiteral("1")));
   db::Stmt s;
   s.sql = QStringLiteral("SELECT v.* FROM %1 v WHERE %2 AND %3 AND v.%4 IS NOT NULL%5 AND NOT EXISTS "
                          "(SELECT 1 FROM %6 x WHERE x.%4=v.%4 AND %7) ORDER BY %8,v.%4,v.%9")
@@ -95,6 +99,7 @@ db::Stmt dueStatement(const QSqlDatabase& db, Tab tab, int days, const QDate& to
                    compare(due, QStringLiteral("v."), QStringLiteral("<"), param), due.key, due.extra, due.source,
                    compare(due, QStringLiteral("x."), QStringLiteral(">="), nextDay), outer, due.order);
   s.binds = {dates::param(today.addDays(-7)), dates::param(today.addDays(qint64(days) + 1))};
+  if (nextDay.contains(QLatin1Char('?'))) s.binds << QStringLiteral("+1 day");
   return s;
 }
 

@@ -1,6 +1,8 @@
 #include "widgets/recordgrid.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -34,6 +36,49 @@ class FormatDelegate : public QStyledItemDelegate {
   // line, no layout, no style option filled for it).
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return shownTextSize(option, textOf(index));
+  }
+
+  // A cell of text alone is drawn here as the style draws it (the selection's
+  // background, the text in its margins on one line, cut with "…" when it
+  // does not fit, the focus frame), without laying the item out for an icon
+  // or a check box it does not have; a grid repaints many such cells on
+  // every switch to its page. Anything else is the style's.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QWidget* w = option.widget;
+    const QStyle* style = w ? w->style() : QApplication::style();
+    if (option.features & (QStyleOptionViewItem::Alternate | QStyleOptionViewItem::HasCheckIndicator |
+                           QStyleOptionViewItem::HasDecoration) ||
+        index.data(Qt::BackgroundRole).isValid() || index.data(Qt::ForegroundRole).isValid()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    Qt::Alignment align = option.displayAlignment;
+    const QString text = textOf(index, &align);
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    if (!text.isEmpty()) {
+      const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+      const QRect r = option.rect.adjusted(margin, 0, -margin, 0);
+      painter->save();
+      painter->setFont(option.font);
+      painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+      const QString shown = option.fontMetrics.horizontalAdvance(text) <= r.width()
+                                ? text
+                                : option.fontMetrics.elidedText(text, option.textElideMode, r.width());
+      painter->drawText(r, int(align) | Qt::TextSingleLine, shown);
+      painter->restore();
+    }
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.rect = option.rect;
+      focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+      focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+      style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
+    }
   }
 
  protected:

@@ -1,6 +1,7 @@
 // The database layer on the engine under test: text order and comparison,
 // dates, amounts, keys, transactions, batches and the routine registry.
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSqlQueryModel>
 #include <QSqlDriver>
 #include <QTest>
@@ -340,6 +341,61 @@ class TestDbLayer : public QObject {
     QVERIFY2(rows.open(Db(), sql, {QStringLiteral("0100")}, QString(), QString(), &error), qPrintable(error));
     QCOMPARE(rows.count(), n - 100);
     QCOMPARE(rows.text(n - 101, QStringLiteral("cRCode")), QStringLiteral("%1").arg(n - 1, 4, 10, QLatin1Char('0')));
+  }
+
+  // A list reads every value as the driver's own query gives it (type and
+  // value: whole numbers, amounts, date-times, texts, NULLs), with values
+  // bound in every type the program binds, whichever way the engine's rows
+  // reach it (on PostgreSQL the list reads the engine's whole result itself);
+  // a result the driver still streams is no obstacle.
+  void listRowsReadValuesAsTheDriver() {
+    for (int i = 0; i < 400; ++i)
+      QVERIFY(db::exec(Db(),
+                       QStringLiteral("INSERT INTO tCar (cCode,dMoney,dtDate,iDays,cMemo,cStatus) VALUES (?,?,?,?,?,?)"),
+                       {QStringLiteral("京A%1 ").arg(i, 4, 10, QLatin1Char('0')), i % 3 ? QVariant(i * 1.25 - 7) : QVariant(),
+                        i % 4 ? dates::param(QDateTime(QDate(2024, 2, 29).addDays(i), QTime(i % 24, 5, 7))) : QVariant(),
+                        i % 5 ? QVariant(i - 50) : QVariant(), i % 2 ? QStringLiteral("备注 %1").arg(i) : QString(),
+                        QStringLiteral("01")}));
+    const QString sql = QStringLiteral(
+        "SELECT AutoID,cCode,dMoney,dtDate,iDays,cMemo,COUNT(*) OVER () AS n,SUM(iDays) OVER () AS s,"
+        "iDays-100 AS negative,CAST(dMoney AS REAL) AS r FROM tCar "
+        "WHERE AutoID>=? AND cCode LIKE ? AND COALESCE(dMoney,0)>=? AND COALESCE(dtDate,?)>=? AND cStatus=? "
+        "ORDER BY AutoID");
+    const QVariantList binds = {qlonglong(2), QStringLiteral("京A%"), -5.5, dates::param(QDate(2000, 1, 1)),
+                                dates::param(QDate(2024, 1, 1)), QStringLiteral("01")};
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, sql, binds));
+    QList<QVariantList> expected;
+    while (q.next()) {
+      QVariantList row;
+      for (int c = 0; c < q.record().count(); ++c) row << (q.isNull(c) ? QVariant() : q.value(c));
+      expected << row;
+    }
+    QVERIFY(expected.size() > 2 * db::ListRows::kBlock);
+    // A query left streaming on the connection (read in part).
+    QSqlQuery pending(Db());
+    QVERIFY(db::run(pending, QStringLiteral("SELECT AutoID FROM tCar ORDER BY AutoID")));
+    QVERIFY(pending.next());
+    for (const bool tailKept : {false, true}) {
+      db::ListRows rows;
+      rows.setTailKept(tailKept);
+      QString error;
+      QVERIFY2(rows.open(Db(), sql, binds, QStringLiteral("cCode"), QStringLiteral("京a0150"), &error), qPrintable(error));
+      QCOMPARE(rows.count(), expected.size());
+      QCOMPARE(rows.text(rows.locatedRow(), QStringLiteral("cCode")), QStringLiteral("京A0150"));
+      for (int r = 0; r < expected.size(); ++r) {
+        for (int c = 0; c < expected.at(r).size(); ++c) {
+          const QVariant want = expected.at(r).at(c);
+          const QVariant got = rows.value(r, c);
+          const QByteArray where = QByteArray::number(r) + "," + rows.columns().at(c).toUtf8() + ": " +
+                                   want.toString().toUtf8() + " / " + got.toString().toUtf8();
+          QVERIFY2(got.isValid() == want.isValid(), where.constData());
+          if (!want.isValid()) continue;
+          QVERIFY2(got.typeId() == want.typeId(), (where + " " + got.typeName() + " " + want.typeName()).constData());
+          QVERIFY2(got == want, where.constData());
+        }
+      }
+    }
   }
 
   // The dialect's text operand lets an integer key, an amount and a date be

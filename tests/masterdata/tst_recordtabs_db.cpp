@@ -4,6 +4,9 @@
 // records showing the total row alone with empty sums.
 #include <QTabWidget>
 #include <QTableView>
+#include <QApplication>
+#include <QToolButton>
+#include <QSet>
 #include <QtTest>
 
 #include "core/session.h"
@@ -251,6 +254,41 @@ class TestRecordTabs : public QObject {
       }
     }
     QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(Dlg::shownTexts().join(QLatin1Char('|'))));
+  }
+
+  // From one record tab to the next only the page changes: the toolbar,
+  // whose buttons stay as they were (添加 编辑 删除 off), is not repainted;
+  // back on the vehicle's page they are on again.
+  void switchingRecordTabsLeavesTheToolbar() {
+    const qint64 car = Fixture::addCar(QStringLiteral("粤C0002"));
+    TfrmCar f(TestSession());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    showVehicle(f, QString::number(car));
+    auto* tabs = f.findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+    tabs->setCurrentIndex(3);
+    QApplication::processEvents();
+    struct Painted : QObject {
+      QSet<QString> names;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) names.insert(o->objectName());
+        return false;
+      }
+    } painted;
+    QWidget* toolbar = f.findChild<QWidget*>(QStringLiteral("ToolBar1"));
+    toolbar->installEventFilter(&painted);
+    for (QWidget* b : toolbar->findChildren<QToolButton*>()) b->installEventFilter(&painted);
+    for (const int index : {4, 7, 10, 3}) {
+      tabs->setCurrentIndex(index);
+      QApplication::processEvents();
+      QVERIFY2(painted.names.isEmpty(), qPrintable(QStringList(painted.names.values()).join(QLatin1Char(','))));
+      QVERIFY(!f.findChild<QWidget*>(QStringLiteral("ToolButton4"))->isEnabled());
+      QVERIFY(f.findChild<QWidget*>(QStringLiteral("ToolButton10"))->isEnabled());
+    }
+    tabs->setCurrentIndex(0);
+    for (const char* b : {"ToolButton4", "ToolButton5", "ToolButton6", "ToolButton9", "ToolButton10", "ToolButton8"})
+      QVERIFY2(f.findChild<QWidget*>(QLatin1String(b))->isEnabled(), b);
+    for (const char* b : {"ToolButton1", "ToolButton2"}) QVERIFY2(!f.findChild<QWidget*>(QLatin1String(b))->isEnabled(), b);
   }
 
   // A vehicle without records: the total row alone, its sums empty.

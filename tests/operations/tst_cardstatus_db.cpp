@@ -183,6 +183,45 @@ class TestCardStatus : public QObject {
     QVERIFY(Dlg::shownTexts().isEmpty());
   }
 
+  // A refresh rebuilds only what changed: an icon whose vehicle is still
+  // listed keeps its item (its caption and picture follow the vehicle),
+  // a vehicle no longer listed loses its icon, a new one gets its own, in
+  // the order the vehicles were entered.
+  void refreshRebuildsOnlyWhatChanged() {
+    for (const char* plate : {"A1", "A2", "A3", "A4"}) QVERIFY(Fixture::addCar(QLatin1String(plate)) > 0);
+    QVERIFY(Fixture::addCar(QStringLiteral("C1"), QStringLiteral("03")) > 0);
+    Board b;
+    QListWidget* v = b->activeView();
+    const auto items = [v] {
+      QHash<QString, QListWidgetItem*> out;
+      for (int i = 0; i < v->count(); ++i) out.insert(v->item(i)->text(), v->item(i));
+      return out;
+    };
+    const auto order = [v] {
+      QStringList out;
+      for (int i = 0; i < v->count(); ++i) out << v->item(i)->text();
+      return out;
+    };
+    const QHash<QString, QListWidgetItem*> before = items();
+    b->RzBitBtn1Click();
+    QCOMPARE(items(), before);
+    setStatus(QStringLiteral("A2"), QStringLiteral("03"));
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cCode='A3X' WHERE cCode='A3'")));
+    QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tCar WHERE cCode='A4'")));
+    QVERIFY(Fixture::addCar(QStringLiteral("A5")) > 0);
+    b->RzBitBtn1Click();
+    QCOMPARE(order(), (QStringList{"A1", "A2", "A3X", "C1", "A5"}));
+    const QHash<QString, QListWidgetItem*> after = items();
+    QCOMPARE(after.value(QStringLiteral("A1")), before.value(QStringLiteral("A1")));
+    QCOMPARE(after.value(QStringLiteral("A2")), before.value(QStringLiteral("A2")));
+    QCOMPARE(after.value(QStringLiteral("A3X")), before.value(QStringLiteral("A3")));
+    QCOMPARE(after.value(QStringLiteral("C1")), before.value(QStringLiteral("C1")));
+    // In repair now: the repair picture.
+    QCOMPARE(after.value(QStringLiteral("A2"))->icon().cacheKey(), after.value(QStringLiteral("C1"))->icon().cacheKey());
+    QVERIFY(after.value(QStringLiteral("A1"))->icon().cacheKey() != after.value(QStringLiteral("C1"))->icon().cacheKey());
+    QVERIFY(Dlg::shownTexts().isEmpty());
+  }
+
   void menuByStatus_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QStringList>("enabled");
