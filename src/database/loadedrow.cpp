@@ -81,11 +81,11 @@ State check(const QSqlDatabase& db, const QString& table, const Row& row, const 
 }
 
 QString refusal(const QSqlDatabase& db, const QString& table, const Row& row, const Values& values,
-                const QString& failure) {
+                const QString& failure, const QString& gone) {
   switch (check(db, table, row, values)) {
     case State::Unchanged: return {};
     case State::Changed: return changedText();
-    case State::Gone: return deletedText();
+    case State::Gone: return gone.isEmpty() ? deletedText() : gone;
     case State::Failed: break;
   }
   return failureMessage(db, failure);

@@ -51,9 +51,10 @@ enum class State {
 State check(const QSqlDatabase& db, const QString& table, const Row& row, const Values& values);
 
 // The message for the check's answer: empty when unchanged, the changed or
-// deleted text, or failureMessage(db, failure) when the statement failed.
+// deleted text (`gone` instead where a form has its own words for a record
+// deleted meanwhile), or failureMessage(db, failure) when the statement failed.
 QString refusal(const QSqlDatabase& db, const QString& table, const Row& row, const Values& values,
-                const QString& failure);
+                const QString& failure, const QString& gone = QString());
 
 // Whether a stored value is the loaded one: NULL only equals NULL (an empty
 // text is not NULL); numbers compare to the cent (a whole number stored as

@@ -135,7 +135,8 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const Q
   }
   // A change only onto the vehicle as it was loaded (its row locked from here).
   if (!adding && !loadedValues.isEmpty()) {
-    r.message = db::loaded::refusal(db, QStringLiteral("tCar"), {QStringLiteral("AutoID=?"), {id}}, loadedValues, failure);
+    r.message = db::loaded::refusal(db, QStringLiteral("tCar"), {QStringLiteral("AutoID=?"), {id}}, loadedValues, failure,
+                                    QStringLiteral("对不起,待编辑的数据不存在!"));
     if (!r.message.isEmpty()) return r;
   }
   QSqlQuery q(db);
@@ -244,7 +245,8 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, 
   // A change only onto the driver as loaded (the row locked from here).
   if (!adding && !loadedValues.isEmpty()) {
     r.message =
-        db::loaded::refusal(db, QStringLiteral("tDriver"), {QStringLiteral("cCode=?"), {code}}, loadedValues, failure);
+        db::loaded::refusal(db, QStringLiteral("tDriver"), {QStringLiteral("cCode=?"), {code}}, loadedValues, failure,
+                            QStringLiteral("对不起,待编辑的数据不存在!"));
     if (!r.message.isEmpty()) return r;
   }
   bool ok = false;

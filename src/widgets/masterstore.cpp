@@ -11,6 +11,11 @@
 
 namespace Master {
 
+namespace {
+// The record being changed was deleted meanwhile.
+const QString kEditedGone = QStringLiteral("对不起,待编辑的数据不存在!");
+}  // namespace
+
 QString modeText(Mode m) {
   switch (m) {
     case Mode::Browse: return QString();
@@ -110,7 +115,7 @@ SaveResult MasterStore::save(const QSqlDatabase& db, Mode mode, const Record& ty
     QVariantList binds;
     const QString where = scopeWhere(binds) + QStringLiteral(" AND ") + spec_.codeColumn + QStringLiteral("=?");
     binds << typed.value(spec_.codeColumn).trimmed();
-    r.message = db::loaded::refusal(db, spec_.table, {where, binds}, loaded, spec_.updateFailure);
+    r.message = db::loaded::refusal(db, spec_.table, {where, binds}, loaded, spec_.updateFailure, kEditedGone);
     if (!r.message.isEmpty()) return r;
   }
   Record rec;
@@ -181,7 +186,7 @@ SaveResult MasterStore::save(const QSqlDatabase& db, Mode mode, const Record& ty
     rec.insert(spec_.codeColumn, code);
   }
   if (mode == Mode::Edit && !exists) {
-    r.message = QStringLiteral("对不起,待编辑的数据不存在!");
+    r.message = kEditedGone;
     return r;
   }
 

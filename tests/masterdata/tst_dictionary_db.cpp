@@ -283,7 +283,7 @@ class TestDictionary : public QObject {
     QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tBase WHERE cCCode='17' AND cCode='0002'")));
     QVERIFY(click(f.get(), "ToolButton2"));
     // Said so, and the stored list shown again.
-    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起,该记录已被其他用户删除,请刷新后再操作!"});
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起,待编辑的数据不存在!"});
     QCOMPARE(f->editMode(), QString());
   }
 

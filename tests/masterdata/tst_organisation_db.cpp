@@ -578,7 +578,7 @@ class TestOrganisation : public QObject {
     QVERIFY(Fixture::sql(QStringLiteral("DELETE FROM tUnit")));
     QVERIFY(click(f.get(), "ToolButton2"));
     // Said so, and the stored list shown again.
-    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起,该记录已被其他用户删除,请刷新后再操作!"});
+    QCOMPARE(Dlg::shownTexts(), QStringList{"对不起,待编辑的数据不存在!"});
     QCOMPARE(f->editMode(), QString());
     QVERIFY(namesIn(Kind::Unit).isEmpty());
   }

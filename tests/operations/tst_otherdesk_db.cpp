@@ -273,7 +273,10 @@ class TestOtherDesk : public QObject {
         QCOMPARE(stored(c, key), c.otherValue);
         break;
       case Other::Deleted:
-        QCOMPARE(message, db::loaded::deletedText());
+        // The master-data and archive forms keep their own words for a
+        // record deleted before its change was saved.
+        QCOMPARE(message, store == Store::Card || store == Store::Income ? db::loaded::deletedText()
+                                                                         : QStringLiteral("对不起,待编辑的数据不存在!"));
         QVERIFY(!db::hasRow(Db(), QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(c.table, c.where), {key}));
         break;
     }
