@@ -429,7 +429,6 @@ class TestPrintedValues : public QObject {
           QVERIFY2(date.match(w.text).hasMatch(), qPrintable(e.template_ + QStringLiteral(": split date ") + w.text));
       }
     for (const QString& figure : e.whole)
-    for (const QString& figure : e.whole)
       QVERIFY2(words.contains(QString(figure).remove(QLatin1Char(','))),
                qPrintable(e.template_ + QStringLiteral(": no word ") + figure));
     // The word box is the font's height: nothing below what an office reads.

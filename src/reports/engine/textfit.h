@@ -10,9 +10,13 @@
 // kShrinkFloor points and, below that, wraps too. A number, a date or a
 // time never breaks: where it is wider than its line, the text is drawn
 // smaller until it fits (below the floor if need be); a date and time
-// breaks at its blank, the day on one line and the time on the next. A memo in any other band
-// keeps its box (a form on pre-printed paper keeps its geometry): what does
-// not fit there is drawn smaller until it does.
+// breaks at its blank, the day on one line and the time on the next. A code
+// (letters and digits, see codes()) is drawn smaller, down to the floor,
+// before it breaks. A memo in any other band keeps its box (a form on
+// pre-printed paper keeps its geometry): what does not fit there is drawn
+// smaller down to the floor; below it the layout takes over (a text of
+// lines goes on over continuation pages, anything else is drawn smaller
+// still and named to the user: TextFit::small, TextFit::fits).
 #include <QList>
 #include <QPair>
 #include <QString>
