@@ -1079,6 +1079,8 @@ class TestReportEngine : public QObject {
         cell << w;
       }
       QVERIFY2(all.contains(QStringLiteral("第%1页/共%2页").arg(pg + 1).arg(pages)), qPrintable(all));
+      // A page the long row alone fills still says whose it is: the row's key (the plate) again.
+      if (pg > 0 && pg + 1 < pages) QVERIFY2(all.contains(QStringLiteral("值")), qPrintable(all));
       std::sort(cell.begin(), cell.end(), [](const PdfWord& a, const PdfWord& b) { return a.box.top() < b.box.top(); });
       for (const PdfWord& w : std::as_const(cell)) read += w.text;
     }
