@@ -19,6 +19,7 @@
 #include "widgets/modal.h"
 #include "widgets/toolbarkeys.h"
 #include "reports/engine/reportrender.h"
+#include "reports/engine/textfit.h"
 #include "reports/engine/reportview.h"
 #include "ui_frmprint.h"
 
@@ -90,7 +91,26 @@ bool TFrmPrint::prepare() {
     return false;
   }
   showDocument();
+  const QString problems = problemsMessage(report_.document()->problems(false));
+  if (!problems.isEmpty()) Dlg::info(problems, this);
   return true;
+}
+
+QString problemsMessage(const QList<rpt::PlacementProblem>& problems) {
+  if (problems.isEmpty()) return QString();
+  constexpr int kNamed = 10;
+  QStringList lines;
+  for (int i = 0; i < problems.size() && i < kNamed; ++i) {
+    const rpt::PlacementProblem& p = problems[i];
+    QString value = p.text.simplified();
+    if (value.size() > 40) value = value.left(40) + QStringLiteral("…");
+    lines << QStringLiteral("第 %1 页 %2%3：%4（%5）")
+                 .arg(p.page + 1)
+                 .arg(p.field, p.record.isEmpty() ? QString() : QStringLiteral("（%1）").arg(p.record), value,
+                      p.whole ? QStringLiteral("字小于 %1 磅").arg(rpt::kShrinkFloor) : QStringLiteral("放不下，打印不完整"));
+  }
+  if (problems.size() > kNamed) lines << QStringLiteral("……共 %1 处").arg(problems.size());
+  return QStringLiteral("下列内容在纸上放不下：\n") + lines.join(QLatin1Char('\n'));
 }
 
 namespace {
@@ -290,6 +310,11 @@ void TFrmPrint::printWithDialog() {
   dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
   dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
   dlg.setMinMax(1, report_.pageCount());
+  // What cannot be printed whole is said before anything prints.
+  const QString problems = problemsMessage(report_.document()->problems());
+  if (!problems.isEmpty() &&
+      !Dlg::okCancel(problems + QStringLiteral("\n按“确定”仍然打印，按“取消”不打印。"), QStringLiteral("打印"), this))
+    return;
   if (Modal::exec(&dlg) != QDialog::Accepted) return;
   int from = 1, to = report_.pageCount();
   if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {

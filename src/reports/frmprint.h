@@ -42,6 +42,8 @@ class TFrmPrint : public QDialog {
   // Lays out page 1 and shows it; the pages are counted a slice at a time
   // while the window waits for input (the label shows "…" for the count
   // until then). On failure shows the reason with Dlg::info and returns false.
+  // A value the paper cannot show whole at a legible size is named first
+  // (problemsMessage()).
   bool prepare();
   // Writes the prepared report (preparing it when needed) as a PDF file.
   // On failure shows the reason with Dlg::info and returns false.
@@ -97,6 +99,10 @@ class TFrmPrint : public QDialog {
   rpt::ReportView* view_ = nullptr;
   double zoom_ = 100;  // per cent
 };
+
+// The message naming the values a report cannot print whole at a legible
+// size (empty when there are none): which field of which record, and the value.
+QString problemsMessage(const QList<rpt::PlacementProblem>& problems);
 
 // The print preview window while one exists (the last one opened).
 extern TFrmPrint* FrmPrint;

@@ -2,14 +2,18 @@
 // (the report form's 打印 -> preview -> PDF; the vehicle-use sheet from its
 // dispatch call; the refuelling voucher and the sample report through the
 // report as their forms fill it) over a database of values the layout was
-// not made for: VINs of W and M, plates such as 粤Z1234港 and 新A·M9999,
-// names of up to eleven characters with ·, 31-character unit names,
-// 58-character addresses, remarks of 200 characters with line breaks and a
-// long web address, amounts at the bound 9,999,999,999,999.99 with negative
-// and zero ones, date-times with every hour. Read back from the word boxes
-// of each PDF: no cell is cut, no number, date or time is split, every
-// total of amounts is the exact sum to the cent, and no text is smaller
-// than the least size a box may shrink to.
+// not made for: VINs of W and M, of all W, all M and all digits, plates such
+// as 粤Z1234港, 新A·M9999, WJ01·2345Z and 琼B·88888挂, names of up to eleven
+// characters with ·, 31-character unit names, 58-character addresses,
+// remarks of 200 characters with line breaks, of 12 lines, and a long web
+// address, amounts at the bound 9,999,999,999,999.99 with negative and zero
+// ones, date-times with every hour, 00:00:00 and 23:59:59. Read back from
+// the word boxes of each PDF: no cell is cut, no number, date or time is
+// split, every total of amounts is the exact sum to the cent, no text is
+// smaller than an office reads (5 pt), and the preview names nothing that
+// cannot be printed. A description or remark longer than its box on the
+// use sheet or the voucher goes on over continuation pages, whole and in
+// order, nothing of it outside its boxes.
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -55,11 +59,23 @@ qint64 amountsSum() {
   return s;
 }
 
-const QStringList kPlates = {QStringLiteral("粤Z1234港"), QStringLiteral("新A·M9999")};
-const QStringList kVins = {QStringLiteral("WMWMW3C55BWH12345"), QStringLiteral("MWMWMWMW9WM123456")};
+// The first two vehicles hold the records; the others are in the archive.
+const QStringList kPlates = {QStringLiteral("粤Z1234港"), QStringLiteral("新A·M9999"), QStringLiteral("WJ01·2345Z"),
+                             QStringLiteral("琼B·88888挂"), QStringLiteral("粤B12345")};
+const QStringList kVins = {QStringLiteral("WMWMW3C55BWH12345"), QStringLiteral("MWMWMWMW9WM123456"),
+                           QStringLiteral("WWWWWWWWWWWWWWWWW"), QStringLiteral("MMMMMMMMMMMMMMMMM"),
+                           QStringLiteral("12345678901234567")};
 const QString kUnit = QStringLiteral("中国石油化工股份有限公司广东深圳石油分公司宝安区西乡第一加油站");  // 31
 const QString kAddress = QStringLiteral("广东省深圳市宝安区西乡街道固戍社区宝源路二零零六号名优工业产品展示采购中心B座十二楼一二零八室转交车队调度室王师傅收");
 const QString kUrl = QStringLiteral("https://www.example-fleet-management.com.cn/vehicles/WMWM1234");
+
+// A remark of twelve numbered lines.
+QString twelveLines() {
+  QStringList lines;
+  for (int i = 1; i <= 12; ++i)
+    lines << QStringLiteral("%1. 检查项目%2：联系13800138000/13900139000，发票12345678,23456789,34567890").arg(i, 2, 10, QLatin1Char('0')).arg(i);
+  return lines.join(QLatin1Char('\n'));
+}
 
 QString remark(int i) {
   QString s = QStringLiteral("第%1条：车辆于2026-12-08 19:01:19出发，途经高速公路收费站，缴费9999999999999.99元；\n").arg(i);
@@ -69,8 +85,8 @@ QString remark(int i) {
 
 const QList<QDateTime> kTimes = {QDateTime(QDate(2026, 12, 8), QTime(19, 1, 19)),
                                  QDateTime(QDate(2026, 12, 10), QTime(9, 3, 57)),
-                                 QDateTime(QDate(2026, 12, 11), QTime(23, 58, 58)),
-                                 QDateTime(QDate(2026, 12, 1), QTime(0, 0, 1)),
+                                 QDateTime(QDate(2026, 12, 11), QTime(23, 59, 59)),
+                                 QDateTime(QDate(2026, 12, 1), QTime(0, 0, 0)),
                                  QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)),
                                  QDateTime(QDate(2026, 12, 9), QTime(7, 7, 7))};
 
@@ -145,11 +161,13 @@ class TestPrintedValues : public QObject {
         QStringLiteral("车辆加油卡充值表.rmf")};
     if (sixAmounts.contains(def->templ))
       e.whole << db::money::text(kBound) << QStringLiteral("-12.34") << db::money::text(amountsSum());
-    if (def->templ == QLatin1String("车辆档案表.rmf"))  // two vehicles at the bound
-      e.whole << db::money::text(kBound) << db::money::text(2 * kBound);
-    if (def->templ == QLatin1String("车辆运行记录表.rmf"))
-      e.whole << QStringLiteral("2026-12-08") << QStringLiteral("19:01:19") << QStringLiteral("09:03:57");
-    if (def->templ == QLatin1String("车辆费用统计表.rmf"))
+    if (def->templ == QStringLiteral("车辆档案表.rmf")) {  // three vehicles at the bound, one negative, one zero
+      e.whole << db::money::text(kBound) << db::money::text(4 * kBound - 1234) << kVins;
+    }
+    if (def->templ == QStringLiteral("车辆运行记录表.rmf"))
+      e.whole << QStringLiteral("2026-12-08") << QStringLiteral("19:01:19") << QStringLiteral("09:03:57")
+              << QStringLiteral("23:59:59") << QStringLiteral("00:00:00");
+    if (def->templ == QStringLiteral("车辆费用统计表.rmf"))
       // Per vehicle two amounts at the bound and the negative or the zero one.
       e.whole << db::money::text(2 * kBound - 1234) << db::money::text(2 * kBound) << db::money::text(amountsSum());
     checkPdf(*last_, e);
@@ -179,6 +197,77 @@ class TestPrintedValues : public QObject {
     QVERIFY(UseSheet::print(TestSession(), trips_.first(), UseSheet::Margin::Dispatch, nullptr));
     QVERIFY(last_);
     checkPdf(*last_, Expect{{QStringLiteral("2026-12-08"), QStringLiteral("19:01")}, QStringLiteral("车辆使用登记单")});
+  }
+
+  // A trip whose description its box cannot hold even at 5 pt: the sheet
+  // goes on over continuation pages, under the sheet's heading and the
+  // trip's plate, with the rest of the description at the box's own size;
+  // read back, the description is whole and in order, and on the first page
+  // nothing of it lies outside its box (over the signature lines).
+  void useSheetLongDescription_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("pages");  // at least
+    QTest::newRow("18 lines") << longText(18, 0) << 2;
+    QTest::newRow("12 lines") << longText(12, 0) << 2;
+    QTest::newRow("150 lines") << longText(150, 0) << 3;
+    QTest::newRow("3,000 characters") << longText(0, 3000) << 3;
+  }
+  void useSheetLongDescription() {
+    QFETCH(QString, description);
+    QFETCH(int, pages);
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCSCB SET cCCSM=? WHERE AutoID=?"), {description, trips_.first()}));
+    Dlg::clearShown();
+    QVERIFY(UseSheet::print(TestSession(), trips_.first(), UseSheet::Margin::Dispatch, nullptr));
+    QVERIFY(last_);
+    // Nothing the preview must name: the description goes on.
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("请确认是否打印车辆使用登记单")});
+    QVERIFY2(last_->pageCount() >= pages, qPrintable(QString::number(last_->pageCount())));
+    const QString pdf = checkPdf(*last_, Expect{{QStringLiteral("2026-12-08"), QStringLiteral("19:01")},
+                                                QStringLiteral("车辆使用登记单-长说明")});
+    // The first page's box: 25..180 mm right of the 20 mm margin, 104..128 below the 10 mm one.
+    checkGoesOn(pdf, description, QRectF(20 + 25, 10 + 104, 155, 24), {QStringLiteral("车辆使用登记单"), kPlates[0]},
+                QStringLiteral("出车说明（续）"));
+  }
+
+  // The voucher of a refuelling with a 12-line remark: the rest on a continuation sheet.
+  void refuellingVoucherLongRemark() {
+    rpt::Report r;
+    QVERIFY2(r.load(QStringLiteral("车辆加油记录单.rmf")), qPrintable(r.errorString()));
+    const QString memo = longText(12, 0);
+    fillVoucher(r, memo);
+    QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+    QVERIFY(r.document()->problems().isEmpty());
+    QVERIFY(r.pageCount() >= 2);
+    const QString pdf = checkPdf(r, Expect{{db::money::text(kBound)}, QStringLiteral("车辆加油记录单-长备注")});
+    // A5 landscape, margins 12 and 10: the box 28..186 right, 80..98 down.
+    checkGoesOn(pdf, memo, QRectF(12 + 28, 10 + 80, 158, 18), {QStringLiteral("车辆加油记录单"), kPlates[2]},
+                QStringLiteral("备注（续）"));
+  }
+
+  // A value no box can show at a legible size, in a box that cannot go on
+  // (an amount far wider than its cell): the preview names the field and the
+  // record before anything is printed, and nothing is drawn outside the box.
+  void valueThatCannotBePlaced() {
+    rpt::Report r;
+    QVERIFY2(r.load(QStringLiteral("车辆加油记录单.rmf")), qPrintable(r.errorString()));
+    fillVoucher(r, QStringLiteral("备注"));
+    const QString wide = QString(100, QLatin1Char('9')) + QStringLiteral(".99");
+    QVERIFY(r.setMemoText(QStringLiteral("MJE"), wide));
+    QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+    const QList<rpt::PlacementProblem> problems = r.document()->problems();
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems[0].field, QStringLiteral("金额"));
+    QVERIFY2(problems[0].record.contains(kPlates[2]), qPrintable(problems[0].record));
+    const QString message = problemsMessage(problems);
+    QVERIFY2(message.contains(QStringLiteral("金额")) && message.contains(kPlates[2]), qPrintable(message));
+    // The preview says so when it opens.
+    Dlg::clearShown();
+    TFrmPrint frm;
+    QVERIFY(frm.loadTemplate(QStringLiteral("车辆加油记录单.rmf")));
+    fillVoucher(frm.report(), QStringLiteral("备注"));
+    frm.setMemoText(QStringLiteral("MJE"), wide);
+    QVERIFY(frm.prepare());
+    QCOMPARE(Dlg::shownTexts(), QStringList{message});
   }
 
   // The refuelling voucher, its boxes filled as the refuelling form fills them.
@@ -218,9 +307,81 @@ class TestPrintedValues : public QObject {
   }
 
  private:
-  // Prints the report to PDF and reads it back.
-  void checkPdf(rpt::Report& r, const Expect& e) {
+  // A text of `lines` lines of ten characters (or one of `chars`
+  // characters), of characters no other text of a printout has, in an
+  // order that shows.
+  static QString longText(int lines, int chars) {
+    static const QString stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸"), branches = QStringLiteral("子丑寅卯辰巳午未申酉戌亥");
+    QString s;
+    for (int i = 0; chars > 0 ? s.size() < chars : i < lines * 10; ++i) {
+      if (chars == 0 && i > 0 && i % 10 == 0) s += QLatin1Char('\n');
+      s += i % 2 ? branches[(i / 2) % 12] : stems[(i / 2) % 10];
+    }
+    return s;
+  }
+  static bool ours(QChar c) { return QStringLiteral("甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥").contains(c); }
+
+  void fillVoucher(rpt::Report& r, const QString& memo) {
+    const QString bound = db::money::text(kBound);
+    const QList<QPair<const char*, QString>> memos = {
+        {"Mcar", kPlates[2]},           {"MJYK", QStringLiteral("WWWWWWWWWWWWWWWWWWWW")},
+        {"MYLPZ", QStringLiteral("95号车用汽油（Ⅵ）")}, {"MJYDT", QStringLiteral("2026-12-10")},
+        {"MJE", bound},                 {"MDJ", QStringLiteral("9999.99")},
+        {"MJBR", QStringLiteral("阿卜杜热合曼·买买提")}, {"MSL", QStringLiteral("-") + bound},
+        {"MJYLC", bound},               {"MSCJY", QStringLiteral("-12.34")},
+        {"MSCXC", QStringLiteral("0")}, {"MJYZ", kUnit},
+        {"MBZ", memo}};
+    for (const auto& m : memos) QVERIFY2(r.setMemoText(QLatin1String(m.first), m.second), m.first);
+    r.setMemoText(QStringLiteral("memCompanyName"), TestSession().UseUnitName);
+  }
+
+  // Reads a printout whose text `text` goes on past its box `box` (mm on
+  // page 1): on page 1 every word of it inside the box; every later page
+  // under the heading (`heading` words) and `caption`; the text whole and
+  // in order over the pages.
+  void checkGoesOn(const QString& pdf, const QString& text, const QRectF& box, const QStringList& heading,
+                   const QString& caption) {
+    const double pt = 72 / 25.4;
+    const QList<QList<TestFiles::PdfWord>> pages = TestFiles::pdfWords(pdf);
+    QVERIFY(pages.size() >= 2);
+    QString read;
+    for (int pg = 0; pg < pages.size(); ++pg) {
+      QList<TestFiles::PdfWord> mine;
+      QString all;
+      for (const TestFiles::PdfWord& w : pages[pg]) {
+        all += w.text;
+        bool any = false;
+        for (QChar c : w.text) any = any || ours(c);
+        if (any) mine << w;
+      }
+      if (pg == 0) {
+        for (const TestFiles::PdfWord& w : std::as_const(mine))
+          QVERIFY2(w.box.top() >= box.top() * pt - 0.5 && w.box.bottom() <= box.bottom() * pt + 0.5 &&
+                       w.box.left() >= box.left() * pt - 0.5 && w.box.right() <= box.right() * pt + 0.5,
+                   qPrintable(QStringLiteral("“%1” at %2..%3 pt, outside its box").arg(w.text).arg(w.box.top()).arg(w.box.bottom())));
+      } else if (!mine.isEmpty()) {
+        for (const QString& h : heading) QVERIFY2(all.contains(QString(h).remove(QLatin1Char(' '))), qPrintable(QStringLiteral("page %1: no %2").arg(pg + 1).arg(h)));
+        QVERIFY2(all.contains(caption), qPrintable(QStringLiteral("page %1: no %2").arg(pg + 1).arg(caption)));
+      }
+      std::sort(mine.begin(), mine.end(), [](const TestFiles::PdfWord& a, const TestFiles::PdfWord& b) {
+        return qAbs(a.box.top() - b.box.top()) > 1 ? a.box.top() < b.box.top() : a.box.left() < b.box.left();
+      });
+      for (const TestFiles::PdfWord& w : std::as_const(mine))
+        for (QChar c : w.text)
+          if (ours(c)) read += c;
+    }
+    QCOMPARE(read, QString(text).remove(QLatin1Char('\n')));
+  }
+
+  // Prints the report to PDF and reads it back; returns the file.
+  QString checkPdf(rpt::Report& r, const Expect& e) {
+    QString file;
+    checkPdfInto(r, e, &file);
+    return file;
+  }
+  void checkPdfInto(rpt::Report& r, const Expect& e, QString* file) {
     const QString pdf = dir_.filePath(e.template_ + QStringLiteral(".pdf"));
+    *file = pdf;
     QVERIFY2(r.exportPdf(pdf), qPrintable(r.errorString()));
     if (qEnvironmentVariableIsSet("CARROW_KEEP_PDF"))
       QFile::copy(pdf, QDir(qEnvironmentVariable("CARROW_KEEP_PDF")).filePath(QFileInfo(pdf).fileName()));
@@ -270,8 +431,8 @@ class TestPrintedValues : public QObject {
     for (const QString& figure : e.whole)
       QVERIFY2(words.contains(QString(figure).remove(QLatin1Char(','))),
                qPrintable(e.template_ + QStringLiteral(": no word ") + figure));
-    // The word box is the font's height: nothing below the least a box shrinks to.
-    QVERIFY2(smallest >= rpt::kShrinkLeast - 0.05,
+    // The word box is the font's height: nothing below what an office reads.
+    QVERIFY2(smallest >= rpt::kShrinkFloor - 0.05,
              qPrintable(e.template_ + QStringLiteral(": %1 pt (%2)").arg(smallest).arg(smallestWord)));
     qInfo("%s: %d page(s), smallest text %.2f pt (%s)", qPrintable(e.template_), int(pages.size()), smallest,
           qPrintable(smallestWord));
@@ -313,7 +474,7 @@ class TestPrintedValues : public QObject {
                               "cFDJ='WM20264403051234567M',cCJH=?,dZZ=?,iZW=55,cMemo=? WHERE AutoID=?"),
                {remark(i), dates::param(kTimes[i]), db::money::param(kAmounts[i]), db::money::param(kAmounts[i]),
                 db::money::param(kAmounts[i]), kAddress, db::money::param(999999), kVins[i],
-                db::money::param(kAmounts[i]), i == 0 ? kUrl : remark(i), id}))
+                db::money::param(kAmounts[i]), i == 0 ? kUrl : i == 2 ? twelveLines() : remark(i), id}))
         return false;
     }
     // Six records in each daily table, alternately for each vehicle.
@@ -321,7 +482,7 @@ class TestPrintedValues : public QObject {
       const qint64 car = cars[i % 2];
       const QVariant at = dates::param(kTimes[i]);
       const QVariant m = db::money::param(kAmounts[i]);
-      const QString memo = i == 2 ? kUrl : remark(i);
+      const QString memo = i == 2 ? kUrl : i == 4 ? twelveLines() : remark(i);
       const bool ok =
           sql(QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,cPZ,dQuantity,dPrice,dMoney,cHandler,cDWBH,dDQLC,dSCLC,"
                              "dSCXC,dSCYL,dSCYH,Cardid,CardJe,CardYe,cMemo) VALUES (?,?,'Z1',?,?,?,'S1','U1',?,?,?,?,?,0,?,?,?)"),

@@ -873,7 +873,7 @@ class TestReportEngine : public QObject {
       noteAt += n;
       otherAt += o;
       const bool last = noteAt == lines && otherAt == others;
-      const double h = last ? qMax(parts.isEmpty() ? 10.0 : 0.0, qMax(n, o) * lineMm + 1) : 190 - y;
+      const double h = last ? qMax(10.0, qMax(n, o) * lineMm + 1) : 190 - y;
       parts.append({pages - 1, y, h, n, o});
       y += h;
     }
@@ -885,7 +885,7 @@ class TestReportEngine : public QObject {
     const int text = doc.tpl->memoIndex(QStringLiteral("text"));
     const int other = doc.tpl->memoIndex(QStringLiteral("other"));
     QStringList notesSeen, othersSeen;
-    int rowsNumbered = 0;
+    int rowsNumbered = 0, keysRepeated = 0;
     for (int pg = 0; pg < pages; ++pg) {
       QCOMPARE(memoTexts(doc, pg, QStringLiteral("foot")), QStringList{QStringLiteral("第 %1 页 / 共 %2 页").arg(pg + 1).arg(pages)});
       QCOMPARE(memoTexts(doc, pg, QStringLiteral("head")), QStringList{QStringLiteral("列标题")});
@@ -902,7 +902,11 @@ class TestReportEngine : public QObject {
         if (it.object == no) {
           rowTop = box.top();
           rowBottom = box.bottom();
-          if (!it.text.isEmpty()) QCOMPARE(it.text, QString::number(++rowsNumbered));
+          // The row's number again where the tall row goes on: its key.
+          if (!it.text.isEmpty() && it.text == QString::number(rowsNumbered) && qAbs(box.top() - bodyTop) < 1e-3)
+            ++keysRepeated;
+          else if (!it.text.isEmpty())
+            QCOMPARE(it.text, QString::number(++rowsNumbered));
         } else if (it.object == text || it.object == other) {
           if (!it.text.isEmpty()) (it.object == text ? notesSeen : othersSeen) << it.text.split(QLatin1Char('\n'));
           QCOMPARE(box.top(), rowTop);
@@ -932,6 +936,7 @@ class TestReportEngine : public QObject {
       }
     }
     QCOMPARE(rowsNumbered, int(data.size()));
+    QCOMPARE(keysRepeated, int(parts.size()) - 1);
     QCOMPARE(notesSeen, QStringList(before, QStringLiteral("前")) + noteLines + QStringList(after, QStringLiteral("后")));
     QCOMPARE(othersSeen, otherLines);
 
@@ -1074,6 +1079,8 @@ class TestReportEngine : public QObject {
         cell << w;
       }
       QVERIFY2(all.contains(QStringLiteral("第%1页/共%2页").arg(pg + 1).arg(pages)), qPrintable(all));
+      // A page the long row alone fills still says whose it is: the row's key (the plate) again.
+      if (pg > 0 && pg + 1 < pages) QVERIFY2(all.contains(QStringLiteral("值")), qPrintable(all));
       std::sort(cell.begin(), cell.end(), [](const PdfWord& a, const PdfWord& b) { return a.box.top() < b.box.top(); });
       for (const PdfWord& w : std::as_const(cell)) read += w.text;
     }
@@ -1217,26 +1224,53 @@ class TestReportEngine : public QObject {
     QTest::addColumn<bool>("wrap");
     QTest::addColumn<QStringList>("lines");  // empty: only the rules are checked
     QTest::addColumn<bool>("smaller");
+    QTest::addColumn<int>("boxLines");  // a box that keeps its size, so many lines high (0: a growing row)
     QTest::newRow("date-time wrapping, cell one digit wider than the day")
-        << "2026-12-08 19:01:19" << "2026-12-08 1" << true << QStringList{"2026-12-08", "19:01:19"} << false;
+        << "2026-12-08 19:01:19" << "2026-12-08 1" << true << QStringList{"2026-12-08", "19:01:19"} << false << 0;
     QTest::newRow("date-time not wrapping, cell as wide as the day")
-        << "2026-12-10 09:03:57" << "2026-12-10" << false << QStringList{"2026-12-10", "09:03:57"} << false;
+        << "2026-12-10 09:03:57" << "2026-12-10" << false << QStringList{"2026-12-10", "09:03:57"} << false << 0;
     QTest::newRow("date-time in a cell narrower than the day")
-        << "2027-01-31 23:58:58" << "2027-01" << true << QStringList{"2027-01-31", "23:58:58"} << true;
+        << "2027-01-31 23:58:58" << "2027-01" << true << QStringList{"2027-01-31", "23:58:58"} << true << 0;
     QTest::newRow("amount at the bound, negative") << "-9999999999999.99" << "99999" << false
-                                                   << QStringList{"-9999999999999.99"} << true;
+                                                   << QStringList{"-9999999999999.99"} << true << 0;
     QTest::newRow("amount with groups, wrapping cell") << "9,999,999,999,999.99" << "9,999,999" << true
-                                                       << QStringList{"9,999,999,999,999.99"} << true;
+                                                       << QStringList{"9,999,999,999,999.99"} << true << 0;
     QTest::newRow("sum of the yearly fuel") << "13881480.96" << "1388148" << false << QStringList{"13881480.96"}
-                                            << true;
+                                            << true << 0;
     QTest::newRow("number inside a remark") << "本次加油1234567.89元后继续行驶至广州" << "本次加油1234" << true
-                                            << QStringList() << false;
+                                            << QStringList() << false << 0;
     QTest::newRow("time inside a remark") << "于 2026-12-10 09:03:57 返回车队停车场" << "于 2026-12-10 09:03" << true
-                                          << QStringList() << false;
-    QTest::newRow("VIN breaks inside the word") << "LSVWM2180N2183294" << "LSVWM2180" << true << QStringList()
-                                                << false;
+                                          << QStringList() << false << 0;
+    QTest::newRow("VIN smaller, and broken only at the least size") << "LSVWM2180N2183294" << "LSVWM2180" << true
+                                                                  << QStringList() << true << 0;
     QTest::newRow("plate with a dot") << "新A·M9999新A·M9999" << "新A·M9999" << true
-                                      << QStringList{"新A·M9999", "新A·M9999"} << false;
+                                      << QStringList{"新A·M9999", "新A·M9999"} << false << 0;
+    // A code is one word: drawn smaller before it breaks, as an all-digit VIN is.
+    QTest::newRow("VIN of W, wrapping cell") << "WWWWWWWWWWWWWWWWW" << "WWWWWWWWWWWW" << true
+                                             << QStringList{"WWWWWWWWWWWWWWWWW"} << true << 0;
+    QTest::newRow("VIN of M, cell that does not wrap") << "MMMMMMMMMMMMMMMMM" << "MMMMMMMMMMMM" << false
+                                                       << QStringList{"MMMMMMMMMMMMMMMMM"} << true << 0;
+    QTest::newRow("VIN of digits") << "12345678901234567" << "1234567890" << false << QStringList{"12345678901234567"}
+                                   << true << 0;
+    // Numbers joined by / , ; are several figures: a break after the joiner, at full size.
+    QTest::newRow("two phone numbers in a remark") << "联系13800138000/13900139000" << "联系13800138000/" << true
+                                                   << QStringList{"联系13800138000/", "13900139000"} << false << 0;
+    QTest::newRow("three invoice numbers") << "发票12345678,23456789,34567890" << "发票12345678," << true
+                                           << QStringList{"发票12345678,", "23456789,", "34567890"} << false << 0;
+    QTest::newRow("numbers joined by semicolons") << "单号20261208001;20261208002" << "单号20261208001;" << true
+                                                  << QStringList{"单号20261208001;", "20261208002"} << false << 0;
+    // A figure in a piece that has no break opportunity of its own stays
+    // whole: a bracketed time in a column as wide as the time.
+    QTest::newRow("bracketed time, column as wide as the time") << "返回(19:01:19)" << "19:01:19" << true << QStringList()
+                                                                << false << 0;
+    // Boxes that keep their size (a form's cell): lines only where each
+    // line fits, a figure never split by the opportunities Qt offers in it.
+    QTest::newRow("fixed box of three lines, figure wider than the line")
+        << "合计 40000000010877.86" << "4000000001" << true << QStringList() << true << 3;
+    QTest::newRow("fixed box of two lines, amount with groups")
+        << "9,999,999,999,999.99" << "999,999,999,999.99" << true << QStringList{"9,999,999,999,999.99"} << true << 2;
+    QTest::newRow("fixed box of two lines, date-time") << "2026-12-08 19:01:19" << "2026-12-08" << true
+                                                       << QStringList{"2026-12-08", "19:01:19"} << false << 2;
   }
   void lineBreaks() {
     QFETCH(QString, text);
@@ -1244,6 +1278,7 @@ class TestReportEngine : public QObject {
     QFETCH(bool, wrap);
     QFETCH(QStringList, lines);
     QFETCH(bool, smaller);
+    QFETCH(int, boxLines);
     ReportTemplate t;
     QString error;
     QVERIFY2(t.parse(QStringLiteral("[Page]\nFont=宋体,9\n[Band Data]\nHeight=5\nMemo m: 0,0,100,5 | wrap=%1 | text=x\n")
@@ -1254,10 +1289,15 @@ class TestReportEngine : public QObject {
     TextMeasure m(t);
     const double width = m.advance(0, fitting) + 2 * kMemoPadding + 0.3;
     t.objects[0].rect.setWidth(width);
-    const TextFit fit = m.fit(0, text, width, 5, true);
+    const double boxH = boxLines * m.lineHeight(0) + 0.05;
+    const TextFit fit = boxLines > 0 ? m.fit(0, text, width, boxH, false) : m.fit(0, text, width, 5, true);
     if (!lines.isEmpty()) QCOMPARE(fit.lines, lines);
     QCOMPARE(fit.scale < 1 - 1e-9, smaller);
     QVERIFY(fit.fits);
+    // Below the legible size only for a figure too wide for the line even at that size.
+    if (m.widestFigure(0, text) * kShrinkFloor / 9 <= width - 2 * kMemoPadding)
+      QVERIFY2(!fit.small && fit.scale * 9 >= kShrinkFloor - 1e-6, qPrintable(QString::number(fit.scale * 9)));
+    if (boxLines > 0) QVERIFY2(fit.height <= boxH + 1e-6, qPrintable(fit.lines.join(QLatin1Char('|'))));
     QString joined;
     for (const QString& line : fit.lines) {
       // Every line inside the cell at the size it is drawn.
@@ -1288,6 +1328,15 @@ class TestReportEngine : public QObject {
     QTest::newRow("VIN and plate digits belong to their words") << "WMWZC3C55BWH12345 粤Z1234港" << QStringList{};
     QTest::newRow("a single digit is no run") << "第1页" << QStringList{};
     QTest::newRow("phone") << "0755-88886666-808" << QStringList{"0755-88886666-808"};
+    QTest::newRow("two phones joined by a slash") << "联系13800138000/13900139000"
+                                                  << QStringList{"13800138000/", "13900139000"};
+    QTest::newRow("invoice numbers joined by commas") << "12345678,23456789,34567890"
+                                                      << QStringList{"12345678,", "23456789,", "34567890"};
+    QTest::newRow("groups of thousands stay one number") << "金额9,999,999,999,999.99元"
+                                                         << QStringList{"9,999,999,999,999.99"};
+    QTest::newRow("date with slashes") << "于2026/12/08返回" << QStringList{"2026/12/08"};
+    QTest::newRow("numbers joined by a semicolon") << "12;34" << QStringList{"12;", "34"};
+    QTest::newRow("a comma after an amount") << "-1,234.50,12" << QStringList{"-1,234.50,", "12"};
   }
   void figuresOfText() {
     QFETCH(QString, text);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -67,6 +68,10 @@ struct Walker {
   // (Impl::dataMemos), the next of its lines to place. Empty between rows.
   QList<int> lineAt;
   bool breakBefore = false;  // `row` begins a new page (RowSource::startsPage)
+  // After the last page of rows: the continuation pages of the boxes that
+  // could not hold their text (Impl::carries); per carry, the next line.
+  bool carrying = false;
+  QList<int> carryAt;
 };
 
 constexpr int kCachedPages = 8;
@@ -147,6 +152,27 @@ struct ReportDocument::Impl {
   QList<std::shared_ptr<const Page>> allPages;
   QString error;
   bool changed = false;
+
+  // Boxes of the bands printed once (the title, the summary) that cannot
+  // hold their text at a legible size: the box shows its first lines at the
+  // memo's own size and the rest goes on over continuation pages after the
+  // last page, under the form's heading and the record's key.
+  struct Carry {
+    int object = -1;
+    int caption = -1;     // the memo naming the box, just left of it (-1: none)
+    QStringList lines;    // all its lines at its own size
+    int shown = 0;        // how many of them the box itself shows
+    double lineH = 0;     // mm
+  };
+  QList<Carry> carries;
+  QHash<int, int> carryOf;      // object -> index into carries
+  QList<int> heading;           // title objects repeated on every continuation page
+  QHash<int, QString> headingTexts;
+  double headingBottom = 0;     // mm below the content's top
+  QString recordKey;            // the record the form shows, as its key row reads
+  QHash<int, QList<int>> pageCarry;  // page -> Walker::carryAt, for a continuation page
+  QList<PlacementProblem> problems;
+  QSet<int> problemObjects;
 
   ReportDocument* doc = nullptr;
 
@@ -444,10 +470,196 @@ struct ReportDocument::Impl {
         if (m.skip) continue;
         it.text = m.isStatic ? m.staticText : build(m, rowNo, row);
         it.pageRefs = m.pageRefs;
+        const auto c = carryOf.constFind(idx);
+        if (c != carryOf.constEnd()) {
+          // The lines the box holds; the rest is on the continuation pages.
+          const Carry& carry = carries[c.value()];
+          it.text = carry.lines.mid(0, carry.shown).join(QLatin1Char('\n'));
+          it.flowing = true;
+        }
       } else if (o.kind == ReportObject::Picture && doc->images.value(o.file).isNull()) {
         continue;
       }
       page->items.append(std::move(it));
+    }
+  }
+
+  // ---- boxes that keep their size ------------------------------------------
+
+  // The static memo just left of a box, at its height: its caption ("出车说明").
+  int captionOf(int idx) const {
+    const ReportObject& o = tpl->objects[idx];
+    for (int other : tpl->band(BandKind(o.band)).objects) {
+      const ReportObject& c = tpl->objects[other];
+      if (other == idx || c.kind != ReportObject::Memo || !memos[other].isStatic) continue;
+      if (qAbs(c.rect.right() - o.rect.left()) < 0.5 && qAbs(c.rect.top() - o.rect.top()) < 0.5) return other;
+    }
+    return -1;
+  }
+
+  static QString squeezed(QString s) {
+    s.remove(QLatin1Char(' '));
+    s.remove(QChar(0x3000));
+    s.replace(QLatin1Char('\n'), QString());
+    return s;
+  }
+
+  // What a box holds, for a message: its caption, else its field, else its name.
+  QString fieldName(int idx) const {
+    const int caption = captionOf(idx);
+    if (caption >= 0 && !squeezed(memos[caption].staticText).isEmpty()) return squeezed(memos[caption].staticText);
+    const ReportObject& o = tpl->objects[idx];
+    for (const TextPart& p : o.parts)
+      if (p.kind == TextPart::Field) return p.text;
+    return o.name.isEmpty() ? QStringLiteral("第 %1 行的文本框").arg(o.line) : o.name;
+  }
+
+  // The title's heading and first row of framed cells (the record's key):
+  // what every continuation page repeats.
+  void findHeading(qint64 rowNo, const QVariantList& row) {
+    const Band& b = tpl->band(BandKind::Title);
+    if (!b.present) return;
+    double firstTop = std::numeric_limits<double>::max();
+    for (int idx : b.objects) {
+      const ReportObject& o = tpl->objects[idx];
+      if (o.kind == ReportObject::Memo && o.frame != FrameNone) firstTop = qMin(firstTop, o.rect.top());
+    }
+    double keyBottom = 0;
+    QList<int> keyRow;
+    for (int idx : b.objects) {
+      const ReportObject& o = tpl->objects[idx];
+      if (o.kind == ReportObject::Memo && o.frame != FrameNone && qAbs(o.rect.top() - firstTop) < 0.01) {
+        keyBottom = qMax(keyBottom, o.rect.bottom());
+        keyRow << idx;
+      }
+    }
+    if (keyRow.isEmpty()) {
+      // No cells: the heading is what lies above the first box that goes on.
+      keyBottom = std::numeric_limits<double>::max();
+      for (const Carry& c : std::as_const(carries))
+        if (tpl->objects[c.object].band == int(BandKind::Title)) keyBottom = qMin(keyBottom, tpl->objects[c.object].rect.top());
+      if (keyBottom == std::numeric_limits<double>::max()) keyBottom = 0;
+    }
+    for (int idx : b.objects) {
+      const ReportObject& o = tpl->objects[idx];
+      const double top = qMin(o.rect.top(), o.rect.bottom()), bottom = qMax(o.rect.top(), o.rect.bottom());
+      if (top >= keyBottom - 0.01 || carryOf.contains(idx)) continue;
+      if (o.kind == ReportObject::Memo && memos[idx].skip) continue;
+      if (o.kind == ReportObject::Picture && doc->images.value(o.file).isNull()) continue;
+      heading << idx;
+      headingBottom = qMax(headingBottom, bottom);
+      if (o.kind == ReportObject::Memo) headingTexts.insert(idx, memos[idx].isStatic ? memos[idx].staticText : build(memos[idx], rowNo, row));
+    }
+    std::sort(keyRow.begin(), keyRow.end(), [&](int a, int b) { return tpl->objects[a].rect.left() < tpl->objects[b].rect.left(); });
+    QStringList key;
+    for (int idx : std::as_const(keyRow)) {
+      const QString t = memos[idx].isStatic ? squeezed(memos[idx].staticText) : build(memos[idx], rowNo, row).simplified();
+      if (!t.isEmpty()) key << t;
+    }
+    recordKey = key.join(QLatin1Char(' '));
+  }
+
+  // Measures the memos of a band that keeps its boxes (done once, by the
+  // counting pass): a text its box cannot hold at a legible size goes on
+  // over continuation pages where it can (a text of lines in a band printed
+  // once), else it is noted as a problem.
+  void noteFixed(BandKind kind, int pageIndex, qint64 rowNo, const QVariantList& row) {
+    const Band& b = tpl->band(kind);
+    if (!b.present) return;
+    const bool once = kind == BandKind::Title || kind == BandKind::Summary;
+    for (int idx : b.objects) {
+      const ReportObject& o = tpl->objects[idx];
+      if (o.kind != ReportObject::Memo || memos[idx].skip || carryOf.contains(idx) || problemObjects.contains(idx)) continue;
+      const CompiledMemo& m = memos[idx];
+      if (m.pageRefs) continue;
+      const QString text = m.isStatic ? m.staticText : build(m, rowNo, row);
+      if (text.isEmpty()) continue;
+      const TextFit f = measure->fit(idx, text, o.rect.width(), o.rect.height(), false);
+      if (f.fits && !f.small) continue;
+      if (once && (o.wrap || text.contains(QLatin1Char('\n')))) {
+        Carry c;
+        c.object = idx;
+        c.caption = captionOf(idx);
+        c.lines = measure->breakLines(idx, text, o.rect.width() - 2 * kMemoPadding, 1.0);
+        c.lineH = measure->lineHeight(idx);
+        c.shown = qBound(0, int(std::floor((o.rect.height() - 1.0 + 1e-6) / c.lineH)), int(c.lines.size()));
+        if (c.shown < c.lines.size()) {
+          carryOf.insert(idx, int(carries.size()));
+          carries << c;
+          continue;
+        }
+      }
+      problemObjects.insert(idx);
+      problems << PlacementProblem{pageIndex, idx, fieldName(idx), QString(), text, f.fits};
+    }
+  }
+
+  // One continuation page: the heading, then the boxes' further lines, each
+  // under its caption marked "（续）", as many as the page holds.
+  void carryPage(Walker& w, Page* out) {
+    if (out) out->firstRow = w.placed;
+    const float x = static_cast<float>(content.left());
+    const double top = content.top();
+    if (out)
+      for (int idx : std::as_const(heading)) {
+        DrawItem it;
+        it.object = idx;
+        it.x = x;
+        it.y = static_cast<float>(top);
+        it.text = headingTexts.value(idx);
+        it.pageRefs = tpl->objects[idx].kind == ReportObject::Memo && memos[idx].pageRefs;
+        out->items.append(std::move(it));
+      }
+    double y = top + (heading.isEmpty() ? 0 : headingBottom + 2);
+    place(out, BandKind::PageHeader, y, w.lastRowNo, w.lastRow);
+    y += height(BandKind::PageHeader);
+    bool placedAny = false;
+    for (int k = 0; k < carries.size(); ++k) {
+      const Carry& c = carries[k];
+      const int left = int(c.lines.size()) - w.carryAt[k];
+      if (left <= 0) continue;
+      int fit = int(std::floor((limit - y - 1.0 + 1e-6) / c.lineH));
+      if (fit < 1) {
+        if (placedAny) break;
+        fit = 1;  // not one line fits a page: one all the same, so that it ends
+      }
+      const int take = qMin(fit, left);
+      const ReportObject& o = tpl->objects[c.object];
+      double h = take * c.lineH + 1.0;
+      if (c.caption >= 0) h = qMax(h, qMin(tpl->objects[c.caption].rect.height(), limit - y));
+      if (out) {
+        if (c.caption >= 0) {
+          const ReportObject& co = tpl->objects[c.caption];
+          DrawItem it;
+          it.object = c.caption;
+          it.x = x;
+          it.y = static_cast<float>(y - co.rect.top());
+          it.grow = static_cast<float>(h - co.rect.height());
+          it.text = squeezed(memos[c.caption].staticText) + QStringLiteral("（续）");
+          out->items.append(std::move(it));
+        }
+        DrawItem it;
+        it.object = c.object;
+        it.x = x;
+        it.y = static_cast<float>(y - o.rect.top());
+        it.grow = static_cast<float>(h - o.rect.height());
+        it.text = c.lines.mid(w.carryAt[k], take).join(QLatin1Char('\n'));
+        it.flowing = true;
+        out->items.append(std::move(it));
+      }
+      w.carryAt[k] += take;
+      y += h;
+      placedAny = true;
+      if (take < left) break;
+    }
+    place(out, BandKind::PageFooter, content.bottom() - height(BandKind::PageFooter), w.lastRowNo, w.lastRow);
+    if (out) out->endRow = w.placed;
+    ++w.page;
+    bool more = false;
+    for (int k = 0; k < carries.size(); ++k) more = more || w.carryAt[k] < carries[k].lines.size();
+    if (!more) {
+      w.carrying = false;
+      w.finished = true;
     }
   }
 
@@ -582,7 +794,8 @@ struct ReportDocument::Impl {
         if (at[k] < fits[k].lines.size()) take[k] = 1;
       more = leftOver();
     }
-    double need = first ? dataH : 0;
+    // Every part at least the band's height: a later part shows the row's key too.
+    double need = dataH;
     for (int k = 0; k < n; ++k) {
       if (take[k] == 0) continue;
       const ReportObject& o = tpl->objects[dataMemos[k]];
@@ -613,6 +826,12 @@ struct ReportDocument::Impl {
     const Band& b = tpl->band(BandKind::Data);
     const double bottom = dataH - 0.01;
     const float x = static_cast<float>(content.left());
+    // The row's key: the cells left of the first that goes on (the plate,
+    // the date), shown again on every later part so that the lines there
+    // say whose they are.
+    double keyRight = std::numeric_limits<double>::max();
+    for (int j = 0; j < fits.size(); ++j)
+      if (!fits[j].lines.isEmpty()) keyRight = qMin(keyRight, tpl->objects[dataMemos[j]].rect.left() + 0.01);
     int k = 0;
     for (int idx : b.objects) {
       const ReportObject& o = tpl->objects[idx];
@@ -641,7 +860,8 @@ struct ReportDocument::Impl {
           it.text = rowTexts.value(mk);
           if (reaches) boxH = h - o.rect.top();
         } else if (reaches) {
-          boxH = h;  // the cell's frame goes on, empty
+          boxH = h;  // the cell's frame goes on, empty but for the row's key
+          if (o.rect.right() <= keyRight) it.text = rowTexts.value(mk);
         } else {
           continue;
         }
@@ -751,6 +971,15 @@ struct ReportDocument::Impl {
       w.lastRow.resize(w.row.size());
       w.have = nextRow(w, counting);
     }
+    if (w.carrying) {
+      carryPage(w, out);
+      return;
+    }
+    if (counting && first) {
+      for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader})
+        noteFixed(k, 0, w.rowNo, w.row);
+      findHeading(w.rowNo, w.row);
+    }
     if (out) out->firstRow = w.placed;
     double y = content.top();
     // Headers show the row about to be placed (the first row of the page).
@@ -824,11 +1053,19 @@ struct ReportDocument::Impl {
         endPage();
         return;
       }
+      if (counting) noteFixed(BandKind::Summary, w.page, w.lastRowNo, w.lastRow);
       place(out, BandKind::Summary, y, w.lastRowNo, w.lastRow);
       w.summaryPlaced = true;
     }
+    if (counting && first) noteFixed(BandKind::PageFooter, 0, w.lastRowNo, w.lastRow);
     endPage();
-    w.finished = true;
+    if (!carries.isEmpty()) {
+      w.carrying = true;
+      w.carryAt.clear();
+      for (const Carry& c : std::as_const(carries)) w.carryAt << c.shown;
+    } else {
+      w.finished = true;
+    }
   }
 
   // The counter lays out its next page (kept when `keep`), noting where it starts.
@@ -837,6 +1074,7 @@ struct ReportDocument::Impl {
     if (pageStarts.size() <= counter.page) {
       pageStarts.append(counter.placed);
       if (!counter.lineAt.isEmpty()) pageLines.insert(counter.page, counter.lineAt);
+      if (counter.carrying) pageCarry.insert(counter.page, counter.carryAt);
     }
     auto page = keep || keepAll ? std::make_shared<Page>() : nullptr;
     walkPage(counter, page.get(), true);
@@ -872,6 +1110,8 @@ struct ReportDocument::Impl {
       side.have = nextRow(side, false);
       if (broken) return nullptr;
       side.lineAt = pageLines.value(index);
+      side.carrying = pageCarry.contains(index);
+      side.carryAt = pageCarry.value(index);
       sideValid = true;
     }
     auto page = std::make_shared<Page>();
@@ -1006,6 +1246,13 @@ QRectF ReportDocument::itemRect(const DrawItem& item) const {
     else r.setTop(r.top() + item.grow);
   }
   return r;
+}
+
+QList<PlacementProblem> ReportDocument::problems(bool count) const {
+  if (count) d_->countAll();
+  QList<PlacementProblem> out = d_->problems;
+  for (PlacementProblem& p : out) p.record = d_->recordKey;
+  return out;
 }
 
 QString ReportDocument::errorString() const { return d_->error; }

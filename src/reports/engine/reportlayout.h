@@ -49,6 +49,19 @@ struct Page {
                         // goes on over the next page is not counted yet)
 };
 
+// A value the paper cannot show whole at a legible size (a box that keeps
+// its size and whose text cannot go on over a continuation): printed
+// smaller than an office reads, or not whole. The preview and the printing
+// name it before anything prints.
+struct PlacementProblem {
+  int page = 0;      // 0-based
+  qint32 object = 0; // index into ReportTemplate::objects
+  QString field;     // what the box holds: the caption left of it, its field or its name
+  QString record;    // which record: the key the form shows (e.g. "车牌号 粤B12345")
+  QString text;      // the value
+  bool whole = false; // shown whole, only smaller than kShrinkFloor
+};
+
 struct LayoutInput {
   std::shared_ptr<const ReportTemplate> tpl;
   QHash<QString, QString> memoTexts;  // lower-case memo name -> text set by the program
@@ -91,6 +104,11 @@ class ReportDocument {
   // The item's rectangle on the page in mm (for a line: from topLeft to
   // bottomRight), grown with its row.
   QRectF itemRect(const DrawItem& item) const;
+
+  // The values that cannot be placed whole at a legible size, counting the
+  // pages first when `count` (else those of the pages counted so far: the
+  // title's are known with page 1).
+  QList<PlacementProblem> problems(bool count = true) const;
 
   // Why the last page could not be laid out, or that the rows changed
   // between the counting pass and a later page; empty when all is well.

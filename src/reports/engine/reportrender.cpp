@@ -283,6 +283,7 @@ void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
           else if (o.align & Qt::AlignTop) top = tr.top();
           else if (o.align & Qt::AlignBottom) top = tr.bottom() - block;
           else top = tr.top() + (tr.height() - block) / 2;
+          if (overflow && top < tr.top()) top = tr.top();  // what shows of a text too long: its start
           // Each line's glyphs (empty: through Qt's text layout) and advance.
           struct LineRun {
             QList<quint32> glyphs;
@@ -317,14 +318,22 @@ void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
                                   QSizeF(tr.width() / sx, tr.height() / sy)});
             }
             ++cutCount_;
-            p.save();
-            p.setClipRect(r, Qt::IntersectClip);
           }
           if (!plain) p.setFont(scaled);
           for (int l = 0; l < fit.lines.size(); ++l) {
-            const QString& line = fit.lines[l];
-            const LineRun& run = runs[l];
+            QString line = fit.lines[l];
+            LineRun run = runs[l];
             if (line.isEmpty()) continue;
+            if (overflow) {
+              // Only what lies inside the box is drawn (nothing hidden
+              // under a clip): whole lines, each as far as it goes.
+              if (top + lineH * (l + 1) > r.bottom() + 0.5) break;
+              const QFontMetricsF& m = *fm;
+              const double k = plain ? 1.0 : fit.scale;
+              while (!line.isEmpty() && m.horizontalAdvance(line) * k > tr.width() + 0.5) line.chop(1);
+              if (line.isEmpty()) continue;
+              run = LineRun{{}, m.horizontalAdvance(line) * k};
+            }
             double x = tr.left();
             if (o.align & Qt::AlignRight) x = tr.right() - run.width;
             else if (o.align & Qt::AlignHCenter) x = tr.left() + (tr.width() - run.width) / 2;
@@ -350,7 +359,6 @@ void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
             }
           }
           if (!plain) p.setFont(fonts_[font]);
-          if (overflow) p.restore();
         }
         if (o.frame != FrameNone) {
           // Frames are drawn together at the end of the page, one pen at a time.

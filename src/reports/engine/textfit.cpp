@@ -112,7 +112,7 @@ namespace {
 bool figureChar(QChar c) {
   const char16_t u = c.unicode();
   return (u >= u'0' && u <= u'9') || u == u'.' || u == u':' || u == u'-' || u == u'/' || u == u',' || u == u'+' ||
-         u == u'%';
+         u == u'%' || u == u';';
 }
 bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 // A letter of a word written in an alphabet (not CJK): digits glued to it
@@ -124,6 +124,44 @@ bool wordLetter(QChar c) { return c.isLetter() && c.unicode() < 0x2E80; }
 QList<QPair<qsizetype, qsizetype>> TextMeasure::figures(QStringView text) {
   QList<QPair<qsizetype, qsizetype>> out;
   const qsizetype n = text.size();
+  // Whether the digits at `at` (after a joiner) go on the figure begun at
+  // `start`: a group of thousands after a comma ("9,999,999.99"), the day
+  // or month after a slash in a short date ("2026/12/08", "12/08"). Other
+  // runs joined by , / ; are several figures ("13800138000/13900139000"),
+  // each kept whole, with a break after the joiner.
+  auto digitsAt = [&](qsizetype at) {
+    qsizetype e = at;
+    while (e < n && isDigit(text[e])) ++e;
+    return e - at;
+  };
+  auto continues = [&](qsizetype start, qsizetype joiner) {
+    const QChar j = text[joiner];
+    const qsizetype next = digitsAt(joiner + 1);
+    QStringView before = text.mid(start, joiner - start);
+    if (!before.isEmpty() && (before.front() == u'-' || before.front() == u'+')) before = before.mid(1);
+    if (j == u',') {
+      // The head 1-3 digits, every group after it 3.
+      const QList<QStringView> groups = before.split(u',');
+      if (groups.isEmpty() || groups.front().size() < 1 || groups.front().size() > 3) return false;
+      for (const QStringView& g : groups) {
+        for (QChar c : g)
+          if (!isDigit(c)) return false;
+        if (&g != &groups.front() && g.size() != 3) return false;
+      }
+      return next == 3;
+    }
+    if (j == u'/') {
+      const QList<QStringView> parts = before.split(u'/');
+      if (parts.size() > 2 || next < 1 || next > 4) return false;
+      for (const QStringView& part : parts) {
+        if (part.isEmpty() || part.size() > 4) return false;
+        for (QChar c : part)
+          if (!isDigit(c)) return false;
+      }
+      return true;
+    }
+    return false;  // ';' always ends a figure
+  };
   qsizetype i = 0;
   while (i < n) {
     if (!figureChar(text[i])) {
@@ -132,17 +170,58 @@ QList<QPair<qsizetype, qsizetype>> TextMeasure::figures(QStringView text) {
     }
     qsizetype end = i;
     while (end < n && figureChar(text[end])) ++end;
-    // The figure runs from its first digit (a sign just before it
-    // included) to its last (a per cent sign just after it included).
-    qsizetype a = i, b = end;
-    while (a < b && !isDigit(text[a])) ++a;
-    while (b > a && !isDigit(text[b - 1])) --b;
-    if (a < b) {
-      if (a > i && (text[a - 1] == u'-' || text[a - 1] == u'+')) --a;
-      if (b < end && text[b] == u'%') ++b;
-      const bool glued = (a > 0 && wordLetter(text[a - 1])) || (b < n && wordLetter(text[b]));
-      if (!glued && b - a > 1) out.append({a, b});
+    // The run in pieces that each read as one figure: a joiner between two
+    // of them stays with the first, where the line may break.
+    qsizetype from = i;
+    while (from < end) {
+      qsizetype to = from;
+      while (to < end) {
+        const QChar c = text[to];
+        if ((c == u',' || c == u'/' || c == u';') && to > from && to + 1 < end && isDigit(text[to + 1]) &&
+            isDigit(text[to - 1]) && !continues(from, to)) {
+          ++to;  // the joiner ends this piece
+          break;
+        }
+        ++to;
+      }
+      // The figure runs from its first digit (a sign just before it
+      // included) to its last (a per cent sign or a joiner just after it
+      // included).
+      qsizetype a = from, b = to;
+      const bool joined = to < end;
+      while (a < b && !isDigit(text[a])) ++a;
+      while (b > a && !isDigit(text[b - 1])) --b;
+      if (a < b) {
+        if (a > from && (text[a - 1] == u'-' || text[a - 1] == u'+')) --a;
+        if (b < to && text[b] == u'%') ++b;
+        const bool glued = (a > 0 && wordLetter(text[a - 1])) || (to >= end && b < n && wordLetter(text[b]));
+        if (joined && b < to) ++b;  // the joiner
+        if (!glued && b - a > 1) out.append({a, b});
+      }
+      from = to;
     }
+    i = end;
+  }
+  return out;
+}
+
+QList<QPair<qsizetype, qsizetype>> TextMeasure::codes(QStringView text) {
+  QList<QPair<qsizetype, qsizetype>> out;
+  const qsizetype n = text.size();
+  auto alnum = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+  };
+  for (qsizetype i = 0; i < n;) {
+    if (!alnum(text[i])) {
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    bool letter = false;
+    for (; end < n && alnum(text[end]); ++end)
+      if (!isDigit(text[end])) letter = true;
+    if (letter && end - i > 1 && end - i <= kCodeLength) out.append({i, end});
     i = end;
   }
   return out;
@@ -155,8 +234,9 @@ double TextMeasure::widestFigure(int object, QStringView text) {
   return w;
 }
 
-QStringList TextMeasure::breakLines(int object, const QString& text, double width, double scale) {
+QStringList TextMeasure::breakLines(int object, const QString& text, double width, double scale, bool* brokeCode) {
   Font& f = fontOf(object);
+  if (brokeCode) *brokeCode = false;
   const double room = width / scale + kEps;  // compared at the font's own size
   QStringList out;
   auto trimmedEnd = [](QStringView s) {
@@ -175,6 +255,9 @@ QStringList TextMeasure::breakLines(int object, const QString& text, double widt
     QList<bool> inside(para.size() + 1, false);  // no break before this position
     for (const auto& span : spans)
       for (qsizetype k = span.first + 1; k < span.second; ++k) inside[k] = true;
+    QList<bool> inCode(para.size() + 1, false);  // a break before this position breaks a code
+    for (const auto& span : codes(para))
+      for (qsizetype k = span.first + 1; k < span.second; ++k) inCode[k] = true;
     QList<qsizetype> cuts;
     {
       QTextBoundaryFinder finder(QTextBoundaryFinder::Line, para);
@@ -183,6 +266,11 @@ QStringList TextMeasure::breakLines(int object, const QString& text, double widt
       for (qsizetype k = 1; k < para.size(); ++k)
         if (para[k - 1].isSpace() && !para[k].isSpace()) at[k] = true;
       at[para.size()] = true;
+      // After the joiner between two figures ("13800138000/" "13900139000").
+      for (const auto& span : spans) {
+        const QChar last = para[span.second - 1];
+        if (last == u',' || last == u'/' || last == u';') at[span.second] = true;
+      }
       for (qsizetype k = 1; k <= para.size(); ++k)
         if (at[k] && !inside[k]) cuts << k;
     }
@@ -218,6 +306,7 @@ QStringList TextMeasure::breakLines(int object, const QString& text, double widt
         const QStringView unit = piece.mid(i, n);
         const double w = charsAdvance(f, unit);
         if (!line.isEmpty() && lineW + w > room && !unit.front().isSpace()) {
+          if (brokeCode && inCode[pieceAt + i]) *brokeCode = true;
           out << line;
           line.clear();
           lineW = 0;
@@ -237,6 +326,7 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
   Font& f = fontOf(object);
   const double room = width - 2 * kMemoPadding;
   const bool multi = o.wrap || text.contains(QLatin1Char('\n'));
+  const double legible = qMin(kShrinkFloor, f.points);  // pt: the least an office reads
   TextFit r;
   r.lineHeight = f.lineHeight;
   const double one = multi ? 0 : charsAdvance(f, text);
@@ -247,7 +337,19 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
     const double figure = widestFigure(object, text);
     return figure > room && figure > 0 ? qMax(room, 0.0) / figure : 1.0;
   };
+  // The scale at which every code of the text fits the line whole, but no
+  // smaller than the legible size: a code wider still breaks.
+  auto codeScale = [&] {
+    double w = 0;
+    for (const auto& span : codes(text)) w = qMax(w, charsAdvance(f, QStringView(text).mid(span.first, span.second - span.first)));
+    return w > room ? qMax(qMax(room, 0.0) / w, legible / f.points) : 1.0;
+  };
   double widest = 0;  // mm the widest line of the last wrapping takes
+  bool broke = false; // the last wrapping broke a code
+  auto done = [&]() -> TextFit& {
+    r.small = r.scale * f.points < legible - kEps;
+    return r;
+  };
   auto oneLine = [&](double scale) {
     r.lines = QStringList{text};
     r.scale = scale;
@@ -255,56 +357,70 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
     r.height = r.lineHeight;
   };
   auto wrapped = [&](double scale) {
-    r.lines = breakLines(object, text, room, scale);
+    r.lines = breakLines(object, text, room, scale, &broke);
     r.scale = scale;
     r.lineHeight = f.lineHeight * scale;
     r.height = r.lineHeight * r.lines.size();
     widest = 0;
     for (const QString& l : std::as_const(r.lines)) widest = qMax(widest, charsAdvance(f, l) * scale);
   };
+  auto inBox = [&] { return r.height <= height + kEps && widest <= room + kEps; };
   if (!multi && one <= room + kEps) {
     oneLine(1);
-    if (grow || r.height <= height + kEps) return r;
+    if (grow || r.height <= height + kEps) return done();
   } else if (multi && !text.contains(QLatin1Char('\n')) && charsAdvance(f, text) <= room + kEps) {
     oneLine(1);
-    if (grow || r.height <= height + kEps) return r;
+    if (grow || r.height <= height + kEps) return done();
   } else {
     if (grow) {
       // One line a little smaller, else lines at the memo's own size (or
-      // smaller where a number would not fit a line whole).
+      // smaller where a number or a code would not fit a line whole).
       const double scale = multi || one <= 0 ? 0 : room / one;
-      if (!multi && scale * f.points >= qMin(kShrinkFloor, f.points) - kEps) oneLine(scale);
-      else wrapped(figureScale());
-      return r;
+      if (!multi && scale * f.points >= legible - kEps) oneLine(scale);
+      else wrapped(qMin(figureScale(), codeScale()));
+      return done();
     }
     if (multi) {
       wrapped(1);
-      if (r.height <= height + kEps && widest <= room + kEps) return r;
+      if (inBox() && !broke) return done();
     }
   }
   // A box that keeps its size: the largest font the text fits at, on one
-  // line while the font stays above the floor, else over lines.
-  for (double pt = f.points - 0.25; pt >= kShrinkLeast - kEps; pt -= 0.25) {
+  // line while the font stays legible, else over lines (a code broken only
+  // at the legible size).
+  for (double pt = f.points - 0.25; pt >= legible - kEps; pt -= 0.25) {
+    const double scale = pt / f.points;
+    if (!multi && one * scale <= room + kEps && f.lineHeight * scale <= height + kEps) {
+      oneLine(scale);
+      return done();
+    }
+    if (multi) {
+      wrapped(scale);
+      if (inBox() && (!broke || pt - 0.25 < legible - kEps)) return done();
+    }
+  }
+  // Not at a legible size: smaller (TextFit::small), a text in a box that
+  // cannot go on elsewhere, down to kShrinkLeast.
+  for (double pt = legible - 0.25; pt >= kShrinkLeast - kEps; pt -= 0.25) {
     const double scale = pt / f.points;
     if (!multi && one * scale <= room + kEps && f.lineHeight * scale <= height + kEps &&
-        (pt >= kShrinkFloor - kEps || f.lineHeight * scale * 2 > height)) {
+        f.lineHeight * scale * 2 > height) {
       oneLine(scale);
-      return r;
+      return done();
     }
-    if (multi || pt < kShrinkFloor) {
-      wrapped(scale);
-      if (r.height <= height + kEps && widest <= room + kEps) return r;
-    }
+    wrapped(scale);
+    if (inBox()) return done();
   }
   // A number still too wide at the least size: smaller still, never broken.
   if (const double least = figureScale(); least * f.points < kShrinkLeast) {
     wrapped(least);
-    if (r.height <= height + kEps && widest <= room + kEps) return r;
+    if (inBox()) return done();
   }
-  if (multi) wrapped(1);
-  else oneLine(1);
+  // Not even so: the lines at the least size, of which the box shows what
+  // it holds; the caller says what is missing.
+  wrapped(qMin(1.0, kShrinkLeast / f.points));
   r.fits = false;
-  return r;
+  return done();
 }
 
 double TextMeasure::neededHeight(int object, const QString& text) {

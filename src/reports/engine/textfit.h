@@ -10,9 +10,13 @@
 // kShrinkFloor points and, below that, wraps too. A number, a date or a
 // time never breaks: where it is wider than its line, the text is drawn
 // smaller until it fits (below the floor if need be); a date and time
-// breaks at its blank, the day on one line and the time on the next. A memo in any other band
-// keeps its box (a form on pre-printed paper keeps its geometry): what does
-// not fit there is drawn smaller until it does.
+// breaks at its blank, the day on one line and the time on the next. A code
+// (letters and digits, see codes()) is drawn smaller, down to the floor,
+// before it breaks. A memo in any other band keeps its box (a form on
+// pre-printed paper keeps its geometry): what does not fit there is drawn
+// smaller down to the floor; below it the layout takes over (a text of
+// lines goes on over continuation pages, anything else is drawn smaller
+// still and named to the user: TextFit::small, TextFit::fits).
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -26,7 +30,11 @@ class ReportTemplate;
 
 inline constexpr double kMemoPadding = 0.5;  // mm left and right of a memo's text
 inline constexpr double kShrinkFloor = 5.0;  // pt: the least a data cell's font shrinks to
-inline constexpr double kShrinkLeast = 3.0;  // pt: the least a fixed box's font shrinks to
+inline constexpr double kShrinkLeast = 3.0;  // pt: the least a figure too wide for its box shrinks to
+// A code (letters and digits without a blank: a VIN, a card or policy
+// number) of at most so many characters is one word: drawn smaller, down
+// to kShrinkFloor, before it breaks.
+inline constexpr int kCodeLength = 20;
 
 struct TextFit {
   QStringList lines;      // the lines to draw, in order
@@ -34,6 +42,7 @@ struct TextFit {
   double lineHeight = 0;  // mm from one line to the next, at the scale
   double height = 0;      // mm the lines take
   bool fits = true;       // false: the box cannot show the text whole even so
+  bool small = false;     // drawn below kShrinkFloor (or the memo's own size when smaller)
 };
 
 class TextMeasure {
@@ -52,15 +61,23 @@ class TextMeasure {
   // and inside a word that is wider than the line on its own; never inside
   // a number, a date or a time (see figures()), which stands alone on a
   // line even when wider than it.
-  QStringList breakLines(int object, const QString& text, double width, double scale = 1);
+  // *brokeCode (when given) tells whether a code (see codes()) was broken.
+  QStringList breakLines(int object, const QString& text, double width, double scale = 1, bool* brokeCode = nullptr);
   // How the object's text sits in a box of `width` x `height` mm. `grow`:
   // the box may grow downwards (a data row), so only its width binds.
   TextFit fit(int object, const QString& text, double width, double height, bool grow);
   // The numbers, dates and times of the text that never break, as
   // [begin, end) positions: runs of digits joined by . : - / , (a sign
   // before, a per cent sign after), not glued to the letters of a word (a
-  // VIN's digits belong to the VIN, which may break).
+  // VIN's digits belong to the VIN). A run reads as one figure only while
+  // its joiners are those of one number, date or time: a comma before a
+  // group of three digits, the slashes of a short date; elsewhere a , / ;
+  // between digits ends a figure and stays with it, and the line may break
+  // after it ("13800138000/" "13900139000").
   static QList<QPair<qsizetype, qsizetype>> figures(QStringView text);
+  // The codes of the text: runs of Latin letters and digits with at least
+  // one letter, 2 to kCodeLength characters long.
+  static QList<QPair<qsizetype, qsizetype>> codes(QStringView text);
   // mm the widest of them takes in the object's font at its own size (0: none).
   double widestFigure(int object, QStringView text);
   // The height (mm) a data-band object needs for the text, at least its own.
