@@ -157,6 +157,8 @@ class SqliteDialect final : public Dialect {
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
     return *static_cast<sqlite3* const*>(v.constData());
   }
+  pg_conn* serverHandle(const QSqlDatabase&) const override { return nullptr; }
+  QStringList functionsChangedAt(int) const override { return {}; }
 
   QStringList setupStatements() const override { return {}; }
   QString dropViewSql(const QString& view) const override { return QStringLiteral("DROP VIEW IF EXISTS ") + view; }
@@ -327,6 +329,20 @@ class PgDialect final : public Dialect {
     return p.host + QLatin1Char(':') + QString::number(p.port) + QLatin1Char('/') + p.dbName;
   }
   sqlite3* embeddedHandle(const QSqlDatabase&) const override { return nullptr; }
+  pg_conn* serverHandle(const QSqlDatabase& d) const override {
+    const QVariant v = d.driver() ? d.driver()->handle() : QVariant();
+    // The driver's handle names libpq's struct (pg_conn*), or its typedef.
+    if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0)) return nullptr;
+    return *static_cast<pg_conn* const*>(v.constData());
+  }
+  QStringList functionsChangedAt(int version) const override {
+    // 6: add_months() gives NULL beyond the years 1-9999 instead of a date
+    // there (or an error): the fee's due-date indexes hold the old dates.
+    // 7: the same rebuilt once more: a database taken to version 6 by an
+    // earlier program kept the indexes its old body built.
+    if (version == 6 || version == 7) return {QStringLiteral("add_months")};
+    return {};
+  }
 
   QStringList setupStatements() const override {
     return {

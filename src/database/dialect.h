@@ -18,6 +18,7 @@
 #include "database/connection.h"
 
 struct sqlite3;
+struct pg_conn;
 
 namespace Backup {
 class Method;
@@ -157,6 +158,15 @@ class Dialect {
   // work through SQLite's interface (page copies, fast list reading);
   // nullptr for a server's connection.
   virtual sqlite3* embeddedHandle(const QSqlDatabase& db) const = 0;
+  // The server's own connection (libpq) under an open Qt connection, for
+  // reading a list's whole result at once; nullptr for the embedded engine.
+  virtual pg_conn* serverHandle(const QSqlDatabase& db) const = 0;
+
+  // The functions of the set-up statements whose body the step to `version`
+  // changes: that step rebuilds every index over them in its transaction (an
+  // index keeps what the old body computed, and would miss rows or find
+  // wrong ones).
+  virtual QStringList functionsChangedAt(int version) const = 0;
 
   // ---- set-up of a new database ----
   // Statements that a new database and each upgrade run first (idempotent):

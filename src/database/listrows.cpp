@@ -142,12 +142,7 @@ bool beginsWith(const char* p, int n, const QByteArray& prefix) {
 // ---- PostgreSQL through libpq ----------------------------------------------
 
 // The connection's own libpq handle under the Qt connection, when it has one.
-PGconn* pgHandle(const QSqlDatabase& d) {
-  const QVariant v = d.driver() ? d.driver()->handle() : QVariant();
-  // The driver's handle names libpq's struct (pg_conn*), or its typedef.
-  if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0)) return nullptr;
-  return *static_cast<PGconn* const*>(v.constData());
-}
+PGconn* pgHandle(const QSqlDatabase& d) { return Dialect::of(d).serverHandle(d); }
 
 // How a column's text is turned into the value the Qt driver gives for its
 // type (the same QVariant types), so both paths read alike.

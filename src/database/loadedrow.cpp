@@ -81,8 +81,10 @@ State check(const QSqlDatabase& db, const QString& table, const Row& row, const 
 }
 
 QString refusal(const QSqlDatabase& db, const QString& table, const Row& row, const Values& values,
-                const QString& failure, const QString& gone) {
-  switch (check(db, table, row, values)) {
+                const QString& failure, const QString& gone, bool* stale) {
+  const State state = check(db, table, row, values);
+  if (stale) *stale = state == State::Changed || state == State::Gone;
+  switch (state) {
     case State::Unchanged: return {};
     case State::Changed: return changedText();
     case State::Gone: return gone.isEmpty() ? deletedText() : gone;

@@ -53,8 +53,10 @@ State check(const QSqlDatabase& db, const QString& table, const Row& row, const 
 // The message for the check's answer: empty when unchanged, the changed or
 // deleted text (`gone` instead where a form has its own words for a record
 // deleted meanwhile), or failureMessage(db, failure) when the statement failed.
+// *stale (when given) says whether the record was changed or deleted, so
+// that the form shows the stored record again.
 QString refusal(const QSqlDatabase& db, const QString& table, const Row& row, const Values& values,
-                const QString& failure, const QString& gone = QString());
+                const QString& failure, const QString& gone = QString(), bool* stale = nullptr);
 
 // Whether a stored value is the loaded one: NULL only equals NULL (an empty
 // text is not NULL); numbers compare to the cent (a whole number stored as

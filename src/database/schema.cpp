@@ -226,18 +226,6 @@ const QList<Migration>& migrations() {
   return m;
 }
 
-const QList<FunctionChange>& functionChanges() {
-  static const QList<FunctionChange> c = {
-      // add_months() gives NULL beyond the years 1-9999 instead of a date
-      // there (or an error): the fee's due-date indexes hold the old dates.
-      {6, Engine::PostgreSQL, QStringLiteral("add_months")},
-      // The same rebuilt once more: a database taken to version 6 by an
-      // earlier program kept the indexes its old body built.
-      {7, Engine::PostgreSQL, QStringLiteral("add_months")},
-  };
-  return c;
-}
-
 QList<Index> indexesOver(const QString& function, Engine e, int version) {
   QList<Index> out;
   const QRegularExpression call(QStringLiteral("\\b") + QRegularExpression::escape(function) + QStringLiteral("\\s*\\("),
@@ -318,9 +306,8 @@ QStringList stepStatements(int to, Engine e) {
   const Dialect& d = Dialect::of(e);
   QStringList out = d.setupStatements();
   // The set-up statements have just given the function its new body.
-  for (const FunctionChange& c : functionChanges())
-    if (c.version == to && c.engine == e)
-      for (const Index& i : indexesOver(c.function, e, to - 1)) out << rebuildIndexStatements(i, e);
+  for (const QString& function : d.functionsChangedAt(to))
+    for (const Index& i : indexesOver(function, e, to - 1)) out << rebuildIndexStatements(i, e);
   for (const Table& t : tables()) {
     if (t.since == to) {
       out << createTableSql(t, e, to);

@@ -119,21 +119,11 @@ struct Migration {
   std::function<bool(const QSqlDatabase& db, QString* error)> run;
 };
 
-// A function the set-up statements define whose body changes in a step:
-// that step rebuilds every index over it in its own transaction (an index
-// keeps what the old body computed, and would miss rows or find wrong ones).
-struct FunctionChange {
-  int version;
-  Engine engine;
-  QString function;
-};
-
 const QList<Table>& tables();
 const QList<Index>& indexes();
 // In creation order: a view may read the views before it.
 const QList<View>& views();
 const QList<Migration>& migrations();
-const QList<FunctionChange>& functionChanges();
 // The indexes of a database of version `version` built over the function.
 QList<Index> indexesOver(const QString& function, Engine e, int version);
 

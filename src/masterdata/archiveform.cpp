@@ -48,8 +48,8 @@ void TArchiveForm::ToolButton1Click() {
 
 void TArchiveForm::ToolButton8Click() { close(); }
 
-bool TArchiveForm::reloadWhenStale(const QString& message) {
-  if (message != db::loaded::changedText() && message != db::loaded::deletedText()) return false;
+bool TArchiveForm::reloadWhenStale(bool stale) {
+  if (!stale) return false;
   setBrowsing(true);
   editMode_.clear();
   ShowDetail();

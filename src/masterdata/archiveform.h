@@ -55,7 +55,7 @@ class TArchiveForm : public QDialog {
 
   // After a change refused because another workstation changed or deleted
   // the record: browsing again, the stored record shown (true when refused so).
-  bool reloadWhenStale(const QString& message);
+  bool reloadWhenStale(bool stale);
 
   Session& session_;
   QString editMode_;

@@ -136,7 +136,7 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const Q
   // A change only onto the vehicle as it was loaded (its row locked from here).
   if (!adding && !loadedValues.isEmpty()) {
     r.message = db::loaded::refusal(db, QStringLiteral("tCar"), {QStringLiteral("AutoID=?"), {id}}, loadedValues, failure,
-                                    QStringLiteral("对不起,待编辑的数据不存在!"));
+                                    QStringLiteral("对不起,待编辑的数据不存在!"), &r.stale);
     if (!r.message.isEmpty()) return r;
   }
   QSqlQuery q(db);
@@ -246,7 +246,7 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, 
   if (!adding && !loadedValues.isEmpty()) {
     r.message =
         db::loaded::refusal(db, QStringLiteral("tDriver"), {QStringLiteral("cCode=?"), {code}}, loadedValues, failure,
-                            QStringLiteral("对不起,待编辑的数据不存在!"));
+                            QStringLiteral("对不起,待编辑的数据不存在!"), &r.stale);
     if (!r.message.isEmpty()) return r;
   }
   bool ok = false;

@@ -22,6 +22,7 @@ struct SaveResult {
   bool saved = false;
   QString message;  // shown when not saved
   QString key;      // the saved record's key
+  bool stale = false;  // refused: changed or deleted since the form loaded it
 };
 
 // One row of a view by its key column; empty map when there is none.

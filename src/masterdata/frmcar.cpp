@@ -152,7 +152,6 @@ void TfrmCar::ShowDetail() {
   bool ok = false;
   const qlonglong key = id.toLongLong(&ok);
   if (!ok || key < 0) return;
-  loaded_ = Archives::Vehicles::loaded(session_.db(), id);
   const QVariantMap row = Archives::loadRow(session_.db(), QStringLiteral("vrptCar"), QStringLiteral("AutoID"), key, &ok);
   if (!ok) {
     Dlg::info(QStringLiteral("打开车辆表失败!"), this);
@@ -321,7 +320,7 @@ void TfrmCar::ToolButton2Click() {
                                  adding ? QVariantMap() : loaded_);
     if (!r.saved) {
       Dlg::info(r.message, this);
-      reloadWhenStale(r.message);
+      reloadWhenStale(r.stale);
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);

@@ -180,7 +180,6 @@ void TfrmDriver::ShowDetail() {
   enableTabs();
   if (code.isEmpty() || code == QLatin1String(kNone)) return;
   bool ok = false;
-  loaded_ = Archives::Drivers::loaded(session_.db(), code);
   const QVariantMap row = Archives::loadRow(session_.db(), QStringLiteral("vDriver"), QStringLiteral("cCode"), code, &ok);
   if (!ok) {
     Dlg::info(QStringLiteral("打开驾驶员表失败!"), this);
@@ -313,7 +312,7 @@ void TfrmDriver::ToolButton2Click() {
                                                            adding ? QVariantMap() : loaded_);
     if (!r.saved) {
       Dlg::info(r.message, this);
-      reloadWhenStale(r.message);
+      reloadWhenStale(r.stale);
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);

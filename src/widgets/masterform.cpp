@@ -306,7 +306,7 @@ void TMasterDataForm::ToolButton2Click() {
     if (!r.saved) {
       if (!r.message.isEmpty()) Dlg::info(r.message, this);
       // Changed or deleted by another workstation: the stored list again.
-      if (r.message == db::loaded::changedText() || r.message == db::loaded::deletedText()) {
+      if (r.stale) {
         locateCode_ = page_.code ? page_.code->text().trimmed() : QString();
         mode_ = Master::Mode::Browse;
         setBrowsing(true);

@@ -115,7 +115,8 @@ SaveResult MasterStore::save(const QSqlDatabase& db, Mode mode, const Record& ty
     QVariantList binds;
     const QString where = scopeWhere(binds) + QStringLiteral(" AND ") + spec_.codeColumn + QStringLiteral("=?");
     binds << typed.value(spec_.codeColumn).trimmed();
-    r.message = db::loaded::refusal(db, spec_.table, {where, binds}, loaded, spec_.updateFailure, kEditedGone);
+    r.message = db::loaded::refusal(db, spec_.table, {where, binds}, loaded, spec_.updateFailure, kEditedGone,
+                                    &r.stale);
     if (!r.message.isEmpty()) return r;
   }
   Record rec;

@@ -103,6 +103,7 @@ struct SaveResult {
   QString code;     // the code saved under (a renumbered code when taken)
   // A renumbered code to put in the code box, also when the save failed later.
   QString newCode;
+  bool stale = false;  // refused: changed or deleted since the form loaded it
 };
 
 class MasterStore {

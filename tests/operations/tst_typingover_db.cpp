@@ -95,6 +95,8 @@ class TestTypingOver : public QObject {
     Dlg::clearShown();
     car = Fixture::addCar(QStringLiteral("京A001"));
     QVERIFY(car > 0);
+    // The driver the trips name (DailyRecords::trip).
+    QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
     QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("0101"), QStringLiteral("租车收入")));
     QVERIFY(Fixture::addBase(QStringLiteral("08"), QStringLiteral("01"), QStringLiteral("92号汽油")));
     QVERIFY(Fixture::addBase(QStringLiteral("09"), QStringLiteral("01"), QStringLiteral("大修")));
@@ -322,7 +324,7 @@ class TestTypingOver : public QObject {
     QFETCH(bool, saved);
     const Daily::Outcome o = pickup ? Daily::Store(DailySpecs::repairs()).add(Db(), DailyRecords::repair(car, QDate(2024, 3, 10)))
                                     : Daily::Store(DailySpecs::dispatch()).add(Db(), DailyRecords::trip(car, QDate(2024, 3, 15), 1200));
-    QVERIFY(o.ok);
+    QVERIFY2(o.ok, qPrintable(o.message));
     const char* boxName = pickup ? "rznedtMoney" : "rznedtSCLC";
     QString kept;
     Modal::setHook([&](QDialog* d) -> int {
