@@ -781,6 +781,32 @@ class TestReportEngine : public QObject {
       if (it.object == money && it.text == QStringLiteral("999,999.99")) QCOMPARE(doc->itemRect(it).height(), 6.0);
   }
 
+  // A row taller than a page whose text holds a figure broken at 5 pt: its
+  // parts over the pages are drawn as the layout measured them, nothing cut.
+  void figureBrokenInARowTallerThanAPage() {
+    QString note = QStringLiteral("缴费9,999,999,999,999.99元");
+    for (int i = 0; i < 120; ++i) note += QStringLiteral("\n第%1行").arg(i);
+    Report r;
+    QVERIFY(prepareFrom(r,
+                        "[Page]\nPaper=A5\nMargins=10\nFont=宋体,9\n[Band Data]\nHeight=6\n"
+                        "Memo plate: 0,0,20,6 | frame=all | text=[plate]\n"
+                        "Memo note: 20,0,12,6 | frame=all | wrap=yes | text=[note]\n",
+                        QStringLiteral("长行数字.rmf"), DataSource({"plate", "note"}, {{QStringLiteral("粤B12345"), note}})));
+    const auto doc = r.document();
+    QVERIFY(doc->pageCount() > 1);
+    QCOMPARE(doc->problems().size(), 1);
+    QImage img(600, 800, QImage::Format_RGB32);
+    img.setDotsPerMeterX(11811);
+    img.setDotsPerMeterY(11811);
+    PageRenderer renderer(*doc);
+    QPainter p(&img);
+    for (int i = 0; i < doc->pageCount(); ++i) QVERIFY(renderer.paint(p, i));
+    p.end();
+    QStringList cut;
+    for (const CutCell& c : renderer.cutCells()) cut << c.text.left(30);
+    QVERIFY2(renderer.cutCellCount() == 0, qPrintable(cut.join(QLatin1Char('|'))));
+  }
+
   // Rows that grow: rows of one line and rows of several lines on pages;
   // a row that does not fit moves to the next page, the page count follows.
   void rowsThatGrow_data() {

@@ -919,6 +919,7 @@ struct ReportDocument::Impl {
         if (!f.lines.isEmpty()) {
           if (!first && take[mk] == 0 && !reaches) continue;
           it.text = f.lines.mid(at[mk], take[mk]).join(QLatin1Char('\n'));
+          it.scale = static_cast<float>(f.scale);
           const double own = take[mk] > 0 ? take[mk] * f.lineHeight + 1.0 : 0;
           if (reaches) boxH = h - (first ? o.rect.top() : 0);
           else boxH = first ? qMax(o.rect.height(), own) : own;

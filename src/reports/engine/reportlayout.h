@@ -39,6 +39,10 @@ struct DrawItem {
   // a grown cell keeps), so that a cell read down the pages carries on where
   // it stopped, whatever the memo's vertical alignment.
   bool flowing = false;
+  // A flowing part of a data row: the size (against the memo's own) its
+  // lines were broken at, which the painter draws them at as they are;
+  // 0: the painter fits the text itself.
+  float scale = 0;
   QString text;           // memos: the text to show
 };
 
