@@ -104,10 +104,12 @@ QString problemsMessage(const QList<rpt::PlacementProblem>& problems) {
     const rpt::PlacementProblem& p = problems[i];
     QString value = p.text.simplified();
     if (value.size() > 40) value = value.left(40) + QStringLiteral("…");
+    const QString how = p.broken  ? QStringLiteral("%1 磅字也排不下一行，分行打印").arg(rpt::kShrinkFloor)
+                        : p.whole ? QStringLiteral("字小于 %1 磅").arg(rpt::kShrinkFloor)
+                                  : QStringLiteral("放不下，打印不完整");
     lines << QStringLiteral("第 %1 页 %2%3：%4（%5）")
                  .arg(p.page + 1)
-                 .arg(p.field, p.record.isEmpty() ? QString() : QStringLiteral("（%1）").arg(p.record), value,
-                      p.whole ? QStringLiteral("字小于 %1 磅").arg(rpt::kShrinkFloor) : QStringLiteral("放不下，打印不完整"));
+                 .arg(p.field, p.record.isEmpty() ? QString() : QStringLiteral("（%1）").arg(p.record), value, how);
   }
   if (problems.size() > kNamed) lines << QStringLiteral("……共 %1 处").arg(problems.size());
   return QStringLiteral("下列内容在纸上放不下：\n") + lines.join(QLatin1Char('\n'));

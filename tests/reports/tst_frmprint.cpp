@@ -585,6 +585,47 @@ class TestFrmPrint : public QObject {
   }
 
   // 打印 goes through the system print dialog; here its printer writes a PDF file.
+  // An amount wider than its list column even at 5 pt: the preview names
+  // it when it opens (column, row number and key, value) and 打印 names it
+  // again and asks before anything prints; 取消 prints nothing.
+  void figureBrokenNamedBeforePrinting_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("确定 prints") << true;
+    QTest::newRow("取消 prints nothing") << false;
+  }
+  void figureBrokenNamedBeforePrinting() {
+    QFETCH(bool, ok);
+    QVERIFY(TestFiles::writeAll(m_dir.filePath(QStringLiteral("rpt/窄金额.rmf")),
+                                "[Page]\nPaper=A5\nMargins=10\nFont=宋体,9\n"
+                                "[Band ColumnHeader]\nHeight=6\nMemo: 0,0,30,6 | text=车牌号\nMemo: 30,0,12,6 | text=金额\n"
+                                "[Band Data]\nHeight=6\nMemo: 0,0,30,6 | text=[车牌号]\n"
+                                "Memo: 30,0,12,6 | align=right | format=0.00 | text=[dMoney]\n",
+                                TestFiles::Dirs::Create));
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 5; ++i)
+      rows << QVariantList{QStringLiteral("京B%1").arg(i, 4, 10, QLatin1Char('0')), QDate(2024, 2, 1), QString(), 30.0,
+                           8.0, i == 3 ? 9999999999999.99 : 240.0, QString()};
+    TFrmPrint frm;
+    QVERIFY(frm.loadTemplate(QStringLiteral("窄金额.rmf")));
+    frm.setData(rpt::DataSource(TestFiles::sampleColumns(), rows));
+    Dlg::clearShown();
+    QVERIFY(frm.prepare());
+    QCOMPARE(Dlg::shownTexts().size(), 1);
+    const QString message = Dlg::shownTexts().first();
+    QCOMPARE(message, QStringLiteral("下列内容在纸上放不下：\n"
+                                     "第 1 页 金额（第 3 行 车牌号 京B0003）：9999999999999.99（5 磅字也排不下一行，分行打印）"));
+    Dlg::clearShown();
+    int dialogs = 0;
+    Modal::setHook([&](QDialog* d) {
+      if (qobject_cast<QPrintDialog*>(d)) ++dialogs;
+      return int(QDialog::Rejected);
+    });
+    Dlg::queueAnswer(ok ? Dlg::Answer::Ok : Dlg::Answer::Cancel);
+    button(frm, "btnPrint")->click();
+    QCOMPARE(Dlg::shownTexts(), QStringList{message + QStringLiteral("\n按“确定”仍然打印，按“取消”不打印。")});
+    QCOMPARE(dialogs, ok ? 1 : 0);
+  }
+
   void printButton_data() {
     QTest::addColumn<int>("range");  // QPrinter::PrintRange
     QTest::addColumn<int>("from");

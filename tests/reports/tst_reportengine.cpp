@@ -699,6 +699,114 @@ class TestReportEngine : public QObject {
     QVERIFY(boxes[1].height() == 6);  // one line: as it was
   }
 
+  // A figure wider than its data cell even at the legible size (an amount
+  // at the bound in a column laid out for ordinary ones): drawn at 5 pt,
+  // broken over lines inside its cell (never smaller, never outside it),
+  // its row grown for the lines, and named before printing: the column's
+  // caption, the row's number and key, its page and value. Values that fit
+  // at 5 pt shrink and are named nowhere.
+  void figureTooWideForItsColumn() {
+    const QByteArray tpl =
+        "[Page]\nPaper=A5\nMargins=10\nFont=宋体,9\n"
+        "[Band ColumnHeader]\nHeight=6\nMemo: 0,0,30,6 | frame=all | text=车牌号\n"
+        "Memo: 30,0,12,6 | frame=all | text=金额\nMemo: 42,0,30,6 | frame=all | text=备注\n"
+        "[Band Data]\nHeight=6\nMemo plate: 0,0,30,6 | frame=all | text=[plate]\n"
+        "Memo money: 30,0,12,6 | frame=all | align=right | format=#,##0.00 | text=[money]\n"
+        "Memo note: 42,0,30,6 | frame=all | wrap=yes | text=[note]\n"
+        "[Band PageFooter]\nHeight=6\nMemo: 0,0,60,6 | text=第 [PAGE#] 页 / 共 [TOTALPAGES] 页\n";
+    const QString bound = QStringLiteral("9,999,999,999,999.99");
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 60; ++i) rows.append({QStringLiteral("粤B%1").arg(10000 + i), 12.5 * i, QStringLiteral("加油")});
+    rows[1][1] = 999999.99;             // wider than the cell at 9 pt, not at 5 pt: smaller, on one line
+    rows[40][1] = 9999999999999.99;     // wider even at 5 pt, on page 2
+    Report r;
+    QVERIFY2(prepareFrom(r, tpl, QStringLiteral("金额列.rmf"), DataSource({"plate", "money", "note"}, rows)),
+             qPrintable(r.errorString()));
+    const auto doc = r.document();
+    const int money = doc->tpl->memoIndex(QStringLiteral("money"));
+    // Named before anything prints: once, with its page and its record.
+    const QList<PlacementProblem> problems = doc->problems();
+    QCOMPARE(problems.size(), 1);
+    const PlacementProblem& p = problems.first();
+    QCOMPARE(p.field, QStringLiteral("金额"));
+    QCOMPARE(p.record, QStringLiteral("第 41 行 车牌号 粤B10041"));
+    QCOMPARE(p.text, bound);
+    QVERIFY(p.whole && p.broken);
+    QCOMPARE(p.object, money);
+    // The page it is on, and its cell there, grown for its lines.
+    QRectF cell;
+    int onPage = -1;
+    for (int pg = 0; pg < doc->pageCount() && onPage < 0; ++pg)
+      for (const DrawItem& it : doc->page(pg)->items)
+        if (it.object == money && it.text == bound) {
+          cell = doc->itemRect(it);
+          onPage = pg;
+        }
+    QCOMPARE(onPage, p.page);
+    QVERIFY2(onPage > 0, "on a page after the first");
+    QVERIFY2(cell.height() > 6, qPrintable(QString::number(cell.height())));
+    TextMeasure m(*doc->tpl);
+    const TextFit fit = m.fit(money, bound, cell.width(), cell.height(), true);
+    QVERIFY(fit.figureBroken && fit.fits && !fit.small);
+    QCOMPARE(fit.scale * 9, kShrinkFloor);
+    QVERIFY2(fit.lines.size() > 1, qPrintable(fit.lines.join(QLatin1Char('|'))));
+    QCOMPARE(fit.lines.join(QString()), bound);
+    // Read back from the PDF: the amount whole in its cell, every word of
+    // it inside the cell and at 5 pt at least (a word box is as high as
+    // the font's ascent and descent).
+    const QString path = m_dir.filePath(QStringLiteral("金额列.pdf"));
+    QVERIFY2(r.exportPdf(path), qPrintable(r.errorString()));
+    const auto pages = TestFiles::pdfWords(path);
+    QCOMPARE(pages.size(), doc->pageCount());
+    const double pt = 72 / 25.4;
+    const QRectF box(cell.x() * pt, cell.y() * pt, cell.width() * pt, cell.height() * pt);
+    FontSpec spec;
+    spec.size = 100;
+    QImage at72(1, 1, QImage::Format_Mono);
+    at72.setDotsPerMeterX(2835);
+    at72.setDotsPerMeterY(2835);
+    const QFontMetricsF fm(makeFont(spec), &at72);
+    const double boxPerPoint = (fm.ascent() + fm.descent()) / 100;
+    QString read;
+    for (const TestFiles::PdfWord& w : pages[onPage]) {
+      if (!w.text.contains(QLatin1String("999"))) continue;
+      QVERIFY2(box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box), qPrintable(w.text + QStringLiteral(" outside its cell")));
+      QVERIFY2(w.box.height() / boxPerPoint >= kShrinkFloor - 0.05,
+               qPrintable(QStringLiteral("%1 at %2 pt").arg(w.text).arg(w.box.height() / boxPerPoint)));
+      read += w.text;
+    }
+    QCOMPARE(read, bound);
+    // The amount that fits at 5 pt: one line, its row the band's height.
+    for (const DrawItem& it : doc->page(0)->items)
+      if (it.object == money && it.text == QStringLiteral("999,999.99")) QCOMPARE(doc->itemRect(it).height(), 6.0);
+  }
+
+  // A row taller than a page whose text holds a figure broken at 5 pt: its
+  // parts over the pages are drawn as the layout measured them, nothing cut.
+  void figureBrokenInARowTallerThanAPage() {
+    QString note = QStringLiteral("缴费9,999,999,999,999.99元");
+    for (int i = 0; i < 120; ++i) note += QStringLiteral("\n第%1行").arg(i);
+    Report r;
+    QVERIFY(prepareFrom(r,
+                        "[Page]\nPaper=A5\nMargins=10\nFont=宋体,9\n[Band Data]\nHeight=6\n"
+                        "Memo plate: 0,0,20,6 | frame=all | text=[plate]\n"
+                        "Memo note: 20,0,12,6 | frame=all | wrap=yes | text=[note]\n",
+                        QStringLiteral("长行数字.rmf"), DataSource({"plate", "note"}, {{QStringLiteral("粤B12345"), note}})));
+    const auto doc = r.document();
+    QVERIFY(doc->pageCount() > 1);
+    QCOMPARE(doc->problems().size(), 1);
+    QImage img(600, 800, QImage::Format_RGB32);
+    img.setDotsPerMeterX(11811);
+    img.setDotsPerMeterY(11811);
+    PageRenderer renderer(*doc);
+    QPainter p(&img);
+    for (int i = 0; i < doc->pageCount(); ++i) QVERIFY(renderer.paint(p, i));
+    p.end();
+    QStringList cut;
+    for (const CutCell& c : renderer.cutCells()) cut << c.text.left(30);
+    QVERIFY2(renderer.cutCellCount() == 0, qPrintable(cut.join(QLatin1Char('|'))));
+  }
+
   // Rows that grow: rows of one line and rows of several lines on pages;
   // a row that does not fit moves to the next page, the page count follows.
   void rowsThatGrow_data() {
@@ -1095,19 +1203,23 @@ class TestReportEngine : public QObject {
   void countAgreesWithLaidOutPages_data() {
     QTest::addColumn<QByteArray>("memo");
     QTest::addColumn<QVariantList>("values");
-    // Whether some rows grow: text does, a figure never breaks (it is drawn
-    // smaller in its cell instead).
+    // Whether some rows grow: text does; a figure is drawn smaller in its
+    // cell, down to 5 pt, and breaks (its row grows) only when wider than
+    // the cell even there (amounts near 10^14 in a 13 mm cell, line
+    // numbers of three digits in a 3.2 mm one).
     QTest::addColumn<bool>("grows");
     const QVariantList amounts{0.5,         12.25, -987.5, 99.995, 999.995, -0.004, 123456.78, 9999999.99,
                                1e12 + 0.25, -1e14, 9999,   -999,   true,    QVariant()};
     QTest::newRow("amounts, grouped") << QByteArray("Memo v: 20,0,13,6 | frame=all | align=right | format=#,##0.00 | text=[v]")
-                                      << amounts << false;
+                                      << amounts << true;
+    QTest::newRow("amounts, grouped, wide cell")
+        << QByteArray("Memo v: 20,0,40,6 | frame=all | align=right | format=#,##0.00 | text=[v]") << amounts << false;
     QTest::newRow("amounts with a sign") << QByteArray("Memo v: 20,0,11,6 | frame=all | format=¥0.0# | text=[v]")
                                          << amounts << true;
     QTest::newRow("whole numbers, no pattern")
         << QByteArray("Memo v: 20,0,8,6 | frame=all | text=[v]")
         << QVariantList{7, 123456, qint64(-9876543210LL), 42u, QVariant(), 3, qint64(123456789012345LL), 9999, -999, 10000}
-        << false;
+        << true;
     const QVariantList dates{QDate(2026, 12, 8), QDateTime(QDate(2026, 12, 10), QTime(19, 1, 19)),
                              QStringLiteral("2026-12-10 09:03:57"), QStringLiteral("2026-12-10"),
                              QStringLiteral("未定"), QStringLiteral("下周一上午九点以后再出车"), QDate(12026, 1, 1), QVariant()};
@@ -1117,7 +1229,9 @@ class TestReportEngine : public QObject {
         << QByteArray("Memo v: 20,0,18,6 | frame=all | format=yyyy-MM-dd hh:mm:ss | text=[v]") << dates << true;
     QTest::newRow("dates in words") << QByteArray("Memo v: 20,0,22,6 | frame=all | format=yyyy年M月d日 | text=[v]") << dates
                                     << true;
-    QTest::newRow("line numbers") << QByteArray("Memo v: 20,0,3.2,6 | frame=all | text=[LINE#]") << QVariantList{1} << false;
+    QTest::newRow("line numbers") << QByteArray("Memo v: 20,0,3.2,6 | frame=all | text=[LINE#]") << QVariantList{1} << true;
+    QTest::newRow("line numbers, cell of three digits")
+        << QByteArray("Memo v: 20,0,4.5,6 | frame=all | text=[LINE#]") << QVariantList{1} << false;
   }
   void countAgreesWithLaidOutPages() {
     QFETCH(QByteArray, memo);
@@ -1216,8 +1330,11 @@ class TestReportEngine : public QObject {
   // Where a data cell's text breaks: at blanks and between Chinese
   // characters, never inside a number, a date or a time (a date and time
   // breaks at its blank: the day on one line, the time on the next). A
-  // figure wider than the line is drawn smaller instead, below the floor if
-  // need be; a word with digits in it (a VIN) still breaks where it must.
+  // figure wider than the line is drawn smaller instead, down to the floor;
+  // one wider than the line even there breaks at the floor in a growing row
+  // (after its group separators where it has them), and is drawn smaller
+  // still in a box that keeps its size (the layout names both); a word with
+  // digits in it (a VIN) still breaks where it must.
   void lineBreaks_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("fitting");  // the cell holds this text's advance and a little
@@ -1231,9 +1348,13 @@ class TestReportEngine : public QObject {
         << "2026-12-10 09:03:57" << "2026-12-10" << false << QStringList{"2026-12-10", "09:03:57"} << false << 0;
     QTest::newRow("date-time in a cell narrower than the day")
         << "2027-01-31 23:58:58" << "2027-01" << true << QStringList{"2027-01-31", "23:58:58"} << true << 0;
-    QTest::newRow("amount at the bound, negative") << "-9999999999999.99" << "99999" << false
+    QTest::newRow("amount at the bound, negative, broken at 5 pt") << "-9999999999999.99" << "99999" << false
+                                                   << QStringList() << true << 0;
+    QTest::newRow("amount at the bound, negative, whole at 5 pt") << "-9999999999999.99" << "9999999999" << false
                                                    << QStringList{"-9999999999999.99"} << true << 0;
-    QTest::newRow("amount with groups, wrapping cell") << "9,999,999,999,999.99" << "9,999,999" << true
+    QTest::newRow("amount with groups, wrapping cell, broken after a group")
+        << "9,999,999,999,999.99" << "9,999,99" << true << QStringList{"9,999,999,999,", "999.99"} << true << 0;
+    QTest::newRow("amount with groups, wrapping cell") << "9,999,999,999,999.99" << "9,999,999,99" << true
                                                        << QStringList{"9,999,999,999,999.99"} << true << 0;
     QTest::newRow("sum of the yearly fuel") << "13881480.96" << "1388148" << false << QStringList{"13881480.96"}
                                             << true << 0;
@@ -1294,9 +1415,14 @@ class TestReportEngine : public QObject {
     if (!lines.isEmpty()) QCOMPARE(fit.lines, lines);
     QCOMPARE(fit.scale < 1 - 1e-9, smaller);
     QVERIFY(fit.fits);
-    // Below the legible size only for a figure too wide for the line even at that size.
-    if (m.widestFigure(0, text) * kShrinkFloor / 9 <= width - 2 * kMemoPadding)
+    // Below the legible size only in a box that keeps its size, for a
+    // figure too wide for the line even at that size; in a growing row such
+    // a figure breaks at that size.
+    const bool tooWide = m.widestFigure(0, text) * kShrinkFloor / 9 > width - 2 * kMemoPadding + 1e-6;
+    if (!tooWide || boxLines == 0)
       QVERIFY2(!fit.small && fit.scale * 9 >= kShrinkFloor - 1e-6, qPrintable(QString::number(fit.scale * 9)));
+    QCOMPARE(fit.figureBroken, tooWide && boxLines == 0);
+    if (fit.figureBroken) QVERIFY(qAbs(fit.scale * 9 - kShrinkFloor) < 1e-6);
     if (boxLines > 0) QVERIFY2(fit.height <= boxH + 1e-6, qPrintable(fit.lines.join(QLatin1Char('|'))));
     QString joined;
     for (const QString& line : fit.lines) {
@@ -1306,8 +1432,9 @@ class TestReportEngine : public QObject {
       joined += line;
     }
     QCOMPARE(QString(joined).remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
-    // Every number, date and time whole on one line.
+    // Every number, date and time whole on one line, but one that breaks.
     for (const auto& span : TextMeasure::figures(text)) {
+      if (fit.figureBroken) break;
       const QString figure = text.mid(span.first, span.second - span.first);
       bool whole = false;
       for (const QString& line : fit.lines) whole = whole || line.contains(figure);

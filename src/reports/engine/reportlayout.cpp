@@ -101,7 +101,11 @@ struct RowMemo {
   bool plain = false;
   // The heights the texts that needed more than one look take, each text
   // measured once: rows repeat their texts.
-  QHash<QString, double> needs;
+  struct Need {
+    double height = 0;
+    bool figureBroken = false;  // a figure of the text breaks over lines (TextFit::figureBroken)
+  };
+  QHash<QString, Need> needs;
 };
 
 constexpr qsizetype kKeptNeeds = 4096;  // texts remembered per memo, at most
@@ -134,6 +138,8 @@ struct ReportDocument::Impl {
   double baseH = 0;         // the band's height, or more for a memo the same in every row
   QStringList rowTexts;
   QList<double> rowNeeds;  // mm each memo needs beyond its own height (0: none)
+  QList<int> rowBroken;    // the memos (by their index in dataMemos) whose figure the row breaks
+  int keyMemo = -1;        // the data memo naming a row in a message: its first field from the left
 
   // The counting pass: starts with row 0 and goes to the end; it also
   // lays out the pages that are asked for while it passes them.
@@ -250,6 +256,15 @@ struct ReportDocument::Impl {
       if (tpl->objects[idx].kind == ReportObject::Memo && !memos[idx].skip) dataMemos.append(idx);
     baseH = dataH;
     for (int idx : dataMemos) rowMemos.append(rowMemo(idx));
+    for (int idx : std::as_const(dataMemos)) {
+      const CompiledMemo& m = memos[idx];
+      const bool field = std::any_of(m.parts.begin(), m.parts.end(), [](const CompiledPart& p) { return p.kind == TextPart::Field; });
+      if (m.isStatic || !field) continue;
+      const QRectF& r = tpl->objects[idx].rect;
+      if (keyMemo < 0 || r.left() < tpl->objects[keyMemo].rect.left() - 0.01 ||
+          (qAbs(r.left() - tpl->objects[keyMemo].rect.left()) <= 0.01 && r.top() < tpl->objects[keyMemo].rect.top()))
+        keyMemo = idx;
+    }
     return true;
   }
 
@@ -514,6 +529,49 @@ struct ReportDocument::Impl {
     return o.name.isEmpty() ? QStringLiteral("第 %1 行的文本框").arg(o.line) : o.name;
   }
 
+  // What a data cell holds, for a message: the column header's caption
+  // above it (of two captions one above the other, the one in the same
+  // place as the cell), else its field or its name.
+  QString columnCaption(int idx) const {
+    const ReportObject& o = tpl->objects[idx];
+    const Band& header = tpl->band(BandKind::ColumnHeader);
+    const double x = o.rect.center().x();
+    const double at = dataH > 0 ? o.rect.center().y() / dataH : 0;
+    int best = -1;
+    double bestOff = 0;
+    for (int other : header.objects) {
+      const ReportObject& c = tpl->objects[other];
+      if (c.kind != ReportObject::Memo || !memos[other].isStatic || squeezed(memos[other].staticText).isEmpty()) continue;
+      if (x < c.rect.left() || x > c.rect.right()) continue;
+      const double off = qAbs((header.height > 0 ? c.rect.center().y() / header.height : 0) - at);
+      if (best < 0 || off < bestOff) {
+        best = other;
+        bestOff = off;
+      }
+    }
+    return best >= 0 ? squeezed(memos[best].staticText) : fieldName(idx);
+  }
+
+  // Which record a data row shows, for a message about its cell `idx`: its
+  // number in the list and its first field ("第 3 行 车牌号 粤B12345").
+  QString rowKey(int idx, qint64 rowNo, const QVariantList& row) const {
+    QString key = QStringLiteral("第 %1 行").arg(rowNo);
+    if (keyMemo < 0 || keyMemo == idx) return key;
+    const QString value = build(memos[keyMemo], rowNo, row).simplified();
+    if (value.isEmpty()) return key;
+    const QString caption = columnCaption(keyMemo);
+    return key + QLatin1Char(' ') + (caption == value ? value : caption + QLatin1Char(' ') + value);
+  }
+
+  // The figures the row measured last breaks (drawn whole at the legible
+  // size, over lines): each named as a problem of the page it starts on.
+  void noteBroken(const Walker& w) {
+    for (int k : std::as_const(rowBroken)) {
+      const int idx = dataMemos[k];
+      problems << PlacementProblem{w.page, idx, columnCaption(idx), rowKey(idx, w.rowNo, w.row), rowTexts.value(k), true, true};
+    }
+  }
+
   // The title's heading and first row of framed cells (the record's key):
   // what every continuation page repeats.
   void findHeading(qint64 rowNo, const QVariantList& row) {
@@ -674,6 +732,7 @@ struct ReportDocument::Impl {
     const int n = int(dataMemos.size());
     rowTexts.resize(n);
     rowNeeds.fill(0.0, n);
+    rowBroken.clear();
     for (int k = 0; k < n; ++k) {
       const RowMemo& rm = rowMemos[k];
       const int idx = rm.object;
@@ -693,7 +752,9 @@ struct ReportDocument::Impl {
       if (!rm.tallLine && !text.contains(QLatin1Char('\n')) && measure->advance(idx, text) <= rm.room + 1e-6)
         continue;  // one line, as wide as the box at most: the box holds it
       const ReportObject& o = tpl->objects[idx];
-      const double need = neededHeight(k, text);
+      bool broken = false;
+      const double need = neededHeight(k, text, &broken);
+      if (broken) rowBroken << k;
       if (need > o.rect.height()) {
         rowNeeds[k] = need - o.rect.height();
         h = qMax(h, o.rect.top() + need + qMax(0.0, dataH - o.rect.bottom()));
@@ -703,15 +764,20 @@ struct ReportDocument::Impl {
   }
 
   // The height data memo `k` needs for the text (TextMeasure::neededHeight),
-  // measured once per text.
-  double neededHeight(int k, const QString& text) {
+  // measured once per text; *figureBroken: a figure of it breaks.
+  double neededHeight(int k, const QString& text, bool* figureBroken) {
     RowMemo& rm = rowMemos[k];
     const auto known = rm.needs.constFind(text);
-    if (known != rm.needs.constEnd()) return known.value();
-    const double need = measure->neededHeight(rm.object, text);
+    if (known != rm.needs.constEnd()) {
+      *figureBroken = known->figureBroken;
+      return known->height;
+    }
+    RowMemo::Need need;
+    need.height = measure->neededHeight(rm.object, text, &need.figureBroken);
     if (rm.needs.size() >= kKeptNeeds) rm.needs.clear();
     rm.needs.insert(text, need);
-    return need;
+    *figureBroken = need.figureBroken;
+    return need.height;
   }
 
   // Places the data band for the row measured last, `rowH` high: every
@@ -853,6 +919,7 @@ struct ReportDocument::Impl {
         if (!f.lines.isEmpty()) {
           if (!first && take[mk] == 0 && !reaches) continue;
           it.text = f.lines.mid(at[mk], take[mk]).join(QLatin1Char('\n'));
+          it.scale = static_cast<float>(f.scale);
           const double own = take[mk] > 0 ? take[mk] * f.lineHeight + 1.0 : 0;
           if (reaches) boxH = h - (first ? o.rect.top() : 0);
           else boxH = first ? qMax(o.rect.height(), own) : own;
@@ -1015,6 +1082,7 @@ struct ReportDocument::Impl {
             endPage();
             return;
           }
+          if (counting && !onward && !rowBroken.isEmpty()) noteBroken(w);
           if (!onward && room < dataH) {
             // The band alone is taller than the page: it runs into the footer.
             if (out) placeRow(out, y, dataH);
@@ -1029,6 +1097,7 @@ struct ReportDocument::Impl {
             }
           }
         } else {
+          if (counting && !rowBroken.isEmpty()) noteBroken(w);
           if (out) placeRow(out, y, rowH);
           y += rowH;
         }
@@ -1251,7 +1320,8 @@ QRectF ReportDocument::itemRect(const DrawItem& item) const {
 QList<PlacementProblem> ReportDocument::problems(bool count) const {
   if (count) d_->countAll();
   QList<PlacementProblem> out = d_->problems;
-  for (PlacementProblem& p : out) p.record = d_->recordKey;
+  for (PlacementProblem& p : out)
+    if (p.record.isEmpty()) p.record = d_->recordKey;
   return out;
 }
 

@@ -39,6 +39,10 @@ struct DrawItem {
   // a grown cell keeps), so that a cell read down the pages carries on where
   // it stopped, whatever the memo's vertical alignment.
   bool flowing = false;
+  // A flowing part of a data row: the size (against the memo's own) its
+  // lines were broken at, which the painter draws them at as they are;
+  // 0: the painter fits the text itself.
+  float scale = 0;
   QString text;           // memos: the text to show
 };
 
@@ -49,17 +53,21 @@ struct Page {
                         // goes on over the next page is not counted yet)
 };
 
-// A value the paper cannot show whole at a legible size (a box that keeps
-// its size and whose text cannot go on over a continuation): printed
-// smaller than an office reads, or not whole. The preview and the printing
-// name it before anything prints.
+// A value the paper cannot show whole at a legible size: in a box that
+// keeps its size and whose text cannot go on over a continuation, printed
+// smaller than an office reads, or not whole; in a data row, a number, date
+// or time wider than its column even at kShrinkFloor, printed whole at that
+// size but broken over lines. The preview and the printing name it before
+// anything prints.
 struct PlacementProblem {
   int page = 0;      // 0-based
   qint32 object = 0; // index into ReportTemplate::objects
-  QString field;     // what the box holds: the caption left of it, its field or its name
-  QString record;    // which record: the key the form shows (e.g. "车牌号 粤B12345")
+  QString field;     // what the box holds: the caption left of (or, in a data row, above) it, its field or its name
+  QString record;    // which record: the key the form shows (e.g. "车牌号 粤B12345"), for a data row
+                     // its number in the list and its first field ("第 3 行 车牌号 粤B12345")
   QString text;      // the value
-  bool whole = false; // shown whole, only smaller than kShrinkFloor
+  bool whole = false; // shown whole, only smaller than kShrinkFloor (or broken)
+  bool broken = false; // a figure shown whole at kShrinkFloor, broken over lines
 };
 
 struct LayoutInput {

@@ -250,7 +250,16 @@ void PageRenderer::paintPage(QPainter& p, const Page& page, int index) const {
           if (!fm) fm.emplace(fonts_[font], dev);
           // Where the text breaks and how small it is drawn, in mm: the
           // layout measured the data rows' heights the same way.
-          const TextFit fit = measure_->fit(item.object, text, mm.width(), mm.height(), o.band == int(BandKind::Data));
+          TextFit fit;
+          if (item.scale > 0) {
+            // A part of a row going on over pages: its lines as the layout broke them.
+            fit.lines = text.split(QLatin1Char('\n'));
+            fit.scale = item.scale;
+            fit.lineHeight = measure_->lineHeight(item.object) * item.scale;
+            fit.height = fit.lineHeight * fit.lines.size();
+          } else {
+            fit = measure_->fit(item.object, text, mm.width(), mm.height(), o.band == int(BandKind::Data));
+          }
           const bool plain = fit.lines.size() == 1 && fit.scale == 1;
           double advance = 0;
           bool overflow = !fit.fits;

@@ -234,9 +234,11 @@ double TextMeasure::widestFigure(int object, QStringView text) {
   return w;
 }
 
-QStringList TextMeasure::breakLines(int object, const QString& text, double width, double scale, bool* brokeCode) {
+QStringList TextMeasure::breakLines(int object, const QString& text, double width, double scale, bool* brokeCode,
+                                    FigureBreak figureBreak, bool* brokeFigure) {
   Font& f = fontOf(object);
   if (brokeCode) *brokeCode = false;
+  if (brokeFigure) *brokeFigure = false;
   const double room = width / scale + kEps;  // compared at the font's own size
   QStringList out;
   auto trimmedEnd = [](QStringView s) {
@@ -255,6 +257,25 @@ QStringList TextMeasure::breakLines(int object, const QString& text, double widt
     QList<bool> inside(para.size() + 1, false);  // no break before this position
     for (const auto& span : spans)
       for (qsizetype k = span.first + 1; k < span.second; ++k) inside[k] = true;
+    // The characters a word wider than the line keeps together: a figure's,
+    // but not those of a figure that may break because it is wider than the
+    // line itself. Such a figure breaks after a group separator
+    // ("9,999,999," "999,999.99"), else where the line is full.
+    QList<bool> glued = inside;
+    QList<qsizetype> openings;  // after the group separators of a figure that breaks
+    if (figureBreak == FigureBreak::WhenWider) {
+      for (const auto& span : spans) {
+        if (charsAdvance(f, QStringView(para).mid(span.first, span.second - span.first)) <= room) continue;
+        if (brokeFigure) *brokeFigure = true;
+        for (qsizetype k = span.first + 1; k < span.second; ++k) {
+          glued[k] = false;
+          if (para[k - 1] == u',') {
+            inside[k] = false;
+            openings << k;
+          }
+        }
+      }
+    }
     QList<bool> inCode(para.size() + 1, false);  // a break before this position breaks a code
     for (const auto& span : codes(para))
       for (qsizetype k = span.first + 1; k < span.second; ++k) inCode[k] = true;
@@ -271,6 +292,7 @@ QStringList TextMeasure::breakLines(int object, const QString& text, double widt
         const QChar last = para[span.second - 1];
         if (last == u',' || last == u'/' || last == u';') at[span.second] = true;
       }
+      for (qsizetype k : std::as_const(openings)) at[k] = true;
       for (qsizetype k = 1; k <= para.size(); ++k)
         if (at[k] && !inside[k]) cuts << k;
     }
@@ -302,7 +324,7 @@ QStringList TextMeasure::breakLines(int object, const QString& text, double widt
       // it stands alone and the caller draws the text smaller).
       for (qsizetype i = 0; i < piece.size();) {
         qsizetype n = (piece[i].isHighSurrogate() && i + 1 < piece.size()) ? 2 : 1;
-        while (i + n < piece.size() && inside[pieceAt + i + n]) ++n;
+        while (i + n < piece.size() && glued[pieceAt + i + n]) ++n;
         const QStringView unit = piece.mid(i, n);
         const double w = charsAdvance(f, unit);
         if (!line.isEmpty() && lineW + w > room && !unit.front().isSpace()) {
@@ -356,8 +378,8 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
     r.lineHeight = f.lineHeight * scale;
     r.height = r.lineHeight;
   };
-  auto wrapped = [&](double scale) {
-    r.lines = breakLines(object, text, room, scale, &broke);
+  auto wrapped = [&](double scale, FigureBreak figureBreak = FigureBreak::Never) {
+    r.lines = breakLines(object, text, room, scale, &broke, figureBreak, &r.figureBroken);
     r.scale = scale;
     r.lineHeight = f.lineHeight * scale;
     r.height = r.lineHeight * r.lines.size();
@@ -374,10 +396,18 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
   } else {
     if (grow) {
       // One line a little smaller, else lines at the memo's own size (or
-      // smaller where a number or a code would not fit a line whole).
+      // smaller, down to the legible size, where a number or a code would
+      // not fit a line whole). A number wider than the line even at the
+      // legible size breaks there: never smaller, never outside the box.
       const double scale = multi || one <= 0 ? 0 : room / one;
-      if (!multi && scale * f.points >= legible - kEps) oneLine(scale);
-      else wrapped(qMin(figureScale(), codeScale()));
+      if (!multi && scale * f.points >= legible - kEps) {
+        oneLine(scale);
+      } else {
+        const double least = legible / f.points;
+        const double whole = qMin(figureScale(), codeScale());
+        if (whole >= least - kEps) wrapped(whole);
+        else wrapped(least, FigureBreak::WhenWider);
+      }
       return done();
     }
     if (multi) {
@@ -423,9 +453,10 @@ TextFit TextMeasure::fit(int object, const QString& text, double width, double h
   return done();
 }
 
-double TextMeasure::neededHeight(int object, const QString& text) {
+double TextMeasure::neededHeight(int object, const QString& text, bool* figureBroken) {
   const ReportObject& o = tpl_.objects[object];
   const TextFit r = fit(object, text, o.rect.width(), o.rect.height(), true);
+  if (figureBroken) *figureBroken = r.figureBroken;
   if (r.lines.size() <= 1 && r.height <= o.rect.height() + kEps) return o.rect.height();
   // Half a millimetre above and below the lines of a cell that grows.
   return qMax(o.rect.height(), r.height + 1.0);

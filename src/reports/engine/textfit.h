@@ -8,9 +8,13 @@
 // many lines as it needs (at blanks, and inside a word wider than the box)
 // and its row grows; a memo that does not wrap shrinks its font down to
 // kShrinkFloor points and, below that, wraps too. A number, a date or a
-// time never breaks: where it is wider than its line, the text is drawn
-// smaller until it fits (below the floor if need be); a date and time
-// breaks at its blank, the day on one line and the time on the next. A code
+// time does not break: where it is wider than its line, the text is drawn
+// smaller until it fits, down to the floor; one wider than its line even
+// there is the one exception, broken over lines at the floor (after its
+// group separators where it has them) rather than drawn smaller or outside
+// its box, and the layout names it to the user (TextFit::figureBroken); a
+// date and time breaks at its blank, the day on one line and the time on
+// the next. A code
 // (letters and digits, see codes()) is drawn smaller, down to the floor,
 // before it breaks. A memo in any other band keeps its box (a form on
 // pre-printed paper keeps its geometry): what does not fit there is drawn
@@ -43,6 +47,16 @@ struct TextFit {
   double height = 0;      // mm the lines take
   bool fits = true;       // false: the box cannot show the text whole even so
   bool small = false;     // drawn below kShrinkFloor (or the memo's own size when smaller)
+  // A growing box: a number, date or time wider than the line even at
+  // kShrinkFloor is broken over lines there (the text is whole, but the
+  // figure no longer reads as one).
+  bool figureBroken = false;
+};
+
+// Whether breakLines() may break a number, a date or a time.
+enum class FigureBreak {
+  Never,      // a figure stands alone on a line, even when wider than it
+  WhenWider,  // a figure wider than the line breaks: after a group separator, else where the line is full
 };
 
 class TextMeasure {
@@ -61,8 +75,11 @@ class TextMeasure {
   // and inside a word that is wider than the line on its own; never inside
   // a number, a date or a time (see figures()), which stands alone on a
   // line even when wider than it.
-  // *brokeCode (when given) tells whether a code (see codes()) was broken.
-  QStringList breakLines(int object, const QString& text, double width, double scale = 1, bool* brokeCode = nullptr);
+  // *brokeCode (when given) tells whether a code (see codes()) was broken;
+  // with FigureBreak::WhenWider a figure wider than the line breaks too, and
+  // *brokeFigure (when given) tells whether one did.
+  QStringList breakLines(int object, const QString& text, double width, double scale = 1, bool* brokeCode = nullptr,
+                         FigureBreak figureBreak = FigureBreak::Never, bool* brokeFigure = nullptr);
   // How the object's text sits in a box of `width` x `height` mm. `grow`:
   // the box may grow downwards (a data row), so only its width binds.
   TextFit fit(int object, const QString& text, double width, double height, bool grow);
@@ -80,8 +97,9 @@ class TextMeasure {
   static QList<QPair<qsizetype, qsizetype>> codes(QStringView text);
   // mm the widest of them takes in the object's font at its own size (0: none).
   double widestFigure(int object, QStringView text);
-  // The height (mm) a data-band object needs for the text, at least its own.
-  double neededHeight(int object, const QString& text);
+  // The height (mm) a data-band object needs for the text, at least its own;
+  // *figureBroken (when given): a figure of it is broken over lines.
+  double neededHeight(int object, const QString& text, bool* figureBroken = nullptr);
 
  private:
   struct Font;
