@@ -40,7 +40,7 @@ void TfrmSplash::setPicture(const QString& file) {
 
 QString TfrmSplash::progressText() const { return ui->lblplan->text(); }
 
-void TfrmSplash::runProgress() {
+bool TfrmSplash::runProgress(const std::function<bool()>& work) {
   const Startup::SplashTimings& t = Startup::splashTimings();
   if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
   show();
@@ -50,6 +50,10 @@ void TfrmSplash::runProgress() {
   ui->lblplan->setText(QStringLiteral("数据加载中 >"));
   QElapsedTimer timer;
   timer.start();
+  if (work) {
+    repaint();
+    if (!work()) return false;
+  }
   int marks = 0;
   while (timer.elapsed() <= t.totalMs) {
     repaint();
@@ -62,4 +66,5 @@ void TfrmSplash::runProgress() {
   }
   repaint();
   QThread::msleep(static_cast<unsigned long>(t.afterMs));
+  return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class Session;
@@ -19,8 +20,11 @@ class TfrmSplash : public QWidget {
   // when that fails.
   bool CheckConnect();
   void setPicture(const QString& file);
-  // Shows the window and runs the progress marks for the fixed time.
-  void runProgress();
+  // Shows the window and runs the progress marks for the fixed time. The
+  // work, when given, runs once the window is painted with its first mark,
+  // within the fixed time; when it answers false the progress stops there
+  // and runProgress answers false.
+  bool runProgress(const std::function<bool()>& work = {});
   QString progressText() const;
 
  private:

@@ -12,6 +12,7 @@
 #include "database/sql.h"
 #include "platform/apppaths.h"
 #include "platform/autostart.h"
+#include "widgets/dialogs.h"
 #include "widgets/modal.h"
 #include "widgets/commands.h"
 #include "core/configfile.h"
@@ -69,7 +70,7 @@ QString healthMessage(const DbSetup::Diagnosis& d) {
   return head;
 }
 
-QString connect(Session& session) {
+QString readTarget(Target* target) {
   ConnectionSettings settings;
   switch (ReadConnectionSettings(ConnectionFilePath(), &settings)) {
     case ConfigStatus::Missing:
@@ -81,11 +82,15 @@ QString connect(Session& session) {
     case ConfigStatus::BadSign: return QStringLiteral("对不起,数据库连接参数文件格式错误!");
     case ConfigStatus::Ok: break;
   }
-  const QString& dbName = settings.dbName;
-  const QString nameProblem = db::databaseNameProblem(dbName.trimmed());
+  const QString nameProblem = db::databaseNameProblem(settings.dbName.trimmed());
   if (!nameProblem.isEmpty()) return QStringLiteral("打开数据库失败!\n") + nameProblem;
-  const db::Params params =
-      db::Params::fromConfig(settings.server, dbName, settings.password, AppPaths::programDir());
+  target->dbName = settings.dbName;
+  target->params = db::Params::fromConfig(settings.server, settings.dbName, settings.password, AppPaths::programDir());
+  return {};
+}
+
+QString open(Session& session, const Target& target) {
+  const db::Params& params = target.params;
   if (!session.adoCon) return Msg::otherError();
   db::Connection& con = *session.adoCon;
   bool opened = con.open(params);
@@ -108,8 +113,51 @@ QString connect(Session& session) {
        Backup::defaultFolder()},
       Backup::Leftovers::Listed);
   if (!Edition::isDesk()) renewAutostart(con.db());
-  session.CurDBName = dbName;
+  session.CurDBName = target.dbName;
   return {};
+}
+
+QString connect(Session& session) {
+  Target target;
+  const QString message = readTarget(&target);
+  return message.isEmpty() ? open(session, target) : message;
+}
+
+bool bringUp(Session& session, TfrmSplash& splash, TfrmLogin& login) {
+  Target target;
+  QString message = readTarget(&target);
+  if (!message.isEmpty()) {
+    Dlg::info(message);
+    return false;
+  }
+  // The ini file is only read here: a start that cannot open the database
+  // leaves a missing one missing.
+  const bool iniFound = LocalConfigExists();
+  const LocalConfig cfg = iniFound ? ReadLocalConfig() : LocalConfig{};
+  if (iniFound) login.setUserName(cfg.userLogin);
+  const QString imageDir = AppPaths::file(QStringLiteral("image"));
+  if (!cfg.image0.isEmpty() && QFileInfo::exists(QDir(imageDir).filePath(cfg.image0)))
+    splash.setPicture(QDir(imageDir).filePath(cfg.image0));
+  if (!cfg.image1.isEmpty() && QFileInfo::exists(QDir(imageDir).filePath(cfg.image1)))
+    login.setPicture(QDir(imageDir).filePath(cfg.image1));
+  login.setCompanyName(cfg.companyName);
+  login.setMainPicture(cfg.image2);
+
+  // The splash window's time is fixed; the connection opens while it shows.
+  const bool opened = splash.runProgress([&] {
+    message = open(session, target);
+    return message.isEmpty();
+  });
+  if (!opened) {
+    splash.hide();
+    Dlg::info(message);
+    return false;
+  }
+  if (!iniFound) CreateDefaultLocalConfig();
+  splash.hide();
+  login.show();
+  login.activateWindow();
+  return true;
 }
 
 void renewAutostart(const QSqlDatabase& db) {
@@ -142,32 +190,12 @@ int run(int argc, char** argv, Edition::Kind edition) {
   auto* splash = new TfrmSplash(session);
   auto* login = new TfrmLogin(session);
 
-  if (!splash->CheckConnect()) {
+  if (!bringUp(session, *splash, *login)) {
     Commands::runForm(QStringLiteral("TfrmConnectSet"), nullptr, session);
     delete splash;
     delete login;
     return 0;
   }
-
-  LocalConfig cfg;
-  if (LocalConfigExists()) {
-    cfg = ReadLocalConfig();
-    login->setUserName(cfg.userLogin);
-  } else {
-    CreateDefaultLocalConfig();
-  }
-  const QString imageDir = AppPaths::file(QStringLiteral("image"));
-  if (!cfg.image0.isEmpty() && QFileInfo::exists(QDir(imageDir).filePath(cfg.image0)))
-    splash->setPicture(QDir(imageDir).filePath(cfg.image0));
-  if (!cfg.image1.isEmpty() && QFileInfo::exists(QDir(imageDir).filePath(cfg.image1)))
-    login->setPicture(QDir(imageDir).filePath(cfg.image1));
-  login->setCompanyName(cfg.companyName);
-  login->setMainPicture(cfg.image2);
-
-  splash->runProgress();
-  splash->hide();
-  login->show();
-  login->activateWindow();
   delete splash;
   const int rc = app.exec();
   delete login;

@@ -4,18 +4,41 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "database/connection.h"
 #include "database/dbsetup.h"
 #include "platform/edition.h"
 
 class Session;
+class TfrmLogin;
+class TfrmSplash;
 
 namespace Startup {
 
-// Opens the session's connection from Sys.dll beside the executable. Returns
-// the empty text on success (the session's CurDBName is then set) or the
-// message to show: a database name that is not a plain name, and a database
-// that cannot be used (healthMessage), are refused.
+// The database that Sys.dll beside the executable names.
+struct Target {
+  db::Params params;
+  QString dbName;  // as the file has it
+};
+
+// Reads Sys.dll: the empty text with *target filled, or the message to show
+// (no file, a damaged file, a database name that is not a plain name).
+QString readTarget(Target* target);
+
+// Opens the session's connection to the target. Returns the empty text on
+// success (the session's CurDBName is then set) or the message to show: a
+// database that cannot be used (healthMessage) is refused.
+QString open(Session& session, const Target& target);
+
+// Opens the session's connection from Sys.dll (readTarget, then open).
 QString connect(Session& session);
+
+// The start up to the login window. The connection file is read first, so
+// that its faults are told before any window shows; the connection then
+// opens while the splash window shows its fixed time, the ini file is read
+// (created when missing, once the database opened) and the login window is
+// shown in place of the splash. False when the database cannot be used: the
+// message was shown (the splash hidden first) and the start goes no further.
+bool bringUp(Session& session, TfrmSplash& splash, TfrmLogin& login);
 
 // carrowhub only: renews the autostart entry unless option 30/"0003" reads
 // "False" (any case). Reports nothing.

@@ -26,6 +26,26 @@
 #include "fixtures.h"
 #include "testdb.h"
 
+// Records the windows shown, in order, each with "+db" when the session's
+// connection was open as it showed.
+class ShowLog : public QObject {
+ public:
+  QStringList shown;
+  void watch(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show)
+      shown << o->objectName() + (TestSession().adoCon->isOpen() ? QStringLiteral("+db") : QString());
+    return false;
+  }
+};
+
+// A short splash time for a test, restored afterwards.
+struct ShortSplash {
+  const Startup::SplashTimings saved = Startup::splashTimings();
+  ShortSplash() { Startup::splashTimings() = {100, 1, 0, 49}; }
+  ~ShortSplash() { Startup::splashTimings() = saved; }
+};
+
 class TestStartup : public QObject {
   Q_OBJECT
   TestDb t;
@@ -123,6 +143,121 @@ class TestStartup : public QObject {
     QVERIFY2(message.startsWith(QStringLiteral("打开数据库失败!")), qPrintable(message));
     QVERIFY2(message.contains(t.dbName() + QStringLiteral("_missing")), qPrintable(message));
     QVERIFY(!TestSession().adoCon->isOpen());
+  }
+
+  // The start: the splash window shows before the connection opens (the
+  // connection opens within its fixed time), then the login window, with
+  // the user field from the ini file; the login checks the password
+  // against the database that opened. A first start creates the ini file
+  // and proposes no user.
+  void bringUpShowsTheSplashThenTheLogin_data() {
+    QTest::addColumn<bool>("iniFile");
+    QTest::newRow("ini file present") << true;
+    QTest::newRow("first start, no ini file") << false;
+  }
+  void bringUpShowsTheSplashThenTheLogin() {
+    QFETCH(bool, iniFile);
+    addUser(QStringLiteral("U1"), QStringLiteral("ZS"), Password::hashForStorage(QStringLiteral("pw1")), 1);
+    if (iniFile) {
+      QVERIFY(CreateDefaultLocalConfig());
+      QVERIFY(WriteUserLogin(QStringLiteral("U1")));
+    }
+    QVERIFY(!LocalConfigExists() || iniFile);
+    TestSession().adoCon->close();
+    const ShortSplash timing;
+    TfrmSplash splash(TestSession());
+    TfrmLogin login(TestSession());
+    ShowLog log;
+    log.watch(&splash);
+    log.watch(&login);
+    QVERIFY(Startup::bringUp(TestSession(), splash, login));
+    QCOMPARE(log.shown, (QStringList{QStringLiteral("TfrmSplash"), QStringLiteral("TfrmLogin+db")}));
+    QVERIFY(splash.isHidden());
+    QVERIFY(login.isVisible());
+    QCOMPARE(Dlg::shownTexts(), QStringList());
+    QCOMPARE(TestSession().CurDBName, t.dbName());
+    QVERIFY(LocalConfigExists());
+
+    auto* name = login.findChild<QLineEdit*>(QStringLiteral("dxedtName"));
+    auto* pwd = login.findChild<QLineEdit*>(QStringLiteral("dxedtPWD"));
+    QCOMPARE(name->text(), iniFile ? QStringLiteral("U1") : QString());
+    name->setText(QStringLiteral("U1"));
+    QTest::keyClicks(pwd, QStringLiteral("bad"));
+    QTest::keyClick(pwd, Qt::Key_Return);
+    QCOMPARE(Dlg::shownTexts(), QStringList{QStringLiteral("对不起,密码错误!")});
+    QVERIFY(!login.mainWindow());
+    pwd->clear();
+    QTest::keyClicks(pwd, QStringLiteral("pw1"));
+    QTest::keyClick(pwd, Qt::Key_Return);
+    QVERIFY(login.mainWindow());
+    QCOMPARE(TestSession().CurUserCode, QStringLiteral("U1"));
+  }
+
+  // A start that cannot use its database: the same message as the
+  // connection alone gives, then no login window; a connection file that
+  // cannot be used is told before any window shows, a database that cannot
+  // be opened after the splash window is hidden again. A missing ini file
+  // stays missing.
+  void bringUpWhenTheDatabaseCannotBeUsed_data() {
+    QTest::addColumn<QString>("server");  // empty: the test's own
+    QTest::addColumn<QString>("dbSuffix");
+    QTest::addColumn<QByteArray>("fileText");  // written as Sys.dll when not empty
+    QTest::addColumn<bool>("removeFile");
+    QTest::addColumn<QString>("message");  // the message, or how it begins; %1 is the database
+    QTest::addColumn<bool>("splashShown");
+    const QString firstStart = Startup::firstStartLine();
+    QTest::newRow("no connection file") << QString() << QString() << QByteArray() << true
+                                        << QStringLiteral("对不起,数据库连接参数文件不存在,请重新设置!") + firstStart
+                                        << false;
+    QTest::newRow("damaged connection file") << QString() << QString() << QByteArray("DBServer=\r\nDBName=carrow\r\n")
+                                             << false << QStringLiteral("对不起,数据库连接参数文件格式错误!") << false;
+    QTest::newRow("database missing") << QString() << QStringLiteral("_missing") << QByteArray() << false
+                                      << QStringLiteral("打开数据库失败!\n") << true;
+    if (TestDb::usePg())
+      QTest::newRow("server down") << QStringLiteral("127.0.0.1:1") << QString() << QByteArray() << false
+                                   << QStringLiteral("打开数据库失败!\n无法打开数据库 127.0.0.1:1/%1,请检查它是否存在、"
+                                                     "文件权限或数据库服务器与登录密码。")
+                                   << true;
+  }
+  void bringUpWhenTheDatabaseCannotBeUsed() {
+    QFETCH(QString, server);
+    QFETCH(QString, dbSuffix);
+    QFETCH(QByteArray, fileText);
+    QFETCH(bool, removeFile);
+    QFETCH(QString, message);
+    QFETCH(bool, splashShown);
+    TestSession().adoCon->close();
+    const QString sys = AppPaths::file(QStringLiteral("Sys.dll"));
+    if (removeFile) {
+      QVERIFY(QFile::remove(sys));
+    } else if (!fileText.isEmpty()) {
+      QFile f(sys);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(fileText);
+    } else {
+      QVERIFY(WriteConfigEntries(sys, {{QStringLiteral("DBServer"), server.isEmpty() ? t.dbServer() : server},
+                                       {QStringLiteral("DBName"), t.dbName() + dbSuffix},
+                                       {QStringLiteral("PWD"), t.password()}},
+                                 nullptr));
+    }
+    const QString connectionAlone = Startup::connect(TestSession());
+    QVERIFY(!TestSession().adoCon->isOpen());
+    const ShortSplash timing;
+    TfrmSplash splash(TestSession());
+    TfrmLogin login(TestSession());
+    ShowLog log;
+    log.watch(&splash);
+    log.watch(&login);
+    QVERIFY(!Startup::bringUp(TestSession(), splash, login));
+    QCOMPARE(Dlg::shownTexts(), QStringList{connectionAlone});
+    if (message.contains(QLatin1String("%1"))) message = message.arg(t.dbName());
+    QVERIFY2(connectionAlone.startsWith(message), qPrintable(connectionAlone));
+    if (!dbSuffix.isEmpty()) QVERIFY2(connectionAlone.contains(t.dbName() + dbSuffix), qPrintable(connectionAlone));
+    QCOMPARE(log.shown, splashShown ? QStringList{QStringLiteral("TfrmSplash")} : QStringList());
+    QVERIFY(splash.isHidden());
+    QVERIFY(login.isHidden());
+    QVERIFY(!TestSession().adoCon->isOpen());
+    QVERIFY(!LocalConfigExists());
   }
 
   void connectRefusesAnotherSchemaVersion() {
