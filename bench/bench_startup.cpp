@@ -1,11 +1,19 @@
-// Start-up benchmark: process start to login window ready (without the fixed
-// splash time; the median of seven starts), login to main window ready, CheckUserRight calls per second,
+// Start-up benchmark: start to login window ready (without the fixed splash
+// time), within this process (the median of seven starts) and as whole
+// processes (the median of five), against a minimal Qt dialog shown the same
+// way and beside the earlier order (the connection opened before the splash
+// window), login to main window ready, CheckUserRight calls per second,
 // and the reference picker over 100,000 vehicles (list opened, a search with
 // many matches, a search for one late row), on SQLite and, when
 // CARROW_TEST_PGPORT names a server, PostgreSQL.
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -90,45 +98,161 @@ void benchPicker(const char* engine, Session& session) {
 
 bool startOnly = false;  // --start-only: no login, rights or picker figures
 
-// One start: the connection checked (Startup::connect) and the login window
-// shown; the milliseconds it took, or -1.
-double startToLogin(const char* engine) {
+// One start as the program makes it (Startup::bringUp): the connection file
+// read, the splash window shown while the connection opens, the login window
+// shown. The splash's fixed time is left out: it runs with the program's
+// 2 seconds but with 1 ms steps (so that it ends within a millisecond of
+// them) and no wait after it, and the 2 seconds are taken off. The
+// milliseconds it took, or -1.
+double startToLogin(const char* engine, bool connectFirst = false, bool announce = false) {
+  Startup::SplashTimings& timing = Startup::splashTimings();
+  const Startup::SplashTimings saved = timing;
+  timing.stepMs = 1;
+  timing.afterMs = 0;
   QElapsedTimer t;
   t.start();
   TDM dm;
   Session session = NewSession(dm);
   auto* splash = new TfrmSplash(session);
   auto* login = new TfrmLogin(session);
-  if (!splash->CheckConnect()) {
-    std::printf("%s: cannot connect\n", engine);
-    delete splash;
-    delete login;
-    return -1;
+  bool up = false;
+  if (connectFirst) {
+    // The order of earlier versions: the connection opened before the
+    // splash window shows.
+    up = splash->CheckConnect();
+    if (up) {
+      login->setUserName(ReadLocalConfig().userLogin);
+      splash->runProgress();
+      splash->hide();
+      login->show();
+    }
+  } else {
+    up = Startup::bringUp(session, *splash, *login);
   }
-  login->setUserName(ReadLocalConfig().userLogin);
   delete splash;
-  login->show();
   QApplication::processEvents();
-  const double ms = t.nsecsElapsed() / 1e6;
+  const double ms = t.nsecsElapsed() / 1e6 - timing.totalMs;
+  if (announce && up) {  // a child process: the window is ready
+    std::printf("ready\n");
+    std::fflush(stdout);
+  }
+  timing = saved;
   delete login;
   dm.adoCon.close();
+  if (!up) {
+    std::printf("%s: cannot connect (%s)\n", engine, qPrintable(Dlg::shownTexts().value(0)));
+    return -1;
+  }
   return ms;
+}
+
+// The reference: a minimal Qt dialog (a line of text and an OK button) made
+// and shown the same way, the median of seven after a first one.
+double minimalDialog() {
+  QList<double> runs;
+  for (int i = 0; i < 8; ++i) {
+    QElapsedTimer t;
+    t.start();
+    auto* dialog = new QDialog;
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(QStringLiteral("蓝鹊车辆管理系统"), dialog));
+    layout->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok, dialog));
+    dialog->show();
+    QApplication::processEvents();
+    if (i > 0) runs << t.nsecsElapsed() / 1e6;
+    delete dialog;
+  }
+  return median(runs);
+}
+
+// The same starts as whole processes: this program started again as a child
+// that shows the login window (or the minimal dialog) and writes a line;
+// the time from starting the child to that line, less the splash's fixed
+// time; -1 when the child failed.
+double processStart(const QStringList& childArgs, bool splash) {
+  QProcess child;
+  QElapsedTimer t;
+  t.start();
+  child.start(QCoreApplication::applicationFilePath(), childArgs);
+  QByteArray line;
+  while (!line.contains('\n') && child.waitForReadyRead(30000)) line += child.readAllStandardOutput();
+  const double ms = t.nsecsElapsed() / 1e6 - (splash ? Startup::splashTimings().totalMs : 0);
+  child.waitForFinished(30000);
+  if (!line.startsWith("ready")) {
+    std::printf("a started process failed: %s\n", line.constData());
+    return -1;
+  }
+  return ms;
+}
+
+// A child process (processStart): makes its window, writes "ready" or what
+// failed, and ends.
+int childMain(int argc, char** argv, const QStringList& args) {
+  QApplication app(argc, argv);
+  if (args.contains(QStringLiteral("--child-dialog"))) {
+    auto* dialog = new QDialog;
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(QStringLiteral("蓝鹊车辆管理系统"), dialog));
+    layout->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok, dialog));
+    dialog->show();
+    QApplication::processEvents();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    delete dialog;
+    return 0;
+  }
+  Dlg::setScripted(true);
+  AppPaths::setProgramDir(args.value(args.indexOf(QStringLiteral("--child-start")) + 1));
+  if (startToLogin("child", args.contains(QStringLiteral("--connect-first")), true) < 0) {
+    std::printf("%s\n", qPrintable(Dlg::shownTexts().value(0)));
+    std::fflush(stdout);
+  }
+  return 0;
 }
 
 void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
   WriteConnectionSettings(ConnectionFilePath(), {server, dbName, pwd}, nullptr);
   CreateDefaultLocalConfig();
 
-  // Seven starts after a first one (the first loads the drivers and fonts).
-  QList<double> starts;
+  // Seven starts after a first one (the first loads the drivers and fonts),
+  // each beside a start in the earlier order (the connection before the
+  // splash window).
+  QList<double> starts, formerStarts;
   for (int i = 0; i < 8; ++i) {
     const double ms = startToLogin(engine);
-    if (ms < 0) return;
-    if (i > 0) starts << ms;
+    const double formerMs = startToLogin(engine, true);
+    if (ms < 0 || formerMs < 0) return;
+    if (i > 0) {
+      starts << ms;
+      formerStarts << formerMs;
+    }
   }
-  std::printf("%-10s start to login window, median of 7: %7.1f ms (fastest %.1f, slowest %.1f)\n", engine,
-              median(starts), *std::min_element(starts.begin(), starts.end()),
-              *std::max_element(starts.begin(), starts.end()));
+  const double dialogMs = minimalDialog();
+  // Whole processes, the three kinds in turn: the median of nine after a
+  // first round.
+  const QStringList child{QStringLiteral("--child-start"), AppPaths::programDir()};
+  QList<double> processes, formerProcesses, dialogProcesses;
+  for (int i = 0; i < 10; ++i) {
+    const double ms = processStart(child, true);
+    const double formerMs = processStart(child + QStringList{QStringLiteral("--connect-first")}, true);
+    const double dialogMs = processStart({QStringLiteral("--child-dialog")}, false);
+    if (ms < 0 || formerMs < 0 || dialogMs < 0) return;
+    if (i > 0) {
+      processes << ms;
+      formerProcesses << formerMs;
+      dialogProcesses << dialogMs;
+    }
+  }
+  const double processMs = median(processes), formerProcessMs = median(formerProcesses),
+               dialogProcessMs = median(dialogProcesses);
+  std::printf("%-10s process start to login window, median of 9: %7.1f ms; a minimal Qt dialog's process %.1f ms, "
+              "ratio %.2f; the connection before the splash: %.1f ms, ratio %.2f\n",
+              engine, processMs, dialogProcessMs, processMs / dialogProcessMs, formerProcessMs,
+              formerProcessMs / dialogProcessMs);
+  std::printf("%-10s start to login window within this process, median of 7: %7.1f ms (fastest %.1f, slowest %.1f); "
+              "the connection before the splash: %.1f ms; a minimal Qt dialog %.1f ms\n",
+              engine, median(starts), *std::min_element(starts.begin(), starts.end()),
+              *std::max_element(starts.begin(), starts.end()), median(formerStarts), dialogMs);
   if (startOnly) return;
 
   QElapsedTimer t;
@@ -192,6 +316,10 @@ void run(const char* engine, const QString& server, const QString& dbName, const
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  if (args.contains(QStringLiteral("--child-dialog")) || args.contains(QStringLiteral("--child-start")))
+    return childMain(argc, argv, args);
   QApplication app(argc, argv);
   startOnly = QCoreApplication::arguments().contains(QStringLiteral("--start-only"));
   Dlg::setScripted(true);
