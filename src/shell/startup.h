@@ -33,10 +33,10 @@ QString open(Session& session, const Target& target);
 QString connect(Session& session);
 
 // The start up to the login window. The connection file is read first, so
-// that its faults are told before any window shows; the connection then
-// opens while the splash window shows its fixed time, the ini file is read
-// (created when missing, once the database opened) and the login window is
-// shown in place of the splash. False when the database cannot be used: the
+// that its faults are told before any window shows, then the ini file (the
+// pictures and the proposed user); the connection opens while the splash
+// window shows its fixed time, a missing ini file is created once the
+// database opened, and the login window is shown in place of the splash. False when the database cannot be used: the
 // message was shown (the splash hidden first) and the start goes no further.
 bool bringUp(Session& session, TfrmSplash& splash, TfrmLogin& login);
 
