@@ -255,22 +255,25 @@ void run(const char* engine, const QString& server, const QString& dbName, const
               *std::max_element(starts.begin(), starts.end()), median(formerStarts), dialogMs);
   if (startOnly) return;
 
+  // One more start as startToLogin makes it, for the login.
+  Startup::SplashTimings& timing = Startup::splashTimings();
+  const Startup::SplashTimings saved = timing;
+  timing.stepMs = 1;
+  timing.afterMs = 0;
   QElapsedTimer t;
   t.start();
   TDM dm;
   Session session = NewSession(dm);
   auto* splash = new TfrmSplash(session);
   auto* login = new TfrmLogin(session);
-  if (!splash->CheckConnect()) {
+  if (!Startup::bringUp(session, *splash, *login)) {
     std::printf("%s: cannot connect\n", engine);
     return;
   }
-  const LocalConfig cfg = ReadLocalConfig();
-  login->setUserName(cfg.userLogin);
   delete splash;
-  login->show();
   QApplication::processEvents();
-  const double startMs = t.nsecsElapsed() / 1e6;
+  const double startMs = t.nsecsElapsed() / 1e6 - timing.totalMs;
+  timing = saved;
 
   // A user with grants through a role, so the enabling runs every test.
   db::exec(dm.adoCon.db(), QStringLiteral("INSERT INTO tUser (cUCode,cUName,cPYCode,cPWD,bUsed,bAdmin) VALUES ('B1','b','B','',1,0)"));
