@@ -416,6 +416,31 @@ class TestStartup : public QObject {
     timing = saved;
   }
 
+  // Work handed to the splash runs once, while the window shows its first
+  // mark; done, the marks go on to their end; refused, they stop there.
+  void splashRunsItsWorkOnceShown_data() {
+    QTest::addColumn<bool>("workDone");
+    QTest::newRow("work done") << true;
+    QTest::newRow("work refused") << false;
+  }
+  void splashRunsItsWorkOnceShown() {
+    QFETCH(bool, workDone);
+    Startup::SplashTimings& timing = Startup::splashTimings();
+    const Startup::SplashTimings saved = timing;
+    timing = {1000, 1, 0, 49};
+    TfrmSplash splash(TestSession());
+    QStringList seen;
+    const bool answer = splash.runProgress([&] {
+      seen << (splash.isVisible() ? QStringLiteral("shown ") : QStringLiteral("hidden ")) + splash.progressText();
+      return workDone;
+    });
+    timing = saved;
+    QCOMPARE(answer, workDone);
+    QCOMPARE(seen, QStringList{QStringLiteral("shown 数据加载中 >")});
+    QCOMPARE(splash.progressText(),
+             QStringLiteral("数据加载中 >") + QString(workDone ? 49 : 0, QLatin1Char('>')));
+  }
+
   void loginWindowOpensTheMainWindow() {
     TfrmLogin login(TestSession());
     login.setCompanyName(QStringLiteral("东方公司"));
