@@ -32,8 +32,10 @@ QString text(qint64 cents) {
 
 QVariant param(qint64 cents) { return text(cents); }
 
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
+bool isNumber(const QVariant& v) { return isNumberType(v.typeId()); }
+
+bool isNumberType(int metaTypeId) {
+  switch (metaTypeId) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:

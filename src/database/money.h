@@ -37,8 +37,9 @@ inline bool inRange(qint64 cents) { return cents > -kLimitCents && cents < kLimi
 // the nearest double.
 QVariant param(qint64 cents);
 // Whether a value is held as a number (an integer of any width, a double or
-// a float), as opposed to a text, a date or NULL.
+// a float), as opposed to a text, a date or NULL; the same of a type.
 bool isNumber(const QVariant& value);
+bool isNumberType(int metaTypeId);
 // The cents of a number or of a text holding one, exactly: an integer as it
 // is, a double or float rounded to the cent, a text by parse() (a third
 // decimal rounds half away from zero, as typed amounts do). False for NULL,
