@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "database/dates.h"
+#include "database/money.h"
 
 namespace GridFilter {
 namespace {
@@ -39,20 +40,6 @@ const OpInfo& info(Op op) {
   return kOps[0];
 }
 
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Equal / NotEqual with a NULL value mean "is (not) null", as the text form does.
 Op effectiveOp(const Condition& c) {
   if (c.values.size() == 1 && c.values.first().isNull()) {
@@ -66,7 +53,7 @@ QString valueText(const QVariant& v) {
   if (v.isNull()) return QStringLiteral("NULL");
   if (v.typeId() == QMetaType::QDate) return dates::literal(v.toDate());
   if (v.typeId() == QMetaType::QDateTime) return dates::literal(v.toDateTime());
-  if (isNumber(v)) return v.toString();
+  if (db::money::isNumber(v)) return v.toString();
   return db::quote(v.toString());
 }
 
@@ -228,7 +215,7 @@ enum class Kind { Null, Number, Date, Text };
 
 Kind kindOf(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return Kind::Null;
-  if (isNumber(v)) return Kind::Number;
+  if (db::money::isNumber(v)) return Kind::Number;
   if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) return Kind::Date;
   return Kind::Text;
 }

@@ -4,11 +4,11 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QStringList>
-#include <cmath>
 
 #include "database/dates.h"
 #include "database/dialect.h"
 #include "database/listrows.h"
+#include "database/money.h"
 #include "database/sql.h"
 
 namespace db::loaded {
@@ -16,36 +16,9 @@ namespace {
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool isTime(const QVariant& v) {
   const int t = v.typeId();
   return t == QMetaType::QDate || t == QMetaType::QDateTime || t == QMetaType::QTime;
-}
-
-// Cents of a number or of a text holding one.
-bool centsOf(const QVariant& v, qint64* cents) {
-  bool ok = true;
-  const double d = isNumber(v) ? v.toDouble() : v.toString().trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(d)) return false;
-  *cents = std::llround(d * 100.0);
-  return true;
 }
 
 QString select(const QString& table, const Row& row, const QStringList& columns) {
@@ -61,10 +34,9 @@ QString deletedText() { return QStringLiteral("对不起,该记录已被其他�
 bool same(const QVariant& loaded, const QVariant& stored) {
   const bool n1 = isNull(loaded), n2 = isNull(stored);
   if (n1 || n2) return n1 == n2;
-  if (isNumber(loaded) || isNumber(stored)) {
+  if (money::isNumber(loaded) || money::isNumber(stored)) {
     qint64 a = 0, b = 0;
-    if (centsOf(loaded, &a) && centsOf(stored, &b)) return a == b;
-    return false;
+    return money::exactCents(loaded, &a) && money::exactCents(stored, &b) && a == b;
   }
   if (isTime(loaded) || isTime(stored)) return dates::parse(loaded) == dates::parse(stored);
   return loaded.toString() == stored.toString();

@@ -32,21 +32,49 @@ QString text(qint64 cents) {
 
 QVariant param(qint64 cents) { return text(cents); }
 
-qint64 centsOf(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return 0;
-  switch (v.typeId()) {
+bool isNumber(const QVariant& v) { return isNumberType(v.typeId()); }
+
+bool isNumberType(int metaTypeId) {
+  switch (metaTypeId) {
     case QMetaType::Int:
-    case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong: return v.toLongLong() * 100;
-    case QMetaType::QString: {
-      // PostgreSQL's numeric, read as text: exact.
-      qint64 c = 0;
-      if (parse(v.toString(), &c) == Parsed::Ok) return c;
-      break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float: return true;
+    default: return false;
+  }
+}
+
+bool exactCents(const QVariant& v, qint64* cents) {
+  if (!v.isValid() || v.isNull()) return false;
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      // Beyond what a qint64 of cents holds no rounding is defined.
+      const double c = v.toDouble() * 100.0;
+      if (!std::isfinite(c) || std::fabs(c) >= 9.2e18) return false;
+      *cents = std::llround(c);
+      return true;
     }
+    case QMetaType::QString:
+      // PostgreSQL's numeric, read as text, and typed amounts: exact.
+      return parse(v.toString(), cents) == Parsed::Ok;
     default: break;
   }
+  if (!isNumber(v)) return false;
+  *cents = v.toLongLong() * 100;
+  return true;
+}
+
+qint64 centsOf(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return 0;
+  qint64 c = 0;
+  if (exactCents(v, &c)) return c;
   return std::llround(v.toDouble() * 100.0);
 }
 

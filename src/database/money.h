@@ -36,6 +36,15 @@ inline bool inRange(qint64 cents) { return cents > -kLimitCents && cents < kLimi
 // PostgreSQL's numeric takes exactly and SQLite's REAL column converts to
 // the nearest double.
 QVariant param(qint64 cents);
+// Whether a value is held as a number (an integer of any width, a double or
+// a float), as opposed to a text, a date or NULL; the same of a type.
+bool isNumber(const QVariant& value);
+bool isNumberType(int metaTypeId);
+// The cents of a number or of a text holding one, exactly: an integer as it
+// is, a double or float rounded to the cent, a text by parse() (a third
+// decimal rounds half away from zero, as typed amounts do). False for NULL,
+// a text that is no amount or lies beyond the bound, a value no finite number.
+bool exactCents(const QVariant& value, qint64* cents);
 // A stored amount (numeric text, double, integer; NULL: 0) in cents.
 qint64 centsOf(const QVariant& stored);
 // "12.05", "-0.50", "300.00": always two decimals.

@@ -8,8 +8,8 @@
 #include "masterdata/dictionarystore.h"
 #include "ui_frmbase.h"
 #include "widgets/commands.h"
-#include "widgets/fixedlist.h"
 #include "widgets/frmfilter.h"
+#include "widgets/listbinding.h"
 
 namespace {
 Commands::Registration reg(QStringLiteral("TfrmBase"),
@@ -30,9 +30,10 @@ TfrmBase::TfrmBase(Session& session, QWidget* parent)
   setPage(pageOf(0), Dictionary::spec(Dictionary::categories().first()));
   connect(ui->RzTreeView1, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* node, QTreeWidgetItem*) { RzTreeView1Change(node); });
-  // While adding or editing the category stays: neither keys nor clicks in
-  // the tree switch it (the typed entry would be lost without a word).
-  FixedList::whileEditing(ui->RzTreeView1, [this] { return mode() != Master::Mode::Browse; });
+  // The tree only chooses the category the grid shows (through the signal
+  // above). While adding or editing the category stays: neither keys nor
+  // clicks in the tree switch it (the typed entry would be lost without a word).
+  ListBinding::bind(ui->RzTreeView1, {}, ListBinding::Role::Chooser, [this] { return mode() != Master::Mode::Browse; });
 }
 
 TfrmBase::~TfrmBase() = default;

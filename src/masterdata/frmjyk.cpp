@@ -17,7 +17,6 @@
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
-#include "widgets/fixedlist.h"
 #include "widgets/listbinding.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
@@ -54,8 +53,6 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));
   pal.setColor(QPalette::HighlightedText, Qt::black);
   ui->rzdbgrdJYB->setPalette(pal);
-  // While adding or editing the grid stays on the record being edited.
-  FixedList::whileEditing(ui->rzdbgrdJYB, [this] { return !EditMode.isEmpty(); });
   ui->INJE->setDecimals(2);
   // A minus sign typed is kept, so that the save refuses the balance with
   // its message rather than the box turning -100 into 100 unseen.
@@ -78,7 +75,9 @@ TFrmJYK::TFrmJYK(Session& session, QWidget* parent)
   // Deleting asks no question here: no delete key.
   // The card under the grid's cursor is the one shown, changed and deleted,
   // however the cursor got there; the card list only moves the grid's cursor.
-  ListBinding::bind(ui->rzdbgrdJYB, [this](int row) { gridClick(row); });
+  // While adding or editing the grid stays on the record being edited.
+  ListBinding::bind(ui->rzdbgrdJYB, [this](int row) { gridClick(row); }, ListBinding::Role::Record,
+                    [this] { return !EditMode.isEmpty(); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmJYK::cardChosen);
   setBrowsing(true);
 }

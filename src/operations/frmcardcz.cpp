@@ -18,7 +18,6 @@
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
-#include "widgets/fixedlist.h"
 #include "widgets/listbinding.h"
 #include "widgets/listmodel.h"
 #include "widgets/nullabledateedit.h"
@@ -54,8 +53,6 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
   pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));
   pal.setColor(QPalette::HighlightedText, Qt::black);
   ui->rzdbgrdJYB->setPalette(pal);
-  // While adding or editing the grid stays on the record being edited.
-  FixedList::whileEditing(ui->rzdbgrdJYB, [this] { return !EditMode.isEmpty(); });
   ui->INJE->setDecimals(2);
   ui->INJE->setAllowNegative(false);  // a top-up loads money: above zero
   ui->ejbr->setSession(&session);
@@ -71,7 +68,9 @@ TFrmCardCZ::TFrmCardCZ(Session& session, QWidget* parent)
   // The top-up under the grid's cursor is the one shown, changed and deleted,
   // however the cursor got there; the card list only chooses the card whose
   // top-ups the grid shows.
-  ListBinding::bind(ui->rzdbgrdJYB, [this](int row) { gridClick(row); });
+  // While adding or editing the grid stays on the record being edited.
+  ListBinding::bind(ui->rzdbgrdJYB, [this](int row) { gridClick(row); }, ListBinding::Role::Record,
+                    [this] { return !EditMode.isEmpty(); });
   connect(ui->CardPanel, &VehicleListPanel::chosen, this, &TFrmCardCZ::cardChosen);
   setBrowsing(true);
 }

@@ -18,7 +18,6 @@
 #include "widgets/dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
-#include "widgets/fixedlist.h"
 #include "widgets/guarded.h"
 #include "widgets/listbinding.h"
 #include "widgets/listmodel.h"
@@ -57,8 +56,6 @@ TFrmInMoney::TFrmInMoney(Session& session, QWidget* parent)
   pal.setColor(QPalette::AlternateBase, QColor(0xE9, 0xF0, 0xF6));
   pal.setColor(QPalette::HighlightedText, Qt::black);
   ui->rzdbgrdsrb->setPalette(pal);
-  // While adding or editing the grid stays on the record being edited.
-  FixedList::whileEditing(ui->rzdbgrdsrb, [this] { return !EditMode.isEmpty(); });
   for (TNumericEdit* n : {ui->rznedtMoney, ui->SJTC}) {
     n->setDecimals(2);
     n->setAllowNegative(true);
@@ -99,7 +96,9 @@ TFrmInMoney::TFrmInMoney(Session& session, QWidget* parent)
   // The income under the grid's cursor is the one shown, changed and
   // deleted, however the cursor got there; the vehicle list only chooses
   // the vehicle whose incomes the grid shows.
-  ListBinding::bind(ui->rzdbgrdsrb, [this](int row) { gridClick(row); });
+  // While adding or editing the grid stays on the record being edited.
+  ListBinding::bind(ui->rzdbgrdsrb, [this](int row) { gridClick(row); }, ListBinding::Role::Record,
+                    [this] { return !EditMode.isEmpty(); });
   connect(ui->pnlVehicles, &VehicleListPanel::chosen, this, &TFrmInMoney::vehicleChosen);
   SetButtonEnable(this, true);
 }

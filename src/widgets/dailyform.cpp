@@ -21,7 +21,6 @@
 #include "ui_dailyform.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
-#include "widgets/fixedlist.h"
 #include "widgets/listbinding.h"
 #include "widgets/nullabledateedit.h"
 #include "widgets/numericedit.h"
@@ -129,11 +128,11 @@ TDailyRecordForm::TDailyRecordForm(Session& session, QWidget* parent)
   connect(ui->pnlVehicles, &VehicleListPanel::chosen, this, [this] { guarded([&] { ShowDetail(); }); });
   // The detail shows the grid's current row however it became current (a
   // click, the keys, the form's positioning), so that 编辑 and 删除 act on
-  // the row under the cursor.
-  ListBinding::bind(ui->rzdbgrdJYB, [this](int) { rzdbgrdJYBCellClick(); });
-  // While adding or editing the grid keeps its current row on the record
-  // being edited, as the vehicle list keeps its vehicle.
-  FixedList::whileEditing(ui->rzdbgrdJYB, [this] { return mode_ != Daily::Mode::Browse; });
+  // the row under the cursor. While adding or editing the grid keeps its
+  // current row on the record being edited, as the vehicle list keeps its
+  // vehicle.
+  ListBinding::bind(ui->rzdbgrdJYB, [this](int) { rzdbgrdJYBCellClick(); }, ListBinding::Role::Record,
+                    [this] { return mode_ != Daily::Mode::Browse; });
 }
 
 TDailyRecordForm::~TDailyRecordForm() = default;

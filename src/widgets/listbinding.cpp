@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 #include "widgets/toolbarkeys.h"
 
@@ -12,15 +13,17 @@ namespace {
 constexpr char kBinderName[] = "carrowListBinding";
 constexpr char kRoleProperty[] = "carrowListRole";
 
-// Lives as the list's child: its connections end with it, and a new
-// binding replaces it.
+// Lives as the list's child: its connections and its event filters end
+// with it, and a new binding replaces it.
 class Binder : public QObject {
  public:
-  Binder(QAbstractItemView* list, std::function<void(int)> show) : QObject(list), show_(std::move(show)) {
+  Binder(QAbstractItemView* list, std::function<void(int)> show, std::function<bool()> editing)
+      : QObject(list), list_(list), show_(std::move(show)), editing_(std::move(editing)) {
     setObjectName(QLatin1String(kBinderName));
     // A press that moves the current row shows it through currentRowChanged;
     // a click that moved nothing (the current row clicked again) shows it
     // again, as the forms always did.
+    list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     connect(list, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
       if (!movedByPress_) run(i.row());
@@ -36,9 +39,37 @@ class Binder : public QObject {
   int quiet = 0;
 
  protected:
-  // Seen before the list handles the press (which may move the current row).
+  // Seen before the list handles the key or the press (which may move the
+  // current row).
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress) movedByPress_ = false;
+    const bool fixed = editing_ && editing_();
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (watched == list_ && fixed) {
+          // Leaving the list and the form's own keys pass; every other key
+          // would move the current row (or search for a row by its text).
+          switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Escape:
+            case Qt::Key_Return:
+            case Qt::Key_Enter: break;
+            default: return true;
+          }
+        }
+        break;
+      case QEvent::MouseButtonPress:
+        if (watched != list_->viewport()) break;
+        if (fixed) return true;
+        movedByPress_ = false;
+        break;
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        if (watched == list_->viewport() && fixed) return true;
+        break;
+      default: break;
+    }
     return QObject::eventFilter(watched, event);
   }
 
@@ -48,7 +79,9 @@ class Binder : public QObject {
     show_(row);
   }
 
+  QAbstractItemView* list_;
   std::function<void(int)> show_;
+  std::function<bool()> editing_;
   bool movedByPress_ = false;
 };
 
@@ -58,10 +91,10 @@ Binder* binderOf(const QObject* list) {
 
 }  // namespace
 
-void bind(QAbstractItemView* list, std::function<void(int row)> show, Role role) {
+void bind(QAbstractItemView* list, std::function<void(int row)> show, Role role, std::function<bool()> editing) {
   if (!list) return;
   delete binderOf(list);
-  new Binder(list, std::move(show));
+  new Binder(list, std::move(show), std::move(editing));
   list->setProperty(kRoleProperty, static_cast<int>(role));
   list->setProperty(ToolbarKeys::kChooserList, role == Role::Chooser);
 }

@@ -18,7 +18,6 @@
 #include "platform/pinyin.h"
 #include "widgets/dialogs.h"
 #include "widgets/entermoveson.h"
-#include "widgets/fixedlist.h"
 #include "widgets/frmfilter.h"
 #include "widgets/listbinding.h"
 #include "widgets/recordgrid.h"
@@ -58,9 +57,9 @@ void TMasterDataForm::setPage(const Page& page, const Master::Spec& spec) {
     // The detail shows the grid's current row however it became current (a
     // click, the keys, the form's positioning), so that the commands act on
     // the row under the cursor.
-    ListBinding::bind(g, [this](int row) { rowClick(row); });
     // While adding or editing the current row stays on the record being edited.
-    FixedList::whileEditing(g, [this] { return mode_ != Master::Mode::Browse; });
+    ListBinding::bind(g, [this](int row) { rowClick(row); }, ListBinding::Role::Record,
+                      [this] { return mode_ != Master::Mode::Browse; });
   }
   RecordGrid::letTabLeave(this);
   if (page_.name) connect(page_.name, &QLineEdit::textChanged, this, &TMasterDataForm::nameChange);

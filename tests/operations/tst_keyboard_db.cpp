@@ -26,6 +26,7 @@
 #include "core/session.h"
 #include "database/sql.h"
 #include "fixtures.h"
+#include "formtests.h"
 #include "masterdata/frmdepartment.h"
 #include "masterdata/frmjyk.h"
 #include "operations/dailyforms.h"
@@ -124,26 +125,14 @@ class TestKeyboard : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(m_db.setUp());
-    TestSession().CurUserCode = QStringLiteral("Admin");
-    TestSession().PrintDJD = 0;
-    Clock::set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
-    Dlg::setScripted(true);
-    Dlg::clearShown();
-    car1 = Fixture::addCar(QStringLiteral("京A001"));
+    QVERIFY(FormTests::setUp(m_db));
+    car1 = FormTests::addDayRows();
     QVERIFY(car1 > 0);
-    QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
-    QVERIFY(Fixture::addUnit(QStringLiteral("U02"), QStringLiteral("修理厂甲"), QString(), QStringLiteral("02")));
-    QVERIFY(Fixture::addBase(QStringLiteral("09"), QStringLiteral("01"), QStringLiteral("大修")));
     QVERIFY(Fixture::addBase(QStringLiteral("10"), QStringLiteral("01"), QStringLiteral("一保")));
     QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("0101"), QStringLiteral("租车收入")));
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES ('P01','张三','zs')")));
   }
-  void cleanup() {
-    Modal::setHook({});
-    Clock::set(QDateTime());
-    m_db.tearDown();
-  }
+  void cleanup() { FormTests::tearDown(m_db); }
 
   // --- the top-up and income forms ------------------------------------------
 

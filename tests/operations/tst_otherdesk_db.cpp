@@ -202,6 +202,13 @@ class TestOtherDesk : public QObject {
     QTest::newRow("100.00, 100.01") << QVariant(100.0) << QVariant(100.01) << false;
     QTest::newRow("13 digits to the cent") << QVariant(9999999999999.99) << QVariant(9999999999999.98) << false;
     QTest::newRow("number, its text") << QVariant(80.0) << QVariant(QStringLiteral("80.00")) << true;
+    QTest::newRow("13 digits, text and number")
+        << QVariant(QStringLiteral("9999999999999.99")) << QVariant(9999999999999.99) << true;
+    // A third decimal rounds half away from zero, as a typed amount does;
+    // through a double 1.005 and 0.285 fall below the half.
+    QTest::newRow("1.005, 1.01") << QVariant(QStringLiteral("1.005")) << QVariant(1.01) << true;
+    QTest::newRow("0.285, 0.29") << QVariant(QStringLiteral("0.285")) << QVariant(0.29) << true;
+    QTest::newRow("-0.145, -0.15") << QVariant(QStringLiteral("-0.145")) << QVariant(-0.15) << true;
     QTest::newRow("0, NULL") << QVariant(0.0) << QVariant() << false;
     QTest::newRow("text, other case") << QVariant(QStringLiteral("abc")) << QVariant(QStringLiteral("ABC")) << false;
     QTest::newRow("text, trailing space") << QVariant(QStringLiteral("半天")) << QVariant(QStringLiteral("半天 ")) << false;

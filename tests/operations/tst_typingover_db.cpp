@@ -20,6 +20,7 @@
 #include "database/sql.h"
 #include "dailyrecords.h"
 #include "fixtures.h"
+#include "formtests.h"
 #include "operations/dailyspecs.h"
 #include "operations/frmcardcz.h"
 #include "operations/frminmoney.h"
@@ -87,28 +88,16 @@ class TestTypingOver : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(m_db.setUp());
-    TestSession().CurUserCode = QStringLiteral("Admin");
-    TestSession().PrintDJD = 0;
-    Clock::set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
-    Dlg::setScripted(true);
-    Dlg::clearShown();
-    car = Fixture::addCar(QStringLiteral("京A001"));
+    QVERIFY(FormTests::setUp(m_db));
+    // With the driver the trips name (DailyRecords::trip).
+    car = FormTests::addDayRows();
     QVERIFY(car > 0);
-    // The driver the trips name (DailyRecords::trip).
-    QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
     QVERIFY(Fixture::addBase(QStringLiteral("13"), QStringLiteral("0101"), QStringLiteral("租车收入")));
     QVERIFY(Fixture::addBase(QStringLiteral("08"), QStringLiteral("01"), QStringLiteral("92号汽油")));
-    QVERIFY(Fixture::addBase(QStringLiteral("09"), QStringLiteral("01"), QStringLiteral("大修")));
     QVERIFY(Fixture::addUnit(QStringLiteral("U01"), QStringLiteral("中石化一站"), QString(), QStringLiteral("01")));
-    QVERIFY(Fixture::addUnit(QStringLiteral("U02"), QStringLiteral("修理厂甲"), QString(), QStringLiteral("02")));
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES ('P01','张三','zs')")));
   }
-  void cleanup() {
-    Modal::setHook({});
-    Clock::set(QDateTime());
-    m_db.tearDown();
-  }
+  void cleanup() { FormTests::tearDown(m_db); }
 
   // The income form keeps the previous remark on 添加. Entering the memo by
   // Enter or Tab from the box before it, or by Shift+Tab from the one after

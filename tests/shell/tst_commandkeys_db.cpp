@@ -31,6 +31,7 @@
 #include "core/session.h"
 #include "database/sql.h"
 #include "fixtures.h"
+#include "formtests.h"
 #include "masterdata/archiveform.h"
 #include "masterdata/frmcar.h"
 #include "masterdata/frmdriver.h"
@@ -208,28 +209,17 @@ class TestCommandKeys : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(m_db.setUp());
-    TestSession().CurUserCode = QStringLiteral("Admin");
-    TestSession().PrintDJD = 0;
-    Clock::set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
-    Dlg::setScripted(true);
+    QVERIFY(FormTests::setUp(m_db));
     opened.clear();
-    car1 = Fixture::addCar(QStringLiteral("京A001"));
+    car1 = FormTests::addDayRows();
     QVERIFY(car1 > 0);
-    QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
-    QVERIFY(Fixture::addUnit(QStringLiteral("U02"), QStringLiteral("修理厂甲"), QString(), QStringLiteral("02")));
-    QVERIFY(Fixture::addBase(QStringLiteral("09"), QStringLiteral("01"), QStringLiteral("大修")));
     // The shipped templates beside the program.
     const QDir from(QString::fromLocal8Bit(qgetenv("CARROW_BIN_DIR")) + QStringLiteral("/rpt"));
     QDir(m_db.programDir()).mkpath(QStringLiteral("rpt"));
     for (const QString& file : from.entryList({QStringLiteral("*.rmf")}))
       QFile::copy(from.filePath(file), m_db.programDir() + QStringLiteral("/rpt/") + file);
   }
-  void cleanup() {
-    Modal::setHook({});
-    Clock::set(QDateTime());
-    m_db.tearDown();
-  }
+  void cleanup() { FormTests::tearDown(m_db); }
 
   // --- every command by its key ----------------------------------------------
 

@@ -24,6 +24,7 @@
 #include "database/sql.h"
 #include "dailyrecords.h"
 #include "fixtures.h"
+#include "formtests.h"
 #include "masterdata/dictionarystore.h"
 #include "masterdata/frmbase.h"
 #include "masterdata/frmjyk.h"
@@ -233,20 +234,11 @@ class TestRecordGrids : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(m_db.setUp());
-    TestSession().CurUserCode = QStringLiteral("Admin");
-    TestSession().PrintDJD = 0;
-    Clock::set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
-    Dlg::setScripted(true);
-    Dlg::clearShown();
+    QVERIFY(FormTests::setUp(m_db));
     // Forms that open another form (a picker, a dialog) are answered with 取消.
-    Modal::setHook([](QDialog*) { return int(QDialog::Rejected); });
+    FormTests::cancelDialogs();
   }
-  void cleanup() {
-    Modal::setHook({});
-    Clock::set(QDateTime());
-    m_db.tearDown();
-  }
+  void cleanup() { FormTests::tearDown(m_db); }
 
   // --- the current row is the record the commands act on --------------------
 

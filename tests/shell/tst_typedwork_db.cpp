@@ -18,6 +18,7 @@
 #include "core/session.h"
 #include "database/sql.h"
 #include "fixtures.h"
+#include "formtests.h"
 #include "masterdata/dictionarystore.h"
 #include "masterdata/frmbase.h"
 #include "masterdata/frmjyk.h"
@@ -112,14 +113,9 @@ class TestTypedWork : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(m_db.setUp());
-    TestSession().CurUserCode = QStringLiteral("Admin");
-    TestSession().PrintDJD = 0;
-    Clock::set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
-    Dlg::setScripted(true);
-    Dlg::clearShown();
+    QVERIFY(FormTests::setUp(m_db));
     // Pickers and dialogs the forms open are answered with 取消.
-    Modal::setHook([](QDialog*) { return int(QDialog::Rejected); });
+    FormTests::cancelDialogs();
     // Two rows in every list of every form.
     car1 = Fixture::addCar(QStringLiteral("京A001"));
     car2 = Fixture::addCar(QStringLiteral("京A002"));
@@ -150,11 +146,7 @@ class TestTypedWork : public QObject {
                            {car1, day, day}));
     }
   }
-  void cleanup() {
-    Modal::setHook({});
-    Clock::set(QDateTime());
-    m_db.tearDown();
-  }
+  void cleanup() { FormTests::tearDown(m_db); }
 
   // --- the lists stay on the record being typed ---------------------------------
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "database/money.h"
+
 namespace rpt {
 namespace {
 
@@ -285,23 +287,7 @@ QString formatDateTime(const QDateTime& dt, const QString& format) {
 
 }  // namespace
 
-bool isNumericType(int metaTypeId) {
-  switch (metaTypeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
+bool isNumericType(int metaTypeId) { return db::money::isNumberType(metaTypeId); }
 
 bool toNumber(const QVariant& value, double* out) {
   if (!value.isValid() || value.isNull()) return false;
