@@ -6,11 +6,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSet>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include "core/configfile.h"
 #include "core/session.h"
+#include "database/rowreader.h"
 #include "masterdata/frmcar.h"
 #include "operations/frmgfglquick.h"
 #include "operations/frmjyglquick.h"
@@ -189,6 +189,20 @@ QListWidget* TfrmCardStatus::activeView() const {
   return sheet ? sheet->findChild<QListWidget*>(QStringLiteral("tmpListView") + sheet->objectName()) : nullptr;
 }
 
+std::vector<TfrmCardStatus::Shown>& TfrmCardStatus::shownOf(int tab, QListWidget* view) {
+  if (shownPerTab_.size() <= size_t(tab)) shownPerTab_.resize(size_t(tab) + 1);
+  std::vector<Shown>& shown = shownPerTab_[size_t(tab)];
+  // Icons this form did not make (none normally): known by their items.
+  if (shown.size() != size_t(view->count())) {
+    shown.assign(size_t(view->count()), Shown());
+    for (int r = 0; r < view->count(); ++r) {
+      shown[size_t(r)].key = view->item(r)->data(kKeyRole).toLongLong();
+      shown[size_t(r)].image = view->item(r)->data(kImageRole).toInt();
+    }
+  }
+  return shown;
+}
+
 void TfrmCardStatus::CreateView() {
   Guard::run(this, [this] {
     const int tab = ui->RzPageControl1->currentIndex();
@@ -208,23 +222,46 @@ void TfrmCardStatus::CreateView() {
       Dlg::info(refusal, this);
       return;  // the view keeps its icons
     }
-    QSqlQuery q(session_.db());
-    q.setForwardOnly(true);
-    if (!db::run(q, st.sql, st.binds)) {
+    db::RowReader rows;
+    if (!rows.run(session_.db(), st.sql, st.binds)) {
       Dlg::info(kVehicleTableFailure, this);
       return;  // the view keeps its icons
     }
-    struct Icon {
-      QString plate;
-      int image;
-      qint64 key;
-    };
-    QVector<Icon> icons;
-    QSet<qint64> listed;
-    while (q.next()) {
-      icons.push_back({q.value(0).toString().trimmed(), CardStatus::imageIndex(q.value(1).toString()),
-                       q.value(2).toLongLong()});
-      listed.insert(icons.back().key);
+    // The rows are compared with the icons as they are read: while each
+    // row is the vehicle of the icon in its place with the same plate and
+    // status bytes, nothing is made of it. From the first row that differs
+    // the rest are kept, and the view changes only once all are read.
+    std::vector<Shown>& shown = shownOf(tab, view);
+    size_t same = 0;
+    bool differs = false;
+    std::vector<Shown> rest;
+    while (rows.next()) {
+      const qint64 key = rows.integer(2);
+      const QByteArrayView plate = rows.text(0);
+      const QByteArrayView status = rows.text(1);
+      if (!differs && same < shown.size()) {
+        const Shown& s = shown[same];
+        if (s.key == key && s.known && s.plate == plate && s.status == status) {
+          ++same;
+          continue;
+        }
+      }
+      differs = true;
+      Shown row;
+      row.key = key;
+      row.plate = plate.toByteArray();
+      row.status = status.toByteArray();
+      row.image = CardStatus::imageIndex(QString::fromUtf8(row.status));
+      row.known = true;
+      rest.push_back(std::move(row));
+    }
+    if (rows.failed()) {
+      Dlg::info(kVehicleTableFailure, this);
+      return;  // the view keeps its icons
+    }
+    if (same == shown.size() && rest.empty()) {
+      view->setVisible(true);
+      return;  // nothing changed
     }
     // The vehicle the keyboard stands on and the selected ones, by their
     // keys: a refresh keeps them where they are still shown.
@@ -236,35 +273,42 @@ void TfrmCardStatus::CreateView() {
     // its place keeps its item (and with it the current vehicle and the
     // selection), with its caption and picture updated when they changed;
     // icons of vehicles no longer listed go, new ones are put in their place.
-    const auto keyAt = [view](int i) { return view->item(i)->data(kKeyRole).toLongLong(); };
+    // The icons before `same` are listed in their places unchanged.
+    QSet<qint64> listed;
+    listed.reserve(qsizetype(rest.size()));
+    for (const Shown& row : rest) listed.insert(row.key);
     bool structural = false;
-    int i = 0;
-    const auto remove = [&](int at) {
+    size_t i = same;
+    const auto remove = [&](size_t at) {
       if (!structural) view->setUpdatesEnabled(false);
       structural = true;
-      delete view->takeItem(at);
+      delete view->takeItem(int(at));
+      shown.erase(shown.begin() + qsizetype(at));
     };
-    for (const Icon& icon : icons) {
-      while (i < view->count() && !listed.contains(keyAt(i))) remove(i);
-      if (i < view->count() && keyAt(i) == icon.key) {
-        QListWidgetItem* item = view->item(i);
-        if (item->text() != icon.plate) item->setText(icon.plate);
-        if (item->data(kImageRole).toInt() != icon.image) {
-          item->setData(kImageRole, icon.image);
-          item->setIcon(icon.image >= 0 ? images_.at(icon.image) : QIcon());
+    for (Shown& row : rest) {
+      while (i < shown.size() && !listed.contains(shown[i].key)) remove(i);
+      if (i < shown.size() && shown[i].key == row.key) {
+        QListWidgetItem* item = view->item(int(i));
+        const QString text = QString::fromUtf8(row.plate).trimmed();
+        if (item->text() != text) item->setText(text);
+        if (shown[i].image != row.image) {
+          item->setData(kImageRole, row.image);
+          item->setIcon(row.image >= 0 ? images_.at(row.image) : QIcon());
         }
+        shown[i] = std::move(row);
       } else {
         if (!structural) view->setUpdatesEnabled(false);
         structural = true;
-        auto* item = new QListWidgetItem(icon.plate);
-        item->setData(kKeyRole, icon.key);
-        item->setData(kImageRole, icon.image);
-        if (icon.image >= 0) item->setIcon(images_.at(icon.image));
-        view->insertItem(i, item);
+        auto* item = new QListWidgetItem(QString::fromUtf8(row.plate).trimmed());
+        item->setData(kKeyRole, row.key);
+        item->setData(kImageRole, row.image);
+        if (row.image >= 0) item->setIcon(images_.at(row.image));
+        view->insertItem(int(i), item);
+        shown.insert(shown.begin() + qsizetype(i), std::move(row));
       }
       ++i;
     }
-    while (i < view->count()) remove(i);
+    while (i < shown.size()) remove(i);
     if (structural) {
       QListWidgetItem* current = nullptr;
       for (int r = 0; r < view->count(); ++r) {

@@ -6,11 +6,13 @@
 // dispatch, return, quick repair, pick-up, quick refuelling, quick fee, the
 // vehicle archive). Not modal: the main window docks it into its client
 // area. It writes nothing itself.
+#include <QByteArray>
 #include <QDialog>
 #include <QIcon>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "operations/cardstatusstore.h"
 
@@ -65,6 +67,18 @@ class TfrmCardStatus : public QDialog {
 
  private:
   QListWidget* viewOf(int tab, bool create);
+  // What a view's icons were made from, one per icon in its order: the
+  // vehicle's key, its plate and status as the statement gave them (a
+  // refresh tells an unchanged vehicle by comparing them as read), and its
+  // picture. known: plate and status were read (else only the key is).
+  struct Shown {
+    qint64 key = 0;
+    QByteArray plate;
+    QByteArray status;
+    int image = -1;
+    bool known = false;
+  };
+  std::vector<Shown>& shownOf(int tab, QListWidget* view);
   void startTimer();
   // The command's right and the right-clicked vehicle; the vehicle or not.
   bool commandVehicle(const QString& code, CardStatus::Vehicle* vehicle);
@@ -76,5 +90,6 @@ class TfrmCardStatus : public QDialog {
   QTimer* timer_;
   QList<QIcon> images_;
   QString popupCarId_;
+  std::vector<std::vector<Shown>> shownPerTab_;
   bool shown_ = false;
 };
