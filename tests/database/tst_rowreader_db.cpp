@@ -1,0 +1,127 @@
+// The row reader on the engine under test: every value read as the
+// driver's own query reads it (integers, texts, NULLs) with values bound,
+// on the engine's handle and with a result of another query still
+// streaming on the connection; rows of the connection's own open
+// transaction; a connection opened again; failures with their message.
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include "core/session.h"
+#include "database/connection.h"
+#include "database/rowreader.h"
+#include "database/sql.h"
+#include "testdb.h"
+
+class TestRowReader : public QObject {
+  Q_OBJECT
+  TestDb t;
+
+  // The rows of the statement as the reader gives them: per value "NULL",
+  // or its text, and for the columns up to `integers` its integer too.
+  static QStringList read(const QString& sql, const QVariantList& binds, QString* error = nullptr, int integers = 0) {
+    db::RowReader r;
+    QStringList out;
+    if (!r.run(Db(), sql, binds, error)) return {QStringLiteral("failed")};
+    while (r.next()) {
+      QStringList row;
+      for (int c = 0; c < r.columns(); ++c)
+        row << (r.isNull(c) ? QStringLiteral("NULL")
+                            : QString::fromUtf8(r.text(c)) +
+                                  (c < integers ? QLatin1Char('#') + QString::number(r.integer(c)) : QString()));
+      out << row.join(QLatin1Char(';'));
+    }
+    if (r.failed()) out << QStringLiteral("failed: ") + r.error();
+    return out;
+  }
+
+ private slots:
+  void init() { QVERIFY(t.setUp()); }
+  void cleanup() { t.tearDown(); }
+
+  void readsValuesAsTheDriver() {
+    for (int i = 0; i < 300; ++i)
+      QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tCar (cCode,cStatus,iDays) VALUES (?,?,?)"),
+                       {QStringLiteral("粤B%1 ").arg(i, 4, 10, QLatin1Char('0')),
+                        i % 7 ? QVariant(QStringLiteral("0%1").arg(1 + i % 4)) : QVariant(),
+                        i % 5 ? QVariant(i * 1000003 - 150000000) : QVariant()}));
+    const QString sql = QStringLiteral(
+        "SELECT AutoID,iDays,AutoID*4000000000 AS big,cCode,cStatus FROM tCar WHERE AutoID>=? AND cCode LIKE ? "
+        "ORDER BY AutoID");
+    const QVariantList binds = {qlonglong(3), QStringLiteral("粤B%")};
+    QSqlQuery q(Db());
+    QVERIFY(db::run(q, sql, binds));
+    QStringList expected;
+    while (q.next()) {
+      QStringList row;
+      for (int c = 0; c < q.record().count(); ++c) {
+        if (q.isNull(c)) {
+          row << QStringLiteral("NULL");
+          continue;
+        }
+        const QVariant v = q.value(c);
+        row << v.toString() + (c < 3 ? QLatin1Char('#') + QString::number(v.toLongLong()) : QString());
+      }
+      expected << row.join(QLatin1Char(';'));
+    }
+    QCOMPARE(expected.size(), 298);
+    QCOMPARE(read(sql, binds, nullptr, 3), expected);
+    // With a result of another query still streaming on the connection.
+    QSqlQuery pending(Db());
+    QVERIFY(db::run(pending, QStringLiteral("SELECT AutoID FROM tCar ORDER BY AutoID")));
+    QVERIFY(pending.next());
+    QCOMPARE(read(sql, binds, nullptr, 3), expected);
+  }
+
+  // The reader reads on the connection's own session: what its open
+  // transaction wrote and has not committed, and after a rollback not.
+  void readsInTheConnectionsTransaction() {
+    const QString sql = QStringLiteral("SELECT cCode FROM tCar ORDER BY AutoID");
+    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tCar (cCode) VALUES ('A1')")));
+    {
+      db::Transaction tr(Db());
+      QVERIFY(tr.ok());
+      QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tCar (cCode) VALUES ('A2')")));
+      QCOMPARE(read(sql, {}), (QStringList{"A1", "A2"}));
+      // A failing statement inside it fails with the engine's message.
+      QString error;
+      QCOMPARE(read(QStringLiteral("SELECT nosuch FROM tCar"), {}, &error), QStringList{"failed"});
+      QVERIFY2(error.contains(QLatin1String("nosuch"), Qt::CaseInsensitive), qPrintable(error));
+      tr.rollback();
+    }
+    QCOMPARE(read(sql, {}), QStringList{"A1"});
+    // The connection opened again: the reader reads on the new one.
+    TestSession().adoCon->close();
+    QVERIFY(TestSession().adoCon->reopen());
+    QCOMPARE(read(sql, {}), QStringList{"A1"});
+  }
+
+  // Failures: no rows and the message, as db::run gives it.
+  void failuresGiveTheirMessage() {
+    QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tCar (cCode) VALUES ('A1')")));
+    struct Case {
+      QString sql;
+      QVariantList binds;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("SELECT nosuch FROM tCar"), {}},
+        {QStringLiteral("SELECT cCode FROM tCar; DELETE FROM tCar"), {}},
+        {QStringLiteral("SELECT cCode FROM tCar WHERE cCode=?"), {QStringLiteral("A") + QChar(0) + QStringLiteral("1")}},
+    };
+    for (const Case& c : cases) {
+      QString expected;
+      QSqlQuery q(Db());
+      QVERIFY(!db::run(q, c.sql, c.binds, &expected));
+      QString error;
+      QCOMPARE(read(c.sql, c.binds, &error), QStringList{"failed"});
+      // (The driver numbers the statements it prepares.)
+      static const QRegularExpression numbered(QStringLiteral("qpsqlpstmt_\\d+"));
+      QCOMPARE(error.replace(numbered, QStringLiteral("qpsqlpstmt")), expected.replace(numbered, QStringLiteral("qpsqlpstmt")));
+    }
+    QCOMPARE(read(QStringLiteral("SELECT cCode FROM tCar"), {}), QStringList{"A1"});
+  }
+};
+
+QTEST_MAIN(TestRowReader)
+#include "tst_rowreader_db.moc"
