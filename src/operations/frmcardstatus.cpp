@@ -227,39 +227,47 @@ void TfrmCardStatus::CreateView() {
       Dlg::info(kVehicleTableFailure, this);
       return;  // the view keeps its icons
     }
-    // The rows are compared with the icons as they are read: while each
-    // row is the vehicle of the icon in its place with the same plate and
-    // status bytes, nothing is made of it. From the first row that differs
-    // the rest are kept, and the view changes only once all are read.
+    // The rows are merged with the icons as they are read, both in the
+    // order of the vehicles' keys: a row that is the vehicle of the next icon
+    // with the same plate and status bytes costs a comparison and nothing
+    // more; the rest become edits, and the view changes only once every row
+    // was read. (Rows out of key order would still show as read, only
+    // without keeping their icons' items.)
     std::vector<Shown>& shown = shownOf(tab, view);
-    size_t same = 0;
-    bool differs = false;
-    std::vector<Shown> rest;
+    struct Edit {
+      enum Kind { Drop, Update, Insert } kind;
+      size_t at;  // the icon dropped or updated, or the one inserted before
+      Shown row;
+    };
+    std::vector<Edit> edits;
+    size_t next = 0;
     while (rows.next()) {
       const qint64 key = rows.integer(2);
+      while (next < shown.size() && shown[next].key < key) edits.push_back({Edit::Drop, next++, {}});
       const QByteArrayView plate = rows.text(0);
       const QByteArrayView status = rows.text(1);
-      if (!differs && same < shown.size()) {
-        const Shown& s = shown[same];
-        if (s.key == key && s.known && s.plate == plate && s.status == status) {
-          ++same;
-          continue;
-        }
+      const bool listed = next < shown.size() && shown[next].key == key;
+      if (listed && shown[next].known && shown[next].plate == plate && shown[next].status == status) {
+        ++next;
+        continue;
       }
-      differs = true;
       Shown row;
       row.key = key;
       row.plate = plate.toByteArray();
       row.status = status.toByteArray();
       row.image = CardStatus::imageIndex(QString::fromUtf8(row.status));
       row.known = true;
-      rest.push_back(std::move(row));
+      if (listed)
+        edits.push_back({Edit::Update, next++, std::move(row)});
+      else
+        edits.push_back({Edit::Insert, next, std::move(row)});
     }
     if (rows.failed()) {
       Dlg::info(kVehicleTableFailure, this);
       return;  // the view keeps its icons
     }
-    if (same == shown.size() && rest.empty()) {
+    while (next < shown.size()) edits.push_back({Edit::Drop, next++, {}});
+    if (edits.empty()) {
       view->setVisible(true);
       return;  // nothing changed
     }
@@ -269,46 +277,56 @@ void TfrmCardStatus::CreateView() {
     const QVariant currentKey = was ? was->data(kKeyRole) : QVariant();
     QSet<qint64> selected;
     for (const QListWidgetItem* it : view->selectedItems()) selected.insert(it->data(kKeyRole).toLongLong());
-    // Only what changed is rebuilt: an icon whose vehicle is still listed in
-    // its place keeps its item (and with it the current vehicle and the
-    // selection), with its caption and picture updated when they changed;
-    // icons of vehicles no longer listed go, new ones are put in their place.
-    // The icons before `same` are listed in their places unchanged.
-    QSet<qint64> listed;
-    listed.reserve(qsizetype(rest.size()));
-    for (const Shown& row : rest) listed.insert(row.key);
+    // Only what changed is rebuilt: an icon whose vehicle is still listed
+    // keeps its item (and with it the current vehicle and the selection),
+    // with its caption and picture updated when they changed; icons of
+    // vehicles no longer listed go, new ones are put in their place.
     bool structural = false;
-    size_t i = same;
-    const auto remove = [&](size_t at) {
+    const auto structuralChange = [&] {
       if (!structural) view->setUpdatesEnabled(false);
       structural = true;
-      delete view->takeItem(int(at));
-      shown.erase(shown.begin() + qsizetype(at));
     };
-    for (Shown& row : rest) {
-      while (i < shown.size() && !listed.contains(shown[i].key)) remove(i);
-      if (i < shown.size() && shown[i].key == row.key) {
-        QListWidgetItem* item = view->item(int(i));
-        const QString text = QString::fromUtf8(row.plate).trimmed();
-        if (item->text() != text) item->setText(text);
-        if (shown[i].image != row.image) {
-          item->setData(kImageRole, row.image);
-          item->setIcon(row.image >= 0 ? images_.at(row.image) : QIcon());
+    std::vector<Shown> now;
+    now.reserve(shown.size() + edits.size());
+    size_t kept = 0;  // shown[0, kept) are in `now`
+    const auto keepUpTo = [&](size_t at) {
+      for (; kept < at; ++kept) now.push_back(std::move(shown[kept]));
+    };
+    for (Edit& e : edits) {
+      keepUpTo(e.at);
+      const int position = int(now.size());  // in the view as edited so far
+      switch (e.kind) {
+        case Edit::Drop:
+          structuralChange();
+          delete view->takeItem(position);
+          ++kept;
+          break;
+        case Edit::Update: {
+          QListWidgetItem* item = view->item(position);
+          const QString text = QString::fromUtf8(e.row.plate).trimmed();
+          if (item->text() != text) item->setText(text);
+          if (shown[kept].image != e.row.image) {
+            item->setData(kImageRole, e.row.image);
+            item->setIcon(e.row.image >= 0 ? images_.at(e.row.image) : QIcon());
+          }
+          now.push_back(std::move(e.row));
+          ++kept;
+          break;
         }
-        shown[i] = std::move(row);
-      } else {
-        if (!structural) view->setUpdatesEnabled(false);
-        structural = true;
-        auto* item = new QListWidgetItem(QString::fromUtf8(row.plate).trimmed());
-        item->setData(kKeyRole, row.key);
-        item->setData(kImageRole, row.image);
-        if (row.image >= 0) item->setIcon(images_.at(row.image));
-        view->insertItem(int(i), item);
-        shown.insert(shown.begin() + qsizetype(i), std::move(row));
+        case Edit::Insert: {
+          structuralChange();
+          auto* item = new QListWidgetItem(QString::fromUtf8(e.row.plate).trimmed());
+          item->setData(kKeyRole, e.row.key);
+          item->setData(kImageRole, e.row.image);
+          if (e.row.image >= 0) item->setIcon(images_.at(e.row.image));
+          view->insertItem(position, item);
+          now.push_back(std::move(e.row));
+          break;
+        }
       }
-      ++i;
     }
-    while (i < shown.size()) remove(i);
+    keepUpTo(shown.size());
+    shown = std::move(now);
     if (structural) {
       QListWidgetItem* current = nullptr;
       for (int r = 0; r < view->count(); ++r) {
