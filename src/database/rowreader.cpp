@@ -167,7 +167,11 @@ bool RowReader::runSqlite(void* handle, const QString& sql, const QVariantList& 
 bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& binds, QString* error, bool* handled) {
   auto* conn = static_cast<PGconn*>(handle);
   if (PQstatus(conn) != CONNECTION_OK) return false;
-  // A result the driver still streams belongs to another query: the driver reads.
+  // A forward-only result the driver still streams (the end of a statement
+  // it ran, or a query read only in part) is discarded first, as the driver
+  // does before any statement.
+  if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+    while (PGresult* pending = PQgetResult(conn)) PQclear(pending);
   const PGTransactionStatusType state = PQtransactionStatus(conn);
   if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS) return false;
   const int n = int(binds.size());

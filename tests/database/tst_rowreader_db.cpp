@@ -3,7 +3,6 @@
 // on the engine's handle and with a result of another query still
 // streaming on the connection; rows of the connection's own open
 // transaction; a connection opened again; failures with their message.
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -115,9 +114,10 @@ class TestRowReader : public QObject {
       QVERIFY(!db::run(q, c.sql, c.binds, &expected));
       QString error;
       QCOMPARE(read(c.sql, c.binds, &error), QStringList{"failed"});
-      // (The driver numbers the statements it prepares.)
-      static const QRegularExpression numbered(QStringLiteral("qpsqlpstmt_\\d+"));
-      QCOMPARE(error.replace(numbered, QStringLiteral("qpsqlpstmt")), expected.replace(numbered, QStringLiteral("qpsqlpstmt")));
+      // The message's first and last lines (between them the driver quotes
+      // the statement under the name it prepared it by).
+      const auto ends = [](const QString& m) { return m.section(QLatin1Char('\n'), 0, 0) + m.section(QLatin1Char('\n'), -1); };
+      QCOMPARE(ends(error), ends(expected));
     }
     QCOMPARE(read(QStringLiteral("SELECT cCode FROM tCar"), {}), QStringList{"A1"});
   }
