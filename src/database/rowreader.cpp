@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <atomic>
 #include <charconv>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -106,7 +107,30 @@ bool pgParam(const QVariant& v, QByteArray* text, Oid* type, bool* null) {
 }  // namespace
 
 RowReader::RowReader() = default;
-RowReader::~RowReader() { finish(); }
+RowReader::~RowReader() {
+  finish();
+  forgetPgStatement();
+}
+
+void RowReader::forgetPgStatement() {
+  // The server's statement goes with its reader, when its connection is
+  // still the one it was prepared on and free for a statement.
+  const QSqlDatabase db = pgName_.isEmpty() || !QSqlDatabase::contains(connection_)
+                              ? QSqlDatabase()
+                              : QSqlDatabase::database(connection_, false);
+  if (db.isValid() && db.driver() == pgDriver_) {
+    auto* conn = static_cast<PGconn*>(Dialect::of(db).serverHandle(db));
+    if (conn && conn == pgConnection_ && PQstatus(conn) == CONNECTION_OK) {
+      if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        while (PGresult* pending = PQgetResult(conn)) PQclear(pending);
+      if (PQtransactionStatus(conn) == PQTRANS_IDLE) PQclear(PQexec(conn, ("DEALLOCATE " + pgName_).constData()));
+    }
+  }
+  pgName_.clear();
+  pgPrepared_.clear();
+  pgConnection_ = nullptr;
+  pgDriver_ = nullptr;
+}
 
 void RowReader::finish() {
   if (stmt_) sqlite3_finalize(static_cast<sqlite3_stmt*>(stmt_));
@@ -134,6 +158,8 @@ bool RowReader::run(const QSqlDatabase& db, const QString& sql, const QVariantLi
   const QString one = singleStatement(sql, &why);
   if (one.isEmpty()) return fail(why);
   const Dialect& dialect = Dialect::of(db);
+  connection_ = db.connectionName();
+  driverOf_ = db.driver();
   bool handled = false;
   bool ok = false;
   if (sqlite3* h = dialect.embeddedHandle(db))
@@ -186,7 +212,42 @@ bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& bind
   int placeholders = 0;
   const QByteArray text = numbered(sql, &placeholders);
   if (placeholders != n) return false;
-  PGresult* r = PQexecParams(conn, text.constData(), n, types.data(), values.data(), nullptr, nullptr, 0);
+  // The statement is prepared on the server once per reader and connection
+  // (and again when its text or the types of its values change).
+  QByteArray signature = text;
+  for (int i = 0; i < n; ++i) signature += ' ' + QByteArray::number(types[size_t(i)]);
+  if (pgConnection_ != conn || pgDriver_ != driverOf_) {
+    pgName_.clear();
+    pgPrepared_.clear();
+  }
+  const auto prepare = [&]() -> PGresult* {
+    forgetPgStatement();
+    static std::atomic<int> counter{0};  // names unique in the process
+    const QByteArray name = "carrow_rows_" + QByteArray::number(++counter);
+    PGresult* p = PQprepare(conn, name.constData(), text.constData(), n, types.data());
+    if (PQresultStatus(p) != PGRES_COMMAND_OK) return p;
+    PQclear(p);
+    pgName_ = name;
+    pgPrepared_ = signature;
+    pgConnection_ = conn;
+    pgDriver_ = driverOf_;
+    return nullptr;
+  };
+  const auto execute = [&] { return PQexecPrepared(conn, pgName_.constData(), n, values.data(), nullptr, nullptr, 0); };
+  PGresult* r = pgPrepared_ == signature ? nullptr : prepare();
+  if (!r) {
+    r = execute();
+    const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (state == PQTRANS_IDLE && code && qstrcmp(code, "26000") == 0) {
+      // A statement the server no longer knows (the session was replaced
+      // under an equal handle): prepared anew once.
+      PQclear(r);
+      pgName_.clear();
+      pgPrepared_.clear();
+      r = prepare();
+      if (!r) r = execute();
+    }
+  }
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
     const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
     PQclear(r);

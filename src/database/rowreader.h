@@ -11,7 +11,9 @@
 //   if (r.failed()) ... r.error()
 //
 // SQLite's statement is stepped on the connection's own handle; PostgreSQL's
-// whole result comes in one round trip on the connection's own libpq handle.
+// whole result comes in one round trip on the connection's own libpq handle,
+// the statement prepared on the server once per reader and connection (a
+// reader kept for the next run runs it again without preparing it anew).
 // Where neither handle can run it (another driver, a value of a type the
 // path does not send, a failure outside a transaction), the driver's query
 // reads the rows and its values are turned into the same integers and texts,
@@ -58,6 +60,14 @@ class RowReader {
   bool runPg(void* handle, const QString& sql, const QVariantList& binds, QString* error, bool* handled);
   bool runDriver(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error);
 
+  void forgetPgStatement();
+
+  QString connection_;              // the connection of the last run, by name
+  const void* driverOf_ = nullptr;  // and its driver then
+  QByteArray pgName_;               // the statement prepared on the server
+  QByteArray pgPrepared_;           // its text and the types of its values
+  const void* pgConnection_ = nullptr;  // the PGconn it was prepared on
+  const void* pgDriver_ = nullptr;      // and the driver that held it
   Path path_ = Path::None;
   int columns_ = 0;
   bool failed_ = false;

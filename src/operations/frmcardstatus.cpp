@@ -10,7 +10,6 @@
 
 #include "core/configfile.h"
 #include "core/session.h"
-#include "database/rowreader.h"
 #include "masterdata/frmcar.h"
 #include "operations/frmgfglquick.h"
 #include "operations/frmjyglquick.h"
@@ -222,7 +221,7 @@ void TfrmCardStatus::CreateView() {
       Dlg::info(refusal, this);
       return;  // the view keeps its icons
     }
-    db::RowReader rows;
+    db::RowReader& rows = reader_;
     if (!rows.run(session_.db(), st.sql, st.binds)) {
       Dlg::info(kVehicleTableFailure, this);
       return;  // the view keeps its icons

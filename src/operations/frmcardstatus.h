@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "database/rowreader.h"
 #include "operations/cardstatusstore.h"
 
 class Session;
@@ -91,5 +92,6 @@ class TfrmCardStatus : public QDialog {
   QList<QIcon> images_;
   QString popupCarId_;
   std::vector<std::vector<Shown>> shownPerTab_;
+  db::RowReader reader_;  // kept: the next refresh runs its statement again
   bool shown_ = false;
 };

@@ -96,6 +96,42 @@ class TestRowReader : public QObject {
     QCOMPARE(read(sql, {}), QStringList{"A1"});
   }
 
+  // A reader kept for the next run runs its statement again on the server
+  // without preparing it anew (PostgreSQL): one statement for any number of
+  // runs and values, a new one for a new text, none once the reader goes;
+  // after the connection was opened again it prepares it there.
+  void keptReaderPreparesOnce() {
+    if (!TestDb::usePg()) QSKIP("statements prepared on a server");
+    for (const char* plate : {"A1", "A2", "B1"})
+      QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tCar (cCode) VALUES (?)"), {QLatin1String(plate)}));
+    const auto prepared = [] {
+      return db::scalar(Db(), QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE name LIKE 'carrow_rows_%'"))
+          .toInt();
+    };
+    const auto plates = [](db::RowReader& r, const QString& sql, const QVariantList& binds) {
+      QStringList out;
+      if (!r.run(Db(), sql, binds)) return QStringList{QStringLiteral("failed")};
+      while (r.next()) out << QString::fromUtf8(r.text(0));
+      return out;
+    };
+    const QString byPrefix = QStringLiteral("SELECT cCode FROM tCar WHERE cCode LIKE ? ORDER BY AutoID");
+    {
+      db::RowReader r;
+      QCOMPARE(plates(r, byPrefix, {QStringLiteral("A%")}), (QStringList{"A1", "A2"}));
+      QCOMPARE(plates(r, byPrefix, {QStringLiteral("B%")}), QStringList{"B1"});
+      QCOMPARE(prepared(), 1);
+      QCOMPARE(plates(r, QStringLiteral("SELECT cCode FROM tCar ORDER BY AutoID DESC"), {}),
+               (QStringList{"B1", "A2", "A1"}));
+      QCOMPARE(prepared(), 1);
+      TestSession().adoCon->close();
+      QVERIFY(TestSession().adoCon->reopen());
+      QCOMPARE(prepared(), 0);
+      QCOMPARE(plates(r, byPrefix, {QStringLiteral("A%")}), (QStringList{"A1", "A2"}));
+      QCOMPARE(prepared(), 1);
+    }
+    QCOMPARE(prepared(), 0);
+  }
+
   // Failures: no rows and the message, as db::run gives it.
   void failuresGiveTheirMessage() {
     QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tCar (cCode) VALUES ('A1')")));
