@@ -131,22 +131,32 @@ void benchBoard(const char* engine, Session& session, Bench::Floor& floor) {
   auto* board = new TfrmCardStatus(session);
   board->show();
   QApplication::processEvents();
-  QList<double> ours, raw;
-  int rows = 0;
-  for (int r = 0; r < kRuns; ++r) {
-    QElapsedTimer t;
-    t.start();
-    board->CreateView();
-    QApplication::processEvents();
-    ours << ms(t);
-    {
-      const Bench::FloorRun fr = floor.run(CardStatus::iconsStatement(QString(), {}));
-      raw << fr.ms;
-      rows = int(fr.rows);
+  // A refresh with nothing changed, and one after 20 vehicles (1 %) moved
+  // (their icons change: the refresh repaints them).
+  for (const bool moved : {false, true}) {
+    QList<double> ours, raw;
+    for (int r = 0; r < kRuns; ++r) {
+      if (moved) {
+        db::exec(session.db(), QStringLiteral("UPDATE tCar SET cStatus=CASE WHEN cStatus='01' THEN '02' ELSE '01' END "
+                                              "WHERE AutoID % 100 = ?"),
+                 {r + 1});
+        // The first read after a write does the engine's own tidying
+        // (PostgreSQL's hint bits): not timed on either side.
+        floor.run(CardStatus::iconsStatement(QString(), {}));
+      }
+      QElapsedTimer t;
+      t.start();
+      board->CreateView();
+      QApplication::processEvents();
+      ours << ms(t);
+      {
+        const Bench::FloorRun fr = floor.run(CardStatus::iconsStatement(QString(), {}));
+        raw << fr.ms;
+      }
     }
+    report(engine, moved ? "board refresh (全部), 1 % moved" : "board refresh (全部)", ours, raw,
+           board->activeView()->count(), "target <= 1.3x");
   }
-  report(engine, "board refresh (全部)", ours, raw, board->activeView()->count(), "target <= 50 ms on SQLite");
-  Q_UNUSED(rows);
   delete board;
 }
 

@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSet>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include "core/configfile.h"
@@ -189,6 +188,20 @@ QListWidget* TfrmCardStatus::activeView() const {
   return sheet ? sheet->findChild<QListWidget*>(QStringLiteral("tmpListView") + sheet->objectName()) : nullptr;
 }
 
+std::vector<TfrmCardStatus::Shown>& TfrmCardStatus::shownOf(int tab, QListWidget* view) {
+  if (shownPerTab_.size() <= size_t(tab)) shownPerTab_.resize(size_t(tab) + 1);
+  std::vector<Shown>& shown = shownPerTab_[size_t(tab)];
+  // Icons this form did not make (none normally): known by their items.
+  if (shown.size() != size_t(view->count())) {
+    shown.assign(size_t(view->count()), Shown());
+    for (int r = 0; r < view->count(); ++r) {
+      shown[size_t(r)].key = view->item(r)->data(kKeyRole).toLongLong();
+      shown[size_t(r)].image = view->item(r)->data(kImageRole).toInt();
+    }
+  }
+  return shown;
+}
+
 void TfrmCardStatus::CreateView() {
   Guard::run(this, [this] {
     const int tab = ui->RzPageControl1->currentIndex();
@@ -208,23 +221,54 @@ void TfrmCardStatus::CreateView() {
       Dlg::info(refusal, this);
       return;  // the view keeps its icons
     }
-    QSqlQuery q(session_.db());
-    q.setForwardOnly(true);
-    if (!db::run(q, st.sql, st.binds)) {
+    db::RowReader& rows = reader_;
+    if (!rows.run(session_.db(), st.sql, st.binds)) {
       Dlg::info(kVehicleTableFailure, this);
       return;  // the view keeps its icons
     }
-    struct Icon {
-      QString plate;
-      int image;
-      qint64 key;
+    // The rows are merged with the icons as they are read, both in the
+    // order of the vehicles' keys: a row that is the vehicle of the next icon
+    // with the same plate and status bytes costs a comparison and nothing
+    // more; the rest become edits, and the view changes only once every row
+    // was read. (Rows out of key order would still show as read, only
+    // without keeping their icons' items.)
+    std::vector<Shown>& shown = shownOf(tab, view);
+    struct Edit {
+      enum Kind { Drop, Update, Insert } kind;
+      size_t at;  // the icon dropped or updated, or the one inserted before
+      Shown row;
     };
-    QVector<Icon> icons;
-    QSet<qint64> listed;
-    while (q.next()) {
-      icons.push_back({q.value(0).toString().trimmed(), CardStatus::imageIndex(q.value(1).toString()),
-                       q.value(2).toLongLong()});
-      listed.insert(icons.back().key);
+    std::vector<Edit> edits;
+    size_t next = 0;
+    while (rows.next()) {
+      const qint64 key = rows.integer(2);
+      while (next < shown.size() && shown[next].key < key) edits.push_back({Edit::Drop, next++, {}});
+      const QByteArrayView plate = rows.text(0);
+      const QByteArrayView status = rows.text(1);
+      const bool listed = next < shown.size() && shown[next].key == key;
+      if (listed && shown[next].known && shown[next].plate == plate && shown[next].status == status) {
+        ++next;
+        continue;
+      }
+      Shown row;
+      row.key = key;
+      row.plate = plate.toByteArray();
+      row.status = status.toByteArray();
+      row.image = CardStatus::imageIndex(QString::fromUtf8(row.status));
+      row.known = true;
+      if (listed)
+        edits.push_back({Edit::Update, next++, std::move(row)});
+      else
+        edits.push_back({Edit::Insert, next, std::move(row)});
+    }
+    if (rows.failed()) {
+      Dlg::info(kVehicleTableFailure, this);
+      return;  // the view keeps its icons
+    }
+    while (next < shown.size()) edits.push_back({Edit::Drop, next++, {}});
+    if (edits.empty()) {
+      view->setVisible(true);
+      return;  // nothing changed
     }
     // The vehicle the keyboard stands on and the selected ones, by their
     // keys: a refresh keeps them where they are still shown.
@@ -232,39 +276,56 @@ void TfrmCardStatus::CreateView() {
     const QVariant currentKey = was ? was->data(kKeyRole) : QVariant();
     QSet<qint64> selected;
     for (const QListWidgetItem* it : view->selectedItems()) selected.insert(it->data(kKeyRole).toLongLong());
-    // Only what changed is rebuilt: an icon whose vehicle is still listed in
-    // its place keeps its item (and with it the current vehicle and the
-    // selection), with its caption and picture updated when they changed;
-    // icons of vehicles no longer listed go, new ones are put in their place.
-    const auto keyAt = [view](int i) { return view->item(i)->data(kKeyRole).toLongLong(); };
+    // Only what changed is rebuilt: an icon whose vehicle is still listed
+    // keeps its item (and with it the current vehicle and the selection),
+    // with its caption and picture updated when they changed; icons of
+    // vehicles no longer listed go, new ones are put in their place.
     bool structural = false;
-    int i = 0;
-    const auto remove = [&](int at) {
+    const auto structuralChange = [&] {
       if (!structural) view->setUpdatesEnabled(false);
       structural = true;
-      delete view->takeItem(at);
     };
-    for (const Icon& icon : icons) {
-      while (i < view->count() && !listed.contains(keyAt(i))) remove(i);
-      if (i < view->count() && keyAt(i) == icon.key) {
-        QListWidgetItem* item = view->item(i);
-        if (item->text() != icon.plate) item->setText(icon.plate);
-        if (item->data(kImageRole).toInt() != icon.image) {
-          item->setData(kImageRole, icon.image);
-          item->setIcon(icon.image >= 0 ? images_.at(icon.image) : QIcon());
+    std::vector<Shown> now;
+    now.reserve(shown.size() + edits.size());
+    size_t kept = 0;  // shown[0, kept) are in `now`
+    const auto keepUpTo = [&](size_t at) {
+      for (; kept < at; ++kept) now.push_back(std::move(shown[kept]));
+    };
+    for (Edit& e : edits) {
+      keepUpTo(e.at);
+      const int position = int(now.size());  // in the view as edited so far
+      switch (e.kind) {
+        case Edit::Drop:
+          structuralChange();
+          delete view->takeItem(position);
+          ++kept;
+          break;
+        case Edit::Update: {
+          QListWidgetItem* item = view->item(position);
+          const QString text = QString::fromUtf8(e.row.plate).trimmed();
+          if (item->text() != text) item->setText(text);
+          if (shown[kept].image != e.row.image) {
+            item->setData(kImageRole, e.row.image);
+            item->setIcon(e.row.image >= 0 ? images_.at(e.row.image) : QIcon());
+          }
+          now.push_back(std::move(e.row));
+          ++kept;
+          break;
         }
-      } else {
-        if (!structural) view->setUpdatesEnabled(false);
-        structural = true;
-        auto* item = new QListWidgetItem(icon.plate);
-        item->setData(kKeyRole, icon.key);
-        item->setData(kImageRole, icon.image);
-        if (icon.image >= 0) item->setIcon(images_.at(icon.image));
-        view->insertItem(i, item);
+        case Edit::Insert: {
+          structuralChange();
+          auto* item = new QListWidgetItem(QString::fromUtf8(e.row.plate).trimmed());
+          item->setData(kKeyRole, e.row.key);
+          item->setData(kImageRole, e.row.image);
+          if (e.row.image >= 0) item->setIcon(images_.at(e.row.image));
+          view->insertItem(position, item);
+          now.push_back(std::move(e.row));
+          break;
+        }
       }
-      ++i;
     }
-    while (i < view->count()) remove(i);
+    keepUpTo(shown.size());
+    shown = std::move(now);
     if (structural) {
       QListWidgetItem* current = nullptr;
       for (int r = 0; r < view->count(); ++r) {

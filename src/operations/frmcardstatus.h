@@ -6,12 +6,15 @@
 // dispatch, return, quick repair, pick-up, quick refuelling, quick fee, the
 // vehicle archive). Not modal: the main window docks it into its client
 // area. It writes nothing itself.
+#include <QByteArray>
 #include <QDialog>
 #include <QIcon>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
+#include "database/rowreader.h"
 #include "operations/cardstatusstore.h"
 
 class Session;
@@ -65,6 +68,18 @@ class TfrmCardStatus : public QDialog {
 
  private:
   QListWidget* viewOf(int tab, bool create);
+  // What a view's icons were made from, one per icon in its order: the
+  // vehicle's key, its plate and status as the statement gave them (a
+  // refresh tells an unchanged vehicle by comparing them as read), and its
+  // picture. known: plate and status were read (else only the key is).
+  struct Shown {
+    qint64 key = 0;
+    QByteArray plate;
+    QByteArray status;
+    int image = -1;
+    bool known = false;
+  };
+  std::vector<Shown>& shownOf(int tab, QListWidget* view);
   void startTimer();
   // The command's right and the right-clicked vehicle; the vehicle or not.
   bool commandVehicle(const QString& code, CardStatus::Vehicle* vehicle);
@@ -76,5 +91,7 @@ class TfrmCardStatus : public QDialog {
   QTimer* timer_;
   QList<QIcon> images_;
   QString popupCarId_;
+  std::vector<std::vector<Shown>> shownPerTab_;
+  db::RowReader reader_;  // kept: the next refresh runs its statement again
   bool shown_ = false;
 };

@@ -222,6 +222,73 @@ class TestCardStatus : public QObject {
     QVERIFY(Dlg::shownTexts().isEmpty());
   }
 
+  // After a refresh every tab shows exactly what a board opened afresh
+  // shows (captions, pictures, vehicles, order), whatever changed since the
+  // tabs were built: statuses, plates (spaces after a plate alone change no
+  // caption), vehicles added and deleted at either end or between; the
+  // icon of a vehicle that did not change keeps its item.
+  void refreshShowsTheStoredState_data() {
+    QTest::addColumn<QStringList>("changes");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("statuses") << QStringList{"UPDATE tCar SET cStatus='01' WHERE cCode='A3'",
+                                             "UPDATE tCar SET cStatus='03' WHERE cCode='A1'"};
+    QTest::newRow("first deleted, one added")
+        << QStringList{"DELETE FROM tCar WHERE cCode='A1'", "INSERT INTO tCar (cCode,cStatus) VALUES ('A7','02')"};
+    QTest::newRow("last deleted") << QStringList{"DELETE FROM tCar WHERE cCode='A6'"};
+    QTest::newRow("one deleted, a later one moved")
+        << QStringList{"DELETE FROM tCar WHERE cCode='A3'", "UPDATE tCar SET cStatus='01' WHERE cCode='A5'"};
+    QTest::newRow("spaces after a plate") << QStringList{"UPDATE tCar SET cCode='A2  ' WHERE cCode='A2'"};
+    QTest::newRow("plate and unknown status")
+        << QStringList{"UPDATE tCar SET cCode='B5' WHERE cCode='A5'", "UPDATE tCar SET cStatus='09' WHERE cCode='A4'"};
+    QTest::newRow("status emptied") << QStringList{"UPDATE tCar SET cStatus=NULL WHERE cCode='A2'"};
+    QTest::newRow("all deleted") << QStringList{"DELETE FROM tCar"};
+    QTest::newRow("mixed") << QStringList{"UPDATE tCar SET cStatus='02' WHERE cCode='A2'",
+                                          "DELETE FROM tCar WHERE cCode='A4'",
+                                          "INSERT INTO tCar (cCode,cStatus) VALUES ('A8','01')",
+                                          "UPDATE tCar SET cCode='B6' WHERE cCode='A6'"};
+  }
+  void refreshShowsTheStoredState() {
+    QFETCH(QStringList, changes);
+    for (const auto& [plate, status] : QList<std::pair<QString, QString>>{
+             {"A1", "01"}, {"A2", "01"}, {"A3", "02"}, {"A4", "03"}, {"A5", "04"}, {"A6", "01"}})
+      QVERIFY(Fixture::addCar(plate, status) > 0);
+    const char* const sheets[] = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5"};
+    // Each icon: caption, picture (index in the board's images), vehicle.
+    const auto state = [](const Board& b) {
+      QStringList out;
+      QListWidget* v = b->activeView();
+      for (int i = 0; v && i < v->count(); ++i) {
+        const QListWidgetItem* it = v->item(i);
+        int image = -1;
+        for (int k = 0; k < b->images().size(); ++k)
+          if (!it->icon().isNull() && it->icon().cacheKey() == b->images().at(k).cacheKey()) image = k;
+        out << it->text() + QLatin1Char('/') + QString::number(image) + QLatin1Char('/') +
+                   it->data(Qt::UserRole).toString();
+      }
+      return out;
+    };
+    Board b;
+    for (const char* sheet : sheets) b.selectTab(sheet);
+    b.selectTab(sheets[0]);
+    QHash<QString, QListWidgetItem*> before;
+    const QStringList was = state(b);
+    for (int i = 0; i < was.size(); ++i) before.insert(was.at(i), b->activeView()->item(i));
+
+    for (const QString& change : changes) QVERIFY2(Fixture::sql(change), qPrintable(change));
+    b->RzBitBtn1Click();
+    for (const char* sheet : sheets) {
+      b.selectTab(sheet);
+      Board fresh;
+      fresh.selectTab(sheet);
+      QCOMPARE(state(b), state(fresh));
+    }
+    b.selectTab(sheets[0]);
+    const QStringList now = state(b);
+    for (int i = 0; i < now.size(); ++i)
+      if (before.contains(now.at(i))) QCOMPARE(b->activeView()->item(i), before.value(now.at(i)));
+    QVERIFY(Dlg::shownTexts().isEmpty());
+  }
+
   void menuByStatus_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QStringList>("enabled");

@@ -1,0 +1,369 @@
+#include "database/rowreader.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <atomic>
+#include <charconv>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include "database/dialect.h"
+#include "database/sql.h"
+
+namespace db {
+
+struct RowReader::Driver {
+  QSqlQuery query;
+  std::vector<char> nulls;
+  std::vector<qint64> ints;
+  std::vector<QByteArray> texts;
+  explicit Driver(const QSqlDatabase& db) : query(db) {}
+};
+
+namespace {
+
+qint64 integerOf(const char* p, qsizetype n) {
+  qint64 v = 0;
+  std::from_chars(p, p + n, v);
+  return v;
+}
+
+bool bindSqlite(sqlite3_stmt* s, const QVariantList& binds) {
+  for (int i = 0; i < binds.size(); ++i) {
+    const QVariant& v = binds.at(i);
+    int rc;
+    if (v.isNull()) {
+      rc = sqlite3_bind_null(s, i + 1);
+    } else {
+      switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool: rc = sqlite3_bind_int64(s, i + 1, v.toLongLong()); break;
+        case QMetaType::Double: rc = sqlite3_bind_double(s, i + 1, v.toDouble()); break;
+        case QMetaType::QString: {
+          const QByteArray b = v.toString().toUtf8();
+          rc = sqlite3_bind_text(s, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        default: return false;  // dates and the rest: as the driver binds them
+      }
+    }
+    if (rc != SQLITE_OK) return false;
+  }
+  return true;
+}
+
+// '?' placeholders outside quoted text and names numbered for libpq ($1, $2 ...).
+QByteArray numbered(const QString& sql, int* count) {
+  QString out;
+  out.reserve(sql.size() + 8);
+  QChar quote;
+  int n = 0;
+  for (const QChar c : sql) {
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      quote = c;
+    } else if (c == QLatin1Char('?')) {
+      out += QLatin1Char('$') + QString::number(++n);
+      continue;
+    }
+    out += c;
+  }
+  *count = n;
+  return out.toUtf8();
+}
+
+// A bound value as libpq takes it: its text and type (0: left to the
+// server, as for a quoted literal). False for a value this path does not send.
+bool pgParam(const QVariant& v, QByteArray* text, Oid* type, bool* null) {
+  *null = false;
+  *type = 0;
+  if (v.isNull()) {
+    *null = true;
+    return true;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong: {
+      const qlonglong i = v.toLongLong();
+      *text = QByteArray::number(i);
+      *type = i >= INT32_MIN && i <= INT32_MAX ? 23 : 20;
+      return true;
+    }
+    case QMetaType::QString: *text = v.toString().toUtf8(); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+RowReader::RowReader() = default;
+RowReader::~RowReader() {
+  finish();
+  forgetPgStatement();
+}
+
+void RowReader::forgetPgStatement() {
+  // The server's statement goes with its reader, when its connection is
+  // still the one it was prepared on and free for a statement.
+  const QSqlDatabase db = pgName_.isEmpty() || !QSqlDatabase::contains(connection_)
+                              ? QSqlDatabase()
+                              : QSqlDatabase::database(connection_, false);
+  if (db.isValid() && db.driver() == pgDriver_) {
+    auto* conn = static_cast<PGconn*>(Dialect::of(db).serverHandle(db));
+    if (conn && conn == pgConnection_ && PQstatus(conn) == CONNECTION_OK) {
+      if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        while (PGresult* pending = PQgetResult(conn)) PQclear(pending);
+      if (PQtransactionStatus(conn) == PQTRANS_IDLE) PQclear(PQexec(conn, ("DEALLOCATE " + pgName_).constData()));
+    }
+  }
+  pgName_.clear();
+  pgPrepared_.clear();
+  pgConnection_ = nullptr;
+  pgDriver_ = nullptr;
+}
+
+void RowReader::finish() {
+  if (stmt_) sqlite3_finalize(static_cast<sqlite3_stmt*>(stmt_));
+  if (result_) PQclear(static_cast<PGresult*>(result_));
+  stmt_ = nullptr;
+  result_ = nullptr;
+  handle_ = nullptr;
+  driver_.reset();
+  path_ = Path::None;
+  columns_ = 0;
+  row_ = -1;
+  rows_ = 0;
+}
+
+bool RowReader::run(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error) {
+  finish();
+  failed_ = false;
+  error_.clear();
+  const auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (const QString refusal = textRefusal(binds); !refusal.isEmpty()) return fail(refusal);
+  QString why;
+  const QString one = singleStatement(sql, &why);
+  if (one.isEmpty()) return fail(why);
+  const Dialect& dialect = Dialect::of(db);
+  connection_ = db.connectionName();
+  driverOf_ = db.driver();
+  bool handled = false;
+  bool ok = false;
+  if (sqlite3* h = dialect.embeddedHandle(db))
+    ok = runSqlite(h, one, binds, error, &handled);
+  else if (PGconn* c = dialect.serverHandle(db))
+    ok = runPg(c, one, binds, error, &handled);
+  if (handled) return ok;
+  finish();
+  return runDriver(db, one, binds, error);
+}
+
+bool RowReader::runSqlite(void* handle, const QString& sql, const QVariantList& binds, QString*, bool* handled) {
+  auto* h = static_cast<sqlite3*>(handle);
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* s = nullptr;
+  // A statement that does not prepare or bind here fails (or runs) through
+  // the driver, which notes the failure as every statement's.
+  if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(s);
+    return false;
+  }
+  stmt_ = s;
+  handle_ = h;
+  if (sqlite3_bind_parameter_count(s) != binds.size() || !bindSqlite(s, binds)) return false;
+  *handled = true;
+  path_ = Path::Sqlite;
+  columns_ = sqlite3_column_count(s);
+  return true;
+}
+
+bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& binds, QString* error, bool* handled) {
+  auto* conn = static_cast<PGconn*>(handle);
+  if (PQstatus(conn) != CONNECTION_OK) return false;
+  // A forward-only result the driver still streams (the end of a statement
+  // it ran, or a query read only in part) is discarded first, as the driver
+  // does before any statement.
+  if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+    while (PGresult* pending = PQgetResult(conn)) PQclear(pending);
+  const PGTransactionStatusType state = PQtransactionStatus(conn);
+  if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS) return false;
+  const int n = int(binds.size());
+  std::vector<QByteArray> texts(size_t(n) + 1);
+  std::vector<Oid> types(size_t(n) + 1, 0);
+  std::vector<const char*> values(size_t(n) + 1, nullptr);
+  for (int i = 0; i < n; ++i) {
+    bool null = false;
+    if (!pgParam(binds.at(i), &texts[size_t(i)], &types[size_t(i)], &null)) return false;
+    values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
+  }
+  int placeholders = 0;
+  const QByteArray text = numbered(sql, &placeholders);
+  if (placeholders != n) return false;
+  // The statement is prepared on the server once per reader and connection
+  // (and again when its text or the types of its values change).
+  QByteArray signature = text;
+  for (int i = 0; i < n; ++i) signature += ' ' + QByteArray::number(types[size_t(i)]);
+  if (pgConnection_ != conn || pgDriver_ != driverOf_) {
+    pgName_.clear();
+    pgPrepared_.clear();
+  }
+  const auto prepare = [&]() -> PGresult* {
+    forgetPgStatement();
+    static std::atomic<int> counter{0};  // names unique in the process
+    const QByteArray name = "carrow_rows_" + QByteArray::number(++counter);
+    PGresult* p = PQprepare(conn, name.constData(), text.constData(), n, types.data());
+    if (PQresultStatus(p) != PGRES_COMMAND_OK) return p;
+    PQclear(p);
+    pgName_ = name;
+    pgPrepared_ = signature;
+    pgConnection_ = conn;
+    pgDriver_ = driverOf_;
+    return nullptr;
+  };
+  const auto execute = [&] { return PQexecPrepared(conn, pgName_.constData(), n, values.data(), nullptr, nullptr, 0); };
+  PGresult* r = pgPrepared_ == signature ? nullptr : prepare();
+  if (!r) {
+    r = execute();
+    const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (state == PQTRANS_IDLE && code && qstrcmp(code, "26000") == 0) {
+      // A statement the server no longer knows (the session was replaced
+      // under an equal handle): prepared anew once.
+      PQclear(r);
+      pgName_.clear();
+      pgPrepared_.clear();
+      r = prepare();
+      if (!r) r = execute();
+    }
+  }
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    // Outside a transaction the driver runs it again, so that the failure
+    // reads (and is noted as busy or not) as on every other path.
+    if (state == PQTRANS_IDLE) return false;
+    *handled = true;
+    if (error) *error = message.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : message;
+    return false;
+  }
+  *handled = true;
+  result_ = r;
+  path_ = Path::Pg;
+  columns_ = PQnfields(r);
+  rows_ = PQntuples(r);
+  row_ = -1;
+  return true;
+}
+
+bool RowReader::runDriver(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error) {
+  driver_ = std::make_unique<Driver>(db);
+  if (!db::run(driver_->query, sql, binds, error)) {
+    driver_.reset();
+    return false;
+  }
+  path_ = Path::Driver;
+  columns_ = driver_->query.record().count();
+  driver_->nulls.assign(size_t(columns_), 1);
+  driver_->ints.assign(size_t(columns_), 0);
+  driver_->texts.assign(size_t(columns_), QByteArray());
+  return true;
+}
+
+bool RowReader::next() {
+  switch (path_) {
+    case Path::None: return false;
+    case Path::Sqlite: {
+      auto* s = static_cast<sqlite3_stmt*>(stmt_);
+      const int rc = sqlite3_step(s);
+      if (rc == SQLITE_ROW) return true;
+      if (rc != SQLITE_DONE) {
+        failed_ = true;
+        error_ = QString::fromUtf8(sqlite3_errmsg(static_cast<sqlite3*>(handle_)));
+      }
+      sqlite3_finalize(s);
+      stmt_ = nullptr;
+      path_ = Path::None;
+      return false;
+    }
+    case Path::Pg:
+      if (++row_ < rows_) return true;
+      finish();
+      return false;
+    case Path::Driver: {
+      QSqlQuery& q = driver_->query;
+      if (!q.next()) {
+        if (q.lastError().isValid()) {
+          failed_ = true;
+          error_ = q.lastError().text();
+        }
+        finish();
+        return false;
+      }
+      for (int c = 0; c < columns_; ++c) {
+        const QVariant v = q.value(c);
+        driver_->nulls[size_t(c)] = v.isNull();
+        driver_->ints[size_t(c)] = v.toLongLong();
+        driver_->texts[size_t(c)] = v.isNull() ? QByteArray() : v.toString().toUtf8();
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+bool RowReader::isNull(int c) const {
+  if (c < 0 || c >= columns_) return true;
+  switch (path_) {
+    case Path::Sqlite: return sqlite3_column_type(static_cast<sqlite3_stmt*>(stmt_), c) == SQLITE_NULL;
+    case Path::Pg: return PQgetisnull(static_cast<const PGresult*>(result_), row_, c);
+    case Path::Driver: return driver_->nulls[size_t(c)];
+    case Path::None: break;
+  }
+  return true;
+}
+
+qint64 RowReader::integer(int c) const {
+  if (c < 0 || c >= columns_) return 0;
+  switch (path_) {
+    case Path::Sqlite: return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), c);
+    case Path::Pg: {
+      const auto* r = static_cast<const PGresult*>(result_);
+      return integerOf(PQgetvalue(r, row_, c), PQgetlength(r, row_, c));
+    }
+    case Path::Driver: return driver_->ints[size_t(c)];
+    case Path::None: break;
+  }
+  return 0;
+}
+
+QByteArrayView RowReader::text(int c) const {
+  if (c < 0 || c >= columns_) return {};
+  switch (path_) {
+    case Path::Sqlite: {
+      auto* s = static_cast<sqlite3_stmt*>(stmt_);
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+      return p ? QByteArrayView(p, sqlite3_column_bytes(s, c)) : QByteArrayView();
+    }
+    case Path::Pg: {
+      const auto* r = static_cast<const PGresult*>(result_);
+      return QByteArrayView(PQgetvalue(r, row_, c), PQgetlength(r, row_, c));
+    }
+    case Path::Driver: return driver_->texts[size_t(c)];
+    case Path::None: break;
+  }
+  return {};
+}
+
+}  // namespace db
