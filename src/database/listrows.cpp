@@ -419,26 +419,28 @@ QVariant EmbeddedRows::value(int c) const {
     default: break;
   }
   const QByteArrayView bytes = utf8(c);
-  if (bytes.isEmpty()) return QString(QLatin1String(""));
+  if (bytes.isEmpty()) {
+    static const QVariant empty{QString(QLatin1String(""))};
+    return empty;
+  }
   ColumnTexts& t = texts_[size_t(c)];
-  const bool looking = t.looks < 256 || (t.looks < (1 << 30) && t.hits * 8 >= t.looks);
-  if (looking) {
-    ++t.looks;
-    for (const Recent& r : t.recent) {
-      if (r.bytes.size() == bytes.size() && std::memcmp(r.bytes.constData(), bytes.data(), size_t(bytes.size())) == 0) {
-        ++t.hits;
-        return r.value;
-      }
-    }
+  if (t.off) return QString::fromUtf8(bytes);
+  ++t.looks;
+  const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
+  const auto found = t.known.constFind(key);
+  if (found != t.known.constEnd()) {
+    ++t.hits;
+    return *found;
   }
   QVariant v(QString::fromUtf8(bytes));
-  if (looking) {
-    Recent& r = t.recent[t.next];
-    t.next = (t.next + 1) % kRecent;
-    r.bytes.resize(bytes.size());
-    std::memcpy(r.bytes.data(), bytes.data(), size_t(bytes.size()));
-    r.value = v;
+  // Judged after enough rows for a column's texts to come round again.
+  if (t.looks >= kJudgedAfter && t.hits * 4 < t.looks) {
+    t.off = true;
+    t.known = {};
+    return v;
   }
+  if (t.known.size() >= kKeptTexts) t.known.clear();
+  t.known.insert(QByteArray(bytes.data(), bytes.size()), v);
   return v;
 }
 

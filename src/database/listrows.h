@@ -89,18 +89,16 @@ class EmbeddedRows {
   int columns_ = 0;
   bool ended_ = false;  // the last step found no more rows
   QString error_;
-  // The texts converted last in each column: rows often repeat a column's
-  // text (a type, a name), which then is shared instead of converted again.
-  struct Recent {
-    QByteArray bytes;
-    QVariant value;
-  };
-  static constexpr int kRecent = 4;
+  // The texts each column converted: rows often repeat a column's texts
+  // (a type, a name, a day), which are then shared instead of converted
+  // again. A column whose texts do not repeat stops keeping them.
   struct ColumnTexts {
-    Recent recent[kRecent];
-    int next = 0;
-    int looks = 0, hits = 0;  // a column whose texts do not repeat stops looking
+    QHash<QByteArray, QVariant> known;
+    qint64 looks = 0, hits = 0;
+    bool off = false;
   };
+  static constexpr qint64 kJudgedAfter = 4096;  // looks before a column may stop keeping texts
+  static constexpr qsizetype kKeptTexts = 4096;  // texts kept per column, at most
   mutable std::vector<ColumnTexts> texts_;
 };
 

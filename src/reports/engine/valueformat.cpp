@@ -304,7 +304,7 @@ bool isNumericType(int metaTypeId) {
 }
 
 bool toNumber(const QVariant& value, double* out) {
-  if (!value.isValid() || value.isNull()) return false;
+  if (isNullValue(value)) return false;
   const int type = value.metaType().id();
   if (type == QMetaType::Double) {  // the common case, read directly
     *out = *static_cast<const double*>(value.constData());
