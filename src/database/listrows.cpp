@@ -432,13 +432,13 @@ QVariant EmbeddedRows::value(int c) const {
     ++t.hits;
     return *found;
   }
-  QVariant v(QString::fromUtf8(bytes));
   // Judged after enough rows for a column's texts to come round again.
   if (t.looks >= kJudgedAfter && t.hits * 4 < t.looks) {
     t.off = true;
     t.known = {};
-    return v;
+    return QString::fromUtf8(bytes);
   }
+  QVariant v(QString::fromUtf8(bytes));
   if (t.known.size() >= kKeptTexts) t.known.clear();
   t.known.insert(QByteArray(bytes.data(), bytes.size()), v);
   return v;

@@ -226,6 +226,41 @@ class TestReportRows : public QObject {
     }
   }
 
+  // Thousands of texts, none repeated, of changing lengths (a column whose
+  // texts do not come round again): each value read is the driver's,
+  // whether the reader lets it go at once or keeps every one.
+  void embeddedReadOfManyDistinctTexts() {
+    const db::Dialect& d = db::Dialect::of(Db());
+    QVERIFY(db::exec(Db(), QStringLiteral("CREATE TABLE tManyTexts (iNo %1, cName %2)")
+                               .arg(d.columnType(db::schema::Type::Int), d.columnType(db::schema::Type::Text))));
+    QVERIFY(db::exec(Db(), QStringLiteral(
+        "INSERT INTO tManyTexts (iNo, cName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+        "SELECT i, substr('长途运输车队第一分队往返于北京与天津之间', 1, i % 23) || CAST(i AS VARCHAR(20)) FROM n")));
+    const QString sql = QStringLiteral("SELECT cName AS 名称, iNo AS 序号 FROM tManyTexts ORDER BY iNo");
+    QSqlQuery driver(Db());
+    driver.setForwardOnly(true);
+    QVERIFY(driver.exec(sql));
+    const QList<QVariantList> want = driverRows(driver);
+    QCOMPARE(want.size(), 9000);
+    QSqlQuery q(Db());
+    q.setForwardOnly(true);
+    QVERIFY(q.exec(sql));
+    QuerySource src(&q);
+    int rows = 0;
+    while (src.next()) {
+      QVERIFY(rows < want.size());
+      const QString got = src.value(0).toString();  // let go before the next row
+      QVERIFY2(got == want[rows][0].toString(), qPrintable(QStringLiteral("row %1: %2").arg(rows).arg(got)));
+      ++rows;
+    }
+    QCOMPARE(rows, want.size());
+    QCOMPARE(src.readsEmbedded(), d.embeddedHandle(Db()) != nullptr);
+
+    QVERIFY(src.rewind());
+    const QString diff = difference(sourceRows(src), want);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+  }
+
   void forwardOnlyQueryMatchesRowsInMemory() {
     const QString sql = QStringLiteral(
         "SELECT cHandler AS 经办人, dtDate AS 日期, dMoney AS 金额 FROM tFYMX WHERE cFB = ? ORDER BY AutoID");
