@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
   const long rssBefore = rssKb("VmRSS:");
 
   const QString pdfPath = tmp.filePath(QStringLiteral("bench.pdf"));
+  double execMs = 0, formMs = 0;
   double firstPageMs = 0, firstCpuMs = 0, layoutMs = 0, countMs = 0, countCpuMs = 0, pdfMs = 0, lastPageMs = 0, layoutAllMs = 0;
   int pages = 0;
   {
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     t.start();
     const double firstCpu0 = cpuMs();
     q.exec(QString::fromUtf8(kStatement));
+    execMs = t.nsecsElapsed() / 1e6;
     TFrmPrint frm;
     frm.resize(1000, 800);
     if (!frm.loadTemplate(tpl)) {
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
     }
     frm.setMemoText(QStringLiteral("memCompanyName"), QStringLiteral("示例市车辆运输有限公司"));
     frm.setData(&q);
+    formMs = t.nsecsElapsed() / 1e6 - execMs;
     if (!frm.prepare()) {
       std::fprintf(stderr, "%s\n", qPrintable(Dlg::shownTexts().join(QLatin1Char('\n'))));
       return 2;
@@ -213,7 +216,9 @@ int main(int argc, char** argv) {
   std::printf("report: %s, %d rows (%lld read by the raw query), %d pages\n", qPrintable(QFileInfo(tpl).fileName()),
               rows, static_cast<long long>(rawRows), pages);
   std::printf("floor (C API, every row read):    %8.1f ms  (CPU %.1f ms; median of 5)\n", rawMs, rawCpuMs);
-  std::printf("layout of page 1:                %8.1f ms\n", layoutMs);
+  std::printf("layout of page 1:                %8.1f ms  (statement %.1f, window and template %.1f, "
+              "page 1 with the first slice of the count %.1f; drawing %.1f)\n",
+              layoutMs, execMs, formMs, layoutMs - execMs - formMs, firstPageMs - layoutMs);
   std::printf("first preview page:              %8.1f ms  = %.2fx raw (CPU %.1f ms = %.2fx) (target <= 1.5x and <= 300 ms) %s\n",
               firstPageMs, ratio, firstCpuMs, rawCpuMs > 0 ? firstCpuMs / rawCpuMs : 0, firstOk ? "OK" : "MISSED");
   std::printf("page count:                      %8.1f ms  = %.2fx raw (CPU %.1f ms = %.2fx) (target <= 2x) %s\n",

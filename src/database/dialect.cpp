@@ -152,8 +152,9 @@ class SqliteDialect final : public Dialect {
 
   bool missing(const Params& p) const override { return !QFileInfo::exists(p.sqliteFile); }
   QString location(const Params& p) const override { return QDir::toNativeSeparators(p.sqliteFile); }
-  sqlite3* embeddedHandle(const QSqlDatabase& d) const override {
-    const QVariant v = d.driver() ? d.driver()->handle() : QVariant();
+  using Dialect::embeddedHandle;
+  sqlite3* embeddedHandle(const QSqlDriver* driver) const override {
+    const QVariant v = driver ? driver->handle() : QVariant();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
     return *static_cast<sqlite3* const*>(v.constData());
   }
@@ -328,7 +329,8 @@ class PgDialect final : public Dialect {
   QString location(const Params& p) const override {
     return p.host + QLatin1Char(':') + QString::number(p.port) + QLatin1Char('/') + p.dbName;
   }
-  sqlite3* embeddedHandle(const QSqlDatabase&) const override { return nullptr; }
+  using Dialect::embeddedHandle;
+  sqlite3* embeddedHandle(const QSqlDriver*) const override { return nullptr; }
   pg_conn* serverHandle(const QSqlDatabase& d) const override {
     const QVariant v = d.driver() ? d.driver()->handle() : QVariant();
     // The driver's handle names libpq's struct (pg_conn*), or its typedef.

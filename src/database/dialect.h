@@ -157,7 +157,9 @@ class Dialect {
   // The embedded engine's own connection under an open Qt connection, for
   // work through SQLite's interface (page copies, fast list reading);
   // nullptr for a server's connection.
-  virtual sqlite3* embeddedHandle(const QSqlDatabase& db) const = 0;
+  sqlite3* embeddedHandle(const QSqlDatabase& db) const { return embeddedHandle(db.driver()); }
+  // The same under a query's driver (QSqlQuery::driver()).
+  virtual sqlite3* embeddedHandle(const QSqlDriver* driver) const = 0;
   // The server's own connection (libpq) under an open Qt connection, for
   // reading a list's whole result at once; nullptr for the embedded engine.
   virtual pg_conn* serverHandle(const QSqlDatabase& db) const = 0;

@@ -308,6 +308,142 @@ bool pgParam(const QVariant& v, QByteArray* text, Oid* type, bool* null) {
 
 void ListRows::PgResultFree::operator()(pg_result* r) const { PQclear(r); }
 
+// ---- EmbeddedRows -------------------------------------------------------------
+
+EmbeddedRows::EmbeddedRows() = default;
+EmbeddedRows::~EmbeddedRows() { close(); }
+
+void EmbeddedRows::close() {
+  if (stmt_) sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  columns_ = 0;
+  ended_ = false;
+  texts_.clear();
+}
+
+bool EmbeddedRows::open(const QSqlDriver* driver, const QString& sql, const QVariantList& binds, QString* error) {
+  close();
+  error_.clear();
+  sqlite3* h = Dialect::of(driver).embeddedHandle(driver);
+  if (!h) return false;
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK) {
+    if (error) *error = QString::fromUtf8(sqlite3_errmsg(h));
+    sqlite3_finalize(st);
+    return false;
+  }
+  Stmt3 own;
+  own.s = st;
+  // One statement that gives rows and writes nothing.
+  if (!st || sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st)) return false;
+  for (const char* p = tail; p && *p; ++p)
+    if (!QChar::isSpace(uchar(*p)) && *p != ';') return false;
+  // Positional placeholders only, one value each, bound as the driver binds them.
+  if (sqlite3_bind_parameter_count(st) != binds.size()) return false;
+  for (int i = 0; i < binds.size(); ++i) {
+    if (sqlite3_bind_parameter_name(st, i + 1)) return false;
+    const QVariant& v = binds.at(i);
+    int rc;
+    if (!v.isValid() || v.isNull()) {
+      rc = sqlite3_bind_null(st, i + 1);
+    } else {
+      switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int: rc = sqlite3_bind_int(st, i + 1, v.toInt()); break;
+        case QMetaType::LongLong: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
+        case QMetaType::Double: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
+        case QMetaType::QString: {
+          const QString& t = *static_cast<const QString*>(v.constData());
+          rc = sqlite3_bind_text16(st, i + 1, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+          break;
+        }
+        default: return false;
+      }
+    }
+    if (rc != SQLITE_OK) return false;
+  }
+  stmt_ = own.s;
+  own.s = nullptr;
+  columns_ = sqlite3_column_count(stmt_);
+  texts_.assign(size_t(columns_), ColumnTexts());
+  return true;
+}
+
+bool EmbeddedRows::next() {
+  if (!stmt_ || ended_) return false;
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) error_ = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  // At the end the statement lets go of what it read (the reading lock).
+  sqlite3_reset(stmt_);
+  ended_ = true;
+  return false;
+}
+
+void EmbeddedRows::rewind() {
+  error_.clear();
+  ended_ = false;
+  if (stmt_) sqlite3_reset(stmt_);
+}
+
+EmbeddedRows::Kind EmbeddedRows::kind(int c) const {
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_INTEGER: return Integer;
+    case SQLITE_FLOAT: return Real;
+    case SQLITE_TEXT: return Text;
+    case SQLITE_BLOB: return Blob;
+    default: return Null;
+  }
+}
+
+qint64 EmbeddedRows::integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+double EmbeddedRows::real(int c) const { return sqlite3_column_double(stmt_, c); }
+
+QByteArrayView EmbeddedRows::utf8(int c) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+  return QByteArrayView(p, sqlite3_column_bytes(stmt_, c));
+}
+
+QVariant EmbeddedRows::value(int c) const {
+  if (!stmt_ || ended_ || c < 0 || c >= columns_) return {};
+  switch (sqlite3_column_type(stmt_, c)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt_, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, c));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, c));
+      return QByteArray(p, sqlite3_column_bytes(stmt_, c));
+    }
+    default: break;
+  }
+  const QByteArrayView bytes = utf8(c);
+  if (bytes.isEmpty()) {
+    static const QVariant empty{QString(QLatin1String(""))};
+    return empty;
+  }
+  ColumnTexts& t = texts_[size_t(c)];
+  if (t.off) return QString::fromUtf8(bytes);
+  ++t.looks;
+  const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
+  const auto found = t.known.constFind(key);
+  if (found != t.known.constEnd()) {
+    ++t.hits;
+    return *found;
+  }
+  // Judged after enough rows for a column's texts to come round again.
+  if (t.looks >= kJudgedAfter && t.hits * 4 < t.looks) {
+    t.off = true;
+    t.known = {};
+    return QString::fromUtf8(bytes);
+  }
+  QVariant v(QString::fromUtf8(bytes));
+  if (t.known.size() >= kKeptTexts) t.known.clear();
+  t.known.insert(QByteArray(bytes.data(), bytes.size()), v);
+  return v;
+}
+
 namespace {
 }  // namespace
 

@@ -35,8 +35,72 @@
 #include "database/totalrow.h"
 
 struct pg_result;  // libpq's PGresult
+struct sqlite3_stmt;
+class QSqlDriver;
 
 namespace db {
+
+// A statement's rows read forward on SQLite's own connection under a Qt
+// connection (Dialect::embeddedHandle), for a reader that goes through many
+// rows and looks at few of their values: each value is read in the type the
+// engine holds it in, and a text becomes a QString only when asked for.
+// value() gives what the Qt driver's query gives for the same row (the same
+// QVariant types, NULL as a null text), so the two read alike.
+//
+//   db::EmbeddedRows rows;
+//   if (rows.open(query.driver(), query.lastQuery(), query.boundValues()))
+//     while (rows.next()) ... rows.value(0) ...
+class EmbeddedRows {
+ public:
+  enum Kind { Null, Integer, Real, Text, Blob };
+
+  EmbeddedRows();
+  ~EmbeddedRows();
+  EmbeddedRows(const EmbeddedRows&) = delete;
+  EmbeddedRows& operator=(const EmbeddedRows&) = delete;
+
+  // Prepares the statement on the driver's own SQLite connection and binds
+  // the values as the Qt driver binds them. False when this path would not
+  // run it as the driver does: no embedded connection (a server's driver),
+  // named placeholders, a bound value of a type the driver binds its own way
+  // (date-times, bytes, ...), a statement that is not one SELECT, or one the
+  // engine refuses (then `error` says why). The caller then reads through
+  // the driver.
+  bool open(const QSqlDriver* driver, const QString& sql, const QVariantList& binds, QString* error = nullptr);
+  bool isOpen() const { return stmt_ != nullptr; }
+  void close();
+  // The next row; false after the last, or when the engine fails (error()).
+  bool next();
+  // Back before the first row: the next call of next() runs the statement
+  // again with the same values.
+  void rewind();
+  int columnCount() const { return columns_; }
+  // The current row's value in column c (0-based).
+  Kind kind(int c) const;
+  qint64 integer(int c) const;
+  double real(int c) const;
+  QByteArrayView utf8(int c) const;  // a text's bytes (valid until the next step)
+  QVariant value(int c) const;
+  // Why the last step failed; empty when the rows ended normally.
+  QString error() const { return error_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int columns_ = 0;
+  bool ended_ = false;  // the last step found no more rows
+  QString error_;
+  // The texts each column converted: rows often repeat a column's texts
+  // (a type, a name, a day), which are then shared instead of converted
+  // again. A column whose texts do not repeat stops keeping them.
+  struct ColumnTexts {
+    QHash<QByteArray, QVariant> known;
+    qint64 looks = 0, hits = 0;
+    bool off = false;
+  };
+  static constexpr qint64 kJudgedAfter = 4096;  // looks before a column may stop keeping texts
+  static constexpr qsizetype kKeptTexts = 4096;  // texts kept per column, at most
+  mutable std::vector<ColumnTexts> texts_;
+};
 
 class ListRows {
  public:

@@ -47,10 +47,13 @@ class TestDialectDb : public QObject {
   }
 
   // The list's fast path reads through SQLite's own handle; a server's
-  // connection has none.
+  // connection has none. A query's driver gives the same handle.
   void embeddedHandleOnlyOnTheEmbeddedEngine() {
     const db::Dialect& dialect = db::Dialect::of(Db());
     QCOMPARE(dialect.embeddedHandle(Db()) != nullptr, !dialect.hasServer());
+    QSqlQuery q(Db());
+    QCOMPARE(db::Dialect::of(q.driver()).embeddedHandle(q.driver()), dialect.embeddedHandle(Db()));
+    QVERIFY(!dialect.embeddedHandle(static_cast<const QSqlDriver*>(nullptr)));
   }
 };
 

@@ -344,14 +344,15 @@ struct ReportDocument::Impl {
   bool surelyOneLine(const RowMemo& rm, qint64 rowNo, const QVariantList& row) {
     if (rm.date) {
       const QVariant& v = row.at(rm.column);
-      if (!v.isValid() || v.isNull()) return true;
+      if (isNullValue(v)) return true;
       const double dateW = rm.literals + rm.dateChars * rm.digit;
       switch (v.metaType().id()) {
         case QMetaType::QString: {
           // Shown as a date when it reads as one (a year of four digits), else as it is.
           const QString& s = *static_cast<const QString*>(v.constData());
-          return !s.contains(QLatin1Char('\n')) && dateW <= rm.room + 1e-6 &&
-                 measure->advance(rm.object, s) <= rm.room + 1e-6;
+          if (dateW > rm.room + 1e-6) return false;
+          const double w = measure->lineAdvance(rm.object, s);
+          return w >= 0 && w <= rm.room + 1e-6;
         }
         case QMetaType::QDate:
         case QMetaType::QDateTime: {
@@ -368,7 +369,7 @@ struct ReportDocument::Impl {
       d = double(qMax<qint64>(rowNo, 0));
     } else {
       const QVariant& v = row.at(rm.column);
-      if (!v.isValid() || v.isNull()) return true;  // shows nothing
+      if (isNullValue(v)) return true;  // shows nothing
       type = v.typeId();
       // Without a pattern only integers are written plainly (digits and a sign).
       if (rm.format.isEmpty() ? (!isNumericType(type) || type == QMetaType::Double || type == QMetaType::Float)
@@ -725,8 +726,8 @@ struct ReportDocument::Impl {
   // height the row takes: the band's height, or more where a memo needs
   // more lines than its box holds. A text on one line that its box holds is
   // not measured further; with `texts` false (counting pages) a number
-  // that surely fits is not even formatted, and its rowTexts entry is left
-  // as it was.
+  // that surely fits is not even formatted, and rowTexts holds only the
+  // texts measured further (the others' entries are left as they were).
   double measureRow(qint64 rowNo, const QVariantList& row, bool texts) {
     double h = baseH;
     const int n = int(dataMemos.size());
@@ -743,14 +744,18 @@ struct ReportDocument::Impl {
         continue;
       }
       if (!texts && surelyOneLine(rm, rowNo, row)) continue;
-      if (rm.plain && row.at(rm.column).typeId() == QMetaType::QString)
-        rowTexts[k] = *static_cast<const QString*>(row.at(rm.column).constData());  // shown as it is
-      else
-        rowTexts[k] = build(m, rowNo, row);
-      const QString& text = rowTexts[k];
+      // A text value shown as it is is the memo's text; counting keeps it
+      // only when it is measured further.
+      const bool asIs = rm.plain && row.at(rm.column).typeId() == QMetaType::QString;
+      const QString& text =
+          asIs ? *static_cast<const QString*>(row.at(rm.column).constData()) : (rowTexts[k] = build(m, rowNo, row));
+      if (asIs && texts) rowTexts[k] = text;
       if (text.isEmpty()) continue;
-      if (!rm.tallLine && !text.contains(QLatin1Char('\n')) && measure->advance(idx, text) <= rm.room + 1e-6)
-        continue;  // one line, as wide as the box at most: the box holds it
+      if (!rm.tallLine) {
+        const double w = measure->lineAdvance(idx, text);
+        if (w >= 0 && w <= rm.room + 1e-6) continue;  // one line, as wide as the box at most: the box holds it
+      }
+      if (asIs && !texts) rowTexts[k] = text;
       const ReportObject& o = tpl->objects[idx];
       bool broken = false;
       const double need = neededHeight(k, text, &broken);
@@ -959,7 +964,7 @@ struct ReportDocument::Impl {
     for (Accumulator& a : accumulators) {
       if (!a.shown) read = in.rows->value(a.column);
       const QVariant& v = a.shown ? w.row.at(a.column) : read;
-      if (!v.isValid() || v.isNull()) continue;
+      if (isNullValue(v)) continue;
       double d;
       if (toNumber(v, &d)) {
         ++a.nonEmpty;

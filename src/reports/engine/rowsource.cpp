@@ -1,5 +1,7 @@
 #include "reports/engine/rowsource.h"
 
+#include "database/listrows.h"
+
 #include <QAbstractItemModel>
 #include <QSqlError>
 #include <QSqlQueryModel>
@@ -61,8 +63,27 @@ QVariant TableSource::value(int column) const {
 
 QuerySource::QuerySource(QSqlQuery&& query) : own_(std::move(query)), query_(&own_) {}
 QuerySource::QuerySource(QSqlQuery* query) : query_(query ? query : &own_) {}
+QuerySource::~QuerySource() = default;
+
+bool QuerySource::takeOver() {
+  triedEmbedded_ = true;
+  if (!query_->isActive() || !query_->isSelect()) return false;
+  // A forward-only query the caller has already read from keeps its place.
+  if (query_->isForwardOnly() && query_->at() != QSql::BeforeFirstRow) return false;
+  // Amounts stay as the driver's precision gives them (double).
+  const QSql::NumericalPrecisionPolicy precision = query_->numericalPrecisionPolicy();
+  if (precision != QSql::HighPrecision && precision != QSql::LowPrecisionDouble) return false;
+  auto rows = std::make_unique<db::EmbeddedRows>();
+  if (!rows->open(query_->driver(), query_->lastQuery(), query_->boundValues())) return false;
+  names_ = columnNames();
+  if (names_.size() != rows->columnCount()) return false;
+  embedded_ = std::move(rows);
+  query_->finish();
+  return true;
+}
 
 QStringList QuerySource::columnNames() const {
+  if (embedded_) return names_;
   QStringList out;
   const QSqlRecord rec = query_->record();
   for (int i = 0; i < rec.count(); ++i) out << rec.fieldName(i);
@@ -70,6 +91,7 @@ QStringList QuerySource::columnNames() const {
 }
 
 QString QuerySource::problem() const {
+  if (embedded_) return {};
   if (!query_->isActive()) {
     const QString err = query_->lastError().text().trimmed();
     return err.isEmpty() ? QStringLiteral("报表的数据查询没有执行") : QStringLiteral("报表的数据查询没有执行：%1").arg(err);
@@ -81,6 +103,11 @@ QString QuerySource::problem() const {
 bool QuerySource::rewind() {
   rewindProblem_.clear();
   if (!started_) return true;
+  if (embedded_) {
+    embedded_->rewind();
+    started_ = false;
+    return true;
+  }
   if (query_->isForwardOnly()) {
     // Run it again: a prepared query with the values bound to it, any other
     // by its text.
@@ -101,6 +128,11 @@ bool QuerySource::rewind() {
 }
 
 bool QuerySource::next() {
+  if (!started_ && !triedEmbedded_) takeOver();
+  if (embedded_) {
+    started_ = true;
+    return embedded_->next();
+  }
   if (!query_->isActive()) return false;
   if (!started_) {
     started_ = true;
@@ -117,7 +149,9 @@ bool QuerySource::next() {
   return query_->next();
 }
 
-QVariant QuerySource::value(int column) const { return query_->value(column); }
+QVariant QuerySource::value(int column) const {
+  return embedded_ ? embedded_->value(column) : query_->value(column);
+}
 
 // ---- ModelSource -------------------------------------------------------
 

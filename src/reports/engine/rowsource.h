@@ -12,6 +12,10 @@
 
 class QAbstractItemModel;
 
+namespace db {
+class EmbeddedRows;
+}
+
 namespace rpt {
 
 class RowSource {
@@ -79,10 +83,16 @@ class TableSource : public RowSource {
 // An executed query. Going back to the start runs a forward-only query
 // again (with its bound values) and steps past the rows the caller had
 // already read, so that it starts on the same row as the first time.
+// A query on the embedded engine that stands before its first row (or is
+// scrollable) is read from its start through the engine's own statement
+// (db::EmbeddedRows): the same rows and values, each converted only when
+// the report asks for it; the driver's query then has done its part and is
+// finished.
 class QuerySource : public RowSource {
  public:
   explicit QuerySource(QSqlQuery&& query);  // takes the query over
   explicit QuerySource(QSqlQuery* query);   // the caller's query, which must outlive the report
+  ~QuerySource() override;
   QuerySource(const QuerySource&) = delete;
   QuerySource& operator=(const QuerySource&) = delete;
   QStringList columnNames() const override;
@@ -91,10 +101,19 @@ class QuerySource : public RowSource {
   QVariant value(int column) const override;
   QString problem() const override;
   QString rewindProblem() const override { return rewindProblem_; }
+  // Whether the rows are read through the engine's own statement (known
+  // once the first row was asked for).
+  bool readsEmbedded() const { return embedded_ != nullptr; }
 
  private:
+  // Moves the reading to the engine's own statement when it can be.
+  bool takeOver();
+
   QSqlQuery own_;
   QSqlQuery* query_;
+  std::unique_ptr<db::EmbeddedRows> embedded_;
+  bool triedEmbedded_ = false;
+  QStringList names_;  // the query's column names, kept when its reading moved
   bool started_ = false;
   int firstAt_ = -1;  // where a forward-only query stood when first read (-1: before its first row)
   QString rewindProblem_;

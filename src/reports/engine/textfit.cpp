@@ -78,11 +78,12 @@ TextMeasure::Font& TextMeasure::fontOf(int object) {
   return f;
 }
 
-double TextMeasure::charsAdvance(Font& f, QStringView text) {
+double TextMeasure::charsAdvance(Font& f, QStringView text, bool breakEnds) {
   const double perPixel = f.points / 72.0 * 25.4 / kRefPixels;  // mm per reference pixel
   double w = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
+    if (breakEnds && c == QLatin1Char('\n')) return -1;
     if (c.isHighSurrogate() && i + 1 < text.size()) {
       w += mmOf(f.fm->horizontalAdvance(text.mid(i, 2).toString()));
       ++i;
@@ -104,6 +105,7 @@ double TextMeasure::charsAdvance(Font& f, QStringView text) {
 }
 
 double TextMeasure::advance(int object, QStringView text) { return charsAdvance(fontOf(object), text); }
+double TextMeasure::lineAdvance(int object, QStringView text) { return charsAdvance(fontOf(object), text, true); }
 
 double TextMeasure::lineHeight(int object) { return fontOf(object).lineHeight; }
 

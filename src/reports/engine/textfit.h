@@ -68,6 +68,8 @@ class TextMeasure {
 
   // mm the text takes on one line in the object's font at its own size.
   double advance(int object, QStringView text);
+  // The same for a text without a line break; -1 for one with a break ('\n').
+  double lineAdvance(int object, QStringView text);
   // mm from one line to the next in the object's font at its own size.
   double lineHeight(int object);
   // The lines the text breaks into at `width` mm (inside the padding) in
@@ -104,7 +106,7 @@ class TextMeasure {
  private:
   struct Font;
   Font& fontOf(int object);
-  double charsAdvance(Font& f, QStringView text);
+  double charsAdvance(Font& f, QStringView text, bool breakEnds = false);
 
   const ReportTemplate& tpl_;
   std::vector<std::unique_ptr<Font>> fonts_;

@@ -290,7 +290,7 @@ QString formatDateTime(const QDateTime& dt, const QString& format) {
 bool isNumericType(int metaTypeId) { return db::money::isNumberType(metaTypeId); }
 
 bool toNumber(const QVariant& value, double* out) {
-  if (!value.isValid() || value.isNull()) return false;
+  if (isNullValue(value)) return false;
   const int type = value.metaType().id();
   if (type == QMetaType::Double) {  // the common case, read directly
     *out = *static_cast<const double*>(value.constData());

@@ -33,6 +33,18 @@ QString formatValue(const QVariant& value, const QString& format);
 // not one of them.
 bool isNumericType(int metaTypeId);
 
+// NULL or no value at all (!isValid() || isNull()), told without a call
+// into Qt for the types rows usually hold.
+inline bool isNullValue(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::QString: return value.data_ptr().is_null;
+    default: return !value.isValid() || value.isNull();
+  }
+}
+
 // Reads a value as a number; false for NULL and text that is not a number.
 // A bool reads as 1 or 0.
 bool toNumber(const QVariant& value, double* out);
