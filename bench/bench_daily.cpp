@@ -123,6 +123,11 @@ double bareOpenPainted(const QSqlDatabase& d, const db::Stmt& st, const QStringL
   return t.nsecsElapsed() / 1e6;
 }
 
+// --paint: only the painted open beside the bare view (a short run, e.g.
+// under valgrind --tool=callgrind, where only the two functions are counted:
+// --toggle-collect='*formOpenPainted*' or '*bareOpenPainted*').
+bool paintOnly = false;
+
 void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
   WriteConnectionSettings(ConnectionFilePath(), {server, dbName, pwd}, nullptr);
   TDM dm;
@@ -147,6 +152,7 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   std::printf("%-10s %d records over %d vehicles written in %.1f s\n", engine, kRecords, kCars, fill.nsecsElapsed() / 1e9);
 
   for (bool all : {false, true}) {
+    if (paintOnly) break;
     QList<double> form, raw;
     formOpen(session, all);  // warm
     floorOpen(floor, d, all ? QString() : QStringLiteral("1"));
@@ -174,13 +180,14 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     formOpenPainted(session);
     bareOpenPainted(d, st, fields, size);
     QList<double> form, bare;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < (paintOnly ? 3 : 9); ++i) {
       form << formOpenPainted(session);
       bare << bareOpenPainted(d, st, fields, size);
     }
     std::printf("%-10s open on the first vehicle with paint: form %7.1f ms   bare QTableView %7.1f ms   ratio %.2f "
                 "(target <= 2)\n",
                 engine, Bench::median(form), Bench::median(bare), Bench::median(form) / std::max(0.001, Bench::median(bare)));
+    if (paintOnly) return;
 
     // Its column fitting alone (every column of the grid's rows measured,
     // as the open does), beside the bare view's over the same texts.
@@ -290,6 +297,7 @@ bool preparePg(const QString& dbName, QString* server, QString* error) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  paintOnly = QCoreApplication::arguments().contains(QStringLiteral("--paint"));
   Dlg::setScripted(true);
   QTemporaryDir dir;
   AppPaths::setProgramDir(dir.path());
