@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "core/configfile.h"
 #include "core/costledger.h"
@@ -84,6 +85,14 @@ double formOpen(Session& s, bool all) {
   const double ms = t.nsecsElapsed() / 1e6;
   if (f.shownKey() < 0) std::printf("  (no record shown!)\n");
   return ms;
+}
+
+// The thread's CPU time in ms (what a loaded machine's other work does not
+// add to).
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 // The form's open painted: shown and drawn once (the grid's rows drawn and
@@ -179,14 +188,21 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     const db::Stmt st = Daily::Store(DailySpecs::maintenance()).gridRecords(d, QStringLiteral("1"));
     formOpenPainted(session);
     bareOpenPainted(d, st, fields, size);
-    QList<double> form, bare;
-    for (int i = 0; i < (paintOnly ? 3 : 9); ++i) {
+    QList<double> form, bare, formCpu, bareCpu;
+    for (int i = 0; i < 9; ++i) {
+      double cpu = threadCpuMs();
       form << formOpenPainted(session);
+      formCpu << threadCpuMs() - cpu;
+      cpu = threadCpuMs();
       bare << bareOpenPainted(d, st, fields, size);
+      bareCpu << threadCpuMs() - cpu;
     }
     std::printf("%-10s open on the first vehicle with paint: form %7.1f ms   bare QTableView %7.1f ms   ratio %.2f "
                 "(target <= 2)\n",
                 engine, Bench::median(form), Bench::median(bare), Bench::median(form) / std::max(0.001, Bench::median(bare)));
+    std::printf("%-10s   the same in the thread's CPU time:    form %7.1f ms   bare QTableView %7.1f ms   ratio %.2f\n",
+                engine, Bench::median(formCpu), Bench::median(bareCpu),
+                Bench::median(formCpu) / std::max(0.001, Bench::median(bareCpu)));
     if (paintOnly) return;
 
     // Its column fitting alone (every column of the grid's rows measured,
