@@ -69,9 +69,11 @@ class PaddedItemDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const qsizetype name = index.data(Qt::UserRole + 1).toString().size();
+    const QString shown = index.data(Qt::UserRole + 1).toString();
+    const qsizetype name = shown.size();
     const int space = qMax(1, opt.fontMetrics.horizontalAdvance(QLatin1Char(' ')));
-    const qsizetype kept = name + opt.rect.width() / space + 2;
+    const int room = opt.rect.width() - opt.fontMetrics.horizontalAdvance(shown);
+    const qsizetype kept = name + qMax(0, room) / space + 2;
     if (opt.textElideMode == Qt::ElideRight && kept < opt.text.size() &&
         opt.text.mid(name, kept - name).trimmed().isEmpty())
       opt.text.truncate(kept);
