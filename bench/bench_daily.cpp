@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "core/configfile.h"
 #include "core/costledger.h"
@@ -86,6 +87,14 @@ double formOpen(Session& s, bool all) {
   return ms;
 }
 
+// The thread's CPU time in ms (what a loaded machine's other work does not
+// add to).
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // The form's open painted: shown and drawn once (the grid's rows drawn and
 // its columns fitted).
 double formOpenPainted(Session& s) {
@@ -123,6 +132,11 @@ double bareOpenPainted(const QSqlDatabase& d, const db::Stmt& st, const QStringL
   return t.nsecsElapsed() / 1e6;
 }
 
+// --paint: only the painted open beside the bare view (a short run, e.g.
+// under valgrind --tool=callgrind, where only the two functions are counted:
+// --toggle-collect='*formOpenPainted*' or '*bareOpenPainted*').
+bool paintOnly = false;
+
 void run(const char* engine, const QString& server, const QString& dbName, const QString& pwd) {
   WriteConnectionSettings(ConnectionFilePath(), {server, dbName, pwd}, nullptr);
   TDM dm;
@@ -147,6 +161,7 @@ void run(const char* engine, const QString& server, const QString& dbName, const
   std::printf("%-10s %d records over %d vehicles written in %.1f s\n", engine, kRecords, kCars, fill.nsecsElapsed() / 1e9);
 
   for (bool all : {false, true}) {
+    if (paintOnly) break;
     QList<double> form, raw;
     formOpen(session, all);  // warm
     floorOpen(floor, d, all ? QString() : QStringLiteral("1"));
@@ -173,14 +188,22 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     const db::Stmt st = Daily::Store(DailySpecs::maintenance()).gridRecords(d, QStringLiteral("1"));
     formOpenPainted(session);
     bareOpenPainted(d, st, fields, size);
-    QList<double> form, bare;
+    QList<double> form, bare, formCpu, bareCpu;
     for (int i = 0; i < 9; ++i) {
+      double cpu = threadCpuMs();
       form << formOpenPainted(session);
+      formCpu << threadCpuMs() - cpu;
+      cpu = threadCpuMs();
       bare << bareOpenPainted(d, st, fields, size);
+      bareCpu << threadCpuMs() - cpu;
     }
     std::printf("%-10s open on the first vehicle with paint: form %7.1f ms   bare QTableView %7.1f ms   ratio %.2f "
                 "(target <= 2)\n",
                 engine, Bench::median(form), Bench::median(bare), Bench::median(form) / std::max(0.001, Bench::median(bare)));
+    std::printf("%-10s   the same in the thread's CPU time:    form %7.1f ms   bare QTableView %7.1f ms   ratio %.2f\n",
+                engine, Bench::median(formCpu), Bench::median(bareCpu),
+                Bench::median(formCpu) / std::max(0.001, Bench::median(bareCpu)));
+    if (paintOnly) return;
 
     // Its column fitting alone (every column of the grid's rows measured,
     // as the open does), beside the bare view's over the same texts.
@@ -290,6 +313,7 @@ bool preparePg(const QString& dbName, QString* server, QString* error) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  paintOnly = QCoreApplication::arguments().contains(QStringLiteral("--paint"));
   Dlg::setScripted(true);
   QTemporaryDir dir;
   AppPaths::setProgramDir(dir.path());

@@ -910,4 +910,50 @@ QString ListRows::text(int row, const QString& column) const {
   return value(row, columnIndex(column)).toString().trimmed();
 }
 
+bool readTexts(const QSqlDatabase& d, const QString& sql, const QVariantList& binds, int columns,
+               QList<QStringList>* texts, QString* error) {
+  texts->clear();
+  const QString one = db::singleStatement(sql, error);
+  if (one.isEmpty()) return false;
+  QList<QStringList> out(columns);
+  if (sqlite3* h = sqliteHandle(d)) {
+    if (const QString refusal = textRefusal(binds); !refusal.isEmpty()) {
+      if (error) *error = refusal;
+      return false;
+    }
+    Stmt3 st;
+    if (!prepare(h, one, binds, st, error)) return false;
+    const int have = qMin(columns, sqlite3_column_count(st.s));
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) {
+        QString t;
+        if (c < have) {
+          switch (sqlite3_column_type(st.s, c)) {
+            case SQLITE_NULL: break;
+            case SQLITE_INTEGER: t = QString::number(sqlite3_column_int64(st.s, c)); break;
+            case SQLITE_FLOAT: t = QVariant(sqlite3_column_double(st.s, c)).toString(); break;
+            default: {
+              const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st.s, c));
+              t = QString::fromUtf8(p, sqlite3_column_bytes(st.s, c)).trimmed();
+            }
+          }
+        }
+        out[c] << t;
+      }
+    }
+    if (rc != SQLITE_DONE) {
+      if (error) *error = QString::fromUtf8(sqlite3_errmsg(h));
+      return false;
+    }
+  } else {
+    QSqlQuery q(d);
+    if (!db::run(q, one, binds, error)) return false;
+    while (q.next())
+      for (int c = 0; c < columns; ++c) out[c] << q.value(c).toString().trimmed();
+  }
+  *texts = std::move(out);
+  return true;
+}
+
 }  // namespace db

@@ -201,4 +201,13 @@ class ListRows {
   QList<QPair<int, QString>> computed_;  // column, expression over the sums
 };
 
+// Every row of a short list statement (a chooser's keys and names) as the
+// trimmed texts of its first columns: (*texts)[c] holds column c of every
+// row, in order. SQLite's rows are read through its own interface, without
+// a driver's cached copy of each row; other engines through the driver.
+// False (with the driver's message) when the statement fails; the texts are
+// then empty.
+bool readTexts(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, int columns,
+               QList<QStringList>* texts, QString* error = nullptr);
+
 }  // namespace db

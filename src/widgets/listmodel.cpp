@@ -7,6 +7,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QtMath>
+#include <utility>
 
 #include "database/dates.h"
 
@@ -67,17 +68,47 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
   return section + 1;
 }
 
+namespace {
+
+// The widths of the texts measured by the fitting under way in the font of
+// its first cell, or null.
+struct FitWidths {
+  QFont font;
+  bool started = false;
+  QHash<QString, int> widths;
+};
+FitWidths* fitWidths = nullptr;
+
+int measured(const QStyleOptionViewItem& option, const QString& text) {
+  return qCeil(QFontMetricsF(option.font).horizontalAdvance(text));
+}
+
+}  // namespace
+
 void fitColumnsToContents(QTableView* grid) {
   if (!grid || !grid->model()) return;
   grid->setWordWrap(false);
   grid->horizontalHeader()->setResizeContentsPrecision(kFitRows);
+  FitWidths widths;
+  FitWidths* const outer = std::exchange(fitWidths, &widths);
   grid->resizeColumnsToContents();
+  fitWidths = outer;
 }
 
 QSize shownTextSize(const QStyleOptionViewItem& option, const QString& text) {
   const QWidget* w = option.widget;
   const QStyle* style = w ? w->style() : QApplication::style();
   const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, w) + 1;
-  const int width = qCeil(QFontMetricsF(option.font).horizontalAdvance(text));
-  return QSize(width + 2 * margin, option.fontMetrics.height());
+  if (fitWidths && !fitWidths->started) {
+    fitWidths->started = true;
+    fitWidths->font = option.font;
+  }
+  if (!fitWidths || !(option.font == fitWidths->font))
+    return QSize(measured(option, text) + 2 * margin, option.fontMetrics.height());
+  // While a grid's columns are fitted each text is measured once: its
+  // columns repeat their texts (a vehicle's plate, a category, a handler on
+  // every row).
+  auto it = fitWidths->widths.constFind(text);
+  if (it == fitWidths->widths.constEnd()) it = fitWidths->widths.insert(text, measured(option, text));
+  return QSize(*it + 2 * margin, option.fontMetrics.height());
 }

@@ -1,12 +1,15 @@
 #include "widgets/vehiclelistpanel.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QSqlQuery>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "core/session.h"
+#include "database/listrows.h"
 #include "database/sql.h"
 #include "widgets/dialogs.h"
 #include "widgets/listitems.h"
@@ -51,6 +54,37 @@ int HiddenKeyListModel::rowOfKey(const QString& key) const {
   return rowByKey_.value(k, -1);
 }
 
+namespace {
+
+// An item is drawn by the style as its whole text would be: the name, the
+// padding and, the text being wider than the list, "…" where the room ends.
+// What lies past the room is never seen, so the style is handed only the
+// name and as much padding as more than fills the item: the same drawing,
+// without laying out the rest of the hundred-byte text and its key for
+// every item painted.
+class PaddedItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString shown = index.data(Qt::UserRole + 1).toString();
+    const qsizetype name = shown.size();
+    const int space = qMax(1, opt.fontMetrics.horizontalAdvance(QLatin1Char(' ')));
+    const int room = opt.rect.width() - opt.fontMetrics.horizontalAdvance(shown);
+    const qsizetype kept = name + qMax(0, room) / space + 2;
+    if (opt.textElideMode == Qt::ElideRight && kept < opt.text.size() &&
+        opt.text.mid(name, kept - name).trimmed().isEmpty())
+      opt.text.truncate(kept);
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+  }
+};
+
+}  // namespace
+
 VehicleListPanel::Source VehicleListPanel::vehicles() {
   return {QStringLiteral("tCar"), QStringLiteral("AutoID"), QStringLiteral("cCode"), QStringLiteral("cCode"),
           QStringLiteral("打开车辆表失败!"), QStringLiteral("对不起，没有车牌号为“%1”的车辆!")};
@@ -84,6 +118,7 @@ VehicleListPanel::VehicleListPanel(QWidget* parent) : QWidget(parent) {
   // The item texts carry their padding and hidden key past the visible name.
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setTextElideMode(Qt::ElideRight);
+  list_->setItemDelegate(new PaddedItemDelegate(list_));
   model_ = new HiddenKeyListModel(this);
   list_->setModel(model_);
   inner->addWidget(locate_);
@@ -112,20 +147,13 @@ void VehicleListPanel::setSource(Session& session, const Source& source, LocateM
 
 bool VehicleListPanel::load(const QString& sql, const QVariantList& binds) {
   if (!session_) return false;
-  QSqlQuery q(session_->db());
-  q.setForwardOnly(true);
-  if (!db::run(q, sql, binds)) {
+  QList<QStringList> read;  // keys, shown texts
+  if (!db::readTexts(session_->db(), sql, binds, 2, &read)) {
     Dlg::info(source_.openFailure, window());
     return false;
   }
-  QStringList texts;
-  QStringList keys;
-  while (q.next()) {
-    keys << q.value(0).toString().trimmed();
-    texts << q.value(1).toString().trimmed();
-  }
   ListBinding::Quiet quiet(list_);
-  model_->reset(std::move(texts), std::move(keys));
+  model_->reset(std::move(read[1]), std::move(read[0]));
   list_->setCurrentIndex(QModelIndex());
   list_->clearSelection();
   return true;

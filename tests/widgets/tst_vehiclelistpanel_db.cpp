@@ -4,8 +4,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
+#include "core/session.h"
 #include "fixtures.h"
 #include "testdb.h"
 #include "widgets/dialogs.h"
@@ -187,6 +190,60 @@ class TestVehicleListPanel : public QObject {
     QCOMPARE(texts(c), (QStringList{QStringLiteral("123"), QStringLiteral("12")}));
     enter(c, QStringLiteral("12"));
     QCOMPARE(c.currentText(), QStringLiteral("12"));
+  }
+
+  // The list draws each item as the style draws its whole text (the plate,
+  // the padding and "…" where the room ends), however wide the list: the
+  // same pixels as the plain delegate given the whole hidden-key text, the
+  // chosen item too.
+  void itemsDrawnAsTheirWholeText_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 60;
+    QTest::newRow("as in the forms") << 200;
+    QTest::newRow("wider than the text") << 1400;
+  }
+  void itemsDrawnAsTheirWholeText() {
+    QFETCH(int, width);
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::vehicles());
+    QVERIFY(p.fill());
+    p.resize(width, 300);
+    p.show();
+    QVERIFY(p.selectKey(QString::number(c_)));
+    QListView* list = p.list();
+    const QImage drawn = list->viewport()->grab().toImage();
+    QAbstractItemDelegate* own = list->itemDelegate();
+    QStyledItemDelegate plain;
+    list->setItemDelegate(&plain);
+    const QImage whole = list->viewport()->grab().toImage();
+    list->setItemDelegate(own);
+    QVERIFY(!drawn.isNull());
+    QVERIFY(drawn == whole);
+  }
+
+  // The keys and shown texts as the driver reads them, trimmed (a blank
+  // plate stays an item with an empty text).
+  void fillReadsKeysAndTrimmedTexts() {
+    QVERIFY(Fixture::sql(QStringLiteral("UPDATE tCar SET cCode=' 京A1xy  ' WHERE AutoID=?"), {c_}));
+    const qint64 blank = Fixture::addCar(QStringLiteral("  "));
+    QVERIFY(blank > 0);
+    VehicleListPanel p;
+    p.setSource(TestSession(), VehicleListPanel::vehicles());
+    QVERIFY(p.fill());
+    QSqlQuery q(TestSession().db());
+    QVERIFY(q.exec(QStringLiteral("SELECT AutoID,cCode FROM tCar ORDER BY cCode")));
+    QStringList keys, shown;
+    while (q.next()) {
+      keys << q.value(0).toString().trimmed();
+      shown << q.value(1).toString().trimmed();
+    }
+    QCOMPARE(texts(p), shown);
+    QStringList listed;
+    for (int i = 0; i < p.count(); ++i) listed << p.keyAt(i);
+    QCOMPARE(listed, keys);
+    QVERIFY(texts(p).contains(QStringLiteral("京A1xy")));
+    QVERIFY(texts(p).contains(QString()));
+    QVERIFY(listed.contains(QString::number(blank)));
   }
 
   void failedFillKeepsTheListAndTells() {
