@@ -2,8 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QPainter>
+#include <QHash>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -42,7 +44,10 @@ class FormatDelegate : public QStyledItemDelegate {
   // background, the text in its margins on one line, cut with "…" when it
   // does not fit, the focus frame), without laying the item out for an icon
   // or a check box it does not have; a grid repaints many such cells on
-  // every switch to its page. Anything else is the style's.
+  // every switch to its page. A text that fits is drawn from its glyphs
+  // shaped once (the same texts come back on every repaint, a switch back
+  // to the page, a scroll); one cut short is laid out as before. Anything
+  // else is the style's.
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QWidget* w = option.widget;
     const QStyle* style = w ? w->style() : QApplication::style();
@@ -65,10 +70,24 @@ class FormatDelegate : public QStyledItemDelegate {
       painter->save();
       painter->setFont(option.font);
       painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-      const QString shown = option.fontMetrics.horizontalAdvance(text) <= r.width()
-                                ? text
-                                : option.fontMetrics.elidedText(text, option.textElideMode, r.width());
-      painter->drawText(r, int(align) | Qt::TextSingleLine, shown);
+      const QStaticText& glyphs = shaped(text, option.font);
+      const QSizeF size = glyphs.size();
+      if (size.width() <= r.width()) {
+        qreal x = r.left();
+        if (align & Qt::AlignRight)
+          x = r.left() + r.width() - size.width();
+        else if (align & Qt::AlignHCenter)
+          x = r.left() + (r.width() - size.width()) / 2;
+        qreal y = r.top();
+        if (align & Qt::AlignBottom)
+          y = r.top() + r.height() - size.height();
+        else if (!(align & Qt::AlignTop))
+          y = r.top() + (r.height() - size.height()) / 2;
+        painter->drawStaticText(QPointF(x, y), glyphs);
+      } else {
+        painter->drawText(r, int(align) | Qt::TextSingleLine,
+                          option.fontMetrics.elidedText(text, option.textElideMode, r.width()));
+      }
       painter->restore();
     }
     if (option.state & QStyle::State_HasFocus) {
@@ -90,9 +109,28 @@ class FormatDelegate : public QStyledItemDelegate {
   }
 
  private:
+  // A cell text's glyphs in the grid's font, shaped once; the texts of the
+  // last few thousand cells drawn are kept (a grid shows a page of them).
+  const QStaticText& shaped(const QString& text, const QFont& font) const {
+    if (shaped_.size() > 4096 || !(font == shapedFont_)) {
+      shaped_.clear();
+      shapedFont_ = font;
+    }
+    auto it = shaped_.find(text);
+    if (it == shaped_.end()) {
+      QStaticText glyphs(text);
+      glyphs.setTextFormat(Qt::PlainText);
+      glyphs.prepare(QTransform(), font);
+      it = shaped_.insert(text, glyphs);
+    }
+    return *it;
+  }
+
   ListModel* model_;
   QStringList money_;
   QStringList dates_;
+  mutable QHash<QString, QStaticText> shaped_;
+  mutable QFont shapedFont_;
 };
 
 }  // namespace
