@@ -345,6 +345,7 @@ bool measure(const QSqlDatabase& d, const db::Params& p, int runs, Figures* f) {
 // above; the routine's own time in the same runs for the form's share.
 struct FormFigures {
   double form = 0, routine = 0, floor = 0;
+  double formCpu = 0, routineCpu = 0, floorCpu = 0;  // the thread's CPU time (load aside)
   int rows = 0;
 };
 
@@ -361,24 +362,33 @@ bool measureForm(db::Connection& con, const db::Params& p, int runs, FormFigures
   f.dateEdit(QStringLiteral("rzdtpEnd"))->setValue(QDate(2024, 12, 31));
   QApplication::processEvents();
   const db::Stmt best{QString::fromLatin1(kCostBest[0]), kCostBinds};
-  QList<double> form, routine, raw;
+  QList<double> form, routine, raw, formCpu, routineCpu, rawCpu;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
+    double cpu = threadCpuMs();
     t.start();
     f.ToolButton4Click();
     QApplication::processEvents();
     form << ms(t);
+    formCpu << threadCpuMs() - cpu;
     out->rows = f.shownRows();
     floor.run(best);  // another desk reading the file between
     db::ProcResult r;
+    cpu = threadCpuMs();
     t.restart();
     db::procedures::call(con.db(), QStringLiteral("sp_FYTJwithoutTotal"),
                          {QString(), "2024-01-01", "2024-12-31", QString()}, &r);
     routine << ms(t);
+    routineCpu << threadCpuMs() - cpu;
+    cpu = threadCpuMs();
     const Bench::FloorRun b = floor.run(best);
+    rawCpu << threadCpuMs() - cpu;
     if (!b.ok) return false;
     raw << b.ms;
   }
+  out->formCpu = Bench::median(formCpu);
+  out->routineCpu = Bench::median(routineCpu);
+  out->floorCpu = Bench::median(rawCpu);
   out->form = Bench::median(form);
   out->routine = Bench::median(routine);
   out->floor = Bench::median(raw);
@@ -447,6 +457,8 @@ int main(int argc, char** argv) {
     std::printf("%-40s %10.1f %10.1f %8.2f %8d\n", "cost statistics form (统计, a year)", form.form, form.floor,
                 form.floor > 0 ? form.form / form.floor : 0.0, form.rows);
     std::printf("  %-38s %10.1f\n", "of which the routine (same runs)", form.routine);
+    std::printf("  %-38s cpu %7.1f ms, the routine %7.1f ms, the floor %7.1f ms: %.2fx\n", "the form", form.formCpu,
+                form.routineCpu, form.floorCpu, form.floorCpu > 0 ? form.formCpu / form.floorCpu : 0.0);
   }
 #ifdef CARROW_BENCH_LIBPQ
   const Bench::PgServer server = Bench::PgServer::fromEnv();
