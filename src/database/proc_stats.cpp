@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <cmath>
+#include <functional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -126,6 +127,35 @@ bool readCondition(const QVariantList& args, int at, const QStringList& columns,
   return true;
 }
 
+// A statement stepped on SQLite's own handle under a connection (in the
+// caller's transaction), each row handed over with its values in their
+// types: no driver row or variant per row. The values bound are texts (the
+// routines bind patterns and day texts). False with the engine's message.
+bool stepOnHandle(sqlite3* lite, const QString& sql, const QVariantList& binds, QString* error,
+                  const std::function<void(sqlite3_stmt*)>& row) {
+  sqlite3_stmt* st = nullptr;
+  const QByteArray text = sql.toUtf8();
+  bool ok = sqlite3_prepare_v2(lite, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK;
+  for (int i = 0; ok && i < binds.size(); ++i) {
+    const QByteArray b = binds.at(i).toString().toUtf8();
+    ok = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+  }
+  int rc = SQLITE_ROW;
+  while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) row(st);
+  if (!ok || rc != SQLITE_DONE) {
+    if (error) *error = QString::fromUtf8(sqlite3_errmsg(lite));
+    sqlite3_finalize(st);
+    return false;
+  }
+  sqlite3_finalize(st);
+  return true;
+}
+
+QString textOf(sqlite3_stmt* st, int column) {
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                           sqlite3_column_bytes(st, column));
+}
+
 QString totalText(qsizetype rows) { return QStringLiteral("总计:%1条").arg(rows); }
 
 // Amount columns of the ledger's fixed cost kinds, in the order they show.
@@ -176,13 +206,22 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
       binds << db::containsPattern(dept);
     }
     sql += QStringLiteral(" ORDER BY c.cCode,c.AutoID");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!db::run(q, sql, binds, error)) return false;
-    while (q.next()) {
-      const qint64 id = q.value(0).toLongLong();
-      order << id;
-      vehicles.insert(id, {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    if (sqlite3* lite = db::Dialect::of(db).embeddedHandle(db)) {
+      if (!stepOnHandle(lite, sql, binds, error, [&](sqlite3_stmt* st) {
+            const qint64 id = sqlite3_column_int64(st, 0);
+            order << id;
+            vehicles.insert(id, {textOf(st, 1), textOf(st, 2), textOf(st, 3)});
+          }))
+        return false;
+    } else {
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      if (!db::run(q, sql, binds, error)) return false;
+      while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        order << id;
+        vehicles.insert(id, {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+      }
     }
   }
   const bool restricted = !plate.isEmpty() || !dept.isEmpty();
@@ -241,28 +280,13 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
     kindSeen[size_t(kind)] = true;
   };
   if (sqlite3* lite = dialect.embeddedHandle(db)) {
-    // The groups stepped on the connection's own handle (in the routine's
-    // transaction), each value read in its type: no driver row or variant
-    // per group.
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    bool ok = sqlite3_prepare_v2(lite, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK;
-    for (int i = 0; ok && i < binds.size(); ++i) {
-      const QByteArray b = binds.at(i).toString().toUtf8();
-      ok = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    int rc = SQLITE_ROW;
-    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const qint64 car = sqlite3_column_type(st, 0) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 0);
-      const auto* kindText = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-      addGroup(car, kindOf(kindText, sqlite3_column_bytes(st, 1)), sqlite3_column_int64(st, 2));
-    }
-    if (!ok || rc != SQLITE_DONE) {
-      if (error) *error = QString::fromUtf8(sqlite3_errmsg(lite));
-      sqlite3_finalize(st);
+    // The groups stepped on the connection's own handle.
+    if (!stepOnHandle(lite, sql, binds, error, [&](sqlite3_stmt* st) {
+          const qint64 car = sqlite3_column_type(st, 0) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 0);
+          const auto* kindText = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+          addGroup(car, kindOf(kindText, sqlite3_column_bytes(st, 1)), sqlite3_column_int64(st, 2));
+        }))
       return false;
-    }
-    sqlite3_finalize(st);
   } else {
     QSqlQuery q(db);
     q.setForwardOnly(true);
