@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
@@ -380,6 +381,18 @@ void benchReminder(const char* engine, Session& session, Bench::Floor& floor) {
   Clock::set({});
 }
 
+// CARROW_BENCH_PAINTS=1: which widgets one tab switch paints (class, object
+// name and how often), to see that the switch repaints its page alone.
+class PaintCensus : public QObject {
+ public:
+  QMap<QString, int> painted;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      ++painted[QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(':') + o->objectName()];
+    return false;
+  }
+};
+
 void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64 bigVehicle) {
   TfrmCar f(session);
   f.show();
@@ -414,6 +427,16 @@ void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64
     }
     const QByteArray name = ("tab " + tab.grid + " (" + tab.statement.view + ")").toUtf8();
     report(engine, name.constData(), ours, raw, rows, "target <= 1.3x");
+    if (qEnvironmentVariableIsSet("CARROW_BENCH_PAINTS")) {
+      tabs->setCurrentIndex(0);  // as the runs above: the switch back is not painted on its own
+      PaintCensus census;
+      qApp->installEventFilter(&census);
+      tabs->setCurrentIndex(3 + i);
+      QApplication::processEvents();
+      qApp->removeEventFilter(&census);
+      for (auto it = census.painted.constBegin(); it != census.painted.constEnd(); ++it)
+        std::printf("             painted %s x%d\n", qPrintable(it.key()), it.value());
+    }
     std::printf("%-10s   of which the switch before painting: %.2f ms\n", engine, median(reads));
     // CARROW_BENCH_GRAB=dir: the form as drawn, one picture per tab.
     if (const QString dir = qEnvironmentVariable("CARROW_BENCH_GRAB"); !dir.isEmpty()) {

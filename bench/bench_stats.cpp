@@ -8,24 +8,34 @@
 // value read. SQLite always; PostgreSQL when CARROW_TEST_PGPORT names a
 // server. The planner's statistics are what the program keeps itself (no
 // ANALYZE here: the fill's connection closes and a new one opens, as the
-// program's do). Target: <= 1.3x the floor.
+// program's do). Target: <= 1.3x the floor. On SQLite the cost statistics
+// form too: its 统计 click, the grid filled and painted, beside the same floor.
 //
 //   bench_stats [ledger rows]
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 #include "benchsupport.h"
 #include "core/dbinstall.h"
+#include "core/session.h"
 #include "database/connection.h"
 #include "database/dates.h"
 #include "database/dbsetup.h"
+#include "database/dialect.h"
 #include "database/procedures.h"
 #include "database/sql.h"
+#include "reports/dateedits.h"
+#include "reports/reportforms.h"
+#include "widgets/dialogs.h"
 
 namespace {
 
@@ -33,6 +43,69 @@ constexpr int kVehicles = 2000;
 constexpr int kSideRows = 200000;
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// Where a run's time goes, load aside: the thread's CPU time, the page
+// faults it took (a file read through memory mapping faults its pages in
+// once per mapping) and, on SQLite, the connection's page cache hits and
+// misses.
+struct Counters {
+  double cpuMs = 0;
+  long faults = 0;
+  int hits = 0, misses = 0;
+};
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+long threadFaults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt + u.ru_majflt;
+}
+
+class Counting {
+ public:
+  explicit Counting(sqlite3* lite) : lite_(lite) {
+    int cur = 0, hi = 0;
+    if (lite_) {
+      sqlite3_db_status(lite_, SQLITE_DBSTATUS_CACHE_HIT, &cur, &hi, 1);
+      sqlite3_db_status(lite_, SQLITE_DBSTATUS_CACHE_MISS, &cur, &hi, 1);
+    }
+    faults_ = threadFaults();
+    cpu_ = threadCpuMs();
+  }
+  Counters done() const {
+    Counters c;
+    c.cpuMs = threadCpuMs() - cpu_;
+    c.faults = threadFaults() - faults_;
+    int hi = 0;
+    if (lite_) {
+      sqlite3_db_status(lite_, SQLITE_DBSTATUS_CACHE_HIT, &c.hits, &hi, 0);
+      sqlite3_db_status(lite_, SQLITE_DBSTATUS_CACHE_MISS, &c.misses, &hi, 0);
+    }
+    return c;
+  }
+
+ private:
+  sqlite3* lite_;
+  long faults_ = 0;
+  double cpu_ = 0;
+};
+
+// The median of each counter over runs.
+Counters medianOf(const QList<Counters>& runs) {
+  QList<double> cpu, faults, hits, misses;
+  for (const Counters& c : runs) {
+    cpu << c.cpuMs;
+    faults << double(c.faults);
+    hits << c.hits;
+    misses << c.misses;
+  }
+  return {Bench::median(cpu), long(Bench::median(faults)), int(Bench::median(hits)), int(Bench::median(misses))};
+}
 
 bool fill(const QSqlDatabase& d, int ledgerRows) {
   db::Transaction tr(d);
@@ -170,6 +243,8 @@ const QVariantList kDeptBinds{"2024-01-01 00:00:00", "2025-01-01 00:00:00", "202
 struct Figures {
   double cost = 0, month = 0, dept = 0;
   double costAlone = 0;  // the cost statistics run after run, no other connection reading between
+  double costAfterReader = 0;  // the same, each run just after another connection read the file
+  Counters costCounters, costAloneCounters, costAfterReaderCounters, costFloorCounters;
   double costFloor = 0, monthFloor = 0, deptFloor = 0;
   int costRows = 0, monthRows = 0, deptRows = 0;
   qint64 costFloorRows = 0, monthFloorRows = 0, deptFloorRows = 0;
@@ -184,6 +259,7 @@ bool measure(const QSqlDatabase& d, const db::Params& p, int runs, Figures* f) {
     return false;
   }
   const int e = p.engine == db::Engine::PostgreSQL ? 1 : 0;
+  sqlite3* const lite = db::Dialect::of(d).embeddedHandle(d);
   for (const char* ix : kFloorIndexes)
     if (!floor.exec(ix)) {
       std::printf("floor index: %s\n", qPrintable(floor.error()));
@@ -208,17 +284,22 @@ bool measure(const QSqlDatabase& d, const db::Params& p, int runs, Figures* f) {
   };
   for (const Line& l : lines) {
     QList<double> mine, best;
+    QList<Counters> mineCounted, bestCounted;
     db::ProcResult r;
     for (int i = 0; i < runs; ++i) {
       QElapsedTimer t;
+      const Counting counting(lite);
       t.start();
       if (!db::procedures::call(d, l.routine, l.args, &r)) {
         std::printf("%s failed\n", qPrintable(l.routine));
         return false;
       }
       mine << ms(t);
+      mineCounted << counting.done();
       *l.rows = int(r.rows.size());
+      const Counting floorCounting(nullptr);
       const Bench::FloorRun b = floor.run(l.best);
+      bestCounted << floorCounting.done();
       if (!b.ok) {
         std::printf("floor of %s: %s\n", qPrintable(l.routine), qPrintable(b.error));
         return false;
@@ -228,19 +309,89 @@ bool measure(const QSqlDatabase& d, const db::Params& p, int runs, Figures* f) {
     }
     *l.ms = Bench::median(mine);
     *l.floorMs = Bench::median(best);
+    if (l.ms == &f->cost) {
+      f->costCounters = medianOf(mineCounted);
+      f->costFloorCounters = medianOf(bestCounted);
+    }
   }
-  // The cost statistics again, run after run with nothing else reading the
-  // file in between (one desk alone): what the interleaved runs above must
-  // keep when another desk scans the file between them.
-  QList<double> alone;
+  // The cost statistics in pairs: once just after the floor read the file
+  // (another desk), once again at once (one desk alone). Both halves of a
+  // pair see the same load on the machine, so the two medians compare what
+  // the other reader costs the routine and nothing else.
+  QList<double> alone, afterReader;
+  QList<Counters> aloneCounted, afterReaderCounted;
   db::ProcResult r;
+  const db::Stmt costBest = lines.first().best;
+  for (int i = 0; i < runs; ++i) {
+    if (!floor.run(costBest).ok) return false;
+    for (int k = 0; k < 2; ++k) {
+      QElapsedTimer t;
+      const Counting counting(lite);
+      t.start();
+      if (!db::procedures::call(d, lines.first().routine, lines.first().args, &r)) return false;
+      (k == 0 ? afterReader : alone) << ms(t);
+      (k == 0 ? afterReaderCounted : aloneCounted) << counting.done();
+    }
+  }
+  f->costAfterReader = Bench::median(afterReader);
+  f->costAfterReaderCounters = medianOf(afterReaderCounted);
+  f->costAlone = Bench::median(alone);
+  f->costAloneCounters = medianOf(aloneCounted);
+  return true;
+}
+
+// The cost statistics form over a year: 统计 clicked, the grid filled and
+// painted (the window's pending paint done), interleaved with the floor as
+// above; the routine's own time in the same runs for the form's share.
+struct FormFigures {
+  double form = 0, routine = 0, floor = 0;
+  double formCpu = 0, routineCpu = 0, floorCpu = 0;  // the thread's CPU time (load aside)
+  int rows = 0;
+};
+
+bool measureForm(db::Connection& con, const db::Params& p, int runs, FormFigures* out) {
+  Bench::Floor floor(p);
+  if (!floor.isOpen()) return false;
+  Session session(&con);
+  session.CurUserCode = QStringLiteral("Admin");
+  TfrmFYTJQuery f(session);
+  f.resize(1000, 700);
+  f.show();
+  QApplication::processEvents();
+  f.dateEdit(QStringLiteral("rzdtpStart"))->setValue(QDate(2024, 1, 1));
+  f.dateEdit(QStringLiteral("rzdtpEnd"))->setValue(QDate(2024, 12, 31));
+  QApplication::processEvents();
+  const db::Stmt best{QString::fromLatin1(kCostBest[0]), kCostBinds};
+  QList<double> form, routine, raw, formCpu, routineCpu, rawCpu;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
+    double cpu = threadCpuMs();
     t.start();
-    if (!db::procedures::call(d, lines.first().routine, lines.first().args, &r)) return false;
-    alone << ms(t);
+    f.ToolButton4Click();
+    QApplication::processEvents();
+    form << ms(t);
+    formCpu << threadCpuMs() - cpu;
+    out->rows = f.shownRows();
+    floor.run(best);  // another desk reading the file between
+    db::ProcResult r;
+    cpu = threadCpuMs();
+    t.restart();
+    db::procedures::call(con.db(), QStringLiteral("sp_FYTJwithoutTotal"),
+                         {QString(), "2024-01-01", "2024-12-31", QString()}, &r);
+    routine << ms(t);
+    routineCpu << threadCpuMs() - cpu;
+    cpu = threadCpuMs();
+    const Bench::FloorRun b = floor.run(best);
+    rawCpu << threadCpuMs() - cpu;
+    if (!b.ok) return false;
+    raw << b.ms;
   }
-  f->costAlone = Bench::median(alone);
+  out->formCpu = Bench::median(formCpu);
+  out->routineCpu = Bench::median(routineCpu);
+  out->floorCpu = Bench::median(rawCpu);
+  out->form = Bench::median(form);
+  out->routine = Bench::median(routine);
+  out->floor = Bench::median(raw);
   return true;
 }
 
@@ -252,15 +403,26 @@ void print(const char* engine, const Figures& f) {
                 static_cast<long long>(floorRows));
   };
   line("cost statistics (sp_FYTJ, a year)", f.cost, f.costFloor, f.costRows, f.costFloorRows);
-  line("  the same, no other reader between runs", f.costAlone, f.costFloor, f.costRows, f.costFloorRows);
+  line("  paired: just after another reader", f.costAfterReader, f.costFloor, f.costRows, f.costFloorRows);
+  line("  paired: again at once (no reader between)", f.costAlone, f.costFloor, f.costRows, f.costFloorRows);
   line("monthly report (prCarMonth op 1)", f.month, f.monthFloor, f.monthRows, f.monthFloorRows);
   line("department statistics (prdepttj op 1)", f.dept, f.deptFloor, f.deptRows, f.deptFloorRows);
+  const auto counted = [](const char* what, const Counters& c) {
+    std::printf("  %-38s cpu %7.1f ms, page faults %6ld, cache hits %7d, misses %6d\n", what, c.cpuMs, c.faults,
+                c.hits, c.misses);
+  };
+  counted("cost statistics, another reader between", f.costCounters);
+  counted("paired: just after another reader", f.costAfterReaderCounters);
+  counted("paired: again at once", f.costAloneCounters);
+  counted("its floor", f.costFloorCounters);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Dlg::setScripted(true);
   const int ledger = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
   const int runs = 5;
   std::printf("statistics over %d ledger rows, %d vehicles, %d refuellings, %d trips; median of %d runs\n", ledger,
@@ -287,6 +449,16 @@ int main(int argc, char** argv) {
     Figures f;
     if (!con.open(p, &error) || !measure(con.db(), p, runs, &f)) return 1;
     print("SQLite", f);
+    FormFigures form;
+    if (!measureForm(con, p, runs, &form)) {
+      std::printf("the cost statistics form failed\n");
+      return 1;
+    }
+    std::printf("%-40s %10.1f %10.1f %8.2f %8d\n", "cost statistics form (统计, a year)", form.form, form.floor,
+                form.floor > 0 ? form.form / form.floor : 0.0, form.rows);
+    std::printf("  %-38s %10.1f\n", "of which the routine (same runs)", form.routine);
+    std::printf("  %-38s cpu %7.1f ms, the routine %7.1f ms, the floor %7.1f ms: %.2fx\n", "the form", form.formCpu,
+                form.routineCpu, form.floorCpu, form.floorCpu > 0 ? form.formCpu / form.floorCpu : 0.0);
   }
 #ifdef CARROW_BENCH_LIBPQ
   const Bench::PgServer server = Bench::PgServer::fromEnv();

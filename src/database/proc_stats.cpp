@@ -27,6 +27,9 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <cmath>
+#include <functional>
+#include <sqlite3.h>
+#include <vector>
 
 #include "database/columnsum.h"
 #include "database/dates.h"
@@ -124,6 +127,35 @@ bool readCondition(const QVariantList& args, int at, const QStringList& columns,
   return true;
 }
 
+// A statement stepped on SQLite's own handle under a connection (in the
+// caller's transaction), each row handed over with its values in their
+// types: no driver row or variant per row. The values bound are texts (the
+// routines bind patterns and day texts). False with the engine's message.
+bool stepOnHandle(sqlite3* lite, const QString& sql, const QVariantList& binds, QString* error,
+                  const std::function<void(sqlite3_stmt*)>& row) {
+  sqlite3_stmt* st = nullptr;
+  const QByteArray text = sql.toUtf8();
+  bool ok = sqlite3_prepare_v2(lite, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK;
+  for (int i = 0; ok && i < binds.size(); ++i) {
+    const QByteArray b = binds.at(i).toString().toUtf8();
+    ok = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+  }
+  int rc = SQLITE_ROW;
+  while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) row(st);
+  if (!ok || rc != SQLITE_DONE) {
+    if (error) *error = QString::fromUtf8(sqlite3_errmsg(lite));
+    sqlite3_finalize(st);
+    return false;
+  }
+  sqlite3_finalize(st);
+  return true;
+}
+
+QString textOf(sqlite3_stmt* st, int column) {
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                           sqlite3_column_bytes(st, column));
+}
+
 QString totalText(qsizetype rows) { return QStringLiteral("总计:%1条").arg(rows); }
 
 // Amount columns of the ledger's fixed cost kinds, in the order they show.
@@ -174,13 +206,22 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
       binds << db::containsPattern(dept);
     }
     sql += QStringLiteral(" ORDER BY c.cCode,c.AutoID");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!db::run(q, sql, binds, error)) return false;
-    while (q.next()) {
-      const qint64 id = q.value(0).toLongLong();
-      order << id;
-      vehicles.insert(id, {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    if (sqlite3* lite = db::Dialect::of(db).embeddedHandle(db)) {
+      if (!stepOnHandle(lite, sql, binds, error, [&](sqlite3_stmt* st) {
+            const qint64 id = sqlite3_column_int64(st, 0);
+            order << id;
+            vehicles.insert(id, {textOf(st, 1), textOf(st, 2), textOf(st, 3)});
+          }))
+        return false;
+    } else {
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      if (!db::run(q, sql, binds, error)) return false;
+      while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        order << id;
+        vehicles.insert(id, {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+      }
     }
   }
   const bool restricted = !plate.isEmpty() || !dept.isEmpty();
@@ -198,77 +239,120 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
   QVariantList binds;
   period(dialect.unindexed(QStringLiteral("a.dtDate")), from, to, &sql, &binds);
   sql += QStringLiteral(" GROUP BY a.iCarID,") + kindExpr;
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
-  if (!db::run(q, sql, binds, error)) return false;
-  QHash<qint64, QHash<QString, qint64>> sums;  // vehicle -> kind -> cents
-  QSet<QString> kindsSeen;
   // Kind codes compare without regard to case (as the text columns do): one
-  // spelling stands for all of a code's.
-  QHash<QString, QString> spelling;
-  for (const Kind& k : kFixedKinds) spelling.insert(QString::fromLatin1(k.code).toUpper(), QString::fromLatin1(k.code));
+  // spelling stands for all of a code's. Each group's kind is found by the
+  // bytes read (a handful of distinct texts over thousands of groups), its
+  // spelling worked out once per distinct text.
+  QList<QString> kindCodes;           // kind number -> the spelling shown
+  QHash<QString, int> kindByUpper;    // upper-case code -> kind number
+  QHash<QByteArray, int> kindByBytes;  // the text as read -> kind number
+  for (const Kind& k : kFixedKinds) {
+    kindByUpper.insert(QString::fromLatin1(k.code).toUpper(), int(kindCodes.size()));
+    kindCodes << QString::fromLatin1(k.code);
+  }
+  const int fixedKinds = int(kindCodes.size());
+  std::vector<bool> kindSeen(size_t(fixedKinds), false);
+  const auto kindOf = [&](const char* text, int length) {
+    const QByteArray bytes = QByteArray::fromRawData(text ? text : "", text ? length : 0);
+    if (const auto it = kindByBytes.constFind(bytes); it != kindByBytes.constEnd()) return *it;
+    const QString read = QString::fromUtf8(bytes).trimmed();
+    int kind = kindByUpper.value(read.toUpper(), -1);
+    if (kind < 0) {
+      kind = int(kindCodes.size());
+      kindCodes << read;
+      kindByUpper.insert(read.toUpper(), kind);
+      kindSeen.push_back(false);
+    }
+    kindByBytes.insert(QByteArray(bytes.constData(), bytes.size()), kind);
+    return kind;
+  };
+  // Per vehicle (-1: a ledger row without one) its cents per kind number.
+  QHash<qint64, std::vector<qint64>> sums;
   bool orphans = false;
-  while (q.next()) {
-    const qint64 car = q.value(0).isNull() ? -1 : q.value(0).toLongLong();
+  const auto addGroup = [&](qint64 car, int kind, qint64 cents) {
     if (!vehicles.contains(car)) {
-      if (restricted) continue;
+      if (restricted) return;
       orphans = true;
     }
-    const QString read = q.value(1).toString().trimmed();
-    const QString kind = spelling.value(read.toUpper(), read);
-    spelling.insert(read.toUpper(), kind);
-    sums[car][kind] += q.value(2).toLongLong();
-    kindsSeen.insert(kind);
+    std::vector<qint64>& byKind = sums[car];
+    if (byKind.size() <= size_t(kind)) byKind.resize(size_t(kind) + 1, 0);
+    byKind[size_t(kind)] += cents;
+    kindSeen[size_t(kind)] = true;
+  };
+  if (sqlite3* lite = dialect.embeddedHandle(db)) {
+    // The groups stepped on the connection's own handle.
+    if (!stepOnHandle(lite, sql, binds, error, [&](sqlite3_stmt* st) {
+          const qint64 car = sqlite3_column_type(st, 0) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 0);
+          const auto* kindText = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+          addGroup(car, kindOf(kindText, sqlite3_column_bytes(st, 1)), sqlite3_column_int64(st, 2));
+        }))
+      return false;
+  } else {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
+    if (!db::run(q, sql, binds, error)) return false;
+    while (q.next()) {
+      const qint64 car = q.value(0).isNull() ? -1 : q.value(0).toLongLong();
+      const QByteArray kindText = q.value(1).toString().toUtf8();
+      addGroup(car, kindOf(kindText.constData(), int(kindText.size())), q.value(2).toLongLong());
+    }
   }
-
-  // The kind columns.
-  QStringList codes, names;
-  for (const Kind& k : kFixedKinds) {
-    codes << QLatin1String(k.code);
-    names << QString::fromUtf16(k.name);
+  // The kind columns: the fixed kinds, then every other kind read, in code
+  // order.
+  QList<int> columnKinds;  // column -> kind number
+  QStringList names;
+  for (int k = 0; k < fixedKinds; ++k) {
+    columnKinds << k;
+    names << QString::fromUtf16(kFixedKinds[k].name);
   }
-  QStringList others;
-  for (const QString& k : kindsSeen)
-    if (!codes.contains(k)) others << k;
-  std::sort(others.begin(), others.end());
+  QList<int> others;
+  for (int k = fixedKinds; k < int(kindCodes.size()); ++k)
+    if (kindSeen[size_t(k)]) others << k;
+  std::sort(others.begin(), others.end(), [&](int a, int b) { return kindCodes[a] < kindCodes[b]; });
   if (!others.isEmpty()) {
     QHash<QString, QString> dictionary;
     QSqlQuery d(db);
     if (!db::run(d, QStringLiteral("SELECT cCode,cName FROM tBase WHERE cCCode='13'"), {}, error)) return false;
     while (d.next()) dictionary.insert(d.value(0).toString().trimmed().toUpper(), d.value(1).toString().trimmed());
-    for (const QString& k : others) {
-      QString name = dictionary.value(k.toUpper());
-      if (name.isEmpty()) name = k;
-      if (names.contains(name, Qt::CaseInsensitive) || name == QLatin1String("合计")) name += QStringLiteral("(%1)").arg(k);
-      codes << k;
+    for (int k : others) {
+      const QString& code = kindCodes[k];
+      QString name = dictionary.value(code.toUpper());
+      if (name.isEmpty()) name = code;
+      if (names.contains(name, Qt::CaseInsensitive) || name == QLatin1String("合计")) name += QStringLiteral("(%1)").arg(code);
+      columnKinds << k;
       names << name;
     }
   }
 
   result->columns = QStringList{QStringLiteral("车牌号"), QStringLiteral("部门"), QStringLiteral("车辆类别")} + names +
                     QStringList{QStringLiteral("合计")};
-  QVector<qint64> totals(codes.size() + 1, 0);
-  const auto addRow = [&](const Vehicle& v, const QHash<QString, qint64>& byKind) {
-    QVariantList row{v.plate, v.dept, v.type};
+  const int amountColumns = int(columnKinds.size());
+  QVector<qint64> totals(amountColumns + 1, 0);
+  result->rows.reserve(sums.size() + 2);
+  const auto addRow = [&](const Vehicle& v, const std::vector<qint64>& byKind) {
+    QVariantList row;
+    row.reserve(3 + amountColumns + 1);
+    row << v.plate << v.dept << v.type;
     qint64 all = 0;
-    for (int i = 0; i < codes.size(); ++i) {
-      const qint64 x = byKind.value(codes[i]);
+    for (int i = 0; i < amountColumns; ++i) {
+      const size_t k = size_t(columnKinds[i]);
+      const qint64 x = k < byKind.size() ? byKind[k] : 0;
       row << double(x) / 100.0;
       totals[i] += x;
       all += x;
     }
     row << double(all) / 100.0;
-    totals[codes.size()] += all;
+    totals[amountColumns] += all;
     result->rows << row;
   };
   for (qint64 id : order)
-    if (sums.contains(id)) addRow(vehicles.value(id), sums.value(id));
+    if (const auto it = sums.constFind(id); it != sums.constEnd()) addRow(vehicles.value(id), *it);
   if (orphans) {
-    QHash<QString, qint64> merged;
+    std::vector<qint64> merged(kindCodes.size(), 0);
     for (auto it = sums.constBegin(); it != sums.constEnd(); ++it)
       if (!vehicles.contains(it.key()))
-        for (auto k = it.value().constBegin(); k != it.value().constEnd(); ++k) merged[k.key()] += k.value();
+        for (size_t k = 0; k < it.value().size(); ++k) merged[k] += it.value()[k];
     addRow({}, merged);
   }
   if (withTotal) {

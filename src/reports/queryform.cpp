@@ -469,6 +469,9 @@ TQueryForm::TQueryForm(Session& session, const Def& def, QWidget* parent)
   };
   grid_->setHorizontalHeader(header);
   grid_->setModel(proxy_);
+  // Cells of text alone, drawn without a layout per cell (a statistics grid
+  // of 2,000 rows by 13 columns repaints a page of them on every run).
+  grid_->setItemDelegate(new RecordGrid::TextCellDelegate(grid_));
   for (int i = 0; i < def.columns.size(); ++i)
     if (def.columns[i].caption.isEmpty()) grid_->setColumnHidden(i, true);
   footer_ = ui_->footer;

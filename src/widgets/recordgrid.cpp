@@ -2,8 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QPainter>
+#include <QHash>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -11,12 +13,99 @@
 #include "widgets/listmodel.h"
 #include "widgets/numericedit.h"
 
+namespace RecordGrid {
+
+QString TextCellDelegate::cellText(const QModelIndex& index, const QStyleOptionViewItem& option,
+                                   Qt::Alignment* align) const {
+  const QVariant a = index.data(Qt::TextAlignmentRole);
+  if (a.isValid()) *align = Qt::Alignment(a.toInt());
+  const QVariant v = index.data(Qt::DisplayRole);
+  return v.isValid() ? displayText(v, option.locale) : QString();
+}
+
+bool TextCellDelegate::textAlone(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return !(option.features & (QStyleOptionViewItem::Alternate | QStyleOptionViewItem::HasCheckIndicator |
+                               QStyleOptionViewItem::HasDecoration)) &&
+         !index.data(Qt::BackgroundRole).isValid() && !index.data(Qt::ForegroundRole).isValid() &&
+         (plainCells_ || (!index.data(Qt::DecorationRole).isValid() && !index.data(Qt::CheckStateRole).isValid() &&
+                          !index.data(Qt::FontRole).isValid()));
+}
+
+void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!textAlone(option, index)) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  const QWidget* w = option.widget;
+  const QStyle* style = w ? w->style() : QApplication::style();
+  Qt::Alignment align = option.displayAlignment;
+  const QString text = cellText(index, option, &align);
+  const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                             : QPalette::Inactive;
+  const bool selected = option.state & QStyle::State_Selected;
+  if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+  if (!text.isEmpty()) {
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const QRect r = option.rect.adjusted(margin, 0, -margin, 0);
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    const QStaticText& glyphs = shaped(text, option.font);
+    const QSizeF size = glyphs.size();
+    if (size.width() <= r.width()) {
+      qreal x = r.left();
+      if (align & Qt::AlignRight)
+        x = r.left() + r.width() - size.width();
+      else if (align & Qt::AlignHCenter)
+        x = r.left() + (r.width() - size.width()) / 2;
+      qreal y = r.top();
+      if (align & Qt::AlignBottom)
+        y = r.top() + r.height() - size.height();
+      else if (!(align & Qt::AlignTop))
+        y = r.top() + (r.height() - size.height()) / 2;
+      painter->drawStaticText(QPointF(x, y), glyphs);
+    } else {
+      painter->drawText(r, int(align) | Qt::TextSingleLine,
+                        option.fontMetrics.elidedText(text, option.textElideMode, r.width()));
+    }
+    painter->restore();
+  }
+  if (option.state & QStyle::State_HasFocus) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.rect = option.rect;
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
+  }
+}
+
+const QStaticText& TextCellDelegate::shaped(const QString& text, const QFont& font) const {
+  if (shaped_.size() > 4096 || !(font == shapedFont_)) {
+    shaped_.clear();
+    shapedFont_ = font;
+  }
+  auto it = shaped_.find(text);
+  if (it == shaped_.end()) {
+    QStaticText glyphs(text);
+    glyphs.setTextFormat(Qt::PlainText);
+    glyphs.prepare(QTransform(), font);
+    it = shaped_.insert(text, glyphs);
+  }
+  return *it;
+}
+
+}  // namespace RecordGrid
+
 namespace {
 
-class FormatDelegate : public QStyledItemDelegate {
+// The record grids' cells: amounts, dates and trimmed texts formatted from
+// the model's values (the fields named by the columns).
+class FormatDelegate : public RecordGrid::TextCellDelegate {
  public:
   FormatDelegate(ListModel* model, QStringList money, QStringList dates, QObject* parent)
-      : QStyledItemDelegate(parent), model_(model), money_(std::move(money)), dates_(std::move(dates)) {}
+      : RecordGrid::TextCellDelegate(parent, true), model_(model), money_(std::move(money)), dates_(std::move(dates)) {}
 
   QString textOf(const QModelIndex& index, Qt::Alignment* align = nullptr) const {
     const QString field = model_->columns().value(index.column()).field;
@@ -38,50 +127,10 @@ class FormatDelegate : public QStyledItemDelegate {
     return shownTextSize(option, textOf(index));
   }
 
-  // A cell of text alone is drawn here as the style draws it (the selection's
-  // background, the text in its margins on one line, cut with "…" when it
-  // does not fit, the focus frame), without laying the item out for an icon
-  // or a check box it does not have; a grid repaints many such cells on
-  // every switch to its page. Anything else is the style's.
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QWidget* w = option.widget;
-    const QStyle* style = w ? w->style() : QApplication::style();
-    if (option.features & (QStyleOptionViewItem::Alternate | QStyleOptionViewItem::HasCheckIndicator |
-                           QStyleOptionViewItem::HasDecoration) ||
-        index.data(Qt::BackgroundRole).isValid() || index.data(Qt::ForegroundRole).isValid()) {
-      QStyledItemDelegate::paint(painter, option, index);
-      return;
-    }
-    Qt::Alignment align = option.displayAlignment;
-    const QString text = textOf(index, &align);
-    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
-                                                                               : QPalette::Inactive;
-    const bool selected = option.state & QStyle::State_Selected;
-    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-    if (!text.isEmpty()) {
-      const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-      const QRect r = option.rect.adjusted(margin, 0, -margin, 0);
-      painter->save();
-      painter->setFont(option.font);
-      painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-      const QString shown = option.fontMetrics.horizontalAdvance(text) <= r.width()
-                                ? text
-                                : option.fontMetrics.elidedText(text, option.textElideMode, r.width());
-      painter->drawText(r, int(align) | Qt::TextSingleLine, shown);
-      painter->restore();
-    }
-    if (option.state & QStyle::State_HasFocus) {
-      QStyleOptionFocusRect focus;
-      focus.QStyleOption::operator=(option);
-      focus.rect = option.rect;
-      focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-      focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
-      style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
-    }
-  }
-
  protected:
+  QString cellText(const QModelIndex& index, const QStyleOptionViewItem&, Qt::Alignment* align) const override {
+    return textOf(index, align);
+  }
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     Qt::Alignment align = option->displayAlignment;

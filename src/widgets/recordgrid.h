@@ -4,13 +4,47 @@
 // dates as yyyy-MM-dd (with their time of day, yyyy-MM-dd HH:mm:ss, when they
 // have one), other values trimmed, empty values empty; and the Tab key
 // leaving every grid of a form.
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QStringList>
+#include <QStyledItemDelegate>
 
 class QTableView;
 class QWidget;
 class ListModel;
 
 namespace RecordGrid {
+
+// A delegate for grids whose cells are text alone: a cell is drawn as the
+// style draws it (the selection's background, the text in its margins on one
+// line, cut with "…" when it does not fit, the focus frame) without laying
+// the item out for an icon or a check box it does not have, and a text that
+// fits from its glyphs shaped once (the same texts come back on every
+// repaint: a switch back to the page, a scroll). A cell with a colour, an
+// icon, a check box or its own font, and alternating rows, are the style's.
+// Its size hint is the style's.
+class TextCellDelegate : public QStyledItemDelegate {
+ public:
+  // plainCells: the model gives no icon, check box or font (fewer questions
+  // per cell).
+  explicit TextCellDelegate(QObject* parent = nullptr, bool plainCells = false)
+      : QStyledItemDelegate(parent), plainCells_(plainCells) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ protected:
+  // The text a cell shows and its alignment (*align starts as the view's).
+  virtual QString cellText(const QModelIndex& index, const QStyleOptionViewItem& option, Qt::Alignment* align) const;
+
+ private:
+  bool textAlone(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  // A text's glyphs in a font, shaped once; the texts of the last few
+  // thousand cells drawn are kept (a grid shows a page of them).
+  const QStaticText& shaped(const QString& text, const QFont& font) const;
+  bool plainCells_;
+  mutable QHash<QString, QStaticText> shaped_;
+  mutable QFont shapedFont_;
+};
 
 // Sets the view up over the model. Fields whose names begin with "dt" and
 // the fields in dateColumns show as dates; moneyColumns as "0.00".
