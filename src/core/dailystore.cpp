@@ -102,17 +102,42 @@ db::Stmt Store::gridStatement(const QString& selectedCarId) const {
   return db::totalRowQuery(spec_.grid, ok ? id : qint64(-999));
 }
 
-QString Store::holdReferences(const QSqlDatabase& db, const Record& r) const {
+QString holdReference(const QSqlDatabase& db, const Reference& ref, const QString& key, const QString& failure) {
+  const QString k = key.trimmed();
+  if (k.isEmpty() || ref.fixedKeys.contains(k)) return {};
+  db::loaded::Row row{ref.keyColumn + QStringLiteral("=?"), {k}};
+  if (!ref.scopeColumn.isEmpty()) {
+    row.where = ref.scopeColumn + QStringLiteral("=? AND ") + row.where;
+    row.binds.prepend(ref.scopeValue);
+  }
+  switch (db::loaded::held(db, ref.table, row)) {
+    case db::loaded::State::Unchanged: return {};
+    case db::loaded::State::Gone: return ref.gone;
+    default: return db::failureMessage(db, failure);
+  }
+}
+
+namespace {
+// The loaded value of a column (names without regard to case).
+const QVariant* loadedValue(const QVariantMap& loaded, const QString& column) {
+  for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
+    if (it.key().compare(column, Qt::CaseInsensitive) == 0) return &it.value();
+  return nullptr;
+}
+}  // namespace
+
+QString Store::holdReferences(const QSqlDatabase& db, const Record& r, const QVariantMap& stored) const {
   for (const Reference& ref : spec_.references)
     for (const auto& v : r.values) {
       if (v.first.compare(ref.column, Qt::CaseInsensitive) != 0) continue;
-      const QString key = v.second.toString().trimmed();
-      if (key.isEmpty()) continue;
-      switch (db::loaded::held(db, ref.table, {ref.keyColumn + QStringLiteral("=?"), {key}})) {
-        case db::loaded::State::Unchanged: break;
-        case db::loaded::State::Gone: return ref.gone;
-        default: return db::failureMessage(db, spec_.updateFailure);
-      }
+      // Unchanged by the change: the stored record (locked) names it already.
+      if (const QVariant* was = loadedValue(stored, ref.column); was && db::loaded::same(*was, v.second)) continue;
+      QString key = v.second.toString();
+      if (ref.byName)
+        key = ref.column.compare(spec_.handlerColumn, Qt::CaseInsensitive) == 0 && !spec_.handlerIsCode
+                  ? r.handlerKey
+                  : r.picked.value(ref.column).toString();
+      if (const QString gone = holdReference(db, ref, key, spec_.updateFailure); !gone.isEmpty()) return gone;
     }
   return {};
 }
@@ -154,7 +179,7 @@ Outcome Store::add(const QSqlDatabase& db, const Record& given) const {
     case db::loaded::State::Gone: return fail(vehicleGone());
     default: return fail(db::failureMessage(db, spec_.updateFailure));
   }
-  if (const QString gone = holdReferences(db, r); !gone.isEmpty()) return fail(gone);
+  if (const QString gone = holdReferences(db, r, {}); !gone.isEmpty()) return fail(gone);
   if (spec_.steps.beforeAdd)
     if (const QString refused = spec_.steps.beforeAdd(db, r); !refused.isEmpty()) return fail(db::failureMessage(db, refused));
   QStringList cols{QStringLiteral("iCarID"), spec_.dateColumn};
@@ -197,7 +222,6 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
                                                   spec_.updateFailure);
         !stale.isEmpty())
       return fail(stale);
-  if (const QString gone = holdReferences(db, r); !gone.isEmpty()) return fail(gone);
   // The stored record, locked until the transaction ends (a second
   // workstation saving or deleting it waits and then reads this one's
   // outcome): it must still exist; its kind finds the ledger row and its
@@ -208,6 +232,7 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
   QSqlQuery q(db);
   QString further;
   for (const QString& c : spec_.steps.storedColumns) further += QLatin1Char(',') + c;
+  for (const Reference& ref : spec_.references) further += QLatin1Char(',') + ref.column;
   if (!db::run(q,
                db::Dialect::of(db).lockingRows(QStringLiteral("SELECT %1,%2,iCarID%3 FROM %4 WHERE AutoID=?")
                                                    .arg(kindCol, handlerCol, further, spec_.table)),
@@ -220,7 +245,12 @@ Outcome Store::edit(const QSqlDatabase& db, qint64 key, const Record& given) con
   const qint64 carId = q.value(2).toLongLong();
   QVariantMap stored;
   for (int i = 0; i < spec_.steps.storedColumns.size(); ++i) stored.insert(spec_.steps.storedColumns.at(i), q.value(3 + i));
+  // What the record names now (locked): a change holds only what it changes.
+  QVariantMap named;
+  for (int i = 0; i < spec_.references.size(); ++i)
+    named.insert(spec_.references.at(i).column, q.value(3 + int(spec_.steps.storedColumns.size()) + i));
   q.finish();
+  if (const QString gone = holdReferences(db, r, named); !gone.isEmpty()) return fail(gone);
   if (spec_.steps.beforeEdit)
     if (const QString refused = spec_.steps.beforeEdit(db, key, r, stored); !refused.isEmpty()) return fail(db::failureMessage(db, refused));
 

@@ -63,16 +63,31 @@ struct Range {
   QString refusal(const QString& text) const;
 };
 
-// A master record a column of the kind names (the driver, the partner
-// unit): read with its lock when a record naming it is added or changed, so
-// that a delete of it (db::loaded::removeHeld) either sees the record and is
-// refused or the save finds it gone and is refused with `gone`.
+// A master record a column of the kind names (the driver, the partner unit,
+// the staff handler, a dictionary item): read with its lock when a record
+// naming it is added or changed, so that a delete of it
+// (db::loaded::removeHeld) either sees the record and is refused or the save
+// finds it gone and is refused with `gone`. A change that keeps the value it
+// loaded holds nothing: the stored record names it already.
 struct Reference {
-  QString column;     // cDriver
-  QString table;      // tDriver
-  QString keyColumn;  // cCode
-  QString gone;       // "对不起，您输入的驾驶员信息不存在!"
+  QString column;       // cDriver
+  QString table;        // tDriver
+  QString keyColumn;    // cCode
+  QString gone;         // "对不起，您输入的驾驶员信息不存在!"
+  QString scopeColumn;  // a dictionary item's category column (cCCode); empty: none
+  QString scopeValue;   // its category ("10")
+  // The column stores the record's name (a staff handler): what is held is
+  // the code picked for it (Record::handlerKey for the handler column,
+  // Record::picked otherwise); a name typed by hand holds nothing.
+  bool byName = false;
+  QStringList fixedKeys;  // codes that name no row (the statutory fee kinds F8, F9)
 };
+
+// Reads the master record `key` names with its lock inside the caller's
+// transaction (see Reference): empty when it is there (or the key is empty
+// or fixed), ref.gone when it is gone, failureMessage(db, failure) when the
+// statement failed.
+QString holdReference(const QSqlDatabase& db, const Reference& ref, const QString& key, const QString& failure);
 
 struct Spec {
   QString table;               // tBYB
@@ -116,6 +131,9 @@ struct Record {
   QString kind;           // the cost kind of a record with its own kind column
   QTime time;             // the time of the date column (dispatch); invalid: 00:00:00
   QVariantMap extra;      // values only the kind's steps read (the card's number)
+  // The codes picked into columns that store a name (column -> code; the
+  // vehicle user): held as the handler's code is. Empty: typed by hand.
+  QVariantMap picked;
   // A change: the record's written columns (the date column and every
   // column of `values`) as the form loaded them (db::loaded). The edit is
   // refused, nothing written, when the stored record no longer holds them.
@@ -190,7 +208,10 @@ class Store {
   QString kindOf(const Record& r) const;
   // The master records the record names, read with their locks: empty, or
   // the refusal of one that is gone (or of a failed read).
-  QString holdReferences(const QSqlDatabase& db, const Record& r) const;
+  // A change holds only the references whose value differs from the
+  // stored one (`stored`: the record's reference columns read under its
+  // lock; empty when adding).
+  QString holdReferences(const QSqlDatabase& db, const Record& r, const QVariantMap& stored) const;
   // Why the record cannot be saved before any statement runs; empty when it can.
   QString refusal(const Record& r, bool adding) const;
   Spec spec_;

@@ -1,5 +1,7 @@
 #include "masterdata/archiveform.h"
 
+#include <algorithm>
+
 #include "widgets/guarded.h"
 
 #include <QCloseEvent>
@@ -48,11 +50,19 @@ void TArchiveForm::ToolButton1Click() {
 
 void TArchiveForm::ToolButton8Click() { close(); }
 
-bool TArchiveForm::reloadWhenStale(bool stale) {
+bool TArchiveForm::reloadWhenStale(bool stale, VehicleListPanel* list, const QString& key) {
   if (!stale) return false;
   setBrowsing(true);
   editMode_.clear();
-  ShowDetail();
+  const int was = list->model()->rowOfKey(key.trimmed());
+  ArchiveForm::refill(list);
+  if (list->model()->rowOfKey(key.trimmed()) >= 0 || list->count() == 0) {
+    if (list->count() == 0) setCurrentKey(QString::fromLatin1(ArchiveForm::kNone));
+    ShowDetail();
+    return true;
+  }
+  // Gone: the record that took its place (or the last one) is shown.
+  list->clickRow(std::clamp(was, 0, list->count() - 1));
   return true;
 }
 

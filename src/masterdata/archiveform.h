@@ -52,10 +52,14 @@ class TArchiveForm : public QDialog {
   virtual void setBrowsing(bool browsing) = 0;
   // Clears the current record's key (the program-wide one of the form).
   virtual void forgetCurrent() = 0;
+  // Sets the current record's key (ArchiveForm::kNone: no record).
+  virtual void setCurrentKey(const QString& key) = 0;
 
   // After a change refused because another workstation changed or deleted
-  // the record: browsing again, the stored record shown (true when refused so).
-  bool reloadWhenStale(bool stale);
+  // the record of `key`: browsing again, the list refilled and the stored
+  // record shown; a record deleted meanwhile leaves the list, and its
+  // neighbour becomes current as after a delete (true when refused so).
+  bool reloadWhenStale(bool stale, VehicleListPanel* list, const QString& key);
 
   Session& session_;
   QString editMode_;

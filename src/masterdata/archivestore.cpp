@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <cmath>
 
+#include "core/dailystore.h"
 #include "core/dm.h"
 #include "database/dates.h"
 #include "database/loadedrow.h"
@@ -88,6 +89,30 @@ QString inUse(const QSqlDatabase& db, const QList<QPair<QString, QString>>& chec
 // An in-use answer as db::loaded::removeHeld takes it: empty for "正常".
 QString unlessNormal(const QString& answer) { return answer == QStringLiteral("正常") ? QString() : answer; }
 
+// The master records an archive record names whose deletes test it: read
+// with their locks when the record is added or changed to name them, so a
+// delete either sees the record (and is refused) or the save finds the item
+// gone (and is refused with the box's words). Locks in one order over every
+// save: the record's own row, then drivers, then dictionary items.
+QString holdNamed(const QSqlDatabase& db, const QList<Daily::Reference>& refs, const QVariantMap& values,
+                  const QVariantMap& loadedValues, const QString& failure) {
+  for (const Daily::Reference& ref : refs) {
+    const QVariant value = values.value(ref.column);
+    bool unchanged = false;
+    for (auto it = loadedValues.cbegin(); it != loadedValues.cend(); ++it)
+      if (it.key().compare(ref.column, Qt::CaseInsensitive) == 0)
+        unchanged = it.value().toString().trimmed() == value.toString().trimmed();
+    if (unchanged) continue;
+    if (const QString gone = Daily::holdReference(db, ref, value.toString(), failure); !gone.isEmpty()) return gone;
+  }
+  return {};
+}
+
+Daily::Reference dictionaryItem(const char* column, const char* category, const QString& gone) {
+  return {QString::fromLatin1(column), QStringLiteral("tBase"), QStringLiteral("cCode"), gone, QStringLiteral("cCCode"),
+          QString::fromLatin1(category)};
+}
+
 int affected(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
   QSqlQuery q(db);
   if (!db::run(q, sql, binds)) return -1;
@@ -139,6 +164,16 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const Q
                                     QStringLiteral("对不起,待编辑的数据不存在!"), &r.stale);
     if (!r.message.isEmpty()) return r;
   }
+  // The driver and the dictionary items it names, held.
+  const QList<Daily::Reference> named{
+      {QStringLiteral("cDriverCode"), QStringLiteral("tDriver"), QStringLiteral("cCode"),
+       QStringLiteral("对不起，您输入的驾驶员信息不存在!")},
+      dictionaryItem("cPPM", "05", QStringLiteral("对不起，您输入的车辆品牌不存在!")),
+      dictionaryItem("cCXM", "06", QStringLiteral("对不起，您输入的车辆型号不存在!")),
+      dictionaryItem("cLBM", "07", QStringLiteral("对不起，您输入的车辆类别不存在!")),
+      dictionaryItem("cDepCode", "01", QStringLiteral("对不起，您输入的部门信息不存在!"))};
+  if (r.message = holdNamed(db, named, values, adding ? QVariantMap() : loaded(db, key), failure); !r.message.isEmpty())
+    return r;
   QSqlQuery q(db);
   if (!db::run(q, QStringLiteral("SELECT AutoID FROM tCar WHERE cCode=?"), {plate})) {
     r.message = db::failureMessage(db, QStringLiteral("打开车辆表失败!"));
@@ -249,6 +284,12 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, 
                             QStringLiteral("对不起,待编辑的数据不存在!"), &r.stale);
     if (!r.message.isEmpty()) return r;
   }
+  const QList<Daily::Reference> named{
+      dictionaryItem("cMZ", "03", QStringLiteral("对不起，您输入的民族信息不存在!")),
+      dictionaryItem("cJG", "04", QStringLiteral("对不起，您输入的籍贯信息不存在!")),
+      dictionaryItem("cDepCode", "01", QStringLiteral("对不起，您输入的部门信息不存在!"))};
+  if (r.message = holdNamed(db, named, values, adding ? QVariantMap() : loaded(db, code), failure); !r.message.isEmpty())
+    return r;
   bool ok = false;
   const bool exists = db::hasRow(db, QStringLiteral("SELECT 1 FROM tDriver WHERE cCode=?"), {code}, &ok);
   if (!ok) {
@@ -316,17 +357,66 @@ QString checkReview(const QString& driverText, const QString& reviewedText, cons
   return {};
 }
 
-int saveReview(const QSqlDatabase& db, const QString& key, const Review& r) {
-  if (key.trimmed().isEmpty())
-    return db::exec(db, QStringLiteral("INSERT INTO tNSB (cCode,dtNSDate,dtYXDate,cMemo) VALUES (?,?,?,?)"),
-                    {r.driver.trimmed(), dates::param(r.reviewed), dates::param(r.validTo), r.memo.trimmed()})
-               ? 1
-               : -1;
-  bool ok = false;
-  const qlonglong id = key.trimmed().toLongLong(&ok);
-  if (!ok) return 0;
-  return affected(db, QStringLiteral("UPDATE tNSB SET dtNSDate=?,dtYXDate=?,cMemo=? WHERE AutoID=?"),
-                  {dates::param(r.reviewed), dates::param(r.validTo), r.memo.trimmed(), id});
+QStringList reviewColumns() {
+  return {QStringLiteral("dtNSDate"), QStringLiteral("dtYXDate"), QStringLiteral("cMemo")};
+}
+
+SaveResult saveReview(const QSqlDatabase& db, const QString& key, const Review& r, const QVariantMap& loadedValues) {
+  SaveResult out;
+  if (out.message = db::textRefusal(QVariantList{r.driver, r.memo}); !out.message.isEmpty()) return out;
+  const QString failure = QStringLiteral("更新年审表错误!");
+  const bool adding = key.trimmed().isEmpty();
+  bool keyOk = adding;
+  const qlonglong id = adding ? -1 : key.trimmed().toLongLong(&keyOk);
+  if (!keyOk) {
+    out.message = QStringLiteral("当前无数据,不能编辑!");
+    return out;
+  }
+  db::Transaction tx(db);
+  if (!tx.usable()) {
+    out.message = db::failureMessage(db, failure);
+    return out;
+  }
+  if (adding) {
+    // The driver read with its lock: a delete of him waits for this review
+    // (and then finds it), or this finds him gone.
+    switch (db::loaded::held(db, QStringLiteral("tDriver"), {QStringLiteral("cCode=?"), {r.driver.trimmed()}})) {
+      case db::loaded::State::Unchanged: break;
+      case db::loaded::State::Gone: out.message = QStringLiteral("对不起，您输入的驾驶员信息不存在!"); return out;
+      default: out.message = db::failureMessage(db, failure); return out;
+    }
+    if (!db::exec(db, QStringLiteral("INSERT INTO tNSB (cCode,dtNSDate,dtYXDate,cMemo) VALUES (?,?,?,?)"),
+                  {r.driver.trimmed(), dates::param(r.reviewed), dates::param(r.validTo), r.memo.trimmed()})) {
+      out.message = db::failureMessage(db, failure);
+      return out;
+    }
+  } else {
+    // Only onto the review as loaded (its row locked from here).
+    if (!loadedValues.isEmpty()) {
+      out.message = db::loaded::refusal(db, QStringLiteral("tNSB"), {QStringLiteral("AutoID=?"), {id}}, loadedValues,
+                                        failure, QStringLiteral("对不起,待编辑的数据不存在!"), &out.stale);
+      if (!out.message.isEmpty()) return out;
+    }
+    const int done = affected(db, QStringLiteral("UPDATE tNSB SET dtNSDate=?,dtYXDate=?,cMemo=? WHERE AutoID=?"),
+                              {dates::param(r.reviewed), dates::param(r.validTo), r.memo.trimmed(), id});
+    if (done < 0) {
+      out.message = db::failureMessage(db, failure);
+      return out;
+    }
+    if (done == 0) {
+      out.message = QStringLiteral("对不起,待编辑的数据不存在!");
+      out.stale = true;
+      return out;
+    }
+    out.key = QString::number(id);
+  }
+  if (tx.ok() && !tx.commit()) {
+    out.message = db::failureMessage(db, failure);
+    out.key.clear();
+    return out;
+  }
+  out.saved = true;
+  return out;
 }
 
 int removeReview(const QSqlDatabase& db, const QString& key) {

@@ -79,8 +79,16 @@ struct Review {
 // The review's checks: "" when it may be saved, else the message.
 QString checkReview(const QString& driverText, const QString& reviewedText, const QString& validText,
                     const QDate& reviewed, const QDate& validTo);
-// Adds (key empty) or changes a review: 1 done, 0 no such review, -1 failed.
-int saveReview(const QSqlDatabase& db, const QString& key, const Review& r);
+// The columns of tNSB a change of a review writes (what the form keeps as loaded).
+QStringList reviewColumns();
+// Adds (key empty) or changes a review, in one write transaction. A new
+// review reads its driver with its lock first (a delete of the driver either
+// sees the review or the review finds the driver gone: "对不起，您输入的驾驶员信息不存在!").
+// A change writes only onto the review as loaded (`loaded`: reviewColumns()
+// as the form read them); changed or deleted by another workstation since,
+// it is refused with the driver archive's texts (stale set) and nothing is
+// written. Refused or failed: the message (the busy text when busy).
+SaveResult saveReview(const QSqlDatabase& db, const QString& key, const Review& r, const QVariantMap& loaded = {});
 int removeReview(const QSqlDatabase& db, const QString& key);
 // Proposed valid-until date: one year after the date less one day.
 QDate proposedValidTo(const QDate& reviewed);

@@ -98,6 +98,8 @@ QString TfrmCar::shownKey() const { return ui->rzedtCode->property("HelpKeyword"
 
 void TfrmCar::forgetCurrent() { curCarId().clear(); }
 
+void TfrmCar::setCurrentKey(const QString& key) { curCarId() = key; }
+
 void TfrmCar::ShowAllCar() { ui->CarPanel->fill(); }
 
 void TfrmCar::FormShow() {
@@ -320,7 +322,7 @@ void TfrmCar::ToolButton2Click() {
                                  adding ? QVariantMap() : loaded_);
     if (!r.saved) {
       Dlg::info(r.message, this);
-      reloadWhenStale(r.stale);
+      reloadWhenStale(r.stale, ui->CarPanel, shownKey());
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);

@@ -38,6 +38,7 @@ class TfrmCar : public TArchiveForm {
  protected:
   void setBrowsing(bool browsing) override;
   void forgetCurrent() override;
+  void setCurrentKey(const QString& key) override;
 
  private:
   void setBoxes(bool writable, bool empty);

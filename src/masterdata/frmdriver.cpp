@@ -120,6 +120,8 @@ QString TfrmDriver::reviewKey() const { return ui->rzdtpNSDate->property("HelpKe
 
 void TfrmDriver::forgetCurrent() { curDriver().clear(); }
 
+void TfrmDriver::setCurrentKey(const QString& key) { curDriver() = key; }
+
 void TfrmDriver::selectTab(int index) { ArchiveForm::selectTabQuietly(ui->RzPageControl1, index); }
 
 void TfrmDriver::FormShow() {
@@ -312,7 +314,7 @@ void TfrmDriver::ToolButton2Click() {
                                                            adding ? QVariantMap() : loaded_);
     if (!r.saved) {
       Dlg::info(r.message, this);
-      reloadWhenStale(r.stale);
+      reloadWhenStale(r.stale, ui->DriverPanel, shownCode());
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);
@@ -347,7 +349,8 @@ void TfrmDriver::ToolButton6Click() {
 
 // ---- licence reviews ----------------------------------------------------
 
-void TfrmDriver::ShowNS() {
+void TfrmDriver::ShowNS(const QString& keep) {
+  reviewLoaded_.clear();
   ui->rzedtDriverCode->clearReference();
   ui->rzedtDriverCode->setReadOnly(true);
   ui->rzedtDriverCode->setEditing(false);
@@ -367,8 +370,11 @@ void TfrmDriver::ShowNS() {
   }
   fitColumnsToContents(ui->rzdbgrdNSB);
   if (reviews_->rowCount() > 0) {
-    ui->rzdbgrdNSB->setCurrentIndex(reviews_->index(0, 0));
-    reviewClick(0);
+    int row = 0;
+    for (int i = 0; !keep.isEmpty() && i < reviews_->rowCount(); ++i)
+      if (reviews_->text(i, QStringLiteral("AutoID")) == keep) row = i;
+    ui->rzdbgrdNSB->setCurrentIndex(reviews_->index(row, 0));
+    reviewClick(row);
   }
 }
 
@@ -376,6 +382,7 @@ void TfrmDriver::reviewClick(int row) {
   if (!nsEditMode_.isEmpty() || row < 0 || row >= reviews_->rowCount()) return;
   ui->rzdbgrdNSB->setCurrentIndex(reviews_->index(row, 0));
   const db::ListRows& rows = reviews_->rows();
+  reviewLoaded_ = db::loaded::pick(db::loaded::ofRow(rows, row), Archives::Drivers::reviewColumns());
   ui->rzdtpNSDate->setProperty("HelpKeyword", reviews_->text(row, QStringLiteral("AutoID")));
   ui->rzedtDriverCode->setReference(reviews_->text(row, QStringLiteral("cCode")), reviews_->text(row, QStringLiteral("cName")));
   ui->rzdtpNSDate->setDate(dates::parse(rows.value(row, rows.columnIndex(QStringLiteral("dtNSDate")))).date());
@@ -445,8 +452,17 @@ void TfrmDriver::ToolButton16Click() {
       Dlg::info(QStringLiteral("当前无数据,不能编辑!"), this);
       return;
     }
-    if (Archives::Drivers::saveReview(session_.db(), adding ? QString() : reviewKey(), r) != 1) {
-      Dlg::info(QStringLiteral("更新年审表错误!"), this);
+    const QString key = adding ? QString() : reviewKey();
+    const Archives::SaveResult saved =
+        Archives::Drivers::saveReview(session_.db(), key, r, adding ? QVariantMap() : reviewLoaded_);
+    if (!saved.saved) {
+      Dlg::info(saved.message, this);
+      if (saved.stale) {
+        // Changed or deleted by another workstation: its stored state shown.
+        setReviewBrowsing(true);
+        nsEditMode_.clear();
+        ShowNS(key);
+      }
       return;
     }
     Dlg::info(QStringLiteral("操作成功!"), this);

@@ -37,7 +37,9 @@ class TfrmDriver : public TArchiveForm {
  public slots:
   void FormShow() override;
   void ShowDetail() override;
-  void ShowNS();
+  // The reviews of the shown driver; the first is shown, or the one of key
+  // `keep` while it is there.
+  void ShowNS(const QString& keep = QString());
   void ToolButton4Click();   // 添加
   void ToolButton5Click();   // 编辑
   void ToolButton6Click();   // 删除
@@ -54,6 +56,7 @@ class TfrmDriver : public TArchiveForm {
  protected:
   void setBrowsing(bool browsing) override;
   void forgetCurrent() override;
+  void setCurrentKey(const QString& key) override;
   // The driver or one of its reviews is being added or edited.
   bool isEditing() const override { return !editMode_.isEmpty() || !nsEditMode_.isEmpty(); }
 
@@ -67,5 +70,7 @@ class TfrmDriver : public TArchiveForm {
   std::unique_ptr<Ui::TfrmDriver> ui;
   ListModel* reviews_;
   QString nsEditMode_;
+  // The shown review's written columns as loaded (a change is saved only onto them).
+  QVariantMap reviewLoaded_;
   bool workstation_ = false;
 };

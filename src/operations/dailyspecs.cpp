@@ -11,6 +11,20 @@ namespace {
 
 QStringList cols(const char* list) { return QString::fromLatin1(list).split(QLatin1Char(',')); }
 
+// A staff member named in a column that stores the name: the one picked is held.
+Daily::Reference staff(const char* column) {
+  Daily::Reference r{QString::fromLatin1(column), QStringLiteral("tPerson"), QStringLiteral("cPCode"),
+                     QStringLiteral("对不起，您输入的职员信息不存在!")};
+  r.byName = true;
+  return r;
+}
+
+// A dictionary item (tBase of a category) named by its code.
+Daily::Reference dictionary(const char* column, const char* category, const QString& gone) {
+  return {QString::fromLatin1(column), QStringLiteral("tBase"), QStringLiteral("cCode"), gone,
+          QStringLiteral("cCCode"), QString::fromLatin1(category)};
+}
+
 Daily::Spec base(const char* table, const char* view, const char* columns, const char* kind, const char* auth,
                  const QString& word) {
   Daily::Spec s;
@@ -32,14 +46,19 @@ Daily::Spec base(const char* table, const char* view, const char* columns, const
   if (s.grid.columns.contains(QStringLiteral("cDriver")))
     s.references << Daily::Reference{QStringLiteral("cDriver"), QStringLiteral("tDriver"), QStringLiteral("cCode"),
                                      QStringLiteral("对不起，您输入的驾驶员信息不存在!")};
+  // A handler picked from the staff list (a name typed by hand names no one).
+  if (s.grid.columns.contains(QStringLiteral("cHandler"))) s.references << staff("cHandler");
   return s;
 }
 
 }  // namespace
 
 Daily::Spec maintenance() {
-  return base("tBYB", "vBYB", "AutoID,iCarID,dtDate,cLB,cBYXM,dMoney,dBYLC,cHandler,cDWBH,cMemo,cLBName,cUName,cCode",
-              "F3", "0205", QStringLiteral("保养"));
+  Daily::Spec s =
+      base("tBYB", "vBYB", "AutoID,iCarID,dtDate,cLB,cBYXM,dMoney,dBYLC,cHandler,cDWBH,cMemo,cLBName,cUName,cCode", "F3",
+           "0205", QStringLiteral("保养"));
+  s.references << dictionary("cLB", "10", QStringLiteral("对不起，您输入的保养类别不存在!"));
+  return s;
 }
 
 Daily::Spec fees() {
@@ -50,6 +69,9 @@ Daily::Spec fees() {
   s.kindMissing = QStringLiteral("交费类别不能为空!");
   s.integerColumns = {QStringLiteral("iJFZQ")};
   s.ranges = {feePeriod()};
+  Daily::Reference kind = dictionary("cFB", "13", QStringLiteral("对不起，您输入的规费类别不存在!"));
+  kind.fixedKeys = {QStringLiteral("F8"), QStringLiteral("F9")};  // vFB's statutory fees
+  s.references << kind;
   return s;
 }
 
@@ -67,6 +89,7 @@ Daily::Spec violations() {
   s.handlerIsCode = true;
   s.writesUnit = false;
   s.integerColumns = {QStringLiteral("iKF")};
+  s.references << dictionary("cLB", "11", QStringLiteral("对不起，您输入的违章类别不存在!"));
   return s;
 }
 
@@ -76,9 +99,11 @@ Daily::Spec inspections() {
 }
 
 Daily::Spec insurance() {
-  return base("tBXB", "vBXB",
-              "AutoID,iCarID,dtDate,cBDH,cDWBH,cLB,cBXXM,dMoney,cHandler,dtCBDate,cMemo,cLBName,cUName,cCode", "F6",
-              "0208", QStringLiteral("保险"));
+  Daily::Spec s = base("tBXB", "vBXB",
+                       "AutoID,iCarID,dtDate,cBDH,cDWBH,cLB,cBXXM,dMoney,cHandler,dtCBDate,cMemo,cLBName,cUName,cCode",
+                       "F6", "0208", QStringLiteral("保险"));
+  s.references << dictionary("cLB", "12", QStringLiteral("对不起，您输入的保险类别不存在!"));
+  return s;
 }
 
 Daily::Spec dispatch() {
@@ -94,6 +119,8 @@ Daily::Spec dispatch() {
   s.ledgerOnSave = false;
   s.claimStatus = QStringLiteral("02");
   s.openColumn = QStringLiteral("dtSCDate");
+  s.references << staff("cYCR")
+               << dictionary("cCCYY", "17", QStringLiteral("对不起，您输入的出车原因不存在!"));
   return s;
 }
 
@@ -124,6 +151,7 @@ Daily::Spec refuelling() {
       {QStringLiteral("dSCYH"), QStringLiteral("CASE WHEN SUM(COALESCE(dSCXC,0))=0 THEN 0 ELSE "
                                                "ROUND(SUM(COALESCE(dSCYL,0))*100/SUM(COALESCE(dSCXC,0)),2) END")}};
   s.steps = Refuel::steps();
+  s.references << dictionary("cPZ", "08", QStringLiteral("对不起，您输入的油料品种不存在!"));
   return s;
 }
 

@@ -448,6 +448,8 @@ Daily::Record TDailyRecordForm::recordOf(const TReferenceEdit* plate, const TNul
           v = dates::param(d->date());
         else
           v = trimmedText(f.widget);
+        // A name picked from a list (the vehicle user): its code is held by the save.
+        if (ref && !ref->helpKeyword().trimmed().isEmpty()) r.picked.insert(f.column, ref->helpKeyword().trimmed());
         break;
     }
     r.values.append({f.column, v});

@@ -258,6 +258,7 @@ class TestBusyWrites : public QObject {
     QVERIFY(Fixture::addDriver(QStringLiteral("D01"), QStringLiteral("李四")));
     QVERIFY(Fixture::addUnit(QStringLiteral("U02"), QStringLiteral("修理厂甲"), QString(), QStringLiteral("02")));
     QVERIFY(Fixture::addBase(QStringLiteral("09"), QStringLiteral("01"), QStringLiteral("大修")));
+    QVERIFY(Fixture::addBase(QStringLiteral("08"), QStringLiteral("01"), QStringLiteral("92号汽油")));
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES ('P01','张三','zs')")));
     k = Keys();
     k.carOut = Fixture::addCar(QStringLiteral("京A001"));

@@ -154,7 +154,10 @@ class TestCardConcurrency : public QObject {
   TestDb m_db;
 
  private slots:
-  void init() { QVERIFY(m_db.setUp()); }
+  void init() {
+    QVERIFY(m_db.setUp());
+    QVERIFY(Fixture::addBase(QStringLiteral("08"), QStringLiteral("01"), QStringLiteral("92号汽油")));  // the grade refuelled
+  }
   void cleanup() { m_db.tearDown(); }
 
   void twoDesksShareOneCard() {

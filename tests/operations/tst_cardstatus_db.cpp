@@ -509,6 +509,7 @@ class TestCardStatus : public QObject {
     const bool trip = command == QLatin1String("N3");
     const qint64 id = Fixture::addCar(QStringLiteral("A1"));
     QVERIFY(id > 0);
+    QVERIFY(Fixture::addBase(QStringLiteral("09"), QStringLiteral("01"), QStringLiteral("大修")));  // the repair kind picked
     const Daily::Store store(trip ? DailySpecs::dispatch() : DailySpecs::repairs());
     Daily::Record r;
     r.carId = id;

@@ -27,6 +27,7 @@
 #include "testwidgets.h"
 #include "operations/dailyforms.h"
 #include "operations/dailyspecs.h"
+#include "operations/frmccdj.h"
 #include "operations/frmgfglquick.h"
 #include "platform/clock.h"
 #include "shell/frmmain.h"
@@ -1133,6 +1134,88 @@ class TestDailyForms : public QObject {
     bool ok = false;
     QCOMPARE(Daily::parseCents(box(f.get(), "rznedtMoney"), &ok), cents);
     QCOMPARE(memoText(f.get(), "rzmemMemo"), storedMemo);
+  }
+
+  // A staff member or dictionary item picked into a new record and deleted
+  // by another desk before 保存: the save is refused with the box's own
+  // words, nothing is written, and the form keeps adding with the typing.
+  // A handler typed by hand names no staff member and is saved as typed.
+  void namedItemDeletedBeforeSave_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("deleted");  // another desk's delete
+    QTest::addColumn<bool>("typedHandler");
+    QTest::addColumn<QString>("shown");
+    const QString staff = QStringLiteral("DELETE FROM tPerson WHERE cPCode='P01'");
+    auto item = [](const char* category, const char* code) {
+      return QStringLiteral("DELETE FROM tBase WHERE cCCode='%1' AND cCode='%2'").arg(QLatin1String(category), QLatin1String(code));
+    };
+    const QString staffGone = QStringLiteral("对不起，您输入的职员信息不存在!");
+    QTest::newRow("maintenance: handler") << Kind::Maintenance << staff << false << staffGone;
+    QTest::newRow("fee: handler") << Kind::Fee << staff << false << staffGone;
+    QTest::newRow("inspection: handler") << Kind::Inspection << staff << false << staffGone;
+    QTest::newRow("insurance: handler") << Kind::Insurance << staff << false << staffGone;
+    QTest::newRow("maintenance: kind") << Kind::Maintenance << item("10", "01") << false
+                                       << QStringLiteral("对不起，您输入的保养类别不存在!");
+    QTest::newRow("fee: kind") << Kind::Fee << item("13", "21") << false << QStringLiteral("对不起，您输入的规费类别不存在!");
+    QTest::newRow("violation: kind") << Kind::Violation << item("11", "01") << false
+                                     << QStringLiteral("对不起，您输入的违章类别不存在!");
+    QTest::newRow("insurance: kind") << Kind::Insurance << item("12", "01") << false
+                                     << QStringLiteral("对不起，您输入的保险类别不存在!");
+    QTest::newRow("maintenance: handler typed by hand") << Kind::Maintenance << staff << true << Daily::savedMessage();
+    QTest::newRow("insurance: handler typed by hand") << Kind::Insurance << staff << true << Daily::savedMessage();
+  }
+  void namedItemDeletedBeforeSave() {
+    QFETCH(Kind, kind);
+    QFETCH(QString, deleted);
+    QFETCH(bool, typedHandler);
+    QFETCH(QString, shown);
+    const QString table = QString::fromLatin1(info(kind).table);
+    auto f = openForm(kind);
+    QVERIFY(click(f.get(), "ToolButton4"));
+    fill(kind, f.get(), QStringLiteral("100"));
+    if (kind == Kind::Fee) ref(f.get(), "rzbedtBYLB")->setReference(QStringLiteral("21"), QStringLiteral("过桥费"));
+    if (typedHandler) type(f.get(), "rzbedtHandler", QStringLiteral("张三"));
+    {
+      TwoDesks::Desk b(m_db.params());
+      QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+      QVERIFY(db::exec(b.db(), deleted));
+    }
+    Dlg::clearShown();
+    QVERIFY(click(f.get(), "ToolButton2"));
+    QCOMPARE(lastShown(), shown);
+    if (shown == Daily::savedMessage()) {
+      QCOMPARE(count(table), 1);
+      QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cHandler FROM %1").arg(table)).toString(), QStringLiteral("张三"));
+      return;
+    }
+    QCOMPARE(count(table), 0);
+    QCOMPARE(ledger().count, 0);
+    QCOMPARE(f->editMode(), Daily::modeText(Daily::Mode::Add));
+    QCOMPARE(box(f.get(), "rznedtMoney").remove(QLatin1Char(',')).toDouble(), 100.0);
+  }
+
+  // The dispatch form's vehicle user, picked from the staff list (stored by
+  // name) and deleted by another desk before 保存: refused with the staff
+  // box's words, no trip written, the vehicle still at home.
+  void dispatchVehicleUserDeletedBeforeSave() {
+    QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES ('8','钱七','QQ')")));
+    TfrmCCDJ f(TestSession());
+    f.show();
+    QVERIFY(click(&f, "ToolButton4"));
+    ref(&f, "rzbedtHandler")->setReference(QStringLiteral("D01"), QStringLiteral("李四"));
+    ref(&f, "rzbedtYCR")->setReference(QStringLiteral("8"), QStringLiteral("钱七"));  // as the picker sets it
+    {
+      TwoDesks::Desk b(m_db.params());
+      QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+      QVERIFY(db::exec(b.db(), QStringLiteral("DELETE FROM tPerson WHERE cPCode='8'")));
+    }
+    Dlg::clearShown();
+    QVERIFY(click(&f, "ToolButton2"));
+    QCOMPARE(lastShown(), QStringLiteral("对不起，您输入的职员信息不存在!"));
+    QCOMPARE(count(QStringLiteral("tCSCB")), 0);
+    QCOMPARE(f.editMode(), Daily::modeText(Daily::Mode::Add));
+    QCOMPARE(db::scalar(Db(), QStringLiteral("SELECT cStatus FROM tCar WHERE AutoID=?"), {car1}).toString(),
+             QStringLiteral("01"));
   }
 
   // A reference box typed but not left before 保存 (the toolbar takes no

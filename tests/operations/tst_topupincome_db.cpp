@@ -108,6 +108,7 @@ class TestTopUpIncome : public QObject {
     Clock::set(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
     Dlg::clearShown();
     QVERIFY(Fixture::sql(QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES ('P01','张三','zs')")));
+    QVERIFY(Fixture::addBase(QStringLiteral("08"), QStringLiteral("01"), QStringLiteral("92号汽油")));  // the grade refuelled
   }
   void cleanup() {
     Clock::set(QDateTime());
