@@ -117,6 +117,25 @@ QString holdReference(const QSqlDatabase& db, const Reference& ref, const QStrin
   }
 }
 
+Reference dictionaryItem(const char* column, const char* category, const QString& gone) {
+  return {QString::fromLatin1(column), QStringLiteral("tBase"), QStringLiteral("cCode"), gone,
+          QStringLiteral("cCCode"), QString::fromLatin1(category)};
+}
+
+QString holdChanged(const QSqlDatabase& db, const QList<Reference>& refs, const QVariantMap& values,
+                    const QVariantMap& loaded, const QString& failure) {
+  for (const Reference& ref : refs) {
+    const QVariant value = values.value(ref.column);
+    bool unchanged = false;
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
+      if (it.key().compare(ref.column, Qt::CaseInsensitive) == 0)
+        unchanged = it.value().toString().trimmed() == value.toString().trimmed();
+    if (unchanged) continue;
+    if (const QString gone = holdReference(db, ref, value.toString(), failure); !gone.isEmpty()) return gone;
+  }
+  return {};
+}
+
 namespace {
 // The loaded value of a column (names without regard to case).
 const QVariant* loadedValue(const QVariantMap& loaded, const QString& column) {

@@ -89,6 +89,16 @@ struct Reference {
 // statement failed.
 QString holdReference(const QSqlDatabase& db, const Reference& ref, const QString& key, const QString& failure);
 
+// A dictionary item (tBase of a category) named by its code in `column`.
+Reference dictionaryItem(const char* column, const char* category, const QString& gone);
+
+// Holds (holdReference) each master record that `values` names in a
+// reference's column, unless `loaded` (the stored row, empty when adding)
+// names the same one already: the stored record holds it then. Empty when all
+// are there; else the first refusal.
+QString holdChanged(const QSqlDatabase& db, const QList<Reference>& refs, const QVariantMap& values,
+                    const QVariantMap& loaded, const QString& failure);
+
 struct Spec {
   QString table;               // tBYB
   db::TotalRowSpec grid;       // the view and its total row

@@ -89,30 +89,6 @@ QString inUse(const QSqlDatabase& db, const QList<QPair<QString, QString>>& chec
 // An in-use answer as db::loaded::removeHeld takes it: empty for "正常".
 QString unlessNormal(const QString& answer) { return answer == QStringLiteral("正常") ? QString() : answer; }
 
-// The master records an archive record names whose deletes test it: read
-// with their locks when the record is added or changed to name them, so a
-// delete either sees the record (and is refused) or the save finds the item
-// gone (and is refused with the box's words). Locks in one order over every
-// save: the record's own row, then drivers, then dictionary items.
-QString holdNamed(const QSqlDatabase& db, const QList<Daily::Reference>& refs, const QVariantMap& values,
-                  const QVariantMap& loadedValues, const QString& failure) {
-  for (const Daily::Reference& ref : refs) {
-    const QVariant value = values.value(ref.column);
-    bool unchanged = false;
-    for (auto it = loadedValues.cbegin(); it != loadedValues.cend(); ++it)
-      if (it.key().compare(ref.column, Qt::CaseInsensitive) == 0)
-        unchanged = it.value().toString().trimmed() == value.toString().trimmed();
-    if (unchanged) continue;
-    if (const QString gone = Daily::holdReference(db, ref, value.toString(), failure); !gone.isEmpty()) return gone;
-  }
-  return {};
-}
-
-Daily::Reference dictionaryItem(const char* column, const char* category, const QString& gone) {
-  return {QString::fromLatin1(column), QStringLiteral("tBase"), QStringLiteral("cCode"), gone, QStringLiteral("cCCode"),
-          QString::fromLatin1(category)};
-}
-
 int affected(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
   QSqlQuery q(db);
   if (!db::run(q, sql, binds)) return -1;
@@ -168,11 +144,11 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QString& key, const Q
   const QList<Daily::Reference> named{
       {QStringLiteral("cDriverCode"), QStringLiteral("tDriver"), QStringLiteral("cCode"),
        QStringLiteral("对不起，您输入的驾驶员信息不存在!")},
-      dictionaryItem("cPPM", "05", QStringLiteral("对不起，您输入的车辆品牌不存在!")),
-      dictionaryItem("cCXM", "06", QStringLiteral("对不起，您输入的车辆型号不存在!")),
-      dictionaryItem("cLBM", "07", QStringLiteral("对不起，您输入的车辆类别不存在!")),
-      dictionaryItem("cDepCode", "01", QStringLiteral("对不起，您输入的部门信息不存在!"))};
-  if (r.message = holdNamed(db, named, values, adding ? QVariantMap() : loaded(db, key), failure); !r.message.isEmpty())
+      Daily::dictionaryItem("cPPM", "05", QStringLiteral("对不起，您输入的车辆品牌不存在!")),
+      Daily::dictionaryItem("cCXM", "06", QStringLiteral("对不起，您输入的车辆型号不存在!")),
+      Daily::dictionaryItem("cLBM", "07", QStringLiteral("对不起，您输入的车辆类别不存在!")),
+      Daily::dictionaryItem("cDepCode", "01", QStringLiteral("对不起，您输入的部门信息不存在!"))};
+  if (r.message = Daily::holdChanged(db, named, values, adding ? QVariantMap() : loaded(db, key), failure); !r.message.isEmpty())
     return r;
   QSqlQuery q(db);
   if (!db::run(q, QStringLiteral("SELECT AutoID FROM tCar WHERE cCode=?"), {plate})) {
@@ -285,10 +261,10 @@ SaveResult save(const QSqlDatabase& db, bool adding, const QVariantMap& values, 
     if (!r.message.isEmpty()) return r;
   }
   const QList<Daily::Reference> named{
-      dictionaryItem("cMZ", "03", QStringLiteral("对不起，您输入的民族信息不存在!")),
-      dictionaryItem("cJG", "04", QStringLiteral("对不起，您输入的籍贯信息不存在!")),
-      dictionaryItem("cDepCode", "01", QStringLiteral("对不起，您输入的部门信息不存在!"))};
-  if (r.message = holdNamed(db, named, values, adding ? QVariantMap() : loaded(db, code), failure); !r.message.isEmpty())
+      Daily::dictionaryItem("cMZ", "03", QStringLiteral("对不起，您输入的民族信息不存在!")),
+      Daily::dictionaryItem("cJG", "04", QStringLiteral("对不起，您输入的籍贯信息不存在!")),
+      Daily::dictionaryItem("cDepCode", "01", QStringLiteral("对不起，您输入的部门信息不存在!"))};
+  if (r.message = Daily::holdChanged(db, named, values, adding ? QVariantMap() : loaded(db, code), failure); !r.message.isEmpty())
     return r;
   bool ok = false;
   const bool exists = db::hasRow(db, QStringLiteral("SELECT 1 FROM tDriver WHERE cCode=?"), {code}, &ok);

@@ -85,6 +85,7 @@ Master::Spec staffSpec() {
   s.duplicatePrefix = QStringLiteral("职员:");
   s.duplicateShowsTypedName = true;
   s.codeTakenMessage = QStringLiteral("对不起,当前职员编号已存在!");
+  s.references = {Daily::dictionaryItem("cDCode", "01", QStringLiteral("对不起，您输入的部门信息不存在!"))};
   s.openFailure = QStringLiteral("打开职员表失败!");
   s.updateFailure = QStringLiteral("更新职员表错误!");
   s.deleteQuestion = QStringLiteral("请确认是否删除当前职员信息");

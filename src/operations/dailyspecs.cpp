@@ -19,12 +19,6 @@ Daily::Reference staff(const char* column) {
   return r;
 }
 
-// A dictionary item (tBase of a category) named by its code.
-Daily::Reference dictionary(const char* column, const char* category, const QString& gone) {
-  return {QString::fromLatin1(column), QStringLiteral("tBase"), QStringLiteral("cCode"), gone,
-          QStringLiteral("cCCode"), QString::fromLatin1(category)};
-}
-
 Daily::Spec base(const char* table, const char* view, const char* columns, const char* kind, const char* auth,
                  const QString& word) {
   Daily::Spec s;
@@ -57,7 +51,7 @@ Daily::Spec maintenance() {
   Daily::Spec s =
       base("tBYB", "vBYB", "AutoID,iCarID,dtDate,cLB,cBYXM,dMoney,dBYLC,cHandler,cDWBH,cMemo,cLBName,cUName,cCode", "F3",
            "0205", QStringLiteral("保养"));
-  s.references << dictionary("cLB", "10", QStringLiteral("对不起，您输入的保养类别不存在!"));
+  s.references << Daily::dictionaryItem("cLB", "10", QStringLiteral("对不起，您输入的保养类别不存在!"));
   return s;
 }
 
@@ -69,7 +63,7 @@ Daily::Spec fees() {
   s.kindMissing = QStringLiteral("交费类别不能为空!");
   s.integerColumns = {QStringLiteral("iJFZQ")};
   s.ranges = {feePeriod()};
-  Daily::Reference kind = dictionary("cFB", "13", QStringLiteral("对不起，您输入的规费类别不存在!"));
+  Daily::Reference kind = Daily::dictionaryItem("cFB", "13", QStringLiteral("对不起，您输入的规费类别不存在!"));
   kind.fixedKeys = {QStringLiteral("F8"), QStringLiteral("F9")};  // vFB's statutory fees
   s.references << kind;
   return s;
@@ -89,7 +83,7 @@ Daily::Spec violations() {
   s.handlerIsCode = true;
   s.writesUnit = false;
   s.integerColumns = {QStringLiteral("iKF")};
-  s.references << dictionary("cLB", "11", QStringLiteral("对不起，您输入的违章类别不存在!"));
+  s.references << Daily::dictionaryItem("cLB", "11", QStringLiteral("对不起，您输入的违章类别不存在!"));
   return s;
 }
 
@@ -102,7 +96,7 @@ Daily::Spec insurance() {
   Daily::Spec s = base("tBXB", "vBXB",
                        "AutoID,iCarID,dtDate,cBDH,cDWBH,cLB,cBXXM,dMoney,cHandler,dtCBDate,cMemo,cLBName,cUName,cCode",
                        "F6", "0208", QStringLiteral("保险"));
-  s.references << dictionary("cLB", "12", QStringLiteral("对不起，您输入的保险类别不存在!"));
+  s.references << Daily::dictionaryItem("cLB", "12", QStringLiteral("对不起，您输入的保险类别不存在!"));
   return s;
 }
 
@@ -120,7 +114,7 @@ Daily::Spec dispatch() {
   s.claimStatus = QStringLiteral("02");
   s.openColumn = QStringLiteral("dtSCDate");
   s.references << staff("cYCR")
-               << dictionary("cCCYY", "17", QStringLiteral("对不起，您输入的出车原因不存在!"));
+               << Daily::dictionaryItem("cCCYY", "17", QStringLiteral("对不起，您输入的出车原因不存在!"));
   return s;
 }
 
@@ -151,7 +145,7 @@ Daily::Spec refuelling() {
       {QStringLiteral("dSCYH"), QStringLiteral("CASE WHEN SUM(COALESCE(dSCXC,0))=0 THEN 0 ELSE "
                                                "ROUND(SUM(COALESCE(dSCYL,0))*100/SUM(COALESCE(dSCXC,0)),2) END")}};
   s.steps = Refuel::steps();
-  s.references << dictionary("cPZ", "08", QStringLiteral("对不起，您输入的油料品种不存在!"));
+  s.references << Daily::dictionaryItem("cPZ", "08", QStringLiteral("对不起，您输入的油料品种不存在!"));
   return s;
 }
 

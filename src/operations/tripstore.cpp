@@ -285,9 +285,8 @@ Daily::Outcome recordPickup(const QSqlDatabase& db, qint64 repairKey, qint64 car
   if (!first && !st.closed) return fail(kPickupCleared);
   // The repair kind read with its lock: a delete of it sees this repair, or
   // this finds the kind gone.
-  const Daily::Reference kind{QStringLiteral("cWXLB"), QStringLiteral("tBase"), QStringLiteral("cCode"),
-                              QStringLiteral("对不起，您输入的维修类别不存在!"), QStringLiteral("cCCode"),
-                              QStringLiteral("09")};
+  const Daily::Reference kind =
+      Daily::dictionaryItem("cWXLB", "09", QStringLiteral("对不起，您输入的维修类别不存在!"));
   if (const QString gone = Daily::holdReference(db, kind, p.category, kRepairFailure); !gone.isEmpty())
     return fail(gone);
   QSqlQuery u(db);

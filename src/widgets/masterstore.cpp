@@ -190,6 +190,13 @@ SaveResult MasterStore::save(const QSqlDatabase& db, Mode mode, const Record& ty
     r.message = kEditedGone;
     return r;
   }
+  if (!spec_.references.isEmpty()) {
+    QVariantMap named;
+    for (const Daily::Reference& ref : spec_.references) named.insert(ref.column, rec.value(ref.column));
+    r.message = Daily::holdChanged(db, spec_.references, named, mode == Mode::Edit ? loaded : QVariantMap(),
+                                   spec_.updateFailure);
+    if (!r.message.isEmpty()) return r;
+  }
 
   const QString pinyin = Pinyin::initials(name).toUpper();
   QVariantList binds;

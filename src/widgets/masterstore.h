@@ -17,6 +17,7 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "core/dailystore.h"
 #include "core/filterstore.h"
 #include "database/sql.h"
 
@@ -86,6 +87,10 @@ struct Spec {
   QString deleteFailure;
   QString deleteSuccess;
   QList<InUse> inUse;
+  // Master records the record names (a staff member's department): read
+  // with their locks when a save names them, so that their delete either
+  // sees the record (and is refused) or the save finds them gone.
+  QList<Daily::Reference> references;
 
   // Rows of one tBase category (cCCode), written to and listed from tBase.
   void setBaseCategory(const QString& category);

@@ -488,6 +488,7 @@ class TestOtherDesk : public QObject {
         {"vehicle archive's make", {QStringLiteral("vehicle"), QStringLiteral("cPPM"), QStringLiteral("05")}},
         {"vehicle archive's department", {QStringLiteral("vehicle"), QStringLiteral("cDepCode"), QStringLiteral("01")}},
         {"driver archive's nation", {QStringLiteral("driver"), QStringLiteral("cMZ"), QStringLiteral("03")}},
+        {"staff member's department", {QStringLiteral("staff"), QStringLiteral("cDCode"), QStringLiteral("01")}},
     };
     for (const auto& [name, n] : rows) {
       QTest::addRow("%s, used first", name) << n << true;
@@ -499,7 +500,8 @@ class TestOtherDesk : public QObject {
   void deleteRacesNamedUse() {
     QFETCH(Naming, naming);
     QFETCH(bool, useFirst);
-    const bool archive = naming.kind == QLatin1String("vehicle") || naming.kind == QLatin1String("driver");
+    const bool person = naming.kind == QLatin1String("staff");
+    const bool archive = naming.kind == QLatin1String("vehicle") || naming.kind == QLatin1String("driver") || person;
     const bool review = naming.kind == QLatin1String("review");
     // A driver named (by a review or a vehicle), a staff member, or a dictionary item.
     const bool driver = naming.category.isEmpty() && (review || archive);
@@ -526,7 +528,7 @@ class TestOtherDesk : public QObject {
       if (driver) return QStringLiteral("对不起，您输入的驾驶员信息不存在!");
       if (naming.kind == QLatin1String("pickup")) return QStringLiteral("对不起，您输入的维修类别不存在!");
       if (naming.column == QLatin1String("cPPM")) return QStringLiteral("对不起，您输入的车辆品牌不存在!");
-      if (naming.column == QLatin1String("cDepCode")) return QStringLiteral("对不起，您输入的部门信息不存在!");
+      if (naming.column == QLatin1String("cDepCode") || naming.column == QLatin1String("cDCode")) return QStringLiteral("对不起，您输入的部门信息不存在!");
       if (naming.column == QLatin1String("cMZ")) return QStringLiteral("对不起，您输入的民族信息不存在!");
       for (const Daily::Reference& ref : specOf(naming.kind).references)
         if (ref.column == naming.column) return ref.gone;
@@ -538,6 +540,7 @@ class TestOtherDesk : public QObject {
     const QString table = review                               ? QStringLiteral("tNSB")
                           : naming.kind == QLatin1String("vehicle") ? QStringLiteral("tCar")
                           : naming.kind == QLatin1String("driver")  ? QStringLiteral("tDriver")
+                          : person                                  ? QStringLiteral("tPerson")
                                                                     : store.spec().table;
     // The record as its form hands it over, naming the item (or, for a
     // change, naming another one first: stored before the race).
@@ -622,6 +625,14 @@ class TestOtherDesk : public QObject {
         v.insert(QStringLiteral("cName"), QStringLiteral("周九"));
         v.insert(naming.column, code);
         const Archives::SaveResult o = Archives::Drivers::save(d, true, v, QStringLiteral("周九"));
+        return o.saved ? QString() : o.message;
+      }
+      if (person) {
+        Master::Record v;
+        v.insert(QStringLiteral("cPCode"), QStringLiteral("9"));
+        v.insert(QStringLiteral("cPName"), QStringLiteral("周九"));
+        v.insert(naming.column, code);
+        const Master::SaveResult o = Master::MasterStore(Organisation::staffSpec()).save(d, Master::Mode::Add, v);
         return o.saved ? QString() : o.message;
       }
       if (naming.kind == QLatin1String("pickup")) {
