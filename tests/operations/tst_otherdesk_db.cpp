@@ -434,21 +434,7 @@ class TestOtherDesk : public QObject {
       auto hold = std::make_unique<db::Transaction>(Db());
       QVERIFY(hold->ok());
       QCOMPARE(Archives::Vehicles::remove(Db(), QString::number(car), failure), QString());
-      std::atomic<bool> waiting{false};
-      const db::Params params = m_db.params();
-      std::unique_ptr<QThread> desk(QThread::create([&] {
-        db::ScopedConnection c(params);
-        if (!c.isOpen()) return;
-        waiting = true;
-        used = useOn(c.db());
-      }));
-      desk->start();
-      // Until the other desk waits for this one's transaction (bounded).
-      for (int i = 0; i < 300 && !waiting; ++i) QThread::msleep(10);
-      QThread::msleep(300);
-      QVERIFY(hold->commit());
-      hold.reset();
-      QVERIFY(desk->wait(30000));
+      QVERIFY(TwoDesks::behindHeld(m_db.params(), hold, [&](const QSqlDatabase& d) { used = useOn(d); }));
       QCOMPARE(used, Daily::vehicleGone());
       QCOMPARE(vehicles(), 0);
       QCOMPARE(uses(), 0);
@@ -688,20 +674,7 @@ class TestOtherDesk : public QObject {
     auto hold = std::make_unique<db::Transaction>(Db());
     QVERIFY(hold->ok());
     QCOMPARE(remove(), QString());
-    std::atomic<bool> waiting{false};
-    const db::Params params = m_db.params();
-    std::unique_ptr<QThread> desk(QThread::create([&] {
-      db::ScopedConnection c(params);
-      if (!c.isOpen()) return;
-      waiting = true;
-      used = useOn(c.db());
-    }));
-    desk->start();
-    for (int i = 0; i < 300 && !waiting; ++i) QThread::msleep(10);
-    QThread::msleep(300);
-    QVERIFY(hold->commit());
-    hold.reset();
-    QVERIFY(desk->wait(30000));
+    QVERIFY(TwoDesks::behindHeld(m_db.params(), hold, [&](const QSqlDatabase& d) { used = useOn(d); }));
     QCOMPARE(items(), 0);
     if (!naming.picked) {
       // Typed by hand: saved as typed, as before.

@@ -73,4 +73,22 @@ bool HeldChange::finish() {
   return made_ && waited_ && committed_;
 }
 
+bool behindHeld(const db::Params& params, std::unique_ptr<db::Transaction>& hold,
+                const std::function<void(const QSqlDatabase&)>& use) {
+  std::atomic<bool> waiting{false};
+  std::unique_ptr<QThread> desk(QThread::create([&] {
+    db::ScopedConnection c(params);
+    if (!c.isOpen()) return;
+    waiting = true;
+    use(c.db());
+  }));
+  desk->start();
+  // Until the other desk waits for this one's transaction (bounded).
+  for (int i = 0; i < 300 && !waiting; ++i) QThread::msleep(10);
+  QThread::msleep(300);
+  const bool committed = hold->commit();
+  hold.reset();
+  return desk->wait(30000) && committed;
+}
+
 }  // namespace TwoDesks

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "database/connection.h"
+#include "database/sql.h"
 
 namespace TwoDesks {
 
@@ -49,5 +50,12 @@ class HeldChange {
   qint64 waiterPid_ = 0;
   QString error_;
 };
+
+// Another desk's use run on its own connection while this desk's open
+// transaction `hold` keeps it waiting: started, given time to reach the
+// wait, then `hold` committed (and reset) and the other desk waited for.
+// False when `hold` could not commit or the other desk did not end.
+bool behindHeld(const db::Params& params, std::unique_ptr<db::Transaction>& hold,
+                const std::function<void(const QSqlDatabase&)>& use);
 
 }  // namespace TwoDesks
