@@ -114,6 +114,28 @@ bool pgParam(const QVariant& v, QByteArray* text, Oid* type, bool* null) {
   }
 }
 
+bool PgStatement::set(const QString& sql, const QVariantList& binds) {
+  const int n = int(binds.size());
+  texts.assign(size_t(n) + 1, QByteArray());
+  types.assign(size_t(n) + 1, 0);
+  values.assign(size_t(n) + 1, nullptr);
+  count = n;
+  for (int i = 0; i < n; ++i) {
+    bool null = false;
+    if (!pgParam(binds.at(i), &texts[size_t(i)], &types[size_t(i)], &null)) return false;
+    values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
+  }
+  int placeholders = 0;
+  text = numbered(sql, &placeholders);
+  return placeholders == n;
+}
+
+QByteArray PgStatement::signature() const {
+  QByteArray out = text;
+  for (int i = 0; i < count; ++i) out += ' ' + QByteArray::number(types[size_t(i)]);
+  return out;
+}
+
 qint64 integerOf(const char* p, qsizetype n) {
   qint64 v = 0;
   std::from_chars(p, p + n, v);

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <vector>
 
 namespace db::engine {
 
@@ -40,6 +41,22 @@ QByteArray numbered(const QString& sql, int* count);
 // literal for it would have (0: left to the server, as a quoted literal).
 // False for a value this path does not send.
 bool pgParam(const QVariant& v, QByteArray* text, Oid* type, bool* null);
+
+// A statement with '?' placeholders and its values as libpq takes them.
+struct PgStatement {
+  QByteArray text;                  // the placeholders numbered
+  std::vector<QByteArray> texts;    // each value's text
+  std::vector<Oid> types;           // each value's type (0: the server's choice)
+  std::vector<const char*> values;  // each value's text, nullptr for NULL
+  int count = 0;                    // how many values
+
+  // False when a value is one this path does not send, or the placeholders
+  // are not one per value.
+  bool set(const QString& sql, const QVariantList& binds);
+  // The text and the types of the values: what a prepared statement is
+  // prepared for.
+  QByteArray signature() const;
+};
 
 // A value's text read as a whole number (0 when it is none) or as a real
 // (NaN and Infinity too).

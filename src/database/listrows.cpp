@@ -600,18 +600,8 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
   *handled = false;
   PGconn* conn = pgHandle(db_);
   if (!conn || PQstatus(conn) != CONNECTION_OK) return false;
-  const int n = int(binds_.size());
-  std::vector<QByteArray> texts(size_t(n) + 1);
-  std::vector<Oid> types(size_t(n) + 1, 0);
-  std::vector<const char*> values(size_t(n) + 1, nullptr);
-  for (int i = 0; i < n; ++i) {
-    bool null = false;
-    if (!engine::pgParam(binds_.at(i), &texts[size_t(i)], &types[size_t(i)], &null)) return false;
-    values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
-  }
-  int placeholders = 0;
-  const QByteArray text = engine::numbered(sql_, &placeholders);
-  if (placeholders != n) return false;
+  engine::PgStatement st;
+  if (!st.set(sql_, binds_)) return false;
   if (const QString refusal = textRefusal(binds_); !refusal.isEmpty()) {
     *handled = true;
     if (error) *error = refusal;
@@ -625,8 +615,7 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
   }
   // The statement is prepared once per list and connection (and again when
   // its text or the types of its values change).
-  QByteArray signature = text;
-  for (int i = 0; i < n; ++i) signature += ' ' + QByteArray::number(types[size_t(i)]);
+  const QByteArray signature = st.signature();
   if (pgConnection_ != conn || pgDriver_ != db_.driver()) {
     pgName_.clear();
     pgPrepared_.clear();
@@ -636,7 +625,7 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
     if (!pgName_.isEmpty()) forgetPgStatement();
     static std::atomic<int> next{0};  // names unique in the process (lists on workers' connections too)
     pgName_ = "carrow_list_" + QByteArray::number(++next);
-    std::unique_ptr<pg_result, PgResultFree> r(PQprepare(conn, pgName_.constData(), text.constData(), n, types.data()));
+    std::unique_ptr<pg_result, PgResultFree> r(PQprepare(conn, pgName_.constData(), st.text.constData(), st.count, st.types.data()));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
       if (error) *error = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
       pgName_.clear();
@@ -648,7 +637,7 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
     return true;
   };
   const auto execute = [&] {
-    pgResult_.reset(PQexecPrepared(conn, pgName_.constData(), n, values.data(), nullptr, nullptr, 0));
+    pgResult_.reset(PQexecPrepared(conn, pgName_.constData(), st.count, st.values.data(), nullptr, nullptr, 0));
     return PQresultStatus(pgResult_.get()) == PGRES_TUPLES_OK;
   };
   bool ok = (pgPrepared_ == signature || prepare()) && execute();

@@ -118,22 +118,11 @@ bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& bind
     while (PGresult* pending = PQgetResult(conn)) PQclear(pending);
   const PGTransactionStatusType state = PQtransactionStatus(conn);
   if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS) return false;
-  const int n = int(binds.size());
-  std::vector<QByteArray> texts(size_t(n) + 1);
-  std::vector<Oid> types(size_t(n) + 1, 0);
-  std::vector<const char*> values(size_t(n) + 1, nullptr);
-  for (int i = 0; i < n; ++i) {
-    bool null = false;
-    if (!engine::pgParam(binds.at(i), &texts[size_t(i)], &types[size_t(i)], &null)) return false;
-    values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
-  }
-  int placeholders = 0;
-  const QByteArray text = engine::numbered(sql, &placeholders);
-  if (placeholders != n) return false;
+  engine::PgStatement st;
+  if (!st.set(sql, binds)) return false;
   // The statement is prepared on the server once per reader and connection
   // (and again when its text or the types of its values change).
-  QByteArray signature = text;
-  for (int i = 0; i < n; ++i) signature += ' ' + QByteArray::number(types[size_t(i)]);
+  const QByteArray signature = st.signature();
   if (pgConnection_ != conn || pgDriver_ != driverOf_) {
     pgName_.clear();
     pgPrepared_.clear();
@@ -142,7 +131,7 @@ bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& bind
     forgetPgStatement();
     static std::atomic<int> counter{0};  // names unique in the process
     const QByteArray name = "carrow_rows_" + QByteArray::number(++counter);
-    PGresult* p = PQprepare(conn, name.constData(), text.constData(), n, types.data());
+    PGresult* p = PQprepare(conn, name.constData(), st.text.constData(), st.count, st.types.data());
     if (PQresultStatus(p) != PGRES_COMMAND_OK) return p;
     PQclear(p);
     pgName_ = name;
@@ -151,7 +140,9 @@ bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& bind
     pgDriver_ = driverOf_;
     return nullptr;
   };
-  const auto execute = [&] { return PQexecPrepared(conn, pgName_.constData(), n, values.data(), nullptr, nullptr, 0); };
+  const auto execute = [&] {
+    return PQexecPrepared(conn, pgName_.constData(), st.count, st.values.data(), nullptr, nullptr, 0);
+  };
   PGresult* r = pgPrepared_ == signature ? nullptr : prepare();
   if (!r) {
     r = execute();
