@@ -1,6 +1,7 @@
 #include "database/listrows.h"
 
 #include "database/dialect.h"
+#include "database/enginestatement.h"
 #include "database/schema.h"
 #include "database/sql.h"
 
@@ -8,12 +9,10 @@
 #include <QSqlError>
 #include <QRegularExpression>
 #include <QSqlRecord>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 #include <atomic>
-#include <charconv>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -38,32 +37,9 @@ bool prepare(sqlite3* h, const QString& sql, const QVariantList& binds, Stmt3& s
     if (error) *error = QString::fromUtf8(sqlite3_errmsg(h));
     return false;
   }
-  for (int i = 0; i < binds.size(); ++i) {
-    const QVariant& v = binds.at(i);
-    int rc;
-    if (v.isNull()) {
-      rc = sqlite3_bind_null(st.s, i + 1);
-    } else {
-      switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::Bool:
-          rc = sqlite3_bind_int64(st.s, i + 1, v.toLongLong());
-          break;
-        case QMetaType::Double:
-          rc = sqlite3_bind_double(st.s, i + 1, v.toDouble());
-          break;
-        default: {
-          const QByteArray b = v.toString().toUtf8();
-          rc = sqlite3_bind_text(st.s, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        }
-      }
-    }
-    if (rc != SQLITE_OK) {
-      if (error) *error = QString::fromUtf8(sqlite3_errmsg(h));
-      return false;
-    }
+  if (!engine::bindSqlite(st.s, binds, engine::SqliteBinds::Any)) {
+    if (error) *error = QString::fromUtf8(sqlite3_errmsg(h));
+    return false;
   }
   return true;
 }
@@ -182,31 +158,18 @@ QDate isoDate(const char* p, int n) {
   return QDate(y, m, d);
 }
 
-double realOf(const char* p, int n) {
-  double v = 0;
-  const auto r = std::from_chars(p, p + n, v);
-  if (r.ec == std::errc()) return v;
-  return QByteArray::fromRawData(p, n).toDouble();  // NaN, Infinity
-}
-
-qint64 integerOf(const char* p, int n) {
-  qint64 v = 0;
-  std::from_chars(p, p + n, v);
-  return v;
-}
-
 QVariant pgValue(const PGresult* r, int row, int c, int kind) {
   if (PQgetisnull(r, row, c)) return QVariant();  // NULL: an invalid QVariant, as on SQLite
   const char* p = PQgetvalue(r, row, c);
   const int n = PQgetlength(r, row, c);
   switch (kind) {
-    case PgInt: return QVariant(int(integerOf(p, n)));
+    case PgInt: return QVariant(int(engine::integerOf(p, n)));
     case PgLongLong: {
       // As the driver reads int8: unsigned when not negative.
-      const qint64 v = integerOf(p, n);
+      const qint64 v = engine::integerOf(p, n);
       return v < 0 ? QVariant(qlonglong(v)) : QVariant(qulonglong(v));
     }
-    case PgReal: return QVariant(realOf(p, n));
+    case PgReal: return QVariant(engine::realOf(p, n));
     case PgDate: {
       const QDate d = isoDate(p, n);
       if (n == 10 && d.isValid()) return d;
@@ -240,67 +203,6 @@ QVariant pgValue(const PGresult* r, int row, int c, int kind) {
       return out;
     }
     default: return QString::fromUtf8(p, n);
-  }
-}
-
-// '?' placeholders outside quoted text and names numbered for libpq ($1, $2 ...).
-QByteArray numbered(const QString& sql, int* count) {
-  QString out;
-  out.reserve(sql.size() + 8);
-  QChar quote;
-  int n = 0;
-  for (const QChar c : sql) {
-    if (!quote.isNull()) {
-      if (c == quote) quote = QChar();
-    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-      quote = c;
-    } else if (c == QLatin1Char('?')) {
-      out += QLatin1Char('$') + QString::number(++n);
-      continue;
-    }
-    out += c;
-  }
-  *count = n;
-  return out.toUtf8();
-}
-
-// A bound value as libpq takes it: its text and the type the Qt driver's
-// literal for it would have (0: left to the server, as a quoted literal).
-// False for a value this path does not send.
-bool pgParam(const QVariant& v, QByteArray* text, Oid* type, bool* null) {
-  *null = false;
-  *type = 0;
-  if (!v.isValid() || v.isNull()) {
-    *null = true;
-    return true;
-  }
-  switch (v.typeId()) {
-    case QMetaType::Bool:
-      *text = v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
-      *type = 16;
-      return true;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::LongLong: {
-      const qlonglong i = v.toLongLong();
-      *text = QByteArray::number(i);
-      *type = i >= INT32_MIN && i <= INT32_MAX ? 23 : 20;
-      return true;
-    }
-    case QMetaType::Double:
-      if (!std::isfinite(v.toDouble())) return false;
-      *text = QByteArray::number(v.toDouble(), 'g', 17);
-      *type = 1700;
-      return true;
-    case QMetaType::QString:
-      *text = v.toString().toUtf8();
-      return true;
-    case QMetaType::QDate:
-      *text = v.toDate().toString(Qt::ISODate).toLatin1();
-      return v.toDate().isValid();
-    default: return false;  // date-times (the driver sends them in UTC), bytes, lists
   }
 }
 
@@ -342,28 +244,9 @@ bool EmbeddedRows::open(const QSqlDriver* driver, const QString& sql, const QVar
     if (!QChar::isSpace(uchar(*p)) && *p != ';') return false;
   // Positional placeholders only, one value each, bound as the driver binds them.
   if (sqlite3_bind_parameter_count(st) != binds.size()) return false;
-  for (int i = 0; i < binds.size(); ++i) {
+  for (int i = 0; i < binds.size(); ++i)
     if (sqlite3_bind_parameter_name(st, i + 1)) return false;
-    const QVariant& v = binds.at(i);
-    int rc;
-    if (!v.isValid() || v.isNull()) {
-      rc = sqlite3_bind_null(st, i + 1);
-    } else {
-      switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int: rc = sqlite3_bind_int(st, i + 1, v.toInt()); break;
-        case QMetaType::LongLong: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
-        case QMetaType::Double: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
-        case QMetaType::QString: {
-          const QString& t = *static_cast<const QString*>(v.constData());
-          rc = sqlite3_bind_text16(st, i + 1, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-          break;
-        }
-        default: return false;
-      }
-    }
-    if (rc != SQLITE_OK) return false;
-  }
+  if (!engine::bindSqlite(st, binds, engine::SqliteBinds::Driver)) return false;
   stmt_ = own.s;
   own.s = nullptr;
   columns_ = sqlite3_column_count(stmt_);
@@ -717,18 +600,8 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
   *handled = false;
   PGconn* conn = pgHandle(db_);
   if (!conn || PQstatus(conn) != CONNECTION_OK) return false;
-  const int n = int(binds_.size());
-  std::vector<QByteArray> texts(size_t(n) + 1);
-  std::vector<Oid> types(size_t(n) + 1, 0);
-  std::vector<const char*> values(size_t(n) + 1, nullptr);
-  for (int i = 0; i < n; ++i) {
-    bool null = false;
-    if (!pgParam(binds_.at(i), &texts[size_t(i)], &types[size_t(i)], &null)) return false;
-    values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
-  }
-  int placeholders = 0;
-  const QByteArray text = numbered(sql_, &placeholders);
-  if (placeholders != n) return false;
+  engine::PgStatement st;
+  if (!st.set(sql_, binds_)) return false;
   if (const QString refusal = textRefusal(binds_); !refusal.isEmpty()) {
     *handled = true;
     if (error) *error = refusal;
@@ -742,8 +615,7 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
   }
   // The statement is prepared once per list and connection (and again when
   // its text or the types of its values change).
-  QByteArray signature = text;
-  for (int i = 0; i < n; ++i) signature += ' ' + QByteArray::number(types[size_t(i)]);
+  const QByteArray signature = st.signature();
   if (pgConnection_ != conn || pgDriver_ != db_.driver()) {
     pgName_.clear();
     pgPrepared_.clear();
@@ -753,7 +625,7 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
     if (!pgName_.isEmpty()) forgetPgStatement();
     static std::atomic<int> next{0};  // names unique in the process (lists on workers' connections too)
     pgName_ = "carrow_list_" + QByteArray::number(++next);
-    std::unique_ptr<pg_result, PgResultFree> r(PQprepare(conn, pgName_.constData(), text.constData(), n, types.data()));
+    std::unique_ptr<pg_result, PgResultFree> r(PQprepare(conn, pgName_.constData(), st.text.constData(), st.count, st.types.data()));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
       if (error) *error = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
       pgName_.clear();
@@ -765,7 +637,7 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
     return true;
   };
   const auto execute = [&] {
-    pgResult_.reset(PQexecPrepared(conn, pgName_.constData(), n, values.data(), nullptr, nullptr, 0));
+    pgResult_.reset(PQexecPrepared(conn, pgName_.constData(), st.count, st.values.data(), nullptr, nullptr, 0));
     return PQresultStatus(pgResult_.get()) == PGRES_TUPLES_OK;
   };
   bool ok = (pgPrepared_ == signature || prepare()) && execute();
@@ -820,9 +692,9 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
       const char* p = PQgetvalue(r, row, c);
       const int len = PQgetlength(r, row, c);
       if (kind == PgInt || kind == PgLongLong)
-        sum.addInteger(integerOf(p, len));
+        sum.addInteger(engine::integerOf(p, len));
       else if (kind == PgReal)
-        sum.addReal(realOf(p, len));
+        sum.addReal(engine::realOf(p, len));
       else
         sum.add(pgValue(r, row, c, kind));
     }

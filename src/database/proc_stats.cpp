@@ -26,15 +26,15 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
-#include <functional>
-#include <sqlite3.h>
 #include <vector>
 
 #include "database/columnsum.h"
 #include "database/dates.h"
 #include "database/dialect.h"
 #include "database/procedures.h"
+#include "database/rowreader.h"
 #include "database/sql.h"
 
 namespace {
@@ -127,35 +127,6 @@ bool readCondition(const QVariantList& args, int at, const QStringList& columns,
   return true;
 }
 
-// A statement stepped on SQLite's own handle under a connection (in the
-// caller's transaction), each row handed over with its values in their
-// types: no driver row or variant per row. The values bound are texts (the
-// routines bind patterns and day texts). False with the engine's message.
-bool stepOnHandle(sqlite3* lite, const QString& sql, const QVariantList& binds, QString* error,
-                  const std::function<void(sqlite3_stmt*)>& row) {
-  sqlite3_stmt* st = nullptr;
-  const QByteArray text = sql.toUtf8();
-  bool ok = sqlite3_prepare_v2(lite, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK;
-  for (int i = 0; ok && i < binds.size(); ++i) {
-    const QByteArray b = binds.at(i).toString().toUtf8();
-    ok = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-  }
-  int rc = SQLITE_ROW;
-  while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) row(st);
-  if (!ok || rc != SQLITE_DONE) {
-    if (error) *error = QString::fromUtf8(sqlite3_errmsg(lite));
-    sqlite3_finalize(st);
-    return false;
-  }
-  sqlite3_finalize(st);
-  return true;
-}
-
-QString textOf(sqlite3_stmt* st, int column) {
-  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                           sqlite3_column_bytes(st, column));
-}
-
 QString totalText(qsizetype rows) { return QStringLiteral("总计:%1条").arg(rows); }
 
 // Amount columns of the ledger's fixed cost kinds, in the order they show.
@@ -206,23 +177,16 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
       binds << db::containsPattern(dept);
     }
     sql += QStringLiteral(" ORDER BY c.cCode,c.AutoID");
-    if (sqlite3* lite = db::Dialect::of(db).embeddedHandle(db)) {
-      if (!stepOnHandle(lite, sql, binds, error, [&](sqlite3_stmt* st) {
-            const qint64 id = sqlite3_column_int64(st, 0);
-            order << id;
-            vehicles.insert(id, {textOf(st, 1), textOf(st, 2), textOf(st, 3)});
-          }))
-        return false;
-    } else {
-      QSqlQuery q(db);
-      q.setForwardOnly(true);
-      if (!db::run(q, sql, binds, error)) return false;
-      while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        order << id;
-        vehicles.insert(id, {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
-      }
+    // Stepped on the engine's own handle (in the caller's transaction): no
+    // driver row or variant per row.
+    db::RowReader r;
+    if (!r.run(db, sql, binds, error)) return false;
+    while (r.next()) {
+      const qint64 id = r.integer(0);
+      order << id;
+      vehicles.insert(id, {QString::fromUtf8(r.text(1)), QString::fromUtf8(r.text(2)), QString::fromUtf8(r.text(3))});
     }
+    if (r.failed()) return fail(error, r.error());
   }
   const bool restricted = !plate.isEmpty() || !dept.isEmpty();
 
@@ -279,24 +243,16 @@ bool costStatistics(const QSqlDatabase& db, const QVariantList& args, db::ProcRe
     byKind[size_t(kind)] += cents;
     kindSeen[size_t(kind)] = true;
   };
-  if (sqlite3* lite = dialect.embeddedHandle(db)) {
-    // The groups stepped on the connection's own handle.
-    if (!stepOnHandle(lite, sql, binds, error, [&](sqlite3_stmt* st) {
-          const qint64 car = sqlite3_column_type(st, 0) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 0);
-          const auto* kindText = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-          addGroup(car, kindOf(kindText, sqlite3_column_bytes(st, 1)), sqlite3_column_int64(st, 2));
-        }))
-      return false;
-  } else {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionInt64);
-    if (!db::run(q, sql, binds, error)) return false;
-    while (q.next()) {
-      const qint64 car = q.value(0).isNull() ? -1 : q.value(0).toLongLong();
-      const QByteArray kindText = q.value(1).toString().toUtf8();
-      addGroup(car, kindOf(kindText.constData(), int(kindText.size())), q.value(2).toLongLong());
+  {
+    // The groups stepped on the engine's own handle.
+    db::RowReader r;
+    if (!r.run(db, sql, binds, error)) return false;
+    while (r.next()) {
+      const qint64 car = r.isNull(0) ? -1 : r.integer(0);
+      const QByteArrayView kindText = r.text(1);
+      addGroup(car, kindOf(kindText.data(), int(kindText.size())), r.integer(2));
     }
+    if (r.failed()) return fail(error, r.error());
   }
   // The kind columns: the fixed kinds, then every other kind read, in code
   // order.

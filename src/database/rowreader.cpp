@@ -5,11 +5,11 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <atomic>
-#include <charconv>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include "database/dialect.h"
+#include "database/enginestatement.h"
 #include "database/sql.h"
 
 namespace db {
@@ -21,90 +21,6 @@ struct RowReader::Driver {
   std::vector<QByteArray> texts;
   explicit Driver(const QSqlDatabase& db) : query(db) {}
 };
-
-namespace {
-
-qint64 integerOf(const char* p, qsizetype n) {
-  qint64 v = 0;
-  std::from_chars(p, p + n, v);
-  return v;
-}
-
-bool bindSqlite(sqlite3_stmt* s, const QVariantList& binds) {
-  for (int i = 0; i < binds.size(); ++i) {
-    const QVariant& v = binds.at(i);
-    int rc;
-    if (v.isNull()) {
-      rc = sqlite3_bind_null(s, i + 1);
-    } else {
-      switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Bool: rc = sqlite3_bind_int64(s, i + 1, v.toLongLong()); break;
-        case QMetaType::Double: rc = sqlite3_bind_double(s, i + 1, v.toDouble()); break;
-        case QMetaType::QString: {
-          const QByteArray b = v.toString().toUtf8();
-          rc = sqlite3_bind_text(s, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-          break;
-        }
-        default: return false;  // dates and the rest: as the driver binds them
-      }
-    }
-    if (rc != SQLITE_OK) return false;
-  }
-  return true;
-}
-
-// '?' placeholders outside quoted text and names numbered for libpq ($1, $2 ...).
-QByteArray numbered(const QString& sql, int* count) {
-  QString out;
-  out.reserve(sql.size() + 8);
-  QChar quote;
-  int n = 0;
-  for (const QChar c : sql) {
-    if (!quote.isNull()) {
-      if (c == quote) quote = QChar();
-    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-      quote = c;
-    } else if (c == QLatin1Char('?')) {
-      out += QLatin1Char('$') + QString::number(++n);
-      continue;
-    }
-    out += c;
-  }
-  *count = n;
-  return out.toUtf8();
-}
-
-// A bound value as libpq takes it: its text and type (0: left to the
-// server, as for a quoted literal). False for a value this path does not send.
-bool pgParam(const QVariant& v, QByteArray* text, Oid* type, bool* null) {
-  *null = false;
-  *type = 0;
-  if (v.isNull()) {
-    *null = true;
-    return true;
-  }
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::LongLong: {
-      const qlonglong i = v.toLongLong();
-      *text = QByteArray::number(i);
-      *type = i >= INT32_MIN && i <= INT32_MAX ? 23 : 20;
-      return true;
-    }
-    case QMetaType::QString: *text = v.toString().toUtf8(); return true;
-    default: return false;
-  }
-}
-
-}  // namespace
 
 RowReader::RowReader() = default;
 RowReader::~RowReader() {
@@ -183,7 +99,9 @@ bool RowReader::runSqlite(void* handle, const QString& sql, const QVariantList& 
   }
   stmt_ = s;
   handle_ = h;
-  if (sqlite3_bind_parameter_count(s) != binds.size() || !bindSqlite(s, binds)) return false;
+  if (sqlite3_bind_parameter_count(s) != binds.size() ||
+      !engine::bindSqlite(s, binds, engine::SqliteBinds::Numbers))
+    return false;
   *handled = true;
   path_ = Path::Sqlite;
   columns_ = sqlite3_column_count(s);
@@ -200,22 +118,11 @@ bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& bind
     while (PGresult* pending = PQgetResult(conn)) PQclear(pending);
   const PGTransactionStatusType state = PQtransactionStatus(conn);
   if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS) return false;
-  const int n = int(binds.size());
-  std::vector<QByteArray> texts(size_t(n) + 1);
-  std::vector<Oid> types(size_t(n) + 1, 0);
-  std::vector<const char*> values(size_t(n) + 1, nullptr);
-  for (int i = 0; i < n; ++i) {
-    bool null = false;
-    if (!pgParam(binds.at(i), &texts[size_t(i)], &types[size_t(i)], &null)) return false;
-    values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
-  }
-  int placeholders = 0;
-  const QByteArray text = numbered(sql, &placeholders);
-  if (placeholders != n) return false;
+  engine::PgStatement st;
+  if (!st.set(sql, binds)) return false;
   // The statement is prepared on the server once per reader and connection
   // (and again when its text or the types of its values change).
-  QByteArray signature = text;
-  for (int i = 0; i < n; ++i) signature += ' ' + QByteArray::number(types[size_t(i)]);
+  const QByteArray signature = st.signature();
   if (pgConnection_ != conn || pgDriver_ != driverOf_) {
     pgName_.clear();
     pgPrepared_.clear();
@@ -224,7 +131,7 @@ bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& bind
     forgetPgStatement();
     static std::atomic<int> counter{0};  // names unique in the process
     const QByteArray name = "carrow_rows_" + QByteArray::number(++counter);
-    PGresult* p = PQprepare(conn, name.constData(), text.constData(), n, types.data());
+    PGresult* p = PQprepare(conn, name.constData(), st.text.constData(), st.count, st.types.data());
     if (PQresultStatus(p) != PGRES_COMMAND_OK) return p;
     PQclear(p);
     pgName_ = name;
@@ -233,7 +140,9 @@ bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& bind
     pgDriver_ = driverOf_;
     return nullptr;
   };
-  const auto execute = [&] { return PQexecPrepared(conn, pgName_.constData(), n, values.data(), nullptr, nullptr, 0); };
+  const auto execute = [&] {
+    return PQexecPrepared(conn, pgName_.constData(), st.count, st.values.data(), nullptr, nullptr, 0);
+  };
   PGresult* r = pgPrepared_ == signature ? nullptr : prepare();
   if (!r) {
     r = execute();
@@ -340,7 +249,7 @@ qint64 RowReader::integer(int c) const {
     case Path::Sqlite: return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), c);
     case Path::Pg: {
       const auto* r = static_cast<const PGresult*>(result_);
-      return integerOf(PQgetvalue(r, row_, c), PQgetlength(r, row_, c));
+      return engine::integerOf(PQgetvalue(r, row_, c), PQgetlength(r, row_, c));
     }
     case Path::Driver: return driver_->ints[size_t(c)];
     case Path::None: break;
