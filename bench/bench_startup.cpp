@@ -146,6 +146,17 @@ double startToLogin(const char* engine, bool connectFirst = false, bool announce
   return ms;
 }
 
+// A dialog with a label and an OK button, shown and painted.
+QDialog* shownMinimalDialog() {
+  auto* dialog = new QDialog;
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(new QLabel(QStringLiteral("蓝鹊车辆管理系统"), dialog));
+  layout->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok, dialog));
+  dialog->show();
+  QApplication::processEvents();
+  return dialog;
+}
+
 // The reference: a minimal Qt dialog (a line of text and an OK button) made
 // and shown the same way, the median of seven after a first one.
 double minimalDialog() {
@@ -153,12 +164,7 @@ double minimalDialog() {
   for (int i = 0; i < 8; ++i) {
     QElapsedTimer t;
     t.start();
-    auto* dialog = new QDialog;
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("蓝鹊车辆管理系统"), dialog));
-    layout->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok, dialog));
-    dialog->show();
-    QApplication::processEvents();
+    QDialog* dialog = shownMinimalDialog();
     if (i > 0) runs << t.nsecsElapsed() / 1e6;
     delete dialog;
   }
@@ -190,12 +196,7 @@ double processStart(const QStringList& childArgs, bool splash) {
 int childMain(int argc, char** argv, const QStringList& args) {
   QApplication app(argc, argv);
   if (args.contains(QStringLiteral("--child-dialog"))) {
-    auto* dialog = new QDialog;
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("蓝鹊车辆管理系统"), dialog));
-    layout->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok, dialog));
-    dialog->show();
-    QApplication::processEvents();
+    QDialog* dialog = shownMinimalDialog();
     std::printf("ready\n");
     std::fflush(stdout);
     delete dialog;
