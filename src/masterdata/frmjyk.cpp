@@ -137,6 +137,16 @@ int TFrmJYK::rowOfNumber(const QString& number) const {
   return prefix;
 }
 
+// No card shown: the boxes emptied and no key kept.
+void TFrmJYK::clearShown() {
+  shownKey_.clear();
+  ui->EJYK->clear();
+  ui->ejbr->clearReference();
+  ui->ejyz->clearReference();
+  ui->INJE->clear();
+  ui->eremark->clear();
+}
+
 void TFrmJYK::ShowData(const QString& card, const QString& key) {
   QString error;
   if (!model_->open(session_.db(), Cards::gridStatement(), {}, QString(), QString(), &error)) {
@@ -149,15 +159,9 @@ void TFrmJYK::ShowData(const QString& card, const QString& key) {
     const int found = rowOfNumber(ui->EJYK->text());
     if (found >= 0) row = found;
   }
-  if (!key.isEmpty() && rowOfKey(key) >= 0) row = rowOfKey(key);
+  if (const int keyed = key.isEmpty() ? -1 : rowOfKey(key); keyed >= 0) row = keyed;
   if (row < 0) {
-    // No card: none is shown.
-    shownKey_.clear();
-    ui->EJYK->clear();
-    ui->ejbr->clearReference();
-    ui->ejyz->clearReference();
-    ui->INJE->clear();
-    ui->eremark->clear();
+    clearShown();  // no card: none is shown
     return;
   }
   showRow(row);
@@ -322,12 +326,7 @@ void TFrmJYK::ToolButton6Click() {
   }
   Dlg::info(kDone, this);
   EditMode.clear();
-  shownKey_.clear();
-  ui->EJYK->clear();
-  ui->ejbr->clearReference();
-  ui->ejyz->clearReference();
-  ui->INJE->clear();
-  ui->eremark->clear();
+  clearShown();
   ShowData(QString());
   loadCard();
   Enable_false();

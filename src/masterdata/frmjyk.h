@@ -57,6 +57,7 @@ class TFrmJYK : public QDialog {
 
  private:
   void showRow(int row);
+  void clearShown();
   int rowOfKey(const QString& key) const;
   int rowOfNumber(const QString& number) const;
   void setBrowsing(bool browsing);
