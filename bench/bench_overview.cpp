@@ -113,6 +113,15 @@ bool populate(const QSqlDatabase& d, qint64* bigVehicle) {
                                        .arg(big, day("i")),
       series(kBigVehicleRecords) + QStringLiteral("INSERT INTO tBXB (iCarID,dtDate,dtCBDate,dMoney) SELECT %1,%2,%2,i % 997 FROM n")
                                        .arg(big, day("i")),
+      series(kBigVehicleRecords) + QStringLiteral("INSERT INTO tCSCB (iCarID,dtCCDate,cDriver,cCCYY,cMDD,dCCLC,dtSCDate,dSCLC) "
+                                                  "SELECT %1,%2,'D1','01','市区',i * 10,%2,i * 10 + 7 FROM n")
+                                       .arg(big, day("i")),
+      series(kBigVehicleRecords) + QStringLiteral("INSERT INTO tJYB (iCarID,dtDate,cPZ,dQuantity,dPrice,dMoney,dDQLC) "
+                                                  "SELECT %1,%2,'01',20,7.5,150,i * 10 FROM n")
+                                       .arg(big, day("i")),
+      series(kBigVehicleRecords) + QStringLiteral("INSERT INTO tWXB (iCarID,dtSXDate,cSXYY,cWXLB,cWXXM,dMoney) "
+                                                  "SELECT %1,%2,'异响','01','更换刹车片',i % 883 FROM n")
+                                       .arg(big, day("i")),
   };
   for (const QString& s : bigSteps) {
     QString error;
@@ -388,7 +397,8 @@ class PaintCensus : public QObject {
   QMap<QString, int> painted;
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint)
-      ++painted[QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(':') + o->objectName()];
+      ++painted[QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(':') + o->objectName() +
+                (o->parent() ? QLatin1String(" in ") + o->parent()->objectName() : QString())];
     return false;
   }
 };
