@@ -42,6 +42,7 @@ void populate(const QSqlDatabase& d) {
   db::Transaction tx(d);
   db::exec(d, QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName,cPYCode) VALUES ('10','01','常规保养','cgby')"));
   db::exec(d, QStringLiteral("INSERT INTO tUnit (cCode,cName,cPYCode,cLB) VALUES ('0001','保养厂','byc','02')"));
+  db::exec(d, QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES ('P01','张三','zs')"));
   QSqlQuery car(d);
   car.prepare(QStringLiteral("INSERT INTO tCar (cCode,cStatus) VALUES (?,'01')"));
   for (int i = 0; i < kCars; ++i) {

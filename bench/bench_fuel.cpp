@@ -45,6 +45,7 @@ void populate(const QSqlDatabase& d) {
   db::Transaction tx(d);
   db::exec(d, QStringLiteral("INSERT INTO tBase (cCCode,cCode,cName,cPYCode) VALUES ('08','01','92号汽油','92hqy')"));
   db::exec(d, QStringLiteral("INSERT INTO tUnit (cCode,cName,cPYCode,cLB) VALUES ('0001','中石化一站','zshyz','01')"));
+  db::exec(d, QStringLiteral("INSERT INTO tPerson (cPCode,cPName,cPYCode) VALUES ('P01','张三','zs')"));
   QSqlQuery car(d);
   car.prepare(QStringLiteral("INSERT INTO tCar (cCode,cStatus,dInit) VALUES (?,'01',1000)"));
   for (int i = 0; i < kCars; ++i) {
