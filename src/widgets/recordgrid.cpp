@@ -2,12 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <algorithm>
 
 #include "database/dates.h"
 #include "widgets/listmodel.h"
@@ -96,6 +98,44 @@ const QStaticText& TextCellDelegate::shaped(const QString& text, const QFont& fo
   return *it;
 }
 
+QSize RowNumberHeader::sizeHint() const {
+  const int n = count();
+  if (n == 0 || !model() || hiddenSectionCount() > 0) return QHeaderView::sizeHint();
+  if (n == count_ && style() == style_ && model() == model_ && font() == font_) return hint_;
+  // The plain header measures sections 0..99 and the last hundred, each
+  // section's number (section + 1) in the header's font made bold. The
+  // number drawn widest is the one whose digits' advances add up to the
+  // most; the few that come within a pixel of it are measured as the
+  // header measures them.
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetricsF fm(bold);
+  qreal digit[10];
+  for (int d = 0; d < 10; ++d) digit[d] = fm.horizontalAdvance(QChar(u'0' + d));
+  const auto estimate = [&](int number) {
+    qreal w = 0;
+    for (; number > 0; number /= 10) w += digit[number % 10];
+    return w;
+  };
+  const int firstEnd = std::min(100, n);
+  const int lastBegin = std::max(firstEnd, n - 100);
+  qreal widest = 0;
+  for (int s = 0; s < n; s = (s + 1 == firstEnd ? lastBegin : s + 1)) widest = std::max(widest, estimate(s + 1));
+  QSize hint(0, 0);
+  int measured = 0;
+  for (int s = n - 1; s >= 0 && measured < 8; s = (s == lastBegin ? firstEnd - 1 : s - 1)) {
+    if (estimate(s + 1) + 1 < widest) continue;
+    hint = hint.expandedTo(sectionSizeFromContents(s));
+    ++measured;
+  }
+  hint_ = hint;
+  count_ = n;
+  style_ = style();
+  model_ = model();
+  font_ = font();
+  return hint_;
+}
+
 }  // namespace RecordGrid
 
 namespace {
@@ -149,6 +189,14 @@ class FormatDelegate : public RecordGrid::TextCellDelegate {
 namespace RecordGrid {
 
 void setUp(QTableView* view, ListModel* model, const QStringList& moneyColumns, const QStringList& dateColumns) {
+  if (!dynamic_cast<RowNumberHeader*>(view->verticalHeader())) {
+    const QHeaderView* plain = view->verticalHeader();
+    auto* header = new RowNumberHeader(view);
+    header->setSectionsClickable(plain->sectionsClickable());
+    header->setHighlightSections(plain->highlightSections());
+    header->setHidden(plain->isHidden());
+    view->setVerticalHeader(header);
+  }
   view->setModel(model);
   view->setItemDelegate(new FormatDelegate(model, moneyColumns, dateColumns, view));
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);

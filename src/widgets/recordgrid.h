@@ -6,6 +6,7 @@
 // leaving every grid of a form.
 #include <QFont>
 #include <QHash>
+#include <QHeaderView>
 #include <QStaticText>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -46,7 +47,27 @@ class TextCellDelegate : public QStyledItemDelegate {
   mutable QFont shapedFont_;
 };
 
-// Sets the view up over the model. Fields whose names begin with "dt" and
+// The row-number header of a grid whose rows are numbered 1, 2, ... n (a
+// ListModel's vertical header, or any model whose row headers are the
+// default ones). Its width is the one the plain header measures over the
+// first and the last hundred numbers, found by measuring the widest of them
+// alone, and kept while the row count, the font and the style stay the same:
+// a list reopened with as many rows (a tab shown again) measures nothing.
+// With hidden rows it measures as the plain header does.
+class RowNumberHeader : public QHeaderView {
+ public:
+  explicit RowNumberHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Vertical, parent) {}
+  QSize sizeHint() const override;
+
+ private:
+  mutable QSize hint_;
+  mutable int count_ = -1;
+  mutable QFont font_;
+  mutable const QStyle* style_ = nullptr;
+  mutable const QAbstractItemModel* model_ = nullptr;
+};
+
+// Sets the view up over the model (with a RowNumberHeader). Fields whose names begin with "dt" and
 // the fields in dateColumns show as dates; moneyColumns as "0.00".
 void setUp(QTableView* view, ListModel* model, const QStringList& moneyColumns,
            const QStringList& dateColumns = {});
