@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "benchsupport.h"
@@ -391,26 +392,47 @@ void benchReminder(const char* engine, Session& session, Bench::Floor& floor) {
 }
 
 // CARROW_BENCH_PAINTS=1: which widgets one tab switch paints (class, object
-// name and how often), to see that the switch repaints its page alone.
+// name and how often), to see that the switch repaints its page alone, and
+// the time from each widget's paint event to the next one's (roughly what
+// painting it cost, its share of the painting pass included).
 class PaintCensus : public QObject {
  public:
   QMap<QString, int> painted;
+  QMap<QString, double> spent;
+  void finish() { lap(); }
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint)
-      ++painted[QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(':') + o->objectName() +
-                (o->parent() ? QLatin1String(" in ") + o->parent()->objectName() : QString())];
+    if (e->type() == QEvent::Paint) {
+      lap();
+      last_ = QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(':') + o->objectName() +
+              (o->parent() ? QLatin1String(" in ") + o->parent()->objectName() : QString());
+      ++painted[last_];
+    }
     return false;
   }
+
+ private:
+  void lap() {
+    if (!last_.isEmpty()) spent[last_] += clock_.nsecsElapsed() / 1e6;
+    last_.clear();
+    clock_.start();
+  }
+  QString last_;
+  QElapsedTimer clock_;
 };
 
-void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64 bigVehicle) {
-  TfrmCar f(session);
-  f.show();
-  QApplication::processEvents();
-  auto* panel = f.findChild<VehicleListPanel*>(QStringLiteral("CarPanel"));
-  panel->selectKey(QString::number(bigVehicle));
-  for (int i = 0; i < panel->count(); ++i)
-    if (panel->keyAt(i) == QString::number(bigVehicle)) panel->clickRow(i);
+// The process's CPU time in ms: what the machine's other work does not add
+// to (the painter's helper threads included; a PostgreSQL server's own time
+// is in neither column).
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Switches from the first page to each record tab of the vehicle shown,
+// kRuns times, against the floor over the same vehicle's records.
+void switchTabs(const char* engine, const char* label, TfrmCar& f, Bench::Floor& floor, qint64 vehicle,
+                Session& session) {
   auto* tabs = f.findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
   const QList<RecordTabs::Tab>& defs = RecordTabs::vehicleTabs();
   for (int i = 0; i < defs.size(); ++i) {
@@ -418,43 +440,73 @@ void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64
     // Only tabs whose view exists.
     if (!db::exec(session.db(), QStringLiteral("SELECT * FROM ") + tab.statement.view + QStringLiteral(" WHERE 1=0")))
       continue;
-    QList<double> ours, raw, reads;
+    QList<double> ours, raw, reads, oursCpu, rawCpu;
     int rows = 0;
     for (int r = 0; r < kRuns; ++r) {
       tabs->setCurrentIndex(0);
+      QApplication::processEvents();
       QElapsedTimer e;
+      const double cpu0 = cpuMs();
       e.start();
       tabs->setCurrentIndex(3 + i);
       reads << ms(e);  // the tab's rows read (the switch's own work)
       QApplication::processEvents();
       ours << ms(e);
+      oursCpu << cpuMs() - cpu0;
       {
-        const Bench::FloorRun fr = floor.run(bestTabStatement(tab, bigVehicle));
+        const double cpu1 = cpuMs();
+        const Bench::FloorRun fr = floor.run(bestTabStatement(tab, vehicle));
+        rawCpu << cpuMs() - cpu1;
         if (!fr.ok) std::printf("best failed: %s\n", qPrintable(fr.error));
         raw << fr.ms;
         rows = int(fr.rows) + 1;  // and the total row
       }
     }
-    const QByteArray name = ("tab " + tab.grid + " (" + tab.statement.view + ")").toUtf8();
+    const QByteArray name = (label + tab.grid + " (" + tab.statement.view + ")").toUtf8();
     report(engine, name.constData(), ours, raw, rows, "target <= 1.3x");
     if (qEnvironmentVariableIsSet("CARROW_BENCH_PAINTS")) {
       tabs->setCurrentIndex(0);  // as the runs above: the switch back is not painted on its own
+      QApplication::processEvents();
       PaintCensus census;
       qApp->installEventFilter(&census);
       tabs->setCurrentIndex(3 + i);
       QApplication::processEvents();
+      census.finish();
       qApp->removeEventFilter(&census);
       for (auto it = census.painted.constBegin(); it != census.painted.constEnd(); ++it)
-        std::printf("             painted %s x%d\n", qPrintable(it.key()), it.value());
+        std::printf("             painted %s x%d (%.2f ms)\n", qPrintable(it.key()), it.value(), census.spent.value(it.key()));
     }
-    std::printf("%-10s   of which the switch before painting: %.2f ms\n", engine, median(reads));
+    std::printf("%-10s   of which the switch before painting: %.2f ms; cpu %.2f ms, floor's cpu %.2f ms (%.2fx)\n",
+                engine, median(reads), median(oursCpu), median(rawCpu),
+                median(oursCpu) / std::max(0.001, median(rawCpu)));
     // CARROW_BENCH_GRAB=dir: the form as drawn, one picture per tab.
     if (const QString dir = qEnvironmentVariable("CARROW_BENCH_GRAB"); !dir.isEmpty()) {
       f.findChild<QTableView*>(tab.grid)->selectRow(2);
       QApplication::processEvents();
-      f.grab().save(QDir(dir).filePath(tab.grid + QStringLiteral(".png")));
+      f.grab().save(QDir(dir).filePath(label + tab.grid + QStringLiteral(".png")));
     }
   }
+}
+
+void showVehicle(TfrmCar& f, qint64 vehicle) {
+  auto* panel = f.findChild<VehicleListPanel*>(QStringLiteral("CarPanel"));
+  f.findChild<QTabWidget*>(QStringLiteral("RzPageControl1"))->setCurrentIndex(0);
+  panel->selectKey(QString::number(vehicle));
+  for (int i = 0; i < panel->count(); ++i)
+    if (panel->keyAt(i) == QString::number(vehicle)) panel->clickRow(i);
+}
+
+void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64 bigVehicle) {
+  // A vehicle without records, for the empty tabs.
+  const qint64 bare = bigVehicle + 1;
+  db::exec(session.db(), QStringLiteral("INSERT INTO tCar (AutoID,cCode,cStatus) VALUES (%1,'粤Z00001','01')").arg(bare));
+  TfrmCar f(session);
+  f.show();
+  QApplication::processEvents();
+  showVehicle(f, bigVehicle);
+  switchTabs(engine, "tab ", f, floor, bigVehicle, session);
+  showVehicle(f, bare);
+  switchTabs(engine, "empty tab ", f, floor, bare, session);
 }
 
 void run(const char* engine, const db::Params& p) {
