@@ -21,6 +21,14 @@
 #include <ctime>
 #include <functional>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 #include "benchsupport.h"
 #include "core/dbinstall.h"
 #include "core/dm.h"
@@ -447,11 +455,13 @@ void switchTabs(const char* engine, const char* label, TfrmCar& f, Bench::Floor&
       QApplication::processEvents();
       QElapsedTimer e;
       const double cpu0 = cpuMs();
+      CALLGRIND_TOGGLE_COLLECT;
       e.start();
       tabs->setCurrentIndex(3 + i);
       reads << ms(e);  // the tab's rows read (the switch's own work)
       QApplication::processEvents();
       ours << ms(e);
+      CALLGRIND_TOGGLE_COLLECT;
       oursCpu << cpuMs() - cpu0;
       {
         const double cpu1 = cpuMs();
@@ -496,7 +506,11 @@ void showVehicle(TfrmCar& f, qint64 vehicle) {
     if (panel->keyAt(i) == QString::number(vehicle)) panel->clickRow(i);
 }
 
+// Under valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no:
+// the instructions of the timed switches alone, the tabs of the large vehicle
+// and the empty ones in two dumps.
 void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64 bigVehicle) {
+  CALLGRIND_START_INSTRUMENTATION;
   // A vehicle without records, for the empty tabs.
   const qint64 bare = bigVehicle + 1;
   db::exec(session.db(), QStringLiteral("INSERT INTO tCar (AutoID,cCode,cStatus) VALUES (%1,'粤Z00001','01')").arg(bare));
@@ -505,8 +519,10 @@ void benchTabs(const char* engine, Session& session, Bench::Floor& floor, qint64
   QApplication::processEvents();
   showVehicle(f, bigVehicle);
   switchTabs(engine, "tab ", f, floor, bigVehicle, session);
+  CALLGRIND_DUMP_STATS_AT("record tabs");
   showVehicle(f, bare);
   switchTabs(engine, "empty tab ", f, floor, bare, session);
+  CALLGRIND_DUMP_STATS_AT("empty tabs");
 }
 
 void run(const char* engine, const db::Params& p) {
