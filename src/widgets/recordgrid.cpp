@@ -136,6 +136,26 @@ QSize RowNumberHeader::sizeHint() const {
   return hint_;
 }
 
+QSize TitleHeader::sizeHint() const {
+  const auto* list = qobject_cast<const ListModel*>(model());
+  if (!list || count() == 0 || hiddenSectionCount() > 0) return QHeaderView::sizeHint();
+  // A ListModel's header gives its titles alone (no icon, font or size).
+  QStringList titles;
+  titles.reserve(count());
+  for (int s = 0; s < count(); ++s) titles << list->headerData(s, Qt::Horizontal).toString();
+  const int sort = isSortIndicatorShown() ? sortIndicatorSection() * 2 + int(sortIndicatorOrder()) + 2 : 0;
+  if (!hint_.isValid() || titles != titles_ || sort != sort_ || model() != model_ || style() != style_ ||
+      !(font() == font_)) {
+    hint_ = QHeaderView::sizeHint();
+    titles_ = titles;
+    sort_ = sort;
+    model_ = model();
+    style_ = style();
+    font_ = font();
+  }
+  return hint_;
+}
+
 }  // namespace RecordGrid
 
 namespace {
@@ -196,6 +216,17 @@ void setUp(QTableView* view, ListModel* model, const QStringList& moneyColumns, 
     header->setHighlightSections(plain->highlightSections());
     header->setHidden(plain->isHidden());
     view->setVerticalHeader(header);
+  }
+  if (!dynamic_cast<TitleHeader*>(view->horizontalHeader())) {
+    const QHeaderView* plain = view->horizontalHeader();
+    auto* header = new TitleHeader(view);
+    header->setSectionsClickable(plain->sectionsClickable());
+    header->setHighlightSections(plain->highlightSections());
+    header->setSectionsMovable(plain->sectionsMovable());
+    header->setStretchLastSection(plain->stretchLastSection());
+    header->setSortIndicatorShown(plain->isSortIndicatorShown());
+    header->setHidden(plain->isHidden());
+    view->setHorizontalHeader(header);
   }
   view->setModel(model);
   view->setItemDelegate(new FormatDelegate(model, moneyColumns, dateColumns, view));

@@ -67,7 +67,26 @@ class RowNumberHeader : public QHeaderView {
   mutable const QAbstractItemModel* model_ = nullptr;
 };
 
-// Sets the view up over the model (with a RowNumberHeader). Fields whose names begin with "dt" and
+// The title row of a grid over a ListModel: its size as the plain header
+// measures it, kept while the titles, the sort indicator, the font and the
+// style stay the same (a list reopened under the same columns measures no
+// title again). Over another model, or with hidden columns, it measures as
+// the plain header does.
+class TitleHeader : public QHeaderView {
+ public:
+  explicit TitleHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+  QSize sizeHint() const override;
+
+ private:
+  mutable QSize hint_;
+  mutable QStringList titles_;
+  mutable int sort_ = -1;
+  mutable QFont font_;
+  mutable const QStyle* style_ = nullptr;
+  mutable const QAbstractItemModel* model_ = nullptr;
+};
+
+// Sets the view up over the model (with a RowNumberHeader and a TitleHeader). Fields whose names begin with "dt" and
 // the fields in dateColumns show as dates; moneyColumns as "0.00".
 void setUp(QTableView* view, ListModel* model, const QStringList& moneyColumns,
            const QStringList& dateColumns = {});

@@ -1,7 +1,9 @@
-// The record grids' row-number header (RecordGrid::RowNumberHeader) is as
-// wide as the plain header Qt gives a table: for any row count, after the
-// count changes and after the font changes; and RecordGrid::setUp puts it in
-// place keeping how the grid's header was set.
+// The record grids' headers measure as the plain headers Qt gives a table:
+// the row numbers (RecordGrid::RowNumberHeader) for any row count, after the
+// count changes and after the font changes; the titles (RecordGrid::
+// TitleHeader) after the columns, the sort indicator or the font change; and
+// RecordGrid::setUp puts them in place keeping how the grid's headers were
+// set.
 #include <QApplication>
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -30,7 +32,7 @@ QFont largerFont() {
 
 }  // namespace
 
-class TestRowNumberHeader : public QObject {
+class TestGridHeaders : public QObject {
   Q_OBJECT
 
  private slots:
@@ -75,6 +77,38 @@ class TestRowNumberHeader : public QObject {
     QCOMPARE(header.sizeHint(), plain.sizeHint());
   }
 
+  // The title row: as tall (and its widest title as wide) as the plain
+  // header measures it, the columns and the font changing under it.
+  void titlesAsThePlainHeader() {
+    ListModel model;
+    RecordGrid::TitleHeader header;
+    header.setModel(&model);
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(&model);
+    const auto columns = [](std::initializer_list<const char*> titles) {
+      QList<ListModel::Column> out;
+      for (const char* t : titles) out << ListModel::Column{QStringLiteral("c%1").arg(out.size()), QString::fromUtf8(t)};
+      return out;
+    };
+    const QList<QList<ListModel::Column>> steps = {
+        columns({"车牌号", "加油日期", "金额"}), columns({"车牌号", "加油日期", "金额"}),
+        columns({"车牌号", "上次加油里程", "金额"}), columns({"A"}), columns({"车牌号", "出车时间", "驾驶员", "用车人"})};
+    for (const auto& step : steps) {
+      model.setColumns(step);
+      QCOMPARE(header.sizeHint(), plain.sizeHint());
+    }
+    for (QHeaderView* h : {static_cast<QHeaderView*>(&header), &plain}) {
+      h->setFont(largerFont());
+      h->setSortIndicatorShown(true);
+      h->setSortIndicator(1, Qt::DescendingOrder);
+    }
+    QCOMPARE(header.sizeHint(), plain.sizeHint());
+    for (QHeaderView* h : {static_cast<QHeaderView*>(&header), &plain}) h->setSortIndicator(2, Qt::AscendingOrder);
+    QCOMPARE(header.sizeHint(), plain.sizeHint());
+    for (QHeaderView* h : {static_cast<QHeaderView*>(&header), &plain}) h->hideSection(0);
+    QCOMPARE(header.sizeHint(), plain.sizeHint());
+  }
+
   // In a grid: the view's row numbers take the plain header's width.
   void gridLeavesTheRowNumbersTheirWidth() {
     for (bool hidden : {false, true}) {
@@ -88,9 +122,16 @@ class TestRowNumberHeader : public QObject {
       QCOMPARE(header->isHidden(), hidden);
       QVERIFY(header->sectionsClickable());
       QVERIFY(header->highlightSections());
-      // Set up twice (a form reused): one header.
+      auto* titles = dynamic_cast<RecordGrid::TitleHeader*>(view.horizontalHeader());
+      QVERIFY(titles);
+      QVERIFY(!titles->isHidden());
+      QVERIFY(titles->sectionsClickable());
+      QVERIFY(titles->highlightSections());
+      QCOMPARE(titles->count(), 1);
+      // Set up twice (a form reused): the same headers.
       RecordGrid::setUp(&view, &model, {});
       QCOMPARE(view.verticalHeader(), header);
+      QCOMPARE(view.horizontalHeader(), titles);
     }
     QStandardItemModel model(10001, 3);
     QTableView plain;
@@ -109,5 +150,5 @@ class TestRowNumberHeader : public QObject {
   }
 };
 
-QTEST_MAIN(TestRowNumberHeader)
-#include "tst_rownumberheader.moc"
+QTEST_MAIN(TestGridHeaders)
+#include "tst_gridheaders.moc"
