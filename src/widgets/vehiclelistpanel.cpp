@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSqlQuery>
+#include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "core/session.h"
@@ -61,7 +63,11 @@ namespace {
 // What lies past the room is never seen, so the style is handed only the
 // name and as much padding as more than fills the item: the same drawing,
 // without laying out the rest of the hundred-byte text and its key for
-// every item painted.
+// every item painted. A plain item (text alone, left to right, one line)
+// has its background, selection and focus frame drawn by the style without
+// the text, which would otherwise be laid out again for every part's place,
+// and its text cut where the style cuts it and drawn where the style puts
+// it, laid out once.
 class PaddedItemDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -74,12 +80,75 @@ class PaddedItemDelegate : public QStyledItemDelegate {
     const int space = qMax(1, opt.fontMetrics.horizontalAdvance(QLatin1Char(' ')));
     const int room = opt.rect.width() - opt.fontMetrics.horizontalAdvance(shown);
     const qsizetype kept = name + qMax(0, room) / space + 2;
-    if (opt.textElideMode == Qt::ElideRight && kept < opt.text.size() &&
-        opt.text.mid(name, kept - name).trimmed().isEmpty())
-      opt.text.truncate(kept);
+    const bool cut = opt.textElideMode == Qt::ElideRight && kept < opt.text.size() &&
+                     opt.text.mid(name, kept - name).trimmed().isEmpty();
+    if (cut) opt.text.truncate(kept);
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
+    if (!cut || !plain(opt)) {
+      style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+      return;
+    }
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    const QString text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, textRect.width());
+    // The text wider than the item fills it: its selection and focus frame
+    // span the item as the decoration's would.
+    opt.text.clear();
+    opt.showDecorationSelected = true;
+    const bool focus = opt.state & QStyle::State_HasFocus;
+    opt.state &= ~QStyle::State_HasFocus;
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    drawText(painter, opt, textRect, text);
+    // The focus frame last, above the text, as the style draws it.
+    if (focus) {
+      QStyleOptionFocusRect frame;
+      frame.QStyleOption::operator=(opt);
+      frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+      frame.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, w);
+      const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+      frame.backgroundColor =
+          opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+      style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, w);
+    }
+  }
+
+ private:
+  static void drawText(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& textRect,
+                       const QString& text) {
+    if (text.isEmpty()) return;
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(text, opt.font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(textRect.width());
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                         QSize(textRect.width(), int(line.height())), textRect);
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(opt.rect);
+    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                  : QPalette::Text));
+    layout.draw(painter, QPointF(textRect.x(), at.top()));
+    painter->restore();
+  }
+
+  // Text alone on one line, left to right, cut on the right (its padding,
+  // cut to the room, still fills the item).
+  static bool plain(const QStyleOptionViewItem& opt) {
+    return opt.textElideMode == Qt::ElideRight && opt.direction == Qt::LeftToRight &&
+           !(opt.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                             QStyleOptionViewItem::HasDecoration)) &&
+           !(opt.state & QStyle::State_Editing) && opt.backgroundBrush.style() == Qt::NoBrush &&
+           opt.decorationPosition == QStyleOptionViewItem::Left;
   }
 };
 
