@@ -16,7 +16,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/listitems.h"
 
-void HiddenKeyListModel::reset(QStringList texts, QStringList keys) {
+void HiddenKeyListModel::resetColumns(db::TextColumn texts, db::TextColumn keys) {
   beginResetModel();
   texts_ = std::move(texts);
   keys_ = std::move(keys);
@@ -25,17 +25,31 @@ void HiddenKeyListModel::reset(QStringList texts, QStringList keys) {
   endResetModel();
 }
 
-int HiddenKeyListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : keys_.size(); }
+void HiddenKeyListModel::reset(const QStringList& texts, const QStringList& keys) {
+  const auto column = [](const QStringList& list) {
+    db::TextColumn c;
+    for (const QString& t : list) {
+      c.chars += t;
+      c.ends.append(c.chars.size());
+    }
+    return c;
+  };
+  resetColumns(column(texts), column(keys));
+}
+
+int HiddenKeyListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(keys_.size());
+}
 
 QVariant HiddenKeyListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= keys_.size()) return {};
+  if (!index.isValid() || !inRange(index.row())) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return ListItems::itemText(texts_.at(index.row()), keys_.at(index.row()));
+      return ListItems::itemText(text(index.row()), key(index.row()));
     case Qt::UserRole:
-      return keys_.at(index.row());
+      return key(index.row());
     case Qt::UserRole + 1:
-      return texts_.at(index.row());
+      return text(index.row());
     default:
       return {};
   }
@@ -43,15 +57,17 @@ QVariant HiddenKeyListModel::data(const QModelIndex& index, int role) const {
 
 int HiddenKeyListModel::rowOfKey(const QString& key) const {
   const QString k = key.trimmed();
-  if (rowByKey_.isEmpty() && !keys_.isEmpty()) {
+  if (rowByKey_.isEmpty() && keys_.size() > 0) {
     // The first look-up after a refill (the form opening on its first
     // record) scans; the index is built only when another one follows.
     if (!scanned_) {
       scanned_ = true;
-      return static_cast<int>(keys_.indexOf(k));
+      for (qsizetype i = 0; i < keys_.size(); ++i)
+        if (keys_.at(i) == k) return static_cast<int>(i);
+      return -1;
     }
     rowByKey_.reserve(keys_.size());
-    for (int i = keys_.size() - 1; i >= 0; --i) rowByKey_.insert(keys_.at(i), i);
+    for (qsizetype i = keys_.size() - 1; i >= 0; --i) rowByKey_.insert(keys_.at(i).toString(), static_cast<int>(i));
   }
   return rowByKey_.value(k, -1);
 }
@@ -216,13 +232,13 @@ void VehicleListPanel::setSource(Session& session, const Source& source, LocateM
 
 bool VehicleListPanel::load(const QString& sql, const QVariantList& binds) {
   if (!session_) return false;
-  QList<QStringList> read;  // keys, shown texts
+  QList<db::TextColumn> read;  // keys, shown texts
   if (!db::readTexts(session_->db(), sql, binds, 2, &read)) {
     Dlg::info(source_.openFailure, window());
     return false;
   }
   ListBinding::Quiet quiet(list_);
-  model_->reset(std::move(read[1]), std::move(read[0]));
+  model_->resetColumns(std::move(read[1]), std::move(read[0]));
   list_->setCurrentIndex(QModelIndex());
   list_->clearSelection();
   return true;
