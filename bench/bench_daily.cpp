@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 #include "core/configfile.h"
 #include "core/costledger.h"
@@ -190,13 +191,32 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     formOpenPainted(session);
     bareOpenPainted(d, st, fields, size);
     QList<double> form, bare, formCpu, bareCpu;
+    // The system's share of the CPU time (page faults, the paint's worker
+    // threads woken) and the pages first touched, per open.
+    long ff = 0, bf = 0;
+    double fs = 0, bs = 0;
+    const auto ru = [] {
+      rusage r{};
+      getrusage(RUSAGE_THREAD, &r);
+      return r;
+    };
+    const auto sysMs = [](const rusage& from, const rusage& to) {
+      return (to.ru_stime.tv_sec - from.ru_stime.tv_sec) * 1e3 + (to.ru_stime.tv_usec - from.ru_stime.tv_usec) / 1e3;
+    };
     for (int i = 0; i < 9; ++i) {
+      const rusage a = ru();
       double cpu = threadCpuMs();
       form << formOpenPainted(session);
       formCpu << threadCpuMs() - cpu;
+      const rusage b = ru();
+      ff += b.ru_minflt - a.ru_minflt;
+      fs += sysMs(a, b);
       cpu = threadCpuMs();
       bare << bareOpenPainted(d, st, fields, size);
       bareCpu << threadCpuMs() - cpu;
+      const rusage c = ru();
+      bf += c.ru_minflt - b.ru_minflt;
+      bs += sysMs(b, c);
     }
     std::printf("%-10s open on the first vehicle with paint: form %7.1f ms   bare QTableView %7.1f ms   ratio %.2f "
                 "(target <= 2)\n",
@@ -204,6 +224,9 @@ void run(const char* engine, const QString& server, const QString& dbName, const
     std::printf("%-10s   the same in the thread's CPU time:    form %7.1f ms   bare QTableView %7.1f ms   ratio %.2f\n",
                 engine, Bench::median(formCpu), Bench::median(bareCpu),
                 Bench::median(formCpu) / std::max(0.001, Bench::median(bareCpu)));
+    std::printf("%-10s   of which the system's (mean):         form %7.2f ms   bare QTableView %7.2f ms   "
+                "(pages first touched per open: form %ld, bare %ld)\n",
+                engine, fs / 9, bs / 9, ff / 9, bf / 9);
     if (paintOnly) return;
 
     // Its column fitting alone (every column of the grid's rows measured,

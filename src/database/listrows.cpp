@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <QStringDecoder>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -782,12 +783,52 @@ QString ListRows::text(int row, const QString& column) const {
   return value(row, columnIndex(column)).toString().trimmed();
 }
 
+namespace {
+
+// The text appended to the column, trimmed as QString::trimmed trims.
+void appendTrimmed(TextColumn& column, qsizetype from) {
+  QChar* data = column.chars.data();
+  qsizetype begin = from, end = column.chars.size();
+  while (begin < end && data[begin].isSpace()) ++begin;
+  while (end > begin && data[end - 1].isSpace()) --end;
+  if (begin > from) std::memmove(data + from, data + begin, (end - begin) * sizeof(QChar));
+  column.chars.truncate(from + (end - begin));
+  column.ends.append(column.chars.size());
+}
+
+void appendUtf8(TextColumn& column, QStringDecoder& decode, const char* text, int bytes) {
+  const qsizetype from = column.chars.size();
+  if (bytes > 0) {
+    // UTF-16 takes no more units than UTF-8 takes bytes.
+    column.chars.resize(from + bytes);
+    QChar* end = decode.appendToBuffer(column.chars.data() + from, QByteArrayView(text, bytes));
+    column.chars.truncate(end - column.chars.constData());
+  }
+  appendTrimmed(column, from);
+}
+
+void appendNumber(TextColumn& column, qint64 value) {
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  quint64 v = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  if (value < 0) *--p = '-';
+  column.chars.append(QLatin1StringView(p, end - p));
+  column.ends.append(column.chars.size());
+}
+
+}  // namespace
+
 bool readTexts(const QSqlDatabase& d, const QString& sql, const QVariantList& binds, int columns,
-               QList<QStringList>* texts, QString* error) {
+               QList<TextColumn>* texts, QString* error) {
   texts->clear();
   const QString one = db::singleStatement(sql, error);
   if (one.isEmpty()) return false;
-  QList<QStringList> out(columns);
+  QList<TextColumn> out(columns);
   if (sqlite3* h = sqliteHandle(d)) {
     if (const QString refusal = textRefusal(binds); !refusal.isEmpty()) {
       if (error) *error = refusal;
@@ -796,22 +837,29 @@ bool readTexts(const QSqlDatabase& d, const QString& sql, const QVariantList& bi
     Stmt3 st;
     if (!prepare(h, one, binds, st, error)) return false;
     const int have = qMin(columns, sqlite3_column_count(st.s));
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
       for (int c = 0; c < columns; ++c) {
-        QString t;
-        if (c < have) {
-          switch (sqlite3_column_type(st.s, c)) {
-            case SQLITE_NULL: break;
-            case SQLITE_INTEGER: t = QString::number(sqlite3_column_int64(st.s, c)); break;
-            case SQLITE_FLOAT: t = QVariant(sqlite3_column_double(st.s, c)).toString(); break;
-            default: {
-              const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st.s, c));
-              t = QString::fromUtf8(p, sqlite3_column_bytes(st.s, c)).trimmed();
-            }
+        TextColumn& column = out[c];
+        const int type = c < have ? sqlite3_column_type(st.s, c) : SQLITE_NULL;
+        switch (type) {
+          case SQLITE_NULL:
+            column.ends.append(column.chars.size());
+            break;
+          case SQLITE_INTEGER:
+            appendNumber(column, sqlite3_column_int64(st.s, c));
+            break;
+          case SQLITE_FLOAT: {
+            const qsizetype from = column.chars.size();
+            column.chars.append(QVariant(sqlite3_column_double(st.s, c)).toString());
+            appendTrimmed(column, from);
+            break;
           }
+          default:
+            appendUtf8(column, decode, reinterpret_cast<const char*>(sqlite3_column_text(st.s, c)),
+                       sqlite3_column_bytes(st.s, c));
         }
-        out[c] << t;
       }
     }
     if (rc != SQLITE_DONE) {
@@ -822,7 +870,11 @@ bool readTexts(const QSqlDatabase& d, const QString& sql, const QVariantList& bi
     QSqlQuery q(d);
     if (!db::run(q, one, binds, error)) return false;
     while (q.next())
-      for (int c = 0; c < columns; ++c) out[c] << q.value(c).toString().trimmed();
+      for (int c = 0; c < columns; ++c) {
+        const qsizetype from = out[c].chars.size();
+        out[c].chars.append(q.value(c).toString());
+        appendTrimmed(out[c], from);
+      }
   }
   *texts = std::move(out);
   return true;

@@ -201,6 +201,18 @@ class ListRows {
   QList<QPair<int, QString>> computed_;  // column, expression over the sums
 };
 
+// One column's texts of every row, held in one buffer (no string per value):
+// row r's text is at(r).
+struct TextColumn {
+  QString chars;          // the rows' texts one after another
+  QList<qsizetype> ends;  // where row r's text ends (it begins where row r-1's ends)
+  qsizetype size() const { return ends.size(); }
+  QStringView at(qsizetype row) const {
+    const qsizetype begin = row > 0 ? ends.at(row - 1) : 0;
+    return QStringView(chars).mid(begin, ends.at(row) - begin);
+  }
+};
+
 // Every row of a short list statement (a chooser's keys and names) as the
 // trimmed texts of its first columns: (*texts)[c] holds column c of every
 // row, in order. SQLite's rows are read through its own interface, without
@@ -208,6 +220,6 @@ class ListRows {
 // False (with the driver's message) when the statement fails; the texts are
 // then empty.
 bool readTexts(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, int columns,
-               QList<QStringList>* texts, QString* error = nullptr);
+               QList<TextColumn>* texts, QString* error = nullptr);
 
 }  // namespace db

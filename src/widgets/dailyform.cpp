@@ -39,34 +39,45 @@ const QString kCarFailure = QStringLiteral("打开车辆表失败!");
 // the current row highlighted with black text, as every other grid draws
 // it; a form may go without), amounts as "0.00" aligned right and dates as
 // "yyyy-MM-dd", with their time of day when they have one
-// ("yyyy-MM-dd HH:mm:ss").
-class StripeDelegate : public QStyledItemDelegate {
+// ("yyyy-MM-dd HH:mm:ss"). The cells are text alone: drawn as the record
+// grids draw theirs, each row in its stripe's palette.
+class StripeDelegate : public RecordGrid::TextCellDelegate {
  public:
-  StripeDelegate(ListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+  StripeDelegate(ListModel* model, QObject* parent) : RecordGrid::TextCellDelegate(parent, true), model_(model) {}
   QStringList moneyColumns;
   bool stripes = true;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (stripes) {
-      // The two rows' palettes are made once per grid palette, not per cell.
-      if (option->palette.cacheKey() != paletteKey_) {
-        paletteKey_ = option->palette.cacheKey();
-        for (int odd = 0; odd < 2; ++odd) {
-          QPalette& p = rowPalettes_[odd];
-          p = option->palette;
-          stripes_[odd] = odd ? QColor(233, 240, 246) : p.color(QPalette::Base);
-          p.setColor(QPalette::HighlightedText, Qt::black);
-        }
-      }
-      const int odd = index.row() % 2;
-      option->backgroundBrush = stripes_[odd];
-      option->palette = rowPalettes_[odd];
-    }
-    option->text = textOf(index);
+    QBrush background;
+    option->palette = cellPalette(*option, index, &background);
+    if (background.style() != Qt::NoBrush) option->backgroundBrush = background;
+    Qt::Alignment align = option->displayAlignment;
+    option->text = cellText(index, *option, &align);
+    option->displayAlignment = align;
+  }
+  QString cellText(const QModelIndex& index, const QStyleOptionViewItem&, Qt::Alignment* align) const override {
     if (moneyColumns.contains(model_->columns().value(index.column()).field, Qt::CaseInsensitive))
-      option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+      *align = Qt::AlignRight | Qt::AlignVCenter;
+    return textOf(index);
+  }
+  const QPalette& cellPalette(const QStyleOptionViewItem& option, const QModelIndex& index,
+                              QBrush* background) const override {
+    if (!stripes) return option.palette;
+    // The two rows' palettes are made once per grid palette, not per cell.
+    if (option.palette.cacheKey() != paletteKey_) {
+      paletteKey_ = option.palette.cacheKey();
+      for (int odd = 0; odd < 2; ++odd) {
+        QPalette& p = rowPalettes_[odd];
+        p = option.palette;
+        stripes_[odd] = odd ? QColor(233, 240, 246) : p.color(QPalette::Base);
+        p.setColor(QPalette::HighlightedText, Qt::black);
+      }
+    }
+    const int odd = index.row() % 2;
+    *background = stripes_[odd];
+    return rowPalettes_[odd];
   }
 
  public:

@@ -25,6 +25,11 @@ QString TextCellDelegate::cellText(const QModelIndex& index, const QStyleOptionV
   return v.isValid() ? displayText(v, option.locale) : QString();
 }
 
+const QPalette& TextCellDelegate::cellPalette(const QStyleOptionViewItem& option, const QModelIndex&,
+                                              QBrush*) const {
+  return option.palette;
+}
+
 bool TextCellDelegate::textAlone(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   return !(option.features & (QStyleOptionViewItem::Alternate | QStyleOptionViewItem::HasCheckIndicator |
                                QStyleOptionViewItem::HasDecoration)) &&
@@ -42,17 +47,22 @@ void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const QStyle* style = w ? w->style() : QApplication::style();
   Qt::Alignment align = option.displayAlignment;
   const QString text = cellText(index, option, &align);
+  QBrush background;
+  const QPalette& palette = cellPalette(option, index, &background);
   const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
                                      : (option.state & QStyle::State_Active) ? QPalette::Normal
                                                                              : QPalette::Inactive;
   const bool selected = option.state & QStyle::State_Selected;
-  if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+  if (selected)
+    painter->fillRect(option.rect, palette.brush(group, QPalette::Highlight));
+  else if (background.style() != Qt::NoBrush)
+    painter->fillRect(option.rect, background);
   if (!text.isEmpty()) {
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
     const QRect r = option.rect.adjusted(margin, 0, -margin, 0);
     painter->save();
     painter->setFont(option.font);
-    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     const QStaticText& glyphs = shaped(text, option.font);
     const QSizeF size = glyphs.size();
     if (size.width() <= r.width()) {
@@ -78,7 +88,8 @@ void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     focus.QStyleOption::operator=(option);
     focus.rect = option.rect;
     focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-    focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+    focus.palette = palette;
+    focus.backgroundColor = palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
     style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
   }
 }

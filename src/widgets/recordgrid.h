@@ -36,6 +36,12 @@ class TextCellDelegate : public QStyledItemDelegate {
  protected:
   // The text a cell shows and its alignment (*align starts as the view's).
   virtual QString cellText(const QModelIndex& index, const QStyleOptionViewItem& option, Qt::Alignment* align) const;
+  // The palette a text cell's text, selection and focus frame are drawn in,
+  // and its background (*background starts empty: the view's own). By
+  // default the view's palette: a grid with row stripes gives each row its
+  // own.
+  virtual const QPalette& cellPalette(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                      QBrush* background) const;
 
  private:
   bool textAlone(const QStyleOptionViewItem& option, const QModelIndex& index) const;

@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSqlQuery>
+#include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "core/session.h"
@@ -14,7 +16,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/listitems.h"
 
-void HiddenKeyListModel::reset(QStringList texts, QStringList keys) {
+void HiddenKeyListModel::resetColumns(db::TextColumn texts, db::TextColumn keys) {
   beginResetModel();
   texts_ = std::move(texts);
   keys_ = std::move(keys);
@@ -23,17 +25,31 @@ void HiddenKeyListModel::reset(QStringList texts, QStringList keys) {
   endResetModel();
 }
 
-int HiddenKeyListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : keys_.size(); }
+void HiddenKeyListModel::reset(const QStringList& texts, const QStringList& keys) {
+  const auto column = [](const QStringList& list) {
+    db::TextColumn c;
+    for (const QString& t : list) {
+      c.chars += t;
+      c.ends.append(c.chars.size());
+    }
+    return c;
+  };
+  resetColumns(column(texts), column(keys));
+}
+
+int HiddenKeyListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(keys_.size());
+}
 
 QVariant HiddenKeyListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= keys_.size()) return {};
+  if (!index.isValid() || !inRange(index.row())) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return ListItems::itemText(texts_.at(index.row()), keys_.at(index.row()));
+      return ListItems::itemText(text(index.row()), key(index.row()));
     case Qt::UserRole:
-      return keys_.at(index.row());
+      return key(index.row());
     case Qt::UserRole + 1:
-      return texts_.at(index.row());
+      return text(index.row());
     default:
       return {};
   }
@@ -41,15 +57,17 @@ QVariant HiddenKeyListModel::data(const QModelIndex& index, int role) const {
 
 int HiddenKeyListModel::rowOfKey(const QString& key) const {
   const QString k = key.trimmed();
-  if (rowByKey_.isEmpty() && !keys_.isEmpty()) {
+  if (rowByKey_.isEmpty() && keys_.size() > 0) {
     // The first look-up after a refill (the form opening on its first
     // record) scans; the index is built only when another one follows.
     if (!scanned_) {
       scanned_ = true;
-      return static_cast<int>(keys_.indexOf(k));
+      for (qsizetype i = 0; i < keys_.size(); ++i)
+        if (keys_.at(i) == k) return static_cast<int>(i);
+      return -1;
     }
     rowByKey_.reserve(keys_.size());
-    for (int i = keys_.size() - 1; i >= 0; --i) rowByKey_.insert(keys_.at(i), i);
+    for (qsizetype i = keys_.size() - 1; i >= 0; --i) rowByKey_.insert(keys_.at(i).toString(), static_cast<int>(i));
   }
   return rowByKey_.value(k, -1);
 }
@@ -61,7 +79,11 @@ namespace {
 // What lies past the room is never seen, so the style is handed only the
 // name and as much padding as more than fills the item: the same drawing,
 // without laying out the rest of the hundred-byte text and its key for
-// every item painted.
+// every item painted. A plain item (text alone, left to right, one line)
+// has its background, selection and focus frame drawn by the style without
+// the text, which would otherwise be laid out again for every part's place,
+// and its text cut where the style cuts it and drawn where the style puts
+// it, laid out once.
 class PaddedItemDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -74,12 +96,75 @@ class PaddedItemDelegate : public QStyledItemDelegate {
     const int space = qMax(1, opt.fontMetrics.horizontalAdvance(QLatin1Char(' ')));
     const int room = opt.rect.width() - opt.fontMetrics.horizontalAdvance(shown);
     const qsizetype kept = name + qMax(0, room) / space + 2;
-    if (opt.textElideMode == Qt::ElideRight && kept < opt.text.size() &&
-        opt.text.mid(name, kept - name).trimmed().isEmpty())
-      opt.text.truncate(kept);
+    const bool cut = opt.textElideMode == Qt::ElideRight && kept < opt.text.size() &&
+                     opt.text.mid(name, kept - name).trimmed().isEmpty();
+    if (cut) opt.text.truncate(kept);
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
+    if (!cut || !plain(opt)) {
+      style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+      return;
+    }
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    const QString text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, textRect.width());
+    // The text wider than the item fills it: its selection and focus frame
+    // span the item as the decoration's would.
+    opt.text.clear();
+    opt.showDecorationSelected = true;
+    const bool focus = opt.state & QStyle::State_HasFocus;
+    opt.state &= ~QStyle::State_HasFocus;
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    drawText(painter, opt, textRect, text);
+    // The focus frame last, above the text, as the style draws it.
+    if (focus) {
+      QStyleOptionFocusRect frame;
+      frame.QStyleOption::operator=(opt);
+      frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+      frame.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, w);
+      const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+      frame.backgroundColor =
+          opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+      style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, w);
+    }
+  }
+
+ private:
+  static void drawText(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& textRect,
+                       const QString& text) {
+    if (text.isEmpty()) return;
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(text, opt.font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(textRect.width());
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                         QSize(textRect.width(), int(line.height())), textRect);
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(opt.rect);
+    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                  : QPalette::Text));
+    layout.draw(painter, QPointF(textRect.x(), at.top()));
+    painter->restore();
+  }
+
+  // Text alone on one line, left to right, cut on the right (its padding,
+  // cut to the room, still fills the item).
+  static bool plain(const QStyleOptionViewItem& opt) {
+    return opt.textElideMode == Qt::ElideRight && opt.direction == Qt::LeftToRight &&
+           !(opt.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                             QStyleOptionViewItem::HasDecoration)) &&
+           !(opt.state & QStyle::State_Editing) && opt.backgroundBrush.style() == Qt::NoBrush &&
+           opt.decorationPosition == QStyleOptionViewItem::Left;
   }
 };
 
@@ -147,13 +232,13 @@ void VehicleListPanel::setSource(Session& session, const Source& source, LocateM
 
 bool VehicleListPanel::load(const QString& sql, const QVariantList& binds) {
   if (!session_) return false;
-  QList<QStringList> read;  // keys, shown texts
+  QList<db::TextColumn> read;  // keys, shown texts
   if (!db::readTexts(session_->db(), sql, binds, 2, &read)) {
     Dlg::info(source_.openFailure, window());
     return false;
   }
   ListBinding::Quiet quiet(list_);
-  model_->reset(std::move(read[1]), std::move(read[0]));
+  model_->resetColumns(std::move(read[1]), std::move(read[0]));
   list_->setCurrentIndex(QModelIndex());
   list_->clearSelection();
   return true;

@@ -34,6 +34,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "database/listrows.h"
 #include "widgets/listbinding.h"
 
 class QGroupBox;
@@ -41,24 +42,28 @@ class QLineEdit;
 class QListView;
 class Session;
 
-// The rows of the panel's list: shown texts and keys, the item text in the
-// hidden-key layout made only when a row is drawn (Qt::DisplayRole), the key
-// in Qt::UserRole, the shown text in Qt::UserRole + 1.
+// The rows of the panel's list: shown texts and keys (each held in one
+// buffer, as read), the item text in the hidden-key layout made only when a
+// row is drawn (Qt::DisplayRole), the key in Qt::UserRole, the shown text in
+// Qt::UserRole + 1.
 class HiddenKeyListModel : public QAbstractListModel {
   Q_OBJECT
  public:
   using QAbstractListModel::QAbstractListModel;
-  void reset(QStringList texts, QStringList keys);
+  void reset(const QStringList& texts, const QStringList& keys);
+  // The same over the columns as read (no string per row).
+  void resetColumns(db::TextColumn texts, db::TextColumn keys);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QString key(int row) const { return keys_.value(row); }
-  QString text(int row) const { return texts_.value(row); }
+  QString key(int row) const { return inRange(row) ? keys_.at(row).toString() : QString(); }
+  QString text(int row) const { return inRange(row) ? texts_.at(row).toString() : QString(); }
   // The first row whose key equals key, or -1.
   int rowOfKey(const QString& key) const;
 
  private:
-  QStringList texts_;
-  QStringList keys_;
+  bool inRange(int row) const { return row >= 0 && row < keys_.size(); }
+  db::TextColumn texts_;
+  db::TextColumn keys_;
   mutable QHash<QString, int> rowByKey_;
   mutable bool scanned_ = false;
 };

@@ -44,6 +44,44 @@ struct Grid {
   QRect cell() const { return view.visualRect(model.index(0, 0)); }
 };
 
+// A delegate giving every row its own background and palette (row
+// stripes), as the style's delegate would from the style option.
+QPalette stripePalette(const QPalette& view) {
+  QPalette p = view;
+  p.setColor(QPalette::HighlightedText, Qt::black);
+  return p;
+}
+const QColor kStripe(233, 240, 246);
+
+class StripedCells : public RecordGrid::TextCellDelegate {
+ protected:
+  const QPalette& cellPalette(const QStyleOptionViewItem& option, const QModelIndex&, QBrush* background) const override {
+    palette_ = stripePalette(option.palette);
+    *background = kStripe;
+    return palette_;
+  }
+
+ private:
+  mutable QPalette palette_;
+};
+
+class StripedStyleCells : public QStyledItemDelegate {
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->palette = stripePalette(option->palette);
+    option->backgroundBrush = kStripe;
+  }
+};
+
+// The darkest pixel of a box.
+int darkest(const QImage& shot, const QRect& box) {
+  int out = 255;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) out = qMin(out, qGray(shot.pixel(x, y)));
+  return out;
+}
+
 }  // namespace
 
 class TestTextCells : public QObject {
@@ -91,6 +129,31 @@ class TestTextCells : public QObject {
     const QColor seen = ours.shot().pixelColor(cell.right() - 3, cell.top() + 2);
     QVERIFY(seen != plain);
     QCOMPARE(seen, style.shot().pixelColor(cell.right() - 3, cell.top() + 2));
+  }
+
+  // A row's own background and palette: the background where the row is
+  // not selected, the selection's colour and the palette's selected text
+  // colour where it is, as the style's delegate draws them.
+  void rowsOwnBackgroundAndPalette() {
+    for (bool selected : {false, true}) {
+      Grid ours(QStringLiteral("京A10001"), Qt::AlignLeft | Qt::AlignVCenter, 140, new StripedCells);
+      Grid style(QStringLiteral("京A10001"), Qt::AlignLeft | Qt::AlignVCenter, 140, new StripedStyleCells);
+      QVERIFY(QTest::qWaitForWindowExposed(&ours.view));
+      QVERIFY(QTest::qWaitForWindowExposed(&style.view));
+      if (selected) {
+        ours.view.selectRow(0);
+        style.view.selectRow(0);
+      }
+      const QRect cell = ours.cell();
+      const QImage a = ours.shot(), b = style.shot();
+      const QColor seen = a.pixelColor(cell.right() - 3, cell.top() + 2);
+      QCOMPARE(seen, b.pixelColor(cell.right() - 3, cell.top() + 2));
+      QCOMPARE(seen == kStripe, !selected);
+      const QRect ink = inkOf(a, cell);
+      QVERIFY(!ink.isEmpty());
+      QCOMPARE(darkest(a, ink) < 60, darkest(b, inkOf(b, style.cell())) < 60);
+      if (selected) QVERIFY(darkest(a, ink) < 60);  // black text on the selection
+    }
   }
 };
 

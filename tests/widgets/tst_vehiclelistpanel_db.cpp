@@ -195,20 +195,36 @@ class TestVehicleListPanel : public QObject {
   // The list draws each item as the style draws its whole text (the plate,
   // the padding and "…" where the room ends), however wide the list: the
   // same pixels as the plain delegate given the whole hidden-key text, the
-  // chosen item too.
+  // chosen item too, with its focus frame, and the list greyed while the
+  // form adds or edits.
   void itemsDrawnAsTheirWholeText_data() {
     QTest::addColumn<int>("width");
-    QTest::newRow("narrow") << 60;
-    QTest::newRow("as in the forms") << 200;
-    QTest::newRow("wider than the text") << 1400;
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("browsing");
+    QTest::newRow("narrow") << 60 << false << true;
+    QTest::newRow("as in the forms") << 200 << false << true;
+    QTest::newRow("as in the forms, focused") << 200 << true << true;
+    QTest::newRow("as in the forms, while adding") << 200 << false << false;
+    QTest::newRow("odd widths") << 137 << false << true;
+    QTest::newRow("wide") << 481 << false << true;
+    QTest::newRow("wider than the text") << 1400 << false << true;
   }
   void itemsDrawnAsTheirWholeText() {
     QFETCH(int, width);
+    QFETCH(bool, focused);
+    QFETCH(bool, browsing);
     VehicleListPanel p;
     p.setSource(TestSession(), VehicleListPanel::vehicles());
     QVERIFY(p.fill());
     p.resize(width, 300);
     p.show();
+    if (focused) {
+      QApplication::setActiveWindow(&p);
+      p.list()->setFocus();
+      QVERIFY(QTest::qWaitForWindowActive(&p));
+      QTRY_VERIFY(p.list()->hasFocus());
+    }
+    p.setBrowsing(browsing);
     QVERIFY(p.selectKey(QString::number(c_)));
     QListView* list = p.list();
     const QImage drawn = list->viewport()->grab().toImage();
