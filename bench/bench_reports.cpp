@@ -12,6 +12,7 @@
 //
 //   bench_reports [rows]
 //   CARROW_BENCH_SKIP_SQLITE=1: the PostgreSQL part alone.
+//   CARROW_BENCH_CLICKS=n: n clicks of 统计 instead of five (for a profile).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -132,7 +133,8 @@ void run(const char* engine, const db::Params& p, const QString& dirPath, int ro
   // 统计 and the floor interleaved, each run timed in wall and CPU time.
   QList<double> gridMs, gridCpu, floorMs, floorCpu;
   QElapsedTimer t;
-  for (int i = 0; i < 5; ++i) {
+  const int clicks = qEnvironmentVariableIsSet("CARROW_BENCH_CLICKS") ? qEnvironmentVariableIntValue("CARROW_BENCH_CLICKS") : 5;
+  for (int i = 0; i < clicks; ++i) {
     double cpu = cpuMs();
     const Bench::FloorRun r = floor.run(screen);
     floorCpu << cpuMs() - cpu;
