@@ -1,12 +1,18 @@
 // Report form benchmark: the refuelling report (车辆加油记录表) over 100,000
-// records on SQLite, through the real form: 统计 (query and grid fill with
-// its footer), a grid column filter, 打印 up to the preview's first page,
-// and 导出 to .xlsx, each beside the raw engine's time for the same
-// statement (every row stepped and every value read).
-// Targets: grid <= 1.3x raw and <= 300 ms; column filter <= 100 ms; first
-// preview page <= 1 s; export <= 3 s.
+// records on SQLite, and on PostgreSQL when CARROW_TEST_PGPORT names a server,
+// through the real form: 统计 (query and grid fill with its footer), a grid
+// column filter, 打印 up to the preview's first page, and 导出 to .xlsx,
+// each beside the raw engine's time for the same statement (every row
+// stepped and every value read).
+// 统计 is the median of five clicks, each after a run of the floor (wall
+// time and the thread's CPU time of both).
+// Targets: grid <= 1.3x the floor (the 300 ms once set beside it is below
+// the floor itself at 100,000 rows on SQLite, so the ratio is the target);
+// column filter <= 100 ms; first preview page <= 1 s; export <= 3 s.
 //
 //   bench_reports [rows]
+//   CARROW_BENCH_SKIP_SQLITE=1: the PostgreSQL part alone.
+//   CARROW_BENCH_CLICKS=n: n clicks of 统计 instead of five (for a profile).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 #include "core/dbinstall.h"
 #include "core/dm.h"
@@ -34,6 +41,12 @@
 namespace {
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 // The floor: the same statement through the engine's C API (Bench::Floor),
 // every value of every row read; the median of three runs.
@@ -82,43 +95,28 @@ bool fill(const QSqlDatabase& d, int rows) {
   return tr.commit();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-  Dlg::setScripted(true);
-  QTemporaryDir dir;
-  AppPaths::setProgramDir(dir.path());
-  QDir(dir.path()).mkpath(QStringLiteral("rpt"));
-  QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/rpt/车辆加油记录表.rmf"),
-              dir.filePath(QStringLiteral("rpt/车辆加油记录表.rmf")));
-  const QString file = QDir(dir.path()).filePath(QStringLiteral("data/carrow.db"));
-  QString error;
-  if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
-    std::printf("cannot create the database: %s\n", qPrintable(error));
-    return 1;
-  }
+void run(const char* engine, const db::Params& p, const QString& dirPath, int rows) {
   TDM dm;
-  db::Params p;
-  p.sqliteFile = file;
-  p.dbName = QStringLiteral("carrow");
+  QString error;
   if (!dm.adoCon.open(p, &error)) {
-    std::printf("cannot open: %s\n", qPrintable(error));
-    return 1;
+    std::printf("%s: cannot open: %s\n", engine, qPrintable(error));
+    return;
   }
   Session session = NewSession(dm);
   session.CurUserCode = QStringLiteral("Admin");
   const QSqlDatabase d = dm.adoCon.db();
   if (!fill(d, rows)) {
-    std::printf("cannot fill the records\n");
-    return 1;
+    std::printf("%s: cannot fill the records\n", engine);
+    return;
   }
+  for (const char* table : {"tJYB", "tCar", "tUnit", "tBase"})
+    db::exec(d, QStringLiteral("ANALYZE ") + QLatin1String(table));
+  const QDir dir(dirPath);
   Clock::set(QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
   double firstPage = -1;
-  Modal::setHook([&](QDialog*) { return int(QDialog::Accepted); });
-  ExportDialog::setChooser([&](QWidget*) { return dir.filePath(QStringLiteral("out.xlsx")); });
+  Modal::setHook([](QDialog*) { return int(QDialog::Accepted); });
+  ExportDialog::setChooser([dir](QWidget*) { return dir.filePath(QStringLiteral("out.xlsx")); });
+  Dlg::clearShown();
 
   TfrmJYQuery form(session);
   form.show();  // the first query at showing warms the caches
@@ -127,12 +125,31 @@ int main(int argc, char** argv) {
   const db::Stmt where = form.conditions();
   const db::Stmt screen{QueryReports::screenSql(form.def(), where.sql), where.binds};
   qint64 n = 0;
-  Bench::Floor floor(d);
-  const double rawScreen = raw(floor, screen, &n);
+  Bench::Floor floor(p);  // the parameters: the connection may not keep the password it logged in with
+  if (!floor.isOpen()) {
+    std::printf("%s: no floor: %s\n", engine, qPrintable(floor.error()));
+    return;
+  }
+  // 统计 and the floor interleaved, each run timed in wall and CPU time.
+  QList<double> gridMs, gridCpu, floorMs, floorCpu;
   QElapsedTimer t;
-  t.start();
-  form.ToolButton4Click();
-  const double grid = ms(t);
+  const int clicks = qEnvironmentVariableIsSet("CARROW_BENCH_CLICKS") ? qEnvironmentVariableIntValue("CARROW_BENCH_CLICKS") : 5;
+  for (int i = 0; i < clicks; ++i) {
+    double cpu = cpuMs();
+    const Bench::FloorRun r = floor.run(screen);
+    floorCpu << cpuMs() - cpu;
+    if (!r.ok) std::printf("floor failed: %s\n", qPrintable(r.error));
+    floorMs << r.ms;
+    n = r.rows;
+    cpu = cpuMs();
+    t.restart();
+    form.ToolButton4Click();
+    gridMs << ms(t);
+    gridCpu << cpuMs() - cpu;
+  }
+  const double grid = Bench::median(gridMs), rawScreen = Bench::median(floorMs);
+  const double gridC = Bench::median(gridCpu), rawC = Bench::median(floorCpu);
+  const int gridRows = form.shownRows();
 
   t.restart();
   GridFilter::Filter station;
@@ -155,10 +172,11 @@ int main(int argc, char** argv) {
   const double exportMs = ms(t);
   const QStringList shown = Dlg::shownTexts();
 
-  std::printf("refuelling report, %lld records (SQLite)\n", static_cast<long long>(n));
+  std::printf("refuelling report, %lld records (%s), grid %d rows\n", static_cast<long long>(n), engine, gridRows);
   std::printf("%-34s %10s %10s %8s %10s\n", "step", "form ms", "floor ms", "ratio", "target");
   std::printf("%-34s %10.1f %10.1f %8.2f %10s\n", "query and grid fill (统计)", grid, rawScreen, grid / rawScreen,
-              "<=1.3x,300");
+              "<=1.3x");
+  std::printf("%-34s %10.1f %10.1f %8.2f %10s\n", "  the same, thread CPU", gridC, rawC, gridC / rawC, "<=1.3x");
   std::printf("%-34s %10.1f %10s %8s %10s   (%d rows kept)\n", "grid column filter", filter, "-", "-", "<=100",
               filtered);
   std::printf("%-34s %10.1f %10.1f %8.2f %10s\n", "print preview, first page (打印)", firstPage, rawPrint,
@@ -166,5 +184,44 @@ int main(int argc, char** argv) {
   std::printf("%-34s %10.1f %10.1f %8.2f %10s\n", "export .xlsx (导出)", exportMs, rawExport, exportMs / rawExport,
               "<=3000");
   std::printf("messages: %s\n", qPrintable(shown.join(QStringLiteral(" / "))));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+  Dlg::setScripted(true);
+  QTemporaryDir dir;
+  AppPaths::setProgramDir(dir.path());
+  QDir(dir.path()).mkpath(QStringLiteral("rpt"));
+  QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/rpt/车辆加油记录表.rmf"),
+              dir.filePath(QStringLiteral("rpt/车辆加油记录表.rmf")));
+  QString error;
+  if (!qEnvironmentVariableIsSet("CARROW_BENCH_SKIP_SQLITE")) {
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("data/carrow.db"));
+    if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
+      std::printf("cannot create the database: %s\n", qPrintable(error));
+      return 1;
+    }
+    db::Params p;
+    p.sqliteFile = file;
+    p.dbName = QStringLiteral("carrow");
+    run("SQLite", p, dir.path(), rows);
+  }
+  const Bench::PgServer server = Bench::PgServer::fromEnv();
+  if (server.port == 0) {
+    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
+    return 0;
+  }
+  const QString name = QStringLiteral("carrow_bench_reports_%1").arg(QCoreApplication::applicationPid());
+  db::Params pg;
+  if (!server.createInstalled(name, &pg, &error)) {
+    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
+    return 0;
+  }
+  run("PostgreSQL", pg, dir.path(), rows);
+  server.drop(name);
   return 0;
 }

@@ -33,6 +33,7 @@
 
 #include "core/session.h"
 #include "database/dates.h"
+#include "database/listrows.h"
 #include "database/money.h"
 #include "platform/apppaths.h"
 #include "reports/dateedits.h"
@@ -209,6 +210,85 @@ void ResultModel::load(QSqlQuery& query) {
     ++rows_;
   }
   endResetModel();
+}
+
+bool ResultModel::load(const QSqlDatabase& db, const db::Stmt& st, QString* error) {
+  if (const QString refusal = db::textRefusal(st.binds); !refusal.isEmpty()) {
+    if (error) *error = refusal;
+    clear();
+    return false;
+  }
+  const int n = int(columns_.size());
+  db::EmbeddedRows rows;
+  if (!rows.open(db.driver(), st.sql, st.binds) || rows.columnCount() != n) {
+    rows.close();
+    // Any other engine, or a statement that path does not take (its failure
+    // then reported as every statement's): the driver's query.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!db::run(q, st.sql, st.binds, error)) {
+      clear();
+      return false;
+    }
+    load(q);
+    return true;
+  }
+  beginResetModel();
+  cells_.clear();
+  rows_ = 0;
+  // A date column's texts, each read once into the value the grid holds.
+  std::vector<QHash<QByteArray, QVariant>> dateTexts(static_cast<size_t>(n));
+  while (rows.next()) {
+    for (int i = 0; i < n; ++i) {
+      const Kind kind = columns_[i].kind;
+      const db::EmbeddedRows::Kind held = rows.kind(i);
+      if (held == db::EmbeddedRows::Null) {
+        // As the driver's null text reads (a text column keeps it as text).
+        cells_.emplace_back(kind == Kind::Text ? QVariant(QMetaType::fromType<QString>()) : QVariant());
+        continue;
+      }
+      if (kind == Kind::Number && held == db::EmbeddedRows::Integer) {
+        cells_.emplace_back(qlonglong(rows.integer(i)));
+        continue;
+      }
+      if (kind == Kind::Number && held == db::EmbeddedRows::Real) {
+        cells_.emplace_back(rows.real(i));
+        continue;
+      }
+      if (kind == Kind::Date && held == db::EmbeddedRows::Text) {
+        const QByteArrayView bytes = rows.utf8(i);
+        QHash<QByteArray, QVariant>& known = dateTexts[static_cast<size_t>(i)];
+        const auto found = known.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (found != known.constEnd()) {
+          cells_.emplace_back(*found);
+          continue;
+        }
+        if (known.size() >= 4096) known.clear();
+        const QVariant v = screenValue(QString::fromUtf8(bytes), Kind::Date);
+        known.insert(QByteArray(bytes.data(), bytes.size()), v);
+        cells_.emplace_back(v);
+        continue;
+      }
+      QVariant v = rows.value(i);
+      if (kind == Kind::Text && v.typeId() == QMetaType::QString)
+        cells_.emplace_back(std::move(v));
+      else
+        cells_.emplace_back(screenValue(v, kind));
+    }
+    ++rows_;
+  }
+  const QString failed = rows.error();
+  if (!failed.isEmpty()) {
+    cells_.clear();
+    rows_ = 0;
+  }
+  endResetModel();
+  if (!failed.isEmpty()) {
+    if (error) *error = failed;
+    return false;
+  }
+  return true;
 }
 
 void ResultModel::load(const db::ProcResult& result) {
@@ -824,18 +904,14 @@ void TQueryForm::ToolButton4Click() {
     return;
   }
   const db::Stmt where = conditions();
-  QSqlQuery q(session_.db());
-  q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-  if (!db::run(q, screenSql(def_, where.sql), where.binds)) {
-    model_->clear();
+  grid_->setUpdatesEnabled(false);
+  if (!model_->load(session_.db(), {screenSql(def_, where.sql), where.binds})) {
+    grid_->setUpdatesEnabled(true);
     updateFooter();
     Dlg::info(def_.openError, this);
     emit queried(false);
     return;
   }
-  grid_->setUpdatesEnabled(false);
-  model_->load(q);
   // Columns sized to their titles and texts (the footer follows each width).
   fitColumnsToContents(grid_);
   grid_->setUpdatesEnabled(true);

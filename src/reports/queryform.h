@@ -195,6 +195,13 @@ class ResultModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+  // Runs the screen statement and reads every row (columns in definition
+  // order). False with the engine's message when it fails: no rows then.
+  // On the embedded engine the rows are read through its own interface,
+  // each value in the type the engine holds it (texts that come round again
+  // shared, each distinct date text read once); the values are those the
+  // driver's query gives.
+  bool load(const QSqlDatabase& db, const db::Stmt& st, QString* error = nullptr);
   // Reads every row of an executed query (columns in definition order).
   void load(QSqlQuery& query);
   // Takes a routine's rows, each column from the result column of its name.

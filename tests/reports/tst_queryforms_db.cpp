@@ -358,6 +358,53 @@ class TestQueryForms : public QObject {
     QCOMPARE(sheetRows(dir_.filePath(QStringLiteral("out.xlsx"))), rows + 1);
   }
 
+  // Every report's grid holds, cell by cell and in order, what the driver's
+  // query of its screen statement reads (texts, NULLs, amounts, dates with
+  // and without a time), however the form reads its rows.
+  void gridCellsAsTheDriverReads() {
+    int reports = 0;
+    qint64 cells = 0;
+    for (const QueryReports::Def& def : QueryReports::all()) {
+      if (def.routine || def.dynamicColumns) continue;
+      std::unique_ptr<QDialog> d(Commands::createForm(def.className, nullptr, TestSession()));
+      auto* f = qobject_cast<TQueryForm*>(d.get());
+      if (!f) continue;  // a report of the other program
+      f->show();
+      for (const char* name : {"rzdtpStart", "rzdtpEnd"})
+        if (TDateFilterEdit* e = f->dateEdit(QLatin1String(name))) e->clear();
+      Dlg::clearShown();
+      f->ToolButton4Click();
+      QVERIFY2(Dlg::shownTexts().isEmpty(), qPrintable(def.className));
+      const db::Stmt where = f->conditions();
+      QSqlQuery q(TestSession().db());
+      q.setForwardOnly(true);
+      q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+      QVERIFY2(db::run(q, QueryReports::screenSql(def, where.sql), where.binds), qPrintable(def.className));
+      QueryReports::ResultModel driver(def.columns);
+      driver.load(q);
+      const QueryReports::ResultModel* grid = f->model();
+      QCOMPARE(grid->rowCount(), driver.rowCount());
+      for (int r = 0; r < driver.rowCount(); ++r)
+        for (int c = 0; c < driver.columnCount(); ++c) {
+          const QString where = QStringLiteral("%1 row %2 %3").arg(def.className).arg(r).arg(def.columns[c].field);
+          const QModelIndex a = grid->index(r, c), b = driver.index(r, c);
+          QVERIFY2(a.data().toString() == b.data().toString(), qPrintable(where + QStringLiteral(": ") + a.data().toString() +
+                                                                           QStringLiteral(" / ") + b.data().toString()));
+          const QVariant va = a.data(Qt::EditRole), vb = b.data(Qt::EditRole);
+          QVERIFY2(va.isNull() == vb.isNull(), qPrintable(where));
+          if (!vb.isNull()) {
+            QVERIFY2(va.typeId() == vb.typeId(), qPrintable(where));
+            QVERIFY2(va == vb, qPrintable(where));
+            ++cells;
+          }
+        }
+      ++reports;
+    }
+    qInfo("%d reports, %lld values", reports, static_cast<long long>(cells));
+    QVERIFY(reports > 5);
+    QVERIFY(cells > 0);
+  }
+
   // Footer sums follow the grid filter; the total row carries the same sums, last.
   void totals() {
     std::unique_ptr<QDialog> d(Commands::createForm(QStringLiteral("TfrmJYQuery"), nullptr, TestSession()));
