@@ -153,6 +153,28 @@ QVariant QuerySource::value(int column) const {
   return embedded_ ? embedded_->value(column) : query_->value(column);
 }
 
+Cell QuerySource::cell(int column) const {
+  Cell out;
+  if (!embedded_ || !embedded_->hasRow() || column < 0 || column >= embedded_->columnCount()) return out;
+  switch (embedded_->kind(column)) {
+    case db::EmbeddedRows::Null: out.kind = Cell::Null; break;
+    case db::EmbeddedRows::Integer:
+      out.kind = Cell::Integer;
+      out.integer = embedded_->integer(column);
+      break;
+    case db::EmbeddedRows::Real:
+      out.kind = Cell::Real;
+      out.real = embedded_->real(column);
+      break;
+    case db::EmbeddedRows::Text:
+      out.kind = Cell::Text;
+      out.utf8 = embedded_->utf8(column);
+      break;
+    case db::EmbeddedRows::Blob: break;
+  }
+  return out;
+}
+
 // ---- ModelSource -------------------------------------------------------
 
 ModelSource::ModelSource(const QAbstractItemModel* model) : model_(model) {}
