@@ -1371,12 +1371,12 @@ qint64 ReportDocument::rowCount() const {
 
 bool ReportDocument::isCounted() const { return d_->counter.finished; }
 
-bool ReportDocument::countFor(int ms) const {
+bool ReportDocument::countFor(int ms, int pages) const {
   QElapsedTimer t;
   t.start();
   do {
     d_->countPage(false);
-  } while (!d_->counter.finished && !d_->broken && t.elapsed() < ms);
+  } while (!d_->counter.finished && !d_->broken && t.elapsed() < ms && (pages < 0 || d_->counter.page < pages));
   return d_->counter.finished || d_->broken;
 }
 
