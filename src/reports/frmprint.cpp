@@ -128,7 +128,7 @@ void TFrmPrint::showDocument() {
   const auto doc = report_.document();
   view_->setDocument(doc);
   // A short report is counted at once; a long one on in slices.
-  if (doc && !doc->countFor(kCountSliceMs, kCountedAtOnce + 1)) countTimer_->start();
+  if (doc && !doc->countFor(kCountSliceMs, kCountedAtOnce)) countTimer_->start();
   else countTimer_->stop();
   view_->countChanged();
   updateControls();
