@@ -145,6 +145,7 @@ struct ReportDocument::Impl {
   double baseH = 0;         // the band's height, or more for a memo the same in every row
   QStringList rowTexts;
   QList<double> rowNeeds;  // mm each memo needs beyond its own height (0: none)
+  bool rowGrew = false;    // a memo of the row measured last needed more than its box
   QList<int> rowBroken;    // the memos (by their index in dataMemos) whose figure the row breaks
   int keyMemo = -1;        // the data memo naming a row in a message: its first field from the left
 
@@ -786,14 +787,15 @@ struct ReportDocument::Impl {
     double h = baseH;
     const int n = int(dataMemos.size());
     rowTexts.resize(n);
-    rowNeeds.fill(0.0, n);
-    rowBroken.clear();
+    if (rowGrew || rowNeeds.size() != n) rowNeeds.fill(0.0, n);
+    rowGrew = false;
+    if (!rowBroken.isEmpty()) rowBroken.clear();
     for (int k = 0; k < n; ++k) {
       const RowMemo& rm = rowMemos[k];
       const int idx = rm.object;
       const CompiledMemo& m = memos[idx];
       if (m.isStatic) {
-        rowTexts[k] = m.staticText;
+        if (texts || rm.staticNeed > 0) rowTexts[k] = m.staticText;
         rowNeeds[k] = rm.staticNeed;
         continue;
       }
@@ -819,6 +821,7 @@ struct ReportDocument::Impl {
       const double need = neededHeight(k, text, &broken);
       if (broken) rowBroken << k;
       if (need > o.rect.height()) {
+        rowGrew = true;
         rowNeeds[k] = need - o.rect.height();
         h = qMax(h, o.rect.top() + need + qMax(0.0, dataH - o.rect.bottom()));
       }

@@ -134,7 +134,9 @@ double TextMeasure::lineAdvance(int object, QByteArrayView utf8) {
       return charsAdvance(f, QString::fromUtf8(utf8), true);
     }
     if (u == u'\n') return -1;
-    w += unitAdvance(f, u);
+    const float* block = f.advance[u >> 8].get();
+    const float known = block ? block[u & 0xFF] : -1.f;
+    w += known >= 0 ? known : unitAdvance(f, u);
   }
   return w;
 }
