@@ -105,6 +105,7 @@ bool QuerySource::rewind() {
   if (!started_) return true;
   if (embedded_) {
     embedded_->rewind();
+    ++row_;
     started_ = false;
     return true;
   }
@@ -131,6 +132,7 @@ bool QuerySource::next() {
   if (!started_ && !triedEmbedded_) takeOver();
   if (embedded_) {
     started_ = true;
+    ++row_;  // the cells read are the last row's
     return embedded_->next();
   }
   if (!query_->isActive()) return false;
@@ -154,8 +156,15 @@ QVariant QuerySource::value(int column) const {
 }
 
 Cell QuerySource::cell(int column) const {
-  Cell out;
-  if (!embedded_ || !embedded_->hasRow() || column < 0 || column >= embedded_->columnCount()) return out;
+  if (!embedded_ || !embedded_->hasRow() || column < 0 || column >= embedded_->columnCount()) return {};
+  if (cells_.size() != size_t(embedded_->columnCount())) {
+    cells_.assign(size_t(embedded_->columnCount()), Cell());
+    cellRow_.assign(cells_.size(), 0);
+  }
+  Cell& out = cells_[size_t(column)];
+  if (cellRow_[size_t(column)] == row_) return out;
+  cellRow_[size_t(column)] = row_;
+  out = Cell();
   switch (embedded_->kind(column)) {
     case db::EmbeddedRows::Null: out.kind = Cell::Null; break;
     case db::EmbeddedRows::Integer:

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 class QAbstractItemModel;
 
@@ -134,6 +135,11 @@ class QuerySource : public RowSource {
   std::unique_ptr<db::EmbeddedRows> embedded_;
   bool triedEmbedded_ = false;
   QStringList names_;  // the query's column names, kept when its reading moved
+  // The cells of the current row read so far (each read from the engine
+  // once per row): per column, the cell and the row it was read on.
+  mutable std::vector<Cell> cells_;
+  mutable std::vector<quint64> cellRow_;
+  quint64 row_ = 1;
   bool started_ = false;
   int firstAt_ = -1;  // where a forward-only query stood when first read (-1: before its first row)
   QString rewindProblem_;
