@@ -8,7 +8,9 @@
 // Exit code 1 when one is missed. The floor is the median of five runs; the
 // page count is compared in CPU time too (the thread's own), which a machine
 // busy with other work does not stretch as it does the wall clock, and is
-// judged on the smaller of the two ratios.
+// judged on the smaller of the two ratios. The preview counts a report of up
+// to 20 pages before it shows page 1 and a longer one afterwards, so the
+// count timed here is (nearly) the whole count.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -217,7 +219,7 @@ int main(int argc, char** argv) {
               rows, static_cast<long long>(rawRows), pages);
   std::printf("floor (C API, every row read):    %8.1f ms  (CPU %.1f ms; median of 5)\n", rawMs, rawCpuMs);
   std::printf("layout of page 1:                %8.1f ms  (statement %.1f, window and template %.1f, "
-              "page 1 with the first slice of the count %.1f; drawing %.1f)\n",
+              "page 1 and the fonts it needs %.1f; drawing %.1f)\n",
               layoutMs, execMs, formMs, layoutMs - execMs - formMs, firstPageMs - layoutMs);
   std::printf("first preview page:              %8.1f ms  = %.2fx raw (CPU %.1f ms = %.2fx) (target <= 1.5x and <= 300 ms) %s\n",
               firstPageMs, ratio, firstCpuMs, rawCpuMs > 0 ? firstCpuMs / rawCpuMs : 0, firstOk ? "OK" : "MISSED");

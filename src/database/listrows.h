@@ -68,6 +68,8 @@ class EmbeddedRows {
   // the driver.
   bool open(const QSqlDriver* driver, const QString& sql, const QVariantList& binds, QString* error = nullptr);
   bool isOpen() const { return stmt_ != nullptr; }
+  // Whether a row is read (the statement is open and not past its last row).
+  bool hasRow() const { return stmt_ && !ended_; }
   void close();
   // The next row; false after the last, or when the engine fails (error()).
   bool next();

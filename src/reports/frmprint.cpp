@@ -118,13 +118,17 @@ QString problemsMessage(const QList<rpt::PlacementProblem>& problems) {
 namespace {
 // How long one slice of the count may hold the window up.
 constexpr int kCountSliceMs = 25;
+// A report of so many pages at most is counted before page 1 shows; a
+// longer one shows page 1 after its own rows and is counted while it is
+// on the screen.
+constexpr int kCountedAtOnce = 20;
 }  // namespace
 
 void TFrmPrint::showDocument() {
   const auto doc = report_.document();
   view_->setDocument(doc);
   // A short report is counted at once; a long one on in slices.
-  if (doc && !doc->countFor(kCountSliceMs)) countTimer_->start();
+  if (doc && !doc->countFor(kCountSliceMs, kCountedAtOnce)) countTimer_->start();
   else countTimer_->stop();
   view_->countChanged();
   updateControls();

@@ -867,6 +867,26 @@ class TestFrmPrint : public QObject {
     QCOMPARE(pageLabel(early), QStringLiteral("第 %1 / %1 页").arg(pages));
   }
 
+  // Page 1 shows after its own rows: a report of up to 20 pages is counted
+  // before the window shows it, a longer one only while page 1 is on the
+  // screen ("…" until then), however quickly its rows read.
+  void countedAtOnceUpToTwentyPages_data() {
+    QTest::addColumn<int>("rows");
+    for (int n : {1, 400, 800, 840, 860, 880, 1000, 3000}) QTest::newRow(qPrintable(QString::number(n))) << n;
+  }
+  void countedAtOnceUpToTwentyPages() {
+    QFETCH(int, rows);
+    TFrmPrint frm;
+    QVERIFY(prepared(frm, rows));
+    const bool atOnce = frm.view()->isCounted();
+    const QString label = pageLabel(frm);
+    QTRY_VERIFY_WITH_TIMEOUT(frm.view()->isCounted(), 10000);
+    const int pages = frm.report().document()->pageCount();
+    QCOMPARE(atOnce, pages <= 20);
+    QCOMPARE(label, atOnce ? QStringLiteral("第 1 / %1 页").arg(pages) : QStringLiteral("第 1 / … 页"));
+    QCOMPARE(pageLabel(frm), QStringLiteral("第 1 / %1 页").arg(pages));
+  }
+
   void setupNeedsPages() {
     TFrmPrint frm;
     QVERIFY(!button(frm, "btnSetup")->isEnabled());

@@ -1335,6 +1335,46 @@ class TestReportEngine : public QObject {
   // (after its group separators where it has them), and is drawn smaller
   // still in a box that keeps its size (the layout names both); a word with
   // digits in it (a VIN) still breaks where it must.
+  // A text's width measured from the engine's UTF-8 bytes is the width of
+  // the same text as a QString, to the last bit (page breaks follow from
+  // it); a text of lines has no one-line width either way. Bytes that are
+  // no UTF-8 measure as the QString made of them.
+  void lineWidthFromUtf8_data() {
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("latin") << QByteArray("ABC-123 x.y");
+    QTest::newRow("plate") << QStringLiteral("京A00001").toUtf8();
+    QTest::newRow("chinese and digits") << QStringLiteral("长途运输 2024年12月 第3次").toUtf8();
+    QTest::newRow("two-byte letters") << QStringLiteral("Zürich café ±5°").toUtf8();
+    QTest::newRow("beyond the first plane") << QStringLiteral("车😀辆").toUtf8();
+    QTest::newRow("line break") << QStringLiteral("中文\n换行").toUtf8();
+    QTest::newRow("line break after a bad byte") << QByteArray("ab\xff\ncd");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" "abc");
+    QTest::newRow("truncated") << QByteArray("ab\xe4\xb8");
+    QTest::newRow("overlong") << QByteArray("a\xc0\xaf" "b\xe0\x80\xaf" "c");
+    QTest::newRow("encoded surrogate") << QByteArray("a\xed\xa0\x80z");
+    QTest::newRow("stray continuation") << QByteArray("a\x80\xbfz");
+    QTest::newRow("nul inside") << QByteArray("a\0b", 3);
+  }
+  void lineWidthFromUtf8() {
+    QFETCH(QByteArray, utf8);
+    ReportTemplate t;
+    QString error;
+    QVERIFY2(t.parse(QStringLiteral("[Page]\nFont=宋体,9\n[Band Data]\nHeight=5\nMemo m: 0,0,40,5 | text=x\n"
+                                    "Memo n: 40,0,40,5 | font=黑体,12,bold | text=x\n")
+                         .toUtf8(),
+                     QStringLiteral("宽度.rmf"), &error),
+             qPrintable(error));
+    for (int object : {0, 1}) {
+      TextMeasure fromText(t);
+      TextMeasure fromBytes(t);  // its own advances, taken first from the bytes
+      const double bytes = fromBytes.lineAdvance(object, QByteArrayView(utf8));
+      const double text = fromText.lineAdvance(object, QString::fromUtf8(utf8));
+      QCOMPARE(bytes, text);
+      QCOMPARE(fromBytes.lineAdvance(object, QByteArrayView(utf8)), bytes);  // advances kept once taken
+    }
+  }
+
   void lineBreaks_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("fitting");  // the cell holds this text's advance and a little

@@ -261,6 +261,120 @@ class TestReportRows : public QObject {
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
   }
 
+  // Counting pages reads most cells of a query on the embedded engine in
+  // their type (a number's size, a text's width from its bytes) and only
+  // the texts that may need a second line as values: the pages, where each
+  // begins and ends, the totals and the values named as not fitting are
+  // those of the same rows in memory, however the pages are asked for
+  // (counted at once, a page far ahead first, or counted in slices while
+  // earlier pages are laid out again from the same query).
+  void countedPagesEqualRowsInMemory_data() {
+    QTest::addColumn<QString>("order");
+    QTest::newRow("counted at once") << QStringLiteral("count");
+    QTest::newRow("a page ahead first") << QStringLiteral("ahead");
+    QTest::newRow("in slices between earlier pages") << QStringLiteral("slices");
+  }
+  void countedPagesEqualRowsInMemory() {
+    QFETCH(QString, order);
+    const db::Dialect& d = db::Dialect::of(Db());
+    using db::schema::Type;
+    QSqlQuery exists(Db());
+    if (!exists.exec(QStringLiteral("SELECT COUNT(*) FROM tCounted"))) {
+      QVERIFY(db::exec(Db(), QStringLiteral("CREATE TABLE tCounted (iNo %1, cPlate %2, dtDate %3, dAmount %4, iQty BIGINT, "
+                                            "dPrice %4, cMemo %2)")
+                                 .arg(d.columnType(Type::Int), d.columnType(Type::Text), d.columnType(Type::Date),
+                                      d.columnType(Type::Money))));
+      const QString longMemo = QStringLiteral("长途运输车队第一分队，往返于北京与天津之间的货物运输任务，途经廊坊");
+      QVERIFY(Db().transaction());
+      for (int i = 1; i <= 400; ++i) {
+        QVariant plate = i % 5 == 1 ? QVariant(QString(QLatin1String("")))
+                         : i % 5 == 2 ? QVariant(QMetaType::fromType<QString>())
+                                      : QVariant(QStringLiteral("京A%1").arg(i, 5, 10, QLatin1Char('0')));
+        if (i % 37 == 0) plate = QStringLiteral("京A12345-挂车-超长号码%1").arg(i);
+        const QVariant date = i % 9 == 0 ? QVariant() : dates::param(QDate(2024, 1, 1).addDays(i));
+        const QVariant amount = i % 23 == 0 ? QVariant(9999999999999.99) : QVariant(i * 1.25);
+        const QVariant qty = i % 29 == 0 ? QVariant(qlonglong(123456789012345LL)) : QVariant(qlonglong(i % 50 - 7));
+        const QVariant price = i % 31 == 0 ? QVariant(7.85 + i % 3) : QVariant();
+        const QVariant memo = i % 19 == 0   ? QVariant(longMemo)
+                              : i % 11 == 0 ? QVariant(QStringLiteral("中文\n换行"))
+                              : i % 13 == 0 ? QVariant()
+                              : i % 4 == 0  ? QVariant(QString(QLatin1String("")))
+                                            : QVariant(QStringLiteral("短"));
+        QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tCounted VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                         {i, plate, date, amount, qty, price, memo}));
+      }
+      QVERIFY(Db().commit());
+    }
+    const char tpl[] =
+        "[Page]\nPaper=A5\nMargins=10\n"
+        "[Band Title]\nHeight=8\nMemo: 0,0,128,8 | text=首车 [车牌号]\n"
+        "[Band Data]\nHeight=6\n"
+        "Memo: 0,0,10,6 | text=[LINE#]\n"
+        "Memo: 10,0,20,6 | text=[车牌号]\n"
+        "Memo: 30,0,20,6 | format=yyyy-MM-dd | text=[日期]\n"
+        "Memo: 50,0,16,6 | format=#,##0.00 | text=[金额]\n"
+        "Memo: 66,0,14,6 | text=[数量]\n"
+        "Memo: 80,0,14,6 | text=[单价]\n"
+        "Memo: 94,0,34,6 | wrap=yes | text=[备注]\n"
+        "[Band Summary]\nHeight=6\nMemo: 0,0,128,6 | text=[SUM(金额):#,##0.00] [SUM(数量)] [SUM(单价)] [COUNT] "
+        "[COUNT(备注)] [MAX(数量)]\n"
+        "[Band PageFooter]\nHeight=6\nMemo: 0,0,128,6 | text=第 [PAGE#] 页 末行 [车牌号]\n";
+    const QString path = m_dir.filePath(QStringLiteral("计页.rmf"));
+    QVERIFY(TestFiles::writeAll(path, tpl, TestFiles::Dirs::Create));
+    const QString sql = QStringLiteral(
+        "SELECT cPlate AS 车牌号, dtDate AS 日期, dAmount AS 金额, iQty AS 数量, dPrice AS 单价, cMemo AS 备注 "
+        "FROM tCounted ORDER BY iNo");
+
+    QSqlQuery all(Db());
+    all.setForwardOnly(true);
+    QVERIFY(all.exec(sql));
+    const QStringList names = QuerySource(&all).columnNames();
+    const QList<QVariantList> rows = driverRows(all);
+    QCOMPARE(rows.size(), 400);
+    Report expected;
+    QVERIFY(expected.load(path));
+    expected.setData(DataSource(names, rows));
+    QVERIFY2(expected.prepare(), qPrintable(expected.errorString()));
+    const int pages = expected.pageCount();
+    QVERIFY(pages > 10);
+
+    QSqlQuery q(Db());
+    q.setForwardOnly(true);
+    QVERIFY(q.exec(sql));
+    Report r;
+    QVERIFY(r.load(path));
+    r.setData(DataSource(&q));
+    QVERIFY2(r.prepare(), qPrintable(r.errorString()));
+    const auto doc = r.document();
+    if (order == QLatin1String("ahead")) {
+      QCOMPARE(pageTexts(*doc, pages / 2), pageTexts(*expected.document(), pages / 2));
+    } else if (order == QLatin1String("slices")) {
+      // Each slice counts one page; the page laid out between two moves the
+      // query away from the row the count goes on with.
+      for (int slice = 0; !doc->countFor(0); ++slice)
+        QCOMPARE(pageTexts(*doc, slice), pageTexts(*expected.document(), slice));
+    }
+    QCOMPARE(doc->pageCount(), pages);
+    QCOMPARE(doc->rowCount(), expected.document()->rowCount());
+    for (int p = 0; p < pages; ++p) {
+      const auto got = doc->page(p), want = expected.document()->page(p);
+      QVERIFY(got && want);
+      QCOMPARE(got->firstRow, want->firstRow);
+      QCOMPARE(got->endRow, want->endRow);
+      QCOMPARE(pageTexts(*doc, p), pageTexts(*expected.document(), p));
+    }
+    const auto named = [](const QList<PlacementProblem>& list) {
+      QStringList out;
+      for (const PlacementProblem& p : list)
+        out << QStringLiteral("%1 %2 %3 %4 %5%6").arg(p.page).arg(p.object).arg(p.record, p.text).arg(p.whole).arg(p.broken);
+      return out;
+    };
+    const QStringList problems = named(expected.document()->problems());
+    QVERIFY(!problems.isEmpty());  // figures too wide for their cells are among the rows
+    QCOMPARE(named(doc->problems()), problems);
+    QVERIFY(!doc->dataChanged());
+  }
+
   void forwardOnlyQueryMatchesRowsInMemory() {
     const QString sql = QStringLiteral(
         "SELECT cHandler AS 经办人, dtDate AS 日期, dMoney AS 金额 FROM tFYMX WHERE cFB = ? ORDER BY AutoID");

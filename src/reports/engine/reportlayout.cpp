@@ -61,6 +61,10 @@ struct Walker {
   bool finished = false;   // the last page is done
   qint64 sourceAt = 0;     // where the row source stands for it (RowSource::position())
   QVariantList row;        // the row about to be placed; after the last, the last row
+  // Only the columns the bands besides the data band show are read into
+  // `row` (Impl::fixedUsed): counting reads the data band's cells straight
+  // from the source, which stands on the row. Never so between two pages.
+  bool partial = false;
   QVariantList lastRow;    // the row placed last: what a page footer shows
   qint64 lastRowNo = 0;
   qint64 placed = 0;       // rows placed so far
@@ -120,6 +124,9 @@ struct ReportDocument::Impl {
   QStringList columnNames;
   int columnCount = 0;
   std::vector<int> used;  // columns whose values the pages show
+  std::vector<int> fixedUsed;      // of them, those a band besides the data band shows: read with every row
+  std::vector<int> rowOnly;        // the others: counting reads them only for a cell that needs its text
+  std::vector<char> fixedColumn;   // per column: in fixedUsed
   std::vector<Accumulator> accumulators;
   QHash<int, int> accumulatorOf;  // column -> index into accumulators
   QList<CompiledMemo> memos;
@@ -138,6 +145,7 @@ struct ReportDocument::Impl {
   double baseH = 0;         // the band's height, or more for a memo the same in every row
   QStringList rowTexts;
   QList<double> rowNeeds;  // mm each memo needs beyond its own height (0: none)
+  bool rowGrew = false;    // a memo of the row measured last needed more than its box
   QList<int> rowBroken;    // the memos (by their index in dataMemos) whose figure the row breaks
   int keyMemo = -1;        // the data memo naming a row in a message: its first field from the left
 
@@ -228,6 +236,9 @@ struct ReportDocument::Impl {
             }
             if (p.kind == TextPart::Field) {
               if (std::find(used.begin(), used.end(), cp.column) == used.end()) used.push_back(cp.column);
+              if (o.band != int(BandKind::Data) &&
+                  std::find(fixedUsed.begin(), fixedUsed.end(), cp.column) == fixedUsed.end())
+                fixedUsed.push_back(cp.column);
             } else if (!accumulatorOf.contains(cp.column)) {
               accumulatorOf.insert(cp.column, int(accumulators.size()));
               Accumulator a;
@@ -246,6 +257,10 @@ struct ReportDocument::Impl {
       m.skip = m.isStatic && m.staticText.isEmpty() && o.frame == FrameNone && !o.fill.isValid();
     }
     for (Accumulator& a : accumulators) a.shown = std::find(used.begin(), used.end(), a.column) != used.end();
+    fixedColumn.assign(size_t(qMax(columnCount, 0)), 0);
+    for (int c : fixedUsed) fixedColumn[size_t(c)] = 1;
+    for (int c : used)
+      if (!fixedColumn[size_t(c)]) rowOnly.push_back(c);
     content = tpl->page.contentRect();
     limit = content.bottom() - height(BandKind::PageFooter) + 1e-6;
     dataH = height(BandKind::Data);
@@ -352,7 +367,7 @@ struct ReportDocument::Impl {
           const QString& s = *static_cast<const QString*>(v.constData());
           if (dateW > rm.room + 1e-6) return false;
           const double w = measure->lineAdvance(rm.object, s);
-          return w >= 0 && w <= rm.room + 1e-6;
+          return (w >= 0 && w <= rm.room + 1e-6) || readsAsDateTime(s);
         }
         case QMetaType::QDate:
         case QMetaType::QDateTime: {
@@ -382,6 +397,12 @@ struct ReportDocument::Impl {
         default: d = v.toDouble();
       }
     }
+    return numberFits(rm, d, type);
+  }
+
+  // Whether number `d` of the value type `type` surely fits the line of a
+  // number memo (RowMemo::number), found from its digits alone.
+  static bool numberFits(const RowMemo& rm, double d, int type) {
     const double a = std::fabs(d);
     if (!(a < 1e15)) return false;
     // The integer part's digits, one more where rounding may carry into a new one.
@@ -390,6 +411,37 @@ struct ReportDocument::Impl {
     const int whole = qMax(rm.zeros, digits);
     const int chars = (d < 0 ? 1 : 0) + whole + (rm.grouping ? whole / 3 : 0) + (rm.fraction > 0 ? 1 + rm.fraction : 0);
     return rm.literals + chars * rm.digit <= rm.room + 1e-6;
+  }
+
+  // surelyOneLine for a row counting has read only in part (Walker::partial):
+  // the cell read from the source in its type, no QVariant made. True when
+  // the memo's text certainly takes one line of its box: a number or date
+  // that surelyOneLine would find so, or a text shown as it is that is
+  // empty or no wider than the box. False when that takes the text itself.
+  bool cellOneLine(const RowMemo& rm, const Walker& w) {
+    if (rm.number && rm.column < 0) return surelyOneLine(rm, w.rowNo, w.row);  // the line number
+    if (!rm.number && !rm.date) return false;
+    const Cell c = in.rows->cell(rm.column);
+    switch (c.kind) {
+      case Cell::Null: return true;  // shows nothing
+      case Cell::Integer: return rm.number && numberFits(rm, double(c.integer), QMetaType::LongLong);
+      case Cell::Real: return rm.number && !rm.format.isEmpty() && numberFits(rm, c.real, QMetaType::Double);
+      case Cell::Text: {
+        if (rm.date) {
+          // Shown as a date when it reads as one, else as it is.
+          if (rm.literals + rm.dateChars * rm.digit > rm.room + 1e-6) return false;
+          if (readsAsDateTime(c.utf8)) return true;
+        } else if (!rm.plain) {
+          return false;  // a text through a number pattern
+        } else if (c.utf8.isEmpty()) {
+          return true;
+        }
+        const double width = measure->lineAdvance(rm.object, c.utf8);
+        return width >= 0 && width <= rm.room + 1e-6;
+      }
+      case Cell::None: break;
+    }
+    return false;
   }
 
   QString missingField(const ReportObject& o, const QString& field) const {
@@ -566,7 +618,8 @@ struct ReportDocument::Impl {
 
   // The figures the row measured last breaks (drawn whole at the legible
   // size, over lines): each named as a problem of the page it starts on.
-  void noteBroken(const Walker& w) {
+  void noteBroken(Walker& w) {
+    completeRow(w);
     for (int k : std::as_const(rowBroken)) {
       const int idx = dataMemos[k];
       problems << PlacementProblem{w.page, idx, columnCaption(idx), rowKey(idx, w.rowNo, w.row), rowTexts.value(k), true, true};
@@ -728,20 +781,27 @@ struct ReportDocument::Impl {
   // not measured further; with `texts` false (counting pages) a number
   // that surely fits is not even formatted, and rowTexts holds only the
   // texts measured further (the others' entries are left as they were).
-  double measureRow(qint64 rowNo, const QVariantList& row, bool texts) {
+  double measureRow(Walker& w, bool texts) {
+    const qint64 rowNo = w.rowNo;
+    const QVariantList& row = w.row;
     double h = baseH;
     const int n = int(dataMemos.size());
     rowTexts.resize(n);
-    rowNeeds.fill(0.0, n);
-    rowBroken.clear();
+    if (rowGrew || rowNeeds.size() != n) rowNeeds.fill(0.0, n);
+    rowGrew = false;
+    if (!rowBroken.isEmpty()) rowBroken.clear();
     for (int k = 0; k < n; ++k) {
       const RowMemo& rm = rowMemos[k];
       const int idx = rm.object;
       const CompiledMemo& m = memos[idx];
       if (m.isStatic) {
-        rowTexts[k] = m.staticText;
+        if (texts || rm.staticNeed > 0) rowTexts[k] = m.staticText;
         rowNeeds[k] = rm.staticNeed;
         continue;
+      }
+      if (!texts && w.partial) {
+        if (cellOneLine(rm, w)) continue;
+        completeRow(w);  // the text itself is needed
       }
       if (!texts && surelyOneLine(rm, rowNo, row)) continue;
       // A text value shown as it is is the memo's text; counting keeps it
@@ -752,8 +812,8 @@ struct ReportDocument::Impl {
       if (asIs && texts) rowTexts[k] = text;
       if (text.isEmpty()) continue;
       if (!rm.tallLine) {
-        const double w = measure->lineAdvance(idx, text);
-        if (w >= 0 && w <= rm.room + 1e-6) continue;  // one line, as wide as the box at most: the box holds it
+        const double width = measure->lineAdvance(idx, text);
+        if (width >= 0 && width <= rm.room + 1e-6) continue;  // one line, as wide as the box at most: the box holds it
       }
       if (asIs && !texts) rowTexts[k] = text;
       const ReportObject& o = tpl->objects[idx];
@@ -761,6 +821,7 @@ struct ReportDocument::Impl {
       const double need = neededHeight(k, text, &broken);
       if (broken) rowBroken << k;
       if (need > o.rect.height()) {
+        rowGrew = true;
         rowNeeds[k] = need - o.rect.height();
         h = qMax(h, o.rect.top() + need + qMax(0.0, dataH - o.rect.bottom()));
       }
@@ -833,6 +894,7 @@ struct ReportDocument::Impl {
   // carry on at the top. Returns true when the row ends on this page;
   // *partH: the height the part takes.
   bool flowRow(Walker& w, Page* out, double y, double room, double* partH) {
+    completeRow(w);
     const bool first = w.lineAt.isEmpty();
     const int n = int(dataMemos.size());
     QList<int> at = first ? QList<int>(n, 0) : w.lineAt;
@@ -955,39 +1017,73 @@ struct ReportDocument::Impl {
     }
   }
 
-  void readRow(Walker& w) const {
-    for (int c : used) w.row[c] = in.rows->value(c);
+  // Reads the source's current row into the walker's: every column the
+  // pages show (`whole`), else those the bands besides the data band show.
+  void readRow(Walker& w, bool whole) const {
+    w.partial = !whole && !rowOnly.empty();
+    for (int c : w.partial ? fixedUsed : used) w.row[c] = in.rows->value(c);
+  }
+
+  // Reads the rest of a row read in part; the source stands on it.
+  void completeRow(Walker& w) {
+    if (!w.partial) return;
+    w.partial = false;
+    RowSource* src = in.rows.get();
+    if (src->position() != w.sourceAt && !(w.sourceAt > 0 && src->moveTo(w.sourceAt - 1) && src->read())) {
+      fail();
+      return;
+    }
+    for (int c : rowOnly) w.row[c] = src->value(c);
   }
 
   void accumulate(const Walker& w) {
-    QVariant read;
     for (Accumulator& a : accumulators) {
-      if (!a.shown) read = in.rows->value(a.column);
-      const QVariant& v = a.shown ? w.row.at(a.column) : read;
+      // A number as the source holds it; anything else as a value.
+      const Cell c = in.rows->cell(a.column);
+      if (c.kind == Cell::Null) continue;
+      if (c.kind == Cell::Integer) {
+        addNumber(a, double(c.integer), QMetaType::LongLong, c.integer);
+        continue;
+      }
+      if (c.kind == Cell::Real) {
+        addNumber(a, c.real, QMetaType::Double);
+        continue;
+      }
+      const bool inRow = a.shown && (!w.partial || fixedColumn[size_t(a.column)]);
+      const QVariant read = inRow ? QVariant() : in.rows->value(a.column);
+      const QVariant& v = inRow ? w.row.at(a.column) : read;
       if (isNullValue(v)) continue;
       double d;
       if (toNumber(v, &d)) {
-        ++a.nonEmpty;
-        a.sum += d;
-        if (a.inCents) addCents(a, v, d);
-        ++a.numbers;
-        a.min = qMin(a.min, d);
-        a.max = qMax(a.max, d);
+        const int type = v.metaType().id();
+        const bool integer = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+                             type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long;
+        addNumber(a, d, type, integer ? qint64(v.toLongLong()) : 0, type == QMetaType::QString ? &v : nullptr);
       } else if (!v.toString().isEmpty()) {
         ++a.nonEmpty;
       }
     }
   }
 
+  // Adds number `d` to the accumulator: of the value type `type`, `whole`
+  // its value as an integer for an integer type, `text` the value for a text.
+  static void addNumber(Accumulator& a, double d, int type, qint64 whole = 0, const QVariant* text = nullptr) {
+    ++a.nonEmpty;
+    a.sum += d;
+    if (a.inCents) addCents(a, d, type, whole, text);
+    ++a.numbers;
+    a.min = qMin(a.min, d);
+    a.max = qMax(a.max, d);
+  }
+
   // Adds a value to the sum in cents, or ends it there for a value that is
   // no whole number of cents.
-  static void addCents(Accumulator& a, const QVariant& v, double d) {
+  static void addCents(Accumulator& a, double d, int type, qint64 whole, const QVariant* text) {
     qint64 c = 0;
-    const int type = v.metaType().id();
     bool ok = true;
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
         type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long) {
-      ok = !__builtin_mul_overflow(qint64(v.toLongLong()), qint64(100), &c);
+      ok = !__builtin_mul_overflow(whole, qint64(100), &c);
     } else {
       a.whole = false;
       constexpr double kExactCents = 9007199254740992.0;  // 2^53
@@ -997,9 +1093,9 @@ struct ReportDocument::Impl {
         c = std::llround(scaled);
         ok = double(c) / 100.0 == d;
       }
-      if (ok && type == QMetaType::QString) {
+      if (ok && text) {
         // Text: at most two decimals, else it is no amount.
-        const QString t = v.toString().trimmed();
+        const QString t = text->toString().trimmed();
         const qsizetype dot = t.indexOf(QLatin1Char('.'));
         ok = dot < 0 || t.size() - dot - 1 <= 2;
         if (ok) ok = db::money::parse(t, &c) == db::money::Parsed::Ok;
@@ -1010,7 +1106,9 @@ struct ReportDocument::Impl {
 
   // Reads the walker's next row. False at the end, or with `broken` set
   // when the source could not be put back where the walker stood.
-  bool nextRow(Walker& w, bool accumulating) {
+  // With `whole` false only the columns the bands besides the data band show
+  // are read into the walker's row (Walker::partial).
+  bool nextRow(Walker& w, bool accumulating, bool whole = true) {
     RowSource* src = in.rows.get();
     if (!src) return false;
     if (src->position() != w.sourceAt && !src->moveTo(w.sourceAt)) {
@@ -1021,7 +1119,7 @@ struct ReportDocument::Impl {
     w.sourceAt = src->position();
     ++w.rowNo;
     w.breakBefore = src->startsPage();
-    readRow(w);
+    readRow(w, whole);
     if (accumulating) accumulate(w);
     return true;
   }
@@ -1036,6 +1134,14 @@ struct ReportDocument::Impl {
   // Lays out the walker's next page into `out` (null: only find where it
   // ends). The counting pass accumulates the summary's values as it goes.
   void walkPage(Walker& w, Page* out, bool counting) {
+    walkRows(w, out, counting);
+    // The row the next page begins with is read whole before anything else
+    // moves the source; after the last row the row is the last one's.
+    if (w.have && !broken) completeRow(w);
+    else w.partial = false;
+  }
+
+  void walkRows(Walker& w, Page* out, bool counting) {
     const bool first = w.page == 0;
     if (!w.started) {
       w.started = true;
@@ -1076,7 +1182,7 @@ struct ReportDocument::Impl {
         return;
       }
       if (hasData) {
-        double rowH = measureRow(w.rowNo, w.row, out != nullptr);
+        double rowH = measureRow(w, out != nullptr);
         if (!w.lineAt.isEmpty() || y + rowH > limit) {
           // A row that does not fit goes to the next page. One taller than a
           // whole page starts here when the band's own height fits and goes
@@ -1113,7 +1219,8 @@ struct ReportDocument::Impl {
       // stays the row too.
       w.lastRow.swap(w.row);
       w.lastRowNo = w.rowNo;
-      w.have = nextRow(w, counting);
+      // A page only counted reads the data band's cells as it measures them.
+      w.have = nextRow(w, counting, out != nullptr || first);
       if (!w.have) w.row = w.lastRow;
       if (broken) return;
     }
@@ -1267,12 +1374,12 @@ qint64 ReportDocument::rowCount() const {
 
 bool ReportDocument::isCounted() const { return d_->counter.finished; }
 
-bool ReportDocument::countFor(int ms) const {
+bool ReportDocument::countFor(int ms, int pages) const {
   QElapsedTimer t;
   t.start();
   do {
     d_->countPage(false);
-  } while (!d_->counter.finished && !d_->broken && t.elapsed() < ms);
+  } while (!d_->counter.finished && !d_->broken && t.elapsed() < ms && (pages < 0 || d_->counter.page < pages));
   return d_->counter.finished || d_->broken;
 }
 

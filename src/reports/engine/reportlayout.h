@@ -94,9 +94,10 @@ class ReportDocument {
   int pageCount() const;
   qint64 rowCount() const;
   bool isCounted() const;
-  // Counts on for about `ms` milliseconds (at least one page); true once
-  // the count is complete or cannot go on.
-  bool countFor(int ms) const;
+  // Counts on for about `ms` milliseconds (at least one page), and no
+  // further than `pages` pages when given; true once the count is complete
+  // or cannot go on.
+  bool countFor(int ms, int pages = -1) const;
   // Whether page `index` (0-based) exists; counts only as far as needed.
   bool hasPage(int index) const;
 

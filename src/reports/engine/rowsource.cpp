@@ -105,6 +105,7 @@ bool QuerySource::rewind() {
   if (!started_) return true;
   if (embedded_) {
     embedded_->rewind();
+    ++row_;
     started_ = false;
     return true;
   }
@@ -131,6 +132,7 @@ bool QuerySource::next() {
   if (!started_ && !triedEmbedded_) takeOver();
   if (embedded_) {
     started_ = true;
+    ++row_;  // the cells read are the last row's
     return embedded_->next();
   }
   if (!query_->isActive()) return false;
@@ -151,6 +153,35 @@ bool QuerySource::next() {
 
 QVariant QuerySource::value(int column) const {
   return embedded_ ? embedded_->value(column) : query_->value(column);
+}
+
+Cell QuerySource::cell(int column) const {
+  if (!embedded_ || !embedded_->hasRow() || column < 0 || column >= embedded_->columnCount()) return {};
+  if (cells_.size() != size_t(embedded_->columnCount())) {
+    cells_.assign(size_t(embedded_->columnCount()), Cell());
+    cellRow_.assign(cells_.size(), 0);
+  }
+  Cell& out = cells_[size_t(column)];
+  if (cellRow_[size_t(column)] == row_) return out;
+  cellRow_[size_t(column)] = row_;
+  out = Cell();
+  switch (embedded_->kind(column)) {
+    case db::EmbeddedRows::Null: out.kind = Cell::Null; break;
+    case db::EmbeddedRows::Integer:
+      out.kind = Cell::Integer;
+      out.integer = embedded_->integer(column);
+      break;
+    case db::EmbeddedRows::Real:
+      out.kind = Cell::Real;
+      out.real = embedded_->real(column);
+      break;
+    case db::EmbeddedRows::Text:
+      out.kind = Cell::Text;
+      out.utf8 = embedded_->utf8(column);
+      break;
+    case db::EmbeddedRows::Blob: break;
+  }
+  return out;
 }
 
 // ---- ModelSource -------------------------------------------------------

@@ -3,12 +3,14 @@
 // in-memory table, read from the first row to the last. A report may read
 // them again from the start (a forward-only query is run again) or jump to
 // a row (models and tables), so that it never has to keep all rows.
+#include <QByteArrayView>
 #include <QList>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 class QAbstractItemModel;
 
@@ -17,6 +19,17 @@ class EmbeddedRows;
 }
 
 namespace rpt {
+
+// A value of the current row as the engine holds it, read without making a
+// QVariant: what counting pages needs of most cells is a number's size or a
+// text's width. `None`: not to be had this way; value() gives it.
+struct Cell {
+  enum Kind { None, Null, Integer, Real, Text };
+  Kind kind = None;
+  qint64 integer = 0;
+  double real = 0;
+  QByteArrayView utf8;  // a text's bytes, good until the source moves
+};
 
 class RowSource {
  public:
@@ -33,6 +46,13 @@ class RowSource {
   // Moves to the next row; false after the last.
   virtual bool next() = 0;
   virtual QVariant value(int column) const = 0;
+  // The value of `column` as a Cell: the same value value() gives, where the
+  // source holds it in one of the Cell's kinds (Null for what value() gives
+  // as a null text); Cell::None otherwise.
+  virtual Cell cell(int column) const {
+    Q_UNUSED(column);
+    return {};
+  }
   // Why the source cannot deliver rows (e.g. a query that did not run); empty when fine.
   virtual QString problem() const { return {}; }
   // Positions the source so that next() gives row `row` (0-based) at once;
@@ -99,6 +119,7 @@ class QuerySource : public RowSource {
   bool rewind() override;
   bool next() override;
   QVariant value(int column) const override;
+  Cell cell(int column) const override;
   QString problem() const override;
   QString rewindProblem() const override { return rewindProblem_; }
   // Whether the rows are read through the engine's own statement (known
@@ -114,6 +135,11 @@ class QuerySource : public RowSource {
   std::unique_ptr<db::EmbeddedRows> embedded_;
   bool triedEmbedded_ = false;
   QStringList names_;  // the query's column names, kept when its reading moved
+  // The cells of the current row read so far (each read from the engine
+  // once per row): per column, the cell and the row it was read on.
+  mutable std::vector<Cell> cells_;
+  mutable std::vector<quint64> cellRow_;
+  quint64 row_ = 1;
   bool started_ = false;
   int firstAt_ = -1;  // where a forward-only query stood when first read (-1: before its first row)
   QString rewindProblem_;

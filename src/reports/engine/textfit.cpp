@@ -79,7 +79,6 @@ TextMeasure::Font& TextMeasure::fontOf(int object) {
 }
 
 double TextMeasure::charsAdvance(Font& f, QStringView text, bool breakEnds) {
-  const double perPixel = f.points / 72.0 * 25.4 / kRefPixels;  // mm per reference pixel
   double w = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
@@ -89,17 +88,55 @@ double TextMeasure::charsAdvance(Font& f, QStringView text, bool breakEnds) {
       ++i;
       continue;
     }
-    float& a = f.advanceOf(c.unicode());
-    if (a < 0) {
-      quint32 glyph = 0;
-      if (f.raw.isValid()) {
-        const QList<quint32> g = f.raw.glyphIndexesForString(QString(c));
-        glyph = g.value(0);
-        if (glyph != 0) a = float(f.raw.advancesForGlyphIndexes(g).value(0).x() * perPixel);
-      }
-      if (glyph == 0) a = float(mmOf(f.fm->horizontalAdvance(QString(c))));
+    w += unitAdvance(f, c.unicode());
+  }
+  return w;
+}
+
+// mm one UTF-16 unit (not a surrogate of a pair) takes, taken once per unit.
+float TextMeasure::unitAdvance(Font& f, char16_t unit) {
+  float& a = f.advanceOf(unit);
+  if (a < 0) {
+    const double perPixel = f.points / 72.0 * 25.4 / kRefPixels;  // mm per reference pixel
+    const QChar c(unit);
+    quint32 glyph = 0;
+    if (f.raw.isValid()) {
+      const QList<quint32> g = f.raw.glyphIndexesForString(QString(c));
+      glyph = g.value(0);
+      if (glyph != 0) a = float(f.raw.advancesForGlyphIndexes(g).value(0).x() * perPixel);
     }
-    w += a;
+    if (glyph == 0) a = float(mmOf(f.fm->horizontalAdvance(QString(c))));
+  }
+  return a;
+}
+
+double TextMeasure::lineAdvance(int object, QByteArrayView utf8) {
+  Font& f = fontOf(object);
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const qsizetype n = utf8.size();
+  double w = 0;
+  for (qsizetype i = 0; i < n;) {
+    const unsigned b = p[i];
+    char16_t u = 0;
+    if (b < 0x80) {
+      u = char16_t(b);
+      i += 1;
+    } else if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      u = char16_t(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      u = char16_t(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      i += 3;
+      // Overlong, a surrogate or a byte-order mark: as the QString has it.
+      if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFEFF) return charsAdvance(f, QString::fromUtf8(utf8), true);
+    } else {
+      // Beyond the first plane, or not UTF-8: as the QString has it.
+      return charsAdvance(f, QString::fromUtf8(utf8), true);
+    }
+    if (u == u'\n') return -1;
+    const float* block = f.advance[u >> 8].get();
+    const float known = block ? block[u & 0xFF] : -1.f;
+    w += known >= 0 ? known : unitAdvance(f, u);
   }
   return w;
 }

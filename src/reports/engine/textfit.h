@@ -21,6 +21,7 @@
 // smaller down to the floor; below it the layout takes over (a text of
 // lines goes on over continuation pages, anything else is drawn smaller
 // still and named to the user: TextFit::small, TextFit::fits).
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -70,6 +71,9 @@ class TextMeasure {
   double advance(int object, QStringView text);
   // The same for a text without a line break; -1 for one with a break ('\n').
   double lineAdvance(int object, QStringView text);
+  // The same for a text given as UTF-8 (as an engine holds it), without
+  // making a QString of it.
+  double lineAdvance(int object, QByteArrayView utf8);
   // mm from one line to the next in the object's font at its own size.
   double lineHeight(int object);
   // The lines the text breaks into at `width` mm (inside the padding) in
@@ -107,6 +111,7 @@ class TextMeasure {
   struct Font;
   Font& fontOf(int object);
   double charsAdvance(Font& f, QStringView text, bool breakEnds = false);
+  float unitAdvance(Font& f, char16_t unit);
 
   const ReportTemplate& tpl_;
   std::vector<std::unique_ptr<Font>> fonts_;

@@ -188,11 +188,17 @@ QString defaultNumber(double v, bool fast = true) {
 
 bool isNumberPattern(const QString& f) { return f.contains(QLatin1Char('0')) || f.contains(QLatin1Char('#')); }
 
+// One unit of a text: a QString's, or a byte of UTF-8 (where the forms
+// below are ASCII, so that a byte beyond it matches none of their characters).
+char16_t unitAt(const QString& s, qsizetype i) { return s[i].unicode(); }
+char16_t unitAt(QByteArrayView s, qsizetype i) { return char16_t(uchar(s[i])); }
+
 // Digits of s from `at`, `n` of them; -1 when one is not a digit.
-int digitsAt(const QString& s, int at, int n) {
+template <typename Text>
+int digitsAt(const Text& s, int at, int n) {
   int v = 0;
   for (int i = at; i < at + n; ++i) {
-    const char16_t c = s[i].unicode();
+    const char16_t c = unitAt(s, i);
     if (c < u'0' || c > u'9') return -1;
     v = v * 10 + (c - u'0');
   }
@@ -201,21 +207,22 @@ int digitsAt(const QString& s, int at, int n) {
 
 // "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" (or with 'T', or with ".zzz"): the
 // forms the databases give, read without a pattern and without time zones.
-bool quickDateTime(const QString& s, QDate* date, QTime* time) {
+template <typename Text>
+bool quickDateTime(const Text& s, QDate* date, QTime* time) {
   const qsizetype n = s.size();
   if (n != 10 && n != 19 && n != 23) return false;
-  if (s[4] != u'-' || s[7] != u'-') return false;
+  if (unitAt(s, 4) != u'-' || unitAt(s, 7) != u'-') return false;
   const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
   if (y < 0 || mo < 0 || d < 0) return false;
   *date = QDate(y, mo, d);
   if (!date->isValid()) return false;
   *time = QTime(0, 0);
   if (n == 10) return true;
-  if ((s[10] != u' ' && s[10] != u'T') || s[13] != u':' || s[16] != u':') return false;
+  if ((unitAt(s, 10) != u' ' && unitAt(s, 10) != u'T') || unitAt(s, 13) != u':' || unitAt(s, 16) != u':') return false;
   const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2), se = digitsAt(s, 17, 2);
   int ms = 0;
   if (n == 23) {
-    if (s[19] != u'.') return false;
+    if (unitAt(s, 19) != u'.') return false;
     ms = digitsAt(s, 20, 3);
   }
   if (h < 0 || mi < 0 || se < 0 || ms < 0) return false;
@@ -401,6 +408,18 @@ bool isDateTimeFormat(const QString& format) {
   for (QChar c : format)
     if (letters.contains(c)) return true;
   return false;
+}
+
+bool readsAsDateTime(const QString& text) {
+  QDate d;
+  QTime t;
+  return quickDateTime(text, &d, &t);
+}
+
+bool readsAsDateTime(QByteArrayView utf8) {
+  QDate d;
+  QTime t;
+  return quickDateTime(utf8, &d, &t);
 }
 
 QString formatValue(const QVariant& value, const QString& format) {

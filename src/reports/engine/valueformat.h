@@ -1,6 +1,7 @@
 #pragma once
 // How a value from the data shows in a memo: with a display format such as
 // "#,##0.00", "0.00", "0.0元" or "yyyy-MM-dd", or in a plain default form.
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -28,6 +29,13 @@ bool isDateTimeFormat(const QString& format);
 // A number pattern on text that is not a number, or a date pattern on text
 // that is not a date, leaves the text as it is.
 QString formatValue(const QVariant& value, const QString& format);
+
+// True for text in a form the databases give a date in ("yyyy-MM-dd",
+// "yyyy-MM-dd hh:mm:ss", with 'T' or ".zzz"), holding a valid date and
+// time: a date pattern shows it as a date (of a year below 10000). False
+// says nothing: formatValue may still read the text as a date.
+bool readsAsDateTime(const QString& text);
+bool readsAsDateTime(QByteArrayView utf8);
 
 // True for the integer and floating-point types (QMetaType ids); bool is
 // not one of them.
