@@ -254,17 +254,10 @@ int main(int argc, char** argv) {
     runEngine("SQLite", c.db(), files, clearRows);
   }
 
-  const Bench::PgServer server = Bench::PgServer::fromEnv();
-  if (server.port == 0) {
-    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
-    return 0;
-  }
-  const QString dbName = QStringLiteral("carrow_bench_admin_%1").arg(QCoreApplication::applicationPid());
+  Bench::PgServer server;
+  QString dbName;
   db::Params p;
-  if (!server.createInstalled(dbName, &p, &error)) {
-    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
-    return 0;
-  }
+  if (!Bench::PgServer::installedFromEnv("bench_admin", &server, &dbName, &p)) return 0;
   db::Connection c;
   if (!c.open(p, &error)) {
     std::printf("PostgreSQL skipped: %s\n", qPrintable(error));

@@ -230,17 +230,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   run("SQLite", QString(), QStringLiteral("carrow"), QString());
-  const Bench::PgServer pg = Bench::PgServer::fromEnv();
-  if (pg.port == 0) {
-    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
-    return 0;
-  }
-  const QString pgName = QStringLiteral("carrow_bench_fuel_%1").arg(QCoreApplication::applicationPid());
+  Bench::PgServer pg;
+  QString pgName;
   db::Params p;
-  if (!pg.createInstalled(pgName, &p, &error)) {
-    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
-    return 0;
-  }
+  if (!Bench::PgServer::installedFromEnv("bench_fuel", &pg, &pgName, &p)) return 0;
   run("PostgreSQL", pg.address(), pgName, p.password);
   pg.drop(pgName);
   return 0;

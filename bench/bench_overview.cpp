@@ -576,17 +576,10 @@ int main(int argc, char** argv) {
   // CARROW_BENCH_SKIP_SQLITE=1: the PostgreSQL part alone.
   if (!qEnvironmentVariableIsSet("CARROW_BENCH_SKIP_SQLITE")) run("SQLite", sqlite);
 
-  const Bench::PgServer server = Bench::PgServer::fromEnv();
-  if (server.port == 0) {
-    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
-    return 0;
-  }
-  const QString name = QStringLiteral("carrow_bench_overview_%1").arg(QCoreApplication::applicationPid());
+  Bench::PgServer server;
+  QString name;
   db::Params pg;
-  if (!server.createInstalled(name, &pg, &error)) {
-    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
-    return 0;
-  }
+  if (!Bench::PgServer::installedFromEnv("bench_overview", &server, &name, &pg)) return 0;
   run("PostgreSQL", pg);
   server.drop(name);
   return 0;

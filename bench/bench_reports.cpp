@@ -210,17 +210,10 @@ int main(int argc, char** argv) {
     p.dbName = QStringLiteral("carrow");
     run("SQLite", p, dir.path(), rows);
   }
-  const Bench::PgServer server = Bench::PgServer::fromEnv();
-  if (server.port == 0) {
-    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
-    return 0;
-  }
-  const QString name = QStringLiteral("carrow_bench_reports_%1").arg(QCoreApplication::applicationPid());
+  Bench::PgServer server;
+  QString name;
   db::Params pg;
-  if (!server.createInstalled(name, &pg, &error)) {
-    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
-    return 0;
-  }
+  if (!Bench::PgServer::installedFromEnv("bench_reports", &server, &name, &pg)) return 0;
   run("PostgreSQL", pg, dir.path(), rows);
   server.drop(name);
   return 0;

@@ -178,17 +178,10 @@ int main(int argc, char** argv) {
     run("SQLite", p);
   }
 #ifdef CARROW_BENCH_LIBPQ
-  const Bench::PgServer server = Bench::PgServer::fromEnv();
-  if (server.port == 0) {
-    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
-    return 0;
-  }
-  const QString name = QStringLiteral("carrow_bench_trips_%1").arg(QCoreApplication::applicationPid());
+  Bench::PgServer server;
+  QString name;
   db::Params p;
-  if (!server.createInstalled(name, &p, &error)) {
-    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
-    return 0;
-  }
+  if (!Bench::PgServer::installedFromEnv("bench_trips", &server, &name, &p)) return 0;
   {
     TDM dm;
     if (dm.adoCon.open(p, &error)) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -17,6 +18,21 @@
 #include "database/zhsqlite.h"
 
 namespace Bench {
+
+bool PgServer::installedFromEnv(const char* bench, PgServer* server, QString* name, db::Params* out) {
+  *server = fromEnv();
+  if (server->port == 0) {
+    std::printf("PostgreSQL skipped: CARROW_TEST_PGPORT not set\n");
+    return false;
+  }
+  *name = QStringLiteral("carrow_%1_%2").arg(QLatin1String(bench)).arg(QCoreApplication::applicationPid());
+  QString error;
+  if (!server->createInstalled(*name, out, &error)) {
+    std::printf("PostgreSQL skipped: %s\n", qPrintable(error));
+    return false;
+  }
+  return true;
+}
 
 PgServer PgServer::fromEnv() {
   PgServer s;

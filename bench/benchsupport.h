@@ -32,6 +32,11 @@ struct PgServer {
   bool createInstalled(const QString& name, db::Params* out, QString* error) const;
   // Drops the database, closing its sessions; false with the reason.
   bool drop(const QString& name, QString* error = nullptr) const;
+  // A benchmark's PostgreSQL part: the server CARROW_TEST_PGPORT names and on
+  // it a new installed database "carrow_<bench>_<pid>" (its name in *name,
+  // its parameters in *out). False, after printing "PostgreSQL skipped: …",
+  // without a server or when the database cannot be made.
+  static bool installedFromEnv(const char* bench, PgServer* server, QString* name, db::Params* out);
 };
 
 // The middle value of the runs (0 for none).
