@@ -1042,11 +1042,11 @@ struct ReportDocument::Impl {
       const Cell c = in.rows->cell(a.column);
       if (c.kind == Cell::Null) continue;
       if (c.kind == Cell::Integer) {
-        addNumber(a, double(c.integer), QMetaType::LongLong, c.integer);
+        addNumber(a, double(c.integer), &c.integer);
         continue;
       }
       if (c.kind == Cell::Real) {
-        addNumber(a, c.real, QMetaType::Double);
+        addNumber(a, c.real);
         continue;
       }
       const bool inRow = a.shown && (!w.partial || fixedColumn[size_t(a.column)]);
@@ -1058,19 +1058,20 @@ struct ReportDocument::Impl {
         const int type = v.metaType().id();
         const bool integer = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
                              type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long;
-        addNumber(a, d, type, integer ? qint64(v.toLongLong()) : 0, type == QMetaType::QString ? &v : nullptr);
+        const qint64 whole = integer ? qint64(v.toLongLong()) : 0;
+        addNumber(a, d, integer ? &whole : nullptr, type == QMetaType::QString ? &v : nullptr);
       } else if (!v.toString().isEmpty()) {
         ++a.nonEmpty;
       }
     }
   }
 
-  // Adds number `d` to the accumulator: of the value type `type`, `whole`
-  // its value as an integer for an integer type, `text` the value for a text.
-  static void addNumber(Accumulator& a, double d, int type, qint64 whole = 0, const QVariant* text = nullptr) {
+  // Adds number `d` to the accumulator: `whole` its value when it is of an
+  // integer type, `text` the value when it is a text.
+  static void addNumber(Accumulator& a, double d, const qint64* whole = nullptr, const QVariant* text = nullptr) {
     ++a.nonEmpty;
     a.sum += d;
-    if (a.inCents) addCents(a, d, type, whole, text);
+    if (a.inCents) addCents(a, d, whole, text);
     ++a.numbers;
     a.min = qMin(a.min, d);
     a.max = qMax(a.max, d);
@@ -1078,12 +1079,11 @@ struct ReportDocument::Impl {
 
   // Adds a value to the sum in cents, or ends it there for a value that is
   // no whole number of cents.
-  static void addCents(Accumulator& a, double d, int type, qint64 whole, const QVariant* text) {
+  static void addCents(Accumulator& a, double d, const qint64* whole, const QVariant* text) {
     qint64 c = 0;
     bool ok = true;
-    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
-        type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long) {
-      ok = !__builtin_mul_overflow(whole, qint64(100), &c);
+    if (whole) {
+      ok = !__builtin_mul_overflow(*whole, qint64(100), &c);
     } else {
       a.whole = false;
       constexpr double kExactCents = 9007199254740992.0;  // 2^53
