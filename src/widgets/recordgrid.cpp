@@ -112,7 +112,7 @@ const QStaticText& TextCellDelegate::shaped(const QString& text, const QFont& fo
 QSize RowNumberHeader::sizeHint() const {
   const int n = count();
   if (n == 0 || !model() || hiddenSectionCount() > 0) return QHeaderView::sizeHint();
-  if (n == count_ && style() == style_ && model() == model_ && font() == font_) return hint_;
+  if (n == count_ && look_.same(*this)) return hint_;
   // The plain header measures sections 0..99 and the last hundred, each
   // section's number (section + 1) in the header's font made bold. The
   // number drawn widest is the one whose digits' advances add up to the
@@ -141,9 +141,7 @@ QSize RowNumberHeader::sizeHint() const {
   }
   hint_ = hint;
   count_ = n;
-  style_ = style();
-  model_ = model();
-  font_ = font();
+  look_.take(*this);
   return hint_;
 }
 
@@ -155,14 +153,11 @@ QSize TitleHeader::sizeHint() const {
   titles.reserve(count());
   for (int s = 0; s < count(); ++s) titles << list->headerData(s, Qt::Horizontal).toString();
   const int sort = isSortIndicatorShown() ? sortIndicatorSection() * 2 + int(sortIndicatorOrder()) + 2 : 0;
-  if (!hint_.isValid() || titles != titles_ || sort != sort_ || model() != model_ || style() != style_ ||
-      !(font() == font_)) {
+  if (!hint_.isValid() || titles != titles_ || sort != sort_ || !look_.same(*this)) {
     hint_ = QHeaderView::sizeHint();
     titles_ = titles;
     sort_ = sort;
-    model_ = model();
-    style_ = style();
-    font_ = font();
+    look_.take(*this);
   }
   return hint_;
 }

@@ -53,6 +53,20 @@ class TextCellDelegate : public QStyledItemDelegate {
   mutable QFont shapedFont_;
 };
 
+// What a header's measure depends on besides its sections (font, style,
+// model): kept with the measure and compared before it is used again.
+struct HeaderLook {
+  QFont font;
+  const QStyle* style = nullptr;
+  const QAbstractItemModel* model = nullptr;
+  bool same(const QHeaderView& h) const { return h.style() == style && h.model() == model && h.font() == font; }
+  void take(const QHeaderView& h) {
+    font = h.font();
+    style = h.style();
+    model = h.model();
+  }
+};
+
 // The row-number header of a grid whose rows are numbered 1, 2, ... n (a
 // ListModel's vertical header, or any model whose row headers are the
 // default ones). Its width is the one the plain header measures over the
@@ -68,9 +82,7 @@ class RowNumberHeader : public QHeaderView {
  private:
   mutable QSize hint_;
   mutable int count_ = -1;
-  mutable QFont font_;
-  mutable const QStyle* style_ = nullptr;
-  mutable const QAbstractItemModel* model_ = nullptr;
+  mutable HeaderLook look_;
 };
 
 // The title row of a grid over a ListModel: its size as the plain header
@@ -87,9 +99,7 @@ class TitleHeader : public QHeaderView {
   mutable QSize hint_;
   mutable QStringList titles_;
   mutable int sort_ = -1;
-  mutable QFont font_;
-  mutable const QStyle* style_ = nullptr;
-  mutable const QAbstractItemModel* model_ = nullptr;
+  mutable HeaderLook look_;
 };
 
 // Sets the view up over the model (with a RowNumberHeader and a TitleHeader). Fields whose names begin with "dt" and
