@@ -49,9 +49,7 @@ void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const QString text = cellText(index, option, &align);
   QBrush background;
   const QPalette& palette = cellPalette(option, index, &background);
-  const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                     : (option.state & QStyle::State_Active) ? QPalette::Normal
-                                                                             : QPalette::Inactive;
+  const QPalette::ColorGroup group = cellColorGroup(option);
   const bool selected = option.state & QStyle::State_Selected;
   if (selected)
     painter->fillRect(option.rect, palette.brush(group, QPalette::Highlight));
@@ -107,6 +105,12 @@ const QStaticText& TextCellDelegate::shaped(const QString& text, const QFont& fo
     it = shaped_.insert(text, glyphs);
   }
   return *it;
+}
+
+QPalette::ColorGroup cellColorGroup(const QStyleOption& option) {
+  return !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+         : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                 : QPalette::Inactive;
 }
 
 QSize RowNumberHeader::sizeHint() const {

@@ -102,6 +102,10 @@ class TitleHeader : public QHeaderView {
   mutable HeaderLook look_;
 };
 
+// The palette group an item view's cell is drawn in (disabled, active or
+// inactive window), as the style picks it for an item's text and selection.
+QPalette::ColorGroup cellColorGroup(const QStyleOption& option);
+
 // Sets the view up over the model (with a RowNumberHeader and a TitleHeader). Fields whose names begin with "dt" and
 // the fields in dateColumns show as dates; moneyColumns as "0.00".
 void setUp(QTableView* view, ListModel* model, const QStringList& moneyColumns,

@@ -15,6 +15,7 @@
 #include "database/sql.h"
 #include "widgets/dialogs.h"
 #include "widgets/listitems.h"
+#include "widgets/recordgrid.h"
 
 void HiddenKeyListModel::resetColumns(db::TextColumn texts, db::TextColumn keys) {
   beginResetModel();
@@ -146,9 +147,7 @@ class PaddedItemDelegate : public QStyledItemDelegate {
     layout.endLayout();
     const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment,
                                          QSize(textRect.width(), int(line.height())), textRect);
-    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                            : QPalette::Inactive;
+    const QPalette::ColorGroup group = RecordGrid::cellColorGroup(opt);
     painter->save();
     painter->setClipRect(opt.rect);
     painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
