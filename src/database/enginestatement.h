@@ -63,4 +63,12 @@ struct PgStatement {
 qint64 integerOf(const char* p, qsizetype n);
 double realOf(const char* p, qsizetype n);
 
+// How a PostgreSQL column's text is turned into the value the Qt driver
+// gives for its type (the same QVariant types), so that every path reads
+// alike: the kind of a column's type, and a value of the result in it
+// (NULL as an invalid QVariant).
+enum PgKind { PgText, PgInt, PgLongLong, PgReal, PgDate, PgTimestamp, PgBool, PgBytes, PgTime, PgOtherDateTime };
+PgKind pgKind(Oid type);
+QVariant pgValue(const PGresult* r, int row, int c, int kind);
+
 }  // namespace db::engine

@@ -121,92 +121,6 @@ bool beginsWith(const char* p, int n, const QByteArray& prefix) {
 // The connection's own libpq handle under the Qt connection, when it has one.
 PGconn* pgHandle(const QSqlDatabase& d) { return Dialect::of(d).serverHandle(d); }
 
-// How a column's text is turned into the value the Qt driver gives for its
-// type (the same QVariant types), so both paths read alike.
-enum PgKind { PgText, PgInt, PgLongLong, PgReal, PgDate, PgTimestamp, PgBool, PgBytes, PgTime, PgOtherDateTime };
-
-PgKind pgKind(Oid type) {
-  switch (type) {
-    case 21: case 23: case 26: case 24: case 28: case 29: return PgInt;  // int2 int4 oid regproc xid cid
-    case 20: return PgLongLong;
-    case 700: case 701: case 1700: return PgReal;
-    case 1082: return PgDate;
-    case 1114: return PgTimestamp;
-    case 1184: return PgOtherDateTime;
-    case 1083: case 1266: return PgTime;
-    case 16: return PgBool;
-    case 17: return PgBytes;
-    default: return PgText;
-  }
-}
-
-// Digits at p[0..n) as a number; false when any is not a digit.
-bool digits(const char* p, int n, int* out) {
-  int v = 0;
-  for (int i = 0; i < n; ++i) {
-    if (p[i] < '0' || p[i] > '9') return false;
-    v = v * 10 + (p[i] - '0');
-  }
-  *out = v;
-  return true;
-}
-
-// "YYYY-MM-DD" at p: the date, or an invalid one.
-QDate isoDate(const char* p, int n) {
-  int y, m, d;
-  if (n < 10 || p[4] != '-' || p[7] != '-' || !digits(p, 4, &y) || !digits(p + 5, 2, &m) || !digits(p + 8, 2, &d))
-    return {};
-  return QDate(y, m, d);
-}
-
-QVariant pgValue(const PGresult* r, int row, int c, int kind) {
-  if (PQgetisnull(r, row, c)) return QVariant();  // NULL: an invalid QVariant, as on SQLite
-  const char* p = PQgetvalue(r, row, c);
-  const int n = PQgetlength(r, row, c);
-  switch (kind) {
-    case PgInt: return QVariant(int(engine::integerOf(p, n)));
-    case PgLongLong: {
-      // As the driver reads int8: unsigned when not negative.
-      const qint64 v = engine::integerOf(p, n);
-      return v < 0 ? QVariant(qlonglong(v)) : QVariant(qulonglong(v));
-    }
-    case PgReal: return QVariant(engine::realOf(p, n));
-    case PgDate: {
-      const QDate d = isoDate(p, n);
-      if (n == 10 && d.isValid()) return d;
-      return QDate::fromString(QString::fromLatin1(p, n), Qt::ISODate);
-    }
-    case PgTimestamp: {
-      // "YYYY-MM-DD HH:MM:SS" read from its digits (a fraction of a second,
-      // a year past 9999 or BC by the general parser).
-      int h, mi, sec;
-      if (n == 19 && p[10] == ' ' && p[13] == ':' && p[16] == ':' && digits(p + 11, 2, &h) && digits(p + 14, 2, &mi) &&
-          digits(p + 17, 2, &sec)) {
-        const QDate d = isoDate(p, n);
-        if (d.isValid()) return QDateTime(d, QTime(h, mi, sec));
-      }
-      return QDateTime::fromString(QString::fromLatin1(p, n), Qt::ISODate);
-    }
-    case PgOtherDateTime: {
-      QString t = QString::fromLatin1(p, n);
-      // A zone given in hours alone ("+08") in the form ISO dates take.
-      if (t.size() > 10 && (t.at(t.size() - 3) == QLatin1Char('+') || t.at(t.size() - 3) == QLatin1Char('-')))
-        t += QLatin1String(":00");
-      return QDateTime::fromString(t, Qt::ISODate);
-    }
-    case PgTime: return QTime::fromString(QString::fromLatin1(p, n), Qt::ISODate);
-    case PgBool: return QVariant(p[0] == 't');
-    case PgBytes: {
-      size_t len = 0;
-      unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &len);
-      const QByteArray out(reinterpret_cast<const char*>(b), qsizetype(len));
-      PQfreemem(b);
-      return out;
-    }
-    default: return QString::fromUtf8(p, n);
-  }
-}
-
 }  // namespace
 
 void ListRows::PgResultFree::operator()(pg_result* r) const { PQclear(r); }
@@ -668,7 +582,7 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
   pgKinds_.resize(size_t(columns));
   for (int c = 0; c < columns; ++c) {
     columns_ << QString::fromUtf8(PQfname(r, c));
-    pgKinds_[size_t(c)] = pgKind(PQftype(r, c));
+    pgKinds_[size_t(c)] = engine::pgKind(PQftype(r, c));
   }
   startTotal(total);
   const int rows = PQntuples(r);
@@ -677,7 +591,7 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
   if (locateAt >= 0) {
     for (int row = 0; row < rows && located_ < 0; ++row) {
       if (PQgetisnull(r, row, locateAt)) continue;
-      if (pgValue(r, row, locateAt, pgKinds_[size_t(locateAt)]).toString().trimmed().startsWith(prefix, Qt::CaseInsensitive))
+      if (engine::pgValue(r, row, locateAt, pgKinds_[size_t(locateAt)]).toString().trimmed().startsWith(prefix, Qt::CaseInsensitive))
         located_ = row;
     }
   }
@@ -692,12 +606,12 @@ bool ListRows::runPg(const QString& locateColumn, const QString& prefix, QString
       }
       const char* p = PQgetvalue(r, row, c);
       const int len = PQgetlength(r, row, c);
-      if (kind == PgInt || kind == PgLongLong)
+      if (kind == engine::PgInt || kind == engine::PgLongLong)
         sum.addInteger(engine::integerOf(p, len));
-      else if (kind == PgReal)
+      else if (kind == engine::PgReal)
         sum.addReal(engine::realOf(p, len));
       else
-        sum.add(pgValue(r, row, c, kind));
+        sum.add(engine::pgValue(r, row, c, kind));
     }
   }
   count_ = rows;
@@ -709,7 +623,7 @@ void ListRows::takePgRows(int first, int last) const {
   const int columns = int(pgKinds_.size());
   for (int row = first; row < last; ++row) {
     Row values(columns);
-    for (int c = 0; c < columns; ++c) values[c] = pgValue(r, row, c, pgKinds_[size_t(c)]);
+    for (int c = 0; c < columns; ++c) values[c] = engine::pgValue(r, row, c, pgKinds_[size_t(c)]);
     cache_.insert(row, values);
   }
 }

@@ -19,6 +19,7 @@ struct RowReader::Driver {
   std::vector<char> nulls;
   std::vector<qint64> ints;
   std::vector<QByteArray> texts;
+  std::vector<QVariant> values;
   explicit Driver(const QSqlDatabase& db) : query(db) {}
 };
 
@@ -59,6 +60,7 @@ void RowReader::finish() {
   columns_ = 0;
   row_ = -1;
   rows_ = 0;
+  pgKinds_.clear();
 }
 
 bool RowReader::run(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error) {
@@ -173,11 +175,15 @@ bool RowReader::runPg(void* handle, const QString& sql, const QVariantList& bind
   columns_ = PQnfields(r);
   rows_ = PQntuples(r);
   row_ = -1;
+  pgKinds_.resize(size_t(columns_));
+  for (int c = 0; c < columns_; ++c) pgKinds_[size_t(c)] = engine::pgKind(PQftype(r, c));
   return true;
 }
 
 bool RowReader::runDriver(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error) {
   driver_ = std::make_unique<Driver>(db);
+  driver_->query.setForwardOnly(true);
+  driver_->query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);  // numerics as the server's path reads them
   if (!db::run(driver_->query, sql, binds, error)) {
     driver_.reset();
     return false;
@@ -187,6 +193,7 @@ bool RowReader::runDriver(const QSqlDatabase& db, const QString& sql, const QVar
   driver_->nulls.assign(size_t(columns_), 1);
   driver_->ints.assign(size_t(columns_), 0);
   driver_->texts.assign(size_t(columns_), QByteArray());
+  driver_->values.assign(size_t(columns_), QVariant());
   return true;
 }
 
@@ -225,6 +232,7 @@ bool RowReader::next() {
         driver_->nulls[size_t(c)] = v.isNull();
         driver_->ints[size_t(c)] = v.toLongLong();
         driver_->texts[size_t(c)] = v.isNull() ? QByteArray() : v.toString().toUtf8();
+        driver_->values[size_t(c)] = v.isNull() ? QVariant() : v;
       }
       return true;
     }
@@ -270,6 +278,74 @@ QByteArrayView RowReader::text(int c) const {
       return QByteArrayView(PQgetvalue(r, row_, c), PQgetlength(r, row_, c));
     }
     case Path::Driver: return driver_->texts[size_t(c)];
+    case Path::None: break;
+  }
+  return {};
+}
+
+RowReader::Held RowReader::held(int c) const {
+  if (c < 0 || c >= columns_) return Null;
+  switch (path_) {
+    case Path::Sqlite:
+      switch (sqlite3_column_type(static_cast<sqlite3_stmt*>(stmt_), c)) {
+        case SQLITE_NULL: return Null;
+        case SQLITE_INTEGER: return Integer;
+        case SQLITE_FLOAT: return Real;
+        case SQLITE_TEXT: return Text;
+        default: return Other;
+      }
+    case Path::Pg:
+      if (PQgetisnull(static_cast<const PGresult*>(result_), row_, c)) return Null;
+      switch (pgKinds_[size_t(c)]) {
+        case engine::PgInt:
+        case engine::PgLongLong: return Integer;
+        case engine::PgReal: return Real;
+        case engine::PgText: return Text;
+        case engine::PgDate:
+        case engine::PgTimestamp: return DateText;
+        default: return Other;
+      }
+    case Path::Driver: return driver_->nulls[size_t(c)] ? Null : Other;
+    case Path::None: break;
+  }
+  return Null;
+}
+
+double RowReader::real(int c) const {
+  if (c < 0 || c >= columns_) return 0;
+  switch (path_) {
+    case Path::Sqlite: return sqlite3_column_double(static_cast<sqlite3_stmt*>(stmt_), c);
+    case Path::Pg: {
+      const auto* r = static_cast<const PGresult*>(result_);
+      return engine::realOf(PQgetvalue(r, row_, c), PQgetlength(r, row_, c));
+    }
+    case Path::Driver: return driver_->values[size_t(c)].toDouble();
+    case Path::None: break;
+  }
+  return 0;
+}
+
+QVariant RowReader::value(int c) const {
+  if (c < 0 || c >= columns_) return {};
+  switch (path_) {
+    case Path::Sqlite: {
+      auto* s = static_cast<sqlite3_stmt*>(stmt_);
+      switch (sqlite3_column_type(s, c)) {
+        case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(s, c));
+        case SQLITE_FLOAT: return sqlite3_column_double(s, c);
+        case SQLITE_TEXT: {
+          const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+          return QString::fromUtf8(p, sqlite3_column_bytes(s, c));
+        }
+        case SQLITE_BLOB: {
+          const auto* p = static_cast<const char*>(sqlite3_column_blob(s, c));
+          return QByteArray(p, sqlite3_column_bytes(s, c));
+        }
+        default: return {};
+      }
+    }
+    case Path::Pg: return engine::pgValue(static_cast<const PGresult*>(result_), row_, c, pgKinds_[size_t(c)]);
+    case Path::Driver: return driver_->values[size_t(c)];
     case Path::None: break;
   }
   return {};

@@ -22,6 +22,7 @@
 #include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <memory>
 #include <vector>
@@ -48,6 +49,17 @@ class RowReader {
   bool isNull(int column) const;
   qint64 integer(int column) const;
   QByteArrayView text(int column) const;
+  // How the engine holds a value of the current row, for a reader that
+  // converts it itself: a whole number (integer()), a real (real()), a text
+  // (text()), a date or date-time whose text()'s is "YYYY-MM-DD" or
+  // "YYYY-MM-DD HH:MM:SS" and more (the server's own date types), or any
+  // other (value()).
+  enum Held { Null, Integer, Real, Text, DateText, Other };
+  Held held(int column) const;
+  double real(int column) const;
+  // The value as the Qt driver's query gives it for the same row (the same
+  // QVariant types; NULL as an invalid QVariant).
+  QVariant value(int column) const;
   // The engine failed after run() (the rows read so far are not all).
   bool failed() const { return failed_; }
   QString error() const { return error_; }
@@ -79,6 +91,7 @@ class RowReader {
   int rows_ = 0;
   struct Driver;
   std::unique_ptr<Driver> driver_;
+  std::vector<int> pgKinds_;  // how each column of result_ converts (engine::PgKind)
 };
 
 }  // namespace db

@@ -35,6 +35,7 @@
 #include "database/dates.h"
 #include "database/listrows.h"
 #include "database/money.h"
+#include "database/rowreader.h"
 #include "platform/apppaths.h"
 #include "reports/dateedits.h"
 #include "reports/engine/report.h"
@@ -121,8 +122,10 @@ QVariant screenValue(const QVariant& raw, Kind kind) {
           if (d.isValid() && t.isValid()) return QDateTime(d, t, Qt::UTC);
         }
       }
+      // Any other value by the date and time it shows, held as the texts'
+      // are (one kind of value in every grid, whatever the engine).
       const QDateTime dt = dates::parse(raw);
-      return dt.isValid() ? QVariant(dt) : QVariant();
+      return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC)) : QVariant();
     }
     case Kind::Number: {
       const int t = raw.typeId();
@@ -192,6 +195,39 @@ QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const
   return QAbstractTableModel::headerData(section, o, role);
 }
 
+namespace {
+
+// Each distinct date text of a column read once into the value the grid
+// holds (a day's rows repeat it).
+class DateCells {
+ public:
+  explicit DateCells(int columns) : known_(static_cast<size_t>(columns)) {}
+  QVariant operator()(int column, QByteArrayView bytes) {
+    QHash<QByteArray, QVariant>& known = known_[static_cast<size_t>(column)];
+    const auto found = known.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    if (found != known.constEnd()) return *found;
+    if (known.size() >= 4096) known.clear();
+    const QVariant v = screenValue(QString::fromUtf8(bytes), Kind::Date);
+    known.insert(QByteArray(bytes.data(), bytes.size()), v);
+    return v;
+  }
+
+ private:
+  std::vector<QHash<QByteArray, QVariant>> known_;
+};
+
+// A value read as the driver gives it, as the grid holds it (a text column
+// keeps the driver's text as it is).
+QVariant cellOf(QVariant v, Kind kind) {
+  if (kind == Kind::Text && v.typeId() == QMetaType::QString) return v;
+  return screenValue(v, kind);
+}
+
+// A NULL as the driver's null text reads (a text column keeps it as text).
+QVariant nullCell(Kind kind) { return kind == Kind::Text ? QVariant(QMetaType::fromType<QString>()) : QVariant(); }
+
+}  // namespace
+
 void ResultModel::load(QSqlQuery& query) {
   beginResetModel();
   cells_.clear();
@@ -200,13 +236,7 @@ void ResultModel::load(QSqlQuery& query) {
   // One flat list of cells (no list per row); a text value is kept as the
   // driver gave it, the other kinds read once into what the grid compares.
   while (query.next()) {
-    for (int i = 0; i < n; ++i) {
-      QVariant v = query.value(i);
-      if (columns_[i].kind == Kind::Text && v.typeId() == QMetaType::QString)
-        cells_.emplace_back(std::move(v));
-      else
-        cells_.emplace_back(screenValue(v, columns_[i].kind));
-    }
+    for (int i = 0; i < n; ++i) cells_.emplace_back(cellOf(query.value(i), columns_[i].kind));
     ++rows_;
   }
   endResetModel();
@@ -223,62 +253,70 @@ bool ResultModel::load(const QSqlDatabase& db, const db::Stmt& st, QString* erro
   if (!rows.open(db.driver(), st.sql, st.binds) || rows.columnCount() != n) {
     rows.close();
     // Any other engine, or a statement that path does not take (its failure
-    // then reported as every statement's): the driver's query.
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!db::run(q, st.sql, st.binds, error)) {
-      clear();
-      return false;
-    }
-    load(q);
-    return true;
+    // then reported as every statement's).
+    return loadRows(db, st, error);
   }
   beginResetModel();
   cells_.clear();
   rows_ = 0;
-  // A date column's texts, each read once into the value the grid holds.
-  std::vector<QHash<QByteArray, QVariant>> dateTexts(static_cast<size_t>(n));
+  DateCells dates(n);
   while (rows.next()) {
     for (int i = 0; i < n; ++i) {
       const Kind kind = columns_[i].kind;
       const db::EmbeddedRows::Kind held = rows.kind(i);
-      if (held == db::EmbeddedRows::Null) {
-        // As the driver's null text reads (a text column keeps it as text).
-        cells_.emplace_back(kind == Kind::Text ? QVariant(QMetaType::fromType<QString>()) : QVariant());
-        continue;
-      }
-      if (kind == Kind::Number && held == db::EmbeddedRows::Integer) {
+      if (held == db::EmbeddedRows::Null)
+        cells_.emplace_back(nullCell(kind));
+      else if (kind == Kind::Number && held == db::EmbeddedRows::Integer)
         cells_.emplace_back(qlonglong(rows.integer(i)));
-        continue;
-      }
-      if (kind == Kind::Number && held == db::EmbeddedRows::Real) {
+      else if (kind == Kind::Number && held == db::EmbeddedRows::Real)
         cells_.emplace_back(rows.real(i));
-        continue;
-      }
-      if (kind == Kind::Date && held == db::EmbeddedRows::Text) {
-        const QByteArrayView bytes = rows.utf8(i);
-        QHash<QByteArray, QVariant>& known = dateTexts[static_cast<size_t>(i)];
-        const auto found = known.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        if (found != known.constEnd()) {
-          cells_.emplace_back(*found);
-          continue;
-        }
-        if (known.size() >= 4096) known.clear();
-        const QVariant v = screenValue(QString::fromUtf8(bytes), Kind::Date);
-        known.insert(QByteArray(bytes.data(), bytes.size()), v);
-        cells_.emplace_back(v);
-        continue;
-      }
-      QVariant v = rows.value(i);
-      if (kind == Kind::Text && v.typeId() == QMetaType::QString)
-        cells_.emplace_back(std::move(v));
+      else if (kind == Kind::Date && held == db::EmbeddedRows::Text)
+        cells_.emplace_back(dates(i, rows.utf8(i)));
       else
-        cells_.emplace_back(screenValue(v, kind));
+        cells_.emplace_back(cellOf(rows.value(i), kind));
     }
     ++rows_;
   }
-  const QString failed = rows.error();
+  return finishLoad(rows.error(), error);
+}
+
+bool ResultModel::loadRows(const QSqlDatabase& db, const db::Stmt& st, QString* error) {
+  // A server's whole result in one round trip (db::RowReader), each value
+  // converted from its text in its column's type without the driver's
+  // QVariant for it where the grid's kind allows; else the driver's values.
+  db::RowReader rows;
+  if (!rows.run(db, st.sql, st.binds, error)) {
+    clear();
+    return false;
+  }
+  const int n = int(columns_.size());
+  beginResetModel();
+  cells_.clear();
+  rows_ = 0;
+  DateCells dates(n);
+  while (rows.next()) {
+    for (int i = 0; i < n; ++i) {
+      const Kind kind = columns_[i].kind;
+      const db::RowReader::Held held = rows.held(i);
+      if (held == db::RowReader::Null)
+        cells_.emplace_back(nullCell(kind));
+      else if (kind == Kind::Number && held == db::RowReader::Real)
+        cells_.emplace_back(rows.real(i));
+      else if (kind == Kind::Date && held == db::RowReader::DateText &&
+               (rows.text(i).size() == 10 || rows.text(i).size() == 19))  // a day, or to the second
+        cells_.emplace_back(dates(i, rows.text(i)));
+      else if (kind == Kind::Text && held == db::RowReader::Text) {
+        const QByteArrayView t = rows.text(i);
+        cells_.emplace_back(QString::fromUtf8(t.data(), t.size()));
+      } else
+        cells_.emplace_back(cellOf(rows.value(i), kind));
+    }
+    ++rows_;
+  }
+  return finishLoad(rows.failed() ? rows.error() : QString(), error);
+}
+
+bool ResultModel::finishLoad(const QString& failed, QString* error) {
   if (!failed.isEmpty()) {
     cells_.clear();
     rows_ = 0;

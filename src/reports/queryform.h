@@ -197,10 +197,10 @@ class ResultModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
   // Runs the screen statement and reads every row (columns in definition
   // order). False with the engine's message when it fails: no rows then.
-  // On the embedded engine the rows are read through its own interface,
-  // each value in the type the engine holds it (texts that come round again
-  // shared, each distinct date text read once); the values are those the
-  // driver's query gives.
+  // The rows are read through the engine's own interface, each value in
+  // the type the engine holds it (on the embedded engine texts that come
+  // round again shared; each distinct date text read once); the values are
+  // those the driver's query gives.
   bool load(const QSqlDatabase& db, const db::Stmt& st, QString* error = nullptr);
   // Reads every row of an executed query (columns in definition order).
   void load(QSqlQuery& query);
@@ -214,6 +214,8 @@ class ResultModel : public QAbstractTableModel {
   int columnOf(const QString& field) const;
 
  private:
+  bool loadRows(const QSqlDatabase& db, const db::Stmt& st, QString* error);
+  bool finishLoad(const QString& failed, QString* error);
   QList<Column> columns_;
   QHash<QString, int> index_;
   QList<QVariant> cells_;  // row by row, one cell per column

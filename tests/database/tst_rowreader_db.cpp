@@ -73,6 +73,55 @@ class TestRowReader : public QObject {
     QCOMPARE(read(sql, binds, nullptr, 3), expected);
   }
 
+  // Each value's kind and its value as the driver's query (numbers at low
+  // precision) gives it: whole numbers of both widths, amounts, dates with
+  // and without a time, texts, NULLs; a kind's own reading (integer, real,
+  // the date's text) equal to that value.
+  void typedValuesAsTheDriver() {
+    const QVariantList rows[] = {
+        {QStringLiteral("粤B0001"), QStringLiteral("2024-02-29 00:00:00"), 1234.56, 30},
+        {QStringLiteral("京A 2"), QStringLiteral("2024-03-01 23:59:58"), -0.01, QVariant()},
+        {QVariant(), QVariant(), QVariant(), -7},
+    };
+    for (const QVariantList& r : rows)
+      QVERIFY(db::exec(Db(), QStringLiteral("INSERT INTO tCar (cCode,dtDate,dMoney,iDays) VALUES (?,?,?,?)"), r));
+    const QString sql = QStringLiteral(
+        "SELECT AutoID,iDays,AutoID*4000000000 AS big,dMoney,cCode,dtDate,COUNT(*) OVER () AS n FROM tCar "
+        "ORDER BY AutoID");
+    QSqlQuery q(Db());  // whole, not streamed: the reader's run would end a streamed result
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    QVERIFY(db::runScrollable(q, sql));
+    db::RowReader r;
+    QVERIFY(r.run(Db(), sql));
+    int seen = 0;
+    while (q.next()) {
+      QVERIFY(r.next());
+      for (int c = 0; c < r.columns(); ++c) {
+        const QString at = QStringLiteral("row %1 column %2").arg(seen).arg(c);
+        const QVariant expected = q.value(c);
+        const QVariant v = r.value(c);
+        if (expected.isNull()) {
+          QVERIFY2(r.held(c) == db::RowReader::Null && !v.isValid(), qPrintable(at));
+          continue;
+        }
+        QVERIFY2(v.typeId() == expected.typeId(), qPrintable(at + QLatin1Char(' ') + v.typeName()));
+        QVERIFY2(v == expected, qPrintable(at + QLatin1Char(' ') + v.toString() + " / " + expected.toString()));
+        switch (r.held(c)) {
+          case db::RowReader::Integer: QCOMPARE(r.integer(c), expected.toLongLong()); break;
+          case db::RowReader::Real: QCOMPARE(r.real(c), expected.toDouble()); break;
+          case db::RowReader::Text: QCOMPARE(QString::fromUtf8(r.text(c)), expected.toString()); break;
+          case db::RowReader::DateText:
+            QCOMPARE(QString::fromUtf8(r.text(c)), expected.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            break;
+          default: QFAIL(qPrintable(at + QStringLiteral(": kind")));
+        }
+      }
+      ++seen;
+    }
+    QVERIFY(!r.next());
+    QCOMPARE(seen, 3);
+  }
+
   // The reader reads on the connection's own session: what its open
   // transaction wrote and has not committed, and after a rollback not.
   void readsInTheConnectionsTransaction() {
