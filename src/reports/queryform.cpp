@@ -228,17 +228,21 @@ QVariant nullCell(Kind kind) { return kind == Kind::Text ? QVariant(QMetaType::f
 
 }  // namespace
 
-void ResultModel::load(QSqlQuery& query) {
+template <typename Next, typename Cell>
+void ResultModel::fill(Next next, Cell cell) {
   beginResetModel();
   cells_.clear();
   rows_ = 0;
+  // One flat list of cells (no list per row).
   const int n = int(columns_.size());
-  // One flat list of cells (no list per row); a text value is kept as the
-  // driver gave it, the other kinds read once into what the grid compares.
-  while (query.next()) {
-    for (int i = 0; i < n; ++i) cells_.emplace_back(cellOf(query.value(i), columns_[i].kind));
+  while (next()) {
+    for (int i = 0; i < n; ++i) cells_.emplace_back(cell(i, columns_[i].kind));
     ++rows_;
   }
+}
+
+void ResultModel::load(QSqlQuery& query) {
+  fill([&query] { return query.next(); }, [&query](int i, Kind kind) { return cellOf(query.value(i), kind); });
   endResetModel();
 }
 
@@ -256,27 +260,15 @@ bool ResultModel::load(const QSqlDatabase& db, const db::Stmt& st, QString* erro
     // then reported as every statement's).
     return loadRows(db, st, error);
   }
-  beginResetModel();
-  cells_.clear();
-  rows_ = 0;
   DateCells dates(n);
-  while (rows.next()) {
-    for (int i = 0; i < n; ++i) {
-      const Kind kind = columns_[i].kind;
-      const db::EmbeddedRows::Kind held = rows.kind(i);
-      if (held == db::EmbeddedRows::Null)
-        cells_.emplace_back(nullCell(kind));
-      else if (kind == Kind::Number && held == db::EmbeddedRows::Integer)
-        cells_.emplace_back(qlonglong(rows.integer(i)));
-      else if (kind == Kind::Number && held == db::EmbeddedRows::Real)
-        cells_.emplace_back(rows.real(i));
-      else if (kind == Kind::Date && held == db::EmbeddedRows::Text)
-        cells_.emplace_back(dates(i, rows.utf8(i)));
-      else
-        cells_.emplace_back(cellOf(rows.value(i), kind));
-    }
-    ++rows_;
-  }
+  fill([&rows] { return rows.next(); }, [&](int i, Kind kind) -> QVariant {
+    const db::EmbeddedRows::Kind held = rows.kind(i);
+    if (held == db::EmbeddedRows::Null) return nullCell(kind);
+    if (kind == Kind::Number && held == db::EmbeddedRows::Integer) return qlonglong(rows.integer(i));
+    if (kind == Kind::Number && held == db::EmbeddedRows::Real) return rows.real(i);
+    if (kind == Kind::Date && held == db::EmbeddedRows::Text) return dates(i, rows.utf8(i));
+    return cellOf(rows.value(i), kind);
+  });
   return finishLoad(rows.error(), error);
 }
 
@@ -289,30 +281,17 @@ bool ResultModel::loadRows(const QSqlDatabase& db, const db::Stmt& st, QString* 
     clear();
     return false;
   }
-  const int n = int(columns_.size());
-  beginResetModel();
-  cells_.clear();
-  rows_ = 0;
-  DateCells dates(n);
-  while (rows.next()) {
-    for (int i = 0; i < n; ++i) {
-      const Kind kind = columns_[i].kind;
-      const db::RowReader::Held held = rows.held(i);
-      if (held == db::RowReader::Null)
-        cells_.emplace_back(nullCell(kind));
-      else if (kind == Kind::Number && held == db::RowReader::Real)
-        cells_.emplace_back(rows.real(i));
-      else if (kind == Kind::Date && held == db::RowReader::DateText &&
-               (rows.text(i).size() == 10 || rows.text(i).size() == 19))  // a day, or to the second
-        cells_.emplace_back(dates(i, rows.text(i)));
-      else if (kind == Kind::Text && held == db::RowReader::Text) {
-        const QByteArrayView t = rows.text(i);
-        cells_.emplace_back(QString::fromUtf8(t.data(), t.size()));
-      } else
-        cells_.emplace_back(cellOf(rows.value(i), kind));
-    }
-    ++rows_;
-  }
+  DateCells dates(int(columns_.size()));
+  fill([&rows] { return rows.next(); }, [&](int i, Kind kind) -> QVariant {
+    const db::RowReader::Held held = rows.held(i);
+    if (held == db::RowReader::Null) return nullCell(kind);
+    if (kind == Kind::Number && held == db::RowReader::Real) return rows.real(i);
+    const QByteArrayView text = rows.text(i);
+    if (kind == Kind::Date && held == db::RowReader::DateText && (text.size() == 10 || text.size() == 19))
+      return dates(i, text);  // a day, or to the second
+    if (kind == Kind::Text && held == db::RowReader::Text) return QString::fromUtf8(text.data(), text.size());
+    return cellOf(rows.value(i), kind);
+  });
   return finishLoad(rows.failed() ? rows.error() : QString(), error);
 }
 

@@ -215,6 +215,10 @@ class ResultModel : public QAbstractTableModel {
 
  private:
   bool loadRows(const QSqlDatabase& db, const db::Stmt& st, QString* error);
+  // Begins a reset and holds every row that next() reads, each cell as
+  // cell(column, kind) makes it; the caller ends the reset (finishLoad).
+  template <typename Next, typename Cell>
+  void fill(Next next, Cell cell);
   bool finishLoad(const QString& failed, QString* error);
   QList<Column> columns_;
   QHash<QString, int> index_;
