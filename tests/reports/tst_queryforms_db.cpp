@@ -918,9 +918,13 @@ class TestQueryForms : public QObject {
     QCOMPARE(f->shownRows(), 3);
     const int out = f->model()->columnOf(QStringLiteral("CCdt"));
     const int back = f->model()->columnOf(QStringLiteral("dtSCDate"));
+    // The grid's values by the date and time they show, whatever zone they carry.
+    const auto shown = [&](int r, int c) {
+      const QDateTime dt = dates::parse(f->model()->value(r, c));
+      return QDateTime(dt.date(), dt.time());
+    };
     QList<QPair<QDateTime, QDateTime>> trips;
-    for (int r = 0; r < f->model()->rowCount(); ++r)
-      trips.append({dates::parse(f->model()->value(r, out)), dates::parse(f->model()->value(r, back))});
+    for (int r = 0; r < f->model()->rowCount(); ++r) trips.append({shown(r, out), shown(r, back)});
     QVERIFY(trips.contains(qMakePair(QDateTime(QDate(2024, 5, 2), QTime(20, 0)), QDateTime(QDate(2024, 5, 4), QTime(8, 0)))));
 
     const auto onDay = [](int d) {
