@@ -165,7 +165,7 @@ bool EmbeddedRows::open(const QSqlDriver* driver, const QString& sql, const QVar
   stmt_ = own.s;
   own.s = nullptr;
   columns_ = sqlite3_column_count(stmt_);
-  texts_.assign(size_t(columns_), ColumnTexts());
+  texts_.assign(size_t(columns_), SharedTexts());
   return true;
 }
 
@@ -216,29 +216,31 @@ QVariant EmbeddedRows::value(int c) const {
     }
     default: break;
   }
-  const QByteArrayView bytes = utf8(c);
+  return texts_[size_t(c)](utf8(c));
+}
+
+QVariant SharedTexts::operator()(QByteArrayView bytes) {
   if (bytes.isEmpty()) {
     static const QVariant empty{QString(QLatin1String(""))};
     return empty;
   }
-  ColumnTexts& t = texts_[size_t(c)];
-  if (t.off) return QString::fromUtf8(bytes);
-  ++t.looks;
+  if (off_) return QString::fromUtf8(bytes);
+  ++looks_;
   const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
-  const auto found = t.known.constFind(key);
-  if (found != t.known.constEnd()) {
-    ++t.hits;
+  const auto found = known_.constFind(key);
+  if (found != known_.constEnd()) {
+    ++hits_;
     return *found;
   }
   // Judged after enough rows for a column's texts to come round again.
-  if (t.looks >= kJudgedAfter && t.hits * 4 < t.looks) {
-    t.off = true;
-    t.known = {};
+  if (looks_ >= kJudgedAfter && hits_ * 4 < looks_) {
+    off_ = true;
+    known_ = {};
     return QString::fromUtf8(bytes);
   }
   QVariant v(QString::fromUtf8(bytes));
-  if (t.known.size() >= kKeptTexts) t.known.clear();
-  t.known.insert(QByteArray(bytes.data(), bytes.size()), v);
+  if (known_.size() >= kKeptTexts) known_.clear();
+  known_.insert(QByteArray(bytes.data(), bytes.size()), v);
   return v;
 }
 

@@ -40,6 +40,22 @@ class QSqlDriver;
 
 namespace db {
 
+// One column's texts made into values as they are read: rows often repeat
+// a column's texts (a type, a name, a day), which are then shared instead
+// of converted again. A column whose texts do not repeat stops keeping them.
+// An empty text is an empty (not a null) QString.
+class SharedTexts {
+ public:
+  QVariant operator()(QByteArrayView utf8);
+
+ private:
+  static constexpr qint64 kJudgedAfter = 4096;   // looks before a column may stop keeping texts
+  static constexpr qsizetype kKeptTexts = 4096;  // texts kept, at most
+  QHash<QByteArray, QVariant> known_;
+  qint64 looks_ = 0, hits_ = 0;
+  bool off_ = false;
+};
+
 // A statement's rows read forward on SQLite's own connection under a Qt
 // connection (Dialect::embeddedHandle), for a reader that goes through many
 // rows and looks at few of their values: each value is read in the type the
@@ -91,17 +107,8 @@ class EmbeddedRows {
   int columns_ = 0;
   bool ended_ = false;  // the last step found no more rows
   QString error_;
-  // The texts each column converted: rows often repeat a column's texts
-  // (a type, a name, a day), which are then shared instead of converted
-  // again. A column whose texts do not repeat stops keeping them.
-  struct ColumnTexts {
-    QHash<QByteArray, QVariant> known;
-    qint64 looks = 0, hits = 0;
-    bool off = false;
-  };
-  static constexpr qint64 kJudgedAfter = 4096;  // looks before a column may stop keeping texts
-  static constexpr qsizetype kKeptTexts = 4096;  // texts kept per column, at most
-  mutable std::vector<ColumnTexts> texts_;
+  // The texts each column converted (see SharedTexts).
+  mutable std::vector<SharedTexts> texts_;
 };
 
 class ListRows {

@@ -282,6 +282,7 @@ bool ResultModel::loadRows(const QSqlDatabase& db, const db::Stmt& st, QString* 
     return false;
   }
   DateCells dates(int(columns_.size()));
+  std::vector<db::SharedTexts> texts(columns_.size());
   fill([&rows] { return rows.next(); }, [&](int i, Kind kind) -> QVariant {
     const db::RowReader::Held held = rows.held(i);
     if (held == db::RowReader::Null) return nullCell(kind);
@@ -289,7 +290,7 @@ bool ResultModel::loadRows(const QSqlDatabase& db, const db::Stmt& st, QString* 
     const QByteArrayView text = rows.text(i);
     if (kind == Kind::Date && held == db::RowReader::DateText && (text.size() == 10 || text.size() == 19))
       return dates(i, text);  // a day, or to the second
-    if (kind == Kind::Text && held == db::RowReader::Text) return QString::fromUtf8(text.data(), text.size());
+    if (kind == Kind::Text && held == db::RowReader::Text) return texts[size_t(i)](text);
     return cellOf(rows.value(i), kind);
   });
   return finishLoad(rows.failed() ? rows.error() : QString(), error);
