@@ -20,10 +20,8 @@
 #include <cstdio>
 
 #include "benchsupport.h"
-#include "core/dbinstall.h"
 #include "database/connection.h"
 #include "database/dates.h"
-#include "database/dbsetup.h"
 #include "database/procedures.h"
 #include "database/sql.h"
 #include "reports/import/importer.h"
@@ -238,14 +236,9 @@ int main(int argc, char** argv) {
 
   QString error;
   const QString file = dir.filePath(QStringLiteral("bench.db"));
-  if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
-    std::printf("cannot create the database: %s\n", qPrintable(error));
-    return 1;
-  }
   {
     db::Params p;
-    p.engine = db::Engine::SQLite;
-    p.sqliteFile = file;
+    if (!Bench::installedSqlite(file, &p)) return 1;
     db::Connection c;
     if (!c.open(p, &error)) {
       std::printf("cannot open the database: %s\n", qPrintable(error));

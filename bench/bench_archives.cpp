@@ -227,13 +227,8 @@ int main(int argc, char** argv) {
   AppPaths::setProgramDir(dir.path());
   QString error;
   const QString file = QDir(dir.path()).filePath(QStringLiteral("data/carrow.db"));
-  if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
-    std::printf("cannot create the database: %s\n", qPrintable(error));
-    return 1;
-  }
   db::Params sqlite;
-  sqlite.engine = db::Engine::SQLite;
-  sqlite.sqliteFile = file;
+  if (!Bench::installedSqlite(file, &sqlite)) return 1;
   run("SQLite", sqlite);
 
   const int port = qEnvironmentVariableIntValue("CARROW_TEST_PGPORT");

@@ -17,11 +17,9 @@
 #include <vector>
 
 #include "benchsupport.h"
-#include "core/dbinstall.h"
 #include "core/dm.h"
 #include "database/connection.h"
 #include "database/dates.h"
-#include "database/dbsetup.h"
 #include "database/sql.h"
 #include "database/zhsqlite.h"
 
@@ -234,10 +232,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   QString error;
   const QString tpl = dir.filePath(QStringLiteral("template.db"));
-  if (!DbSetup::installSqliteFile(tpl, DbInstall::options(), &error)) {
-    std::printf("cannot install: %s\n", qPrintable(error));
-    return 1;
-  }
+  if (!Bench::installedSqlite(tpl)) return 1;
   auto copy = [&](const char* name) {
     const QString f = dir.filePath(QString::fromLatin1(name));
     QFile::copy(tpl, f);

@@ -30,11 +30,9 @@
 #include <cstdio>
 
 #include "benchsupport.h"
-#include "core/dbinstall.h"
 #include "core/dm.h"
 #include "core/session.h"
 #include "database/dates.h"
-#include "database/dbsetup.h"
 #include "database/sql.h"
 #include "platform/apppaths.h"
 #include "platform/clock.h"
@@ -187,14 +185,9 @@ int main(int argc, char** argv) {
   for (const int rows : sizes) {
     QString error;
     const QString file = dir.filePath(QStringLiteral("data/fp%1.db").arg(rows));
-    if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
-      std::printf("cannot create the database: %s\n", qPrintable(error));
-      return 1;
-    }
     TDM dm;
     db::Params p;
-    p.sqliteFile = file;
-    p.dbName = QStringLiteral("carrow");
+    if (!Bench::installedSqlite(file, &p)) return 1;
     if (!dm.adoCon.open(p, &error) || !fill(dm.adoCon.db(), rows)) {
       std::printf("cannot fill the database: %s\n", qPrintable(error));
       return 1;

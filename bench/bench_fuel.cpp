@@ -16,11 +16,9 @@
 #include "benchsupport.h"
 #include "core/configfile.h"
 #include "core/dailystore.h"
-#include "core/dbinstall.h"
 #include "core/dm.h"
 #include "core/session.h"
 #include "database/dates.h"
-#include "database/dbsetup.h"
 #include "database/dialect.h"
 #include "database/sql.h"
 #include "operations/dailyspecs.h"
@@ -223,12 +221,7 @@ int main(int argc, char** argv) {
   Dlg::setScripted(true);
   QTemporaryDir dir;
   AppPaths::setProgramDir(dir.path());
-  QString error;
-  if (!DbSetup::installSqliteFile(QDir(dir.path()).filePath(QStringLiteral("data/carrow.db")), DbInstall::options(),
-                                  &error)) {
-    std::printf("cannot create the database: %s\n", qPrintable(error));
-    return 1;
-  }
+  if (!Bench::installedSqlite(QDir(dir.path()).filePath(QStringLiteral("data/carrow.db")))) return 1;
   run("SQLite", QString(), QStringLiteral("carrow"), QString());
   Bench::PgServer pg;
   QString pgName;

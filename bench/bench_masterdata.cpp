@@ -17,11 +17,9 @@
 #include <cstdio>
 
 #include "benchsupport.h"
-#include "core/dbinstall.h"
 #include "core/dm.h"
 #include "core/session.h"
 #include "database/connection.h"
-#include "database/dbsetup.h"
 #include "database/sql.h"
 #include "masterdata/frmperson.h"
 #include "masterdata/organisationstore.h"
@@ -108,10 +106,7 @@ int main(int argc, char** argv) {
   QString error;
   {
     db::Params p = db::Params::fromConfig(QString(), QStringLiteral("bench"), QString(), dir.path());
-    if (!DbSetup::installSqliteFile(p.sqliteFile, DbInstall::options(), &error)) {
-      std::printf("sqlite setup: %s\n", qPrintable(error));
-      return 1;
-    }
+    if (!Bench::installedSqlite(p.sqliteFile)) return 1;
     TDM dm;
     Session session = NewSession(dm);
     session.CurUserCode = QStringLiteral("Admin");

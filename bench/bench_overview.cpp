@@ -30,10 +30,8 @@
 #endif
 
 #include "benchsupport.h"
-#include "core/dbinstall.h"
 #include "core/dm.h"
 #include "core/session.h"
-#include "database/dbsetup.h"
 #include "database/dialect.h"
 #include "database/sql.h"
 #include "masterdata/frmcar.h"
@@ -564,15 +562,9 @@ int main(int argc, char** argv) {
   Dlg::setScripted(true);
   QTemporaryDir dir;
   AppPaths::setProgramDir(dir.path());
-  QString error;
   const QString file = QDir(dir.path()).filePath(QStringLiteral("data/carrow.db"));
-  if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
-    std::printf("cannot create the database: %s\n", qPrintable(error));
-    return 1;
-  }
   db::Params sqlite;
-  sqlite.engine = db::Engine::SQLite;
-  sqlite.sqliteFile = file;
+  if (!Bench::installedSqlite(file, &sqlite)) return 1;
   // CARROW_BENCH_SKIP_SQLITE=1: the PostgreSQL part alone.
   if (!qEnvironmentVariableIsSet("CARROW_BENCH_SKIP_SQLITE")) run("SQLite", sqlite);
 

@@ -23,11 +23,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/dbinstall.h"
 #include "core/dm.h"
 #include "core/session.h"
 #include "database/dates.h"
-#include "database/dbsetup.h"
 #include "database/sql.h"
 #include "platform/apppaths.h"
 #include "platform/clock.h"
@@ -198,16 +196,10 @@ int main(int argc, char** argv) {
   QDir(dir.path()).mkpath(QStringLiteral("rpt"));
   QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/rpt/车辆加油记录表.rmf"),
               dir.filePath(QStringLiteral("rpt/车辆加油记录表.rmf")));
-  QString error;
   if (!qEnvironmentVariableIsSet("CARROW_BENCH_SKIP_SQLITE")) {
     const QString file = QDir(dir.path()).filePath(QStringLiteral("data/carrow.db"));
-    if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
-      std::printf("cannot create the database: %s\n", qPrintable(error));
-      return 1;
-    }
     db::Params p;
-    p.sqliteFile = file;
-    p.dbName = QStringLiteral("carrow");
+    if (!Bench::installedSqlite(file, &p)) return 1;
     run("SQLite", p, dir.path(), rows);
   }
   Bench::PgServer server;

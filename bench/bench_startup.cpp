@@ -29,8 +29,6 @@
 #include "platform/apppaths.h"
 #include "widgets/dialogs.h"
 #include "core/configfile.h"
-#include "core/dbinstall.h"
-#include "database/dbsetup.h"
 #include "core/dm.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
@@ -330,10 +328,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   AppPaths::setProgramDir(dir.path());
   QString error;
-  if (!DbSetup::installSqliteFile(QDir(dir.path()).filePath(QStringLiteral("data/carrow.db")), DbInstall::options(), &error)) {
-    std::printf("cannot create the database: %s\n", qPrintable(error));
-    return 1;
-  }
+  if (!Bench::installedSqlite(QDir(dir.path()).filePath(QStringLiteral("data/carrow.db")))) return 1;
   run("SQLite", QString(), QStringLiteral("carrow"), QString());
 
   const QString pgName = QStringLiteral("carrow_bench_%1").arg(QCoreApplication::applicationPid());

@@ -25,11 +25,9 @@
 #include <sys/resource.h>
 
 #include "benchsupport.h"
-#include "core/dbinstall.h"
 #include "core/session.h"
 #include "database/connection.h"
 #include "database/dates.h"
-#include "database/dbsetup.h"
 #include "database/dialect.h"
 #include "database/procedures.h"
 #include "database/sql.h"
@@ -431,13 +429,8 @@ int main(int argc, char** argv) {
   QString error;
   {
     const QString file = dir.filePath(QStringLiteral("carrow.db"));
-    if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
-      std::printf("cannot create the database: %s\n", qPrintable(error));
-      return 1;
-    }
     db::Params p;
-    p.sqliteFile = file;
-    p.dbName = QStringLiteral("carrow");
+    if (!Bench::installedSqlite(file, &p)) return 1;
     {
       db::Connection filling;
       if (!filling.open(p, &error) || !fill(filling.db(), ledger)) {

@@ -21,11 +21,9 @@
 #include "benchsupport.h"
 #include "core/configfile.h"
 #include "core/dailystore.h"
-#include "core/dbinstall.h"
 #include "core/dm.h"
 #include "core/session.h"
 #include "database/dates.h"
-#include "database/dbsetup.h"
 #include "database/sql.h"
 #include "operations/dailyspecs.h"
 #include "operations/frmccdj.h"
@@ -161,10 +159,7 @@ int main(int argc, char** argv) {
   AppPaths::setProgramDir(dir.path());
   QString error;
   const QString file = QDir(dir.path()).filePath(QStringLiteral("data/carrow.db"));
-  if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
-    std::printf("cannot create the database: %s\n", qPrintable(error));
-    return 1;
-  }
+  if (!Bench::installedSqlite(file)) return 1;
   {
     const db::Params p = db::Params::fromConfig(QString(), QStringLiteral("carrow"), QString(), AppPaths::programDir());
     {

@@ -34,6 +34,21 @@ bool PgServer::installedFromEnv(const char* bench, PgServer* server, QString* na
   return true;
 }
 
+bool installedSqlite(const QString& file, db::Params* out) {
+  QString error;
+  if (!DbSetup::installSqliteFile(file, DbInstall::options(), &error)) {
+    std::printf("cannot create the database: %s\n", qPrintable(error));
+    return false;
+  }
+  if (out) {
+    *out = db::Params();
+    out->engine = db::Engine::SQLite;
+    out->sqliteFile = file;
+    out->dbName = QStringLiteral("carrow");
+  }
+  return true;
+}
+
 PgServer PgServer::fromEnv() {
   PgServer s;
   s.host = qEnvironmentVariable("CARROW_TEST_PGHOST", QStringLiteral("127.0.0.1"));

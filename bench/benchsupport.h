@@ -39,6 +39,11 @@ struct PgServer {
   static bool installedFromEnv(const char* bench, PgServer* server, QString* name, db::Params* out);
 };
 
+// A benchmark's SQLite part: a new database file with the schema installed,
+// its parameters (the embedded engine, the file, the name "carrow") in *out
+// when asked. False after printing "cannot create the database: …".
+bool installedSqlite(const QString& file, db::Params* out = nullptr);
+
 // The middle value of the runs (0 for none).
 double median(QList<double> v);
 
