@@ -214,28 +214,30 @@ class FormatDelegate : public RecordGrid::TextCellDelegate {
   QStringList dates_;
 };
 
+// The settings a header put in place of the view's plain one keeps from it
+// (the view's own and those the form's layout gave it).
+void keepSettings(const QHeaderView* plain, QHeaderView* header) {
+  header->setSectionsClickable(plain->sectionsClickable());
+  header->setHighlightSections(plain->highlightSections());
+  header->setSectionsMovable(plain->sectionsMovable());
+  header->setStretchLastSection(plain->stretchLastSection());
+  header->setSortIndicatorShown(plain->isSortIndicatorShown());
+  header->setHidden(plain->isHidden());
+}
+
 }  // namespace
 
 namespace RecordGrid {
 
 void setUp(QTableView* view, ListModel* model, const QStringList& moneyColumns, const QStringList& dateColumns) {
   if (!dynamic_cast<RowNumberHeader*>(view->verticalHeader())) {
-    const QHeaderView* plain = view->verticalHeader();
     auto* header = new RowNumberHeader(view);
-    header->setSectionsClickable(plain->sectionsClickable());
-    header->setHighlightSections(plain->highlightSections());
-    header->setHidden(plain->isHidden());
+    keepSettings(view->verticalHeader(), header);
     view->setVerticalHeader(header);
   }
   if (!dynamic_cast<TitleHeader*>(view->horizontalHeader())) {
-    const QHeaderView* plain = view->horizontalHeader();
     auto* header = new TitleHeader(view);
-    header->setSectionsClickable(plain->sectionsClickable());
-    header->setHighlightSections(plain->highlightSections());
-    header->setSectionsMovable(plain->sectionsMovable());
-    header->setStretchLastSection(plain->stretchLastSection());
-    header->setSortIndicatorShown(plain->isSortIndicatorShown());
-    header->setHidden(plain->isHidden());
+    keepSettings(view->horizontalHeader(), header);
     view->setHorizontalHeader(header);
   }
   view->setModel(model);
